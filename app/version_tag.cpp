@@ -1,0 +1,1 @@
+namespace lorenta { int appVersionTag() { return 1; } }

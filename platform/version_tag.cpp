@@ -1,0 +1,1 @@
+namespace lorenta { int platformVersionTag() { return 1; } }

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what the build, the tests and the local run need on Debian bookworm.
+# Idempotent and quiet when everything is already there.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+packages=(
+  build-essential cmake pkg-config git python3
+  qt6-base-dev qt6-svg-dev qcoro-qt6-dev qt6-charts-dev qt6-pdf-dev qt6-websockets-dev qt6-httpserver-dev
+  qtkeychain-qt6-dev libgl-dev libxkbcommon-dev qt6-qpa-plugins
+  postgresql-15 postgresql-contrib postgresql-15-pgtap libpq-dev
+  poppler-utils xvfb xauth fonts-dejavu-core
+  nodejs
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+command -v npm >/dev/null || missing+=(npm)
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=(); [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The conformance suite's official client, pinned by its lock file.
+conf="$here/tests/conformance"
+if [ -f "$conf/package-lock.json" ]; then
+  stamp="$conf/node_modules/.lock-stamp"
+  if [ ! -f "$stamp" ] || ! cmp -s "$conf/package-lock.json" "$stamp"; then
+    (cd "$conf" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    cp "$conf/package-lock.json" "$stamp"
+  fi
+fi

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds and runs the application against the local backend: a PostgreSQL cluster and
+# lorenta-server of our own, started when they are not running, the schema applied.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  cat >&2 <<MSG
+No display found (DISPLAY and WAYLAND_DISPLAY are empty), so the window cannot open.
+Run it on a desktop session, or give it a virtual display:
+  xvfb-run -a -s '-screen 0 1440x900x24' scripts/run.sh
+MSG
+  exit 1
+fi
+
+"$here/scripts/deps.sh"
+lorenta_build
+
+rundir="$build/pg-run"
+lorenta_database "$rundir" lorenta
+srvdir="$rundir/server"
+port=${LORENTA_PORT:-54321}
+if [ -f "$srvdir/server.pid" ] && kill -0 "$(cat "$srvdir/server.pid")" 2>/dev/null; then
+  port=$(cat "$srvdir/port" 2>/dev/null || echo "$port")
+  SERVER_URL="http://127.0.0.1:$port"; ANON_KEY=$(cat "$srvdir/anon_key")
+else
+  if ! python3 -c "import socket,sys; s=socket.socket(); s.bind(('127.0.0.1',$port))" 2>/dev/null; then
+    port=$(free_port)
+  fi
+  lorenta_server "$srvdir" "$port"
+  echo "$port" > "$srvdir/port"
+fi
+echo "Local backend at $SERVER_URL (database port $PG_PORT); it keeps running after the window closes."
+
+# The backend is a build setting; point this build at the local one.
+lorenta_build -DLORENTA_SUPABASE_URL="$SERVER_URL" -DLORENTA_SUPABASE_ANON_KEY="$ANON_KEY" -DLORENTA_WEB_SITE="$SERVER_URL"
+exec "$build/app/lorenta" "$@"

@@ -1,0 +1,1 @@
+namespace lorenta { int serverVersionTag() { return 1; } }

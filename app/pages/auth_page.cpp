@@ -1,0 +1,6 @@
+#include "pages/auth_page.h"
+
+AuthPage::AuthPage(QWidget *parent)
+    : QWidget(parent)
+{
+}

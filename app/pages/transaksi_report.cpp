@@ -1,0 +1,293 @@
+#include "pages/transaksi_report.h"
+
+#include <QLocale>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace transaksi_report {
+
+namespace {
+
+const QLocale &idLocale()
+{
+    static const QLocale locale(QLocale::Indonesian, QLocale::Indonesia);
+    return locale;
+}
+
+QDate parseDay(const QString &text)
+{
+    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+}
+
+// Sort key of a date cell: a text that is no date counts as the epoch day.
+QDate sortDate(const QString &text)
+{
+    const QDate d = parseDay(text);
+    return d.isValid() ? d : QDate(1970, 1, 1);
+}
+
+double numberOf(const DayRow &row, const QString &key)
+{
+    if (key == u"penjualan")
+        return row.penjualan;
+    if (key == u"beban_usaha")
+        return row.bebanUsaha;
+    return row.labaKotor;
+}
+
+// Three-way comparison of two rows on one column (no column: by date).
+int compareRows(const DayRow &a, const DayRow &b, std::optional<int> column)
+{
+    const ColType type = column ? columns().at(*column).type : ColType::Date;
+    switch (type) {
+    case ColType::Date: {
+        const QDate da = sortDate(a.tanggal), db = sortDate(b.tanggal);
+        return da < db ? -1 : (db < da ? 1 : 0);
+    }
+    case ColType::Number: {
+        const QString &key = columns().at(*column).key;
+        const double na = numberOf(a, key), nb = numberOf(b, key);
+        return na < nb ? -1 : (nb < na ? 1 : 0);
+    }
+    case ColType::Text:
+        return QString::compare(a.keterangan.toLower(), b.keterangan.toLower(), Qt::CaseSensitive);
+    }
+    return 0;
+}
+
+} // namespace
+
+QString jsonText(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (std::trunc(d) == d && std::abs(d) < 9.0e15)
+            return QString::number(static_cast<qint64>(d));
+        return QString::number(d, 'g', 17);
+    }
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return {};
+    }
+}
+
+double lenientNumber(const QJsonValue &v)
+{
+    if (v.isDouble())
+        return std::isfinite(v.toDouble()) ? v.toDouble() : 0.0;
+    const QString text = jsonText(v).trimmed();
+    bool ok = false;
+    const qlonglong whole = text.toLongLong(&ok);
+    if (ok)
+        return static_cast<double>(whole);
+    const double d = text.toDouble(&ok);
+    return ok && std::isfinite(d) ? d : 0.0;
+}
+
+QList<DayRow> foldDays(const QJsonArray &stored)
+{
+    QList<DayRow> days;
+    QHash<QString, qsizetype> indexOf;
+    for (const QJsonValue &value : stored) {
+        const QJsonObject row = value.toObject();
+        const QString day = jsonText(row.value(u"tanggal"));
+        if (day.isEmpty())
+            continue;
+        auto it = indexOf.constFind(day);
+        if (it == indexOf.constEnd()) {
+            it = indexOf.insert(day, days.size());
+            days.append(DayRow{day, 0, 0, 0, {}});
+        }
+        DayRow &d = days[*it];
+        const double amount = std::abs(lenientNumber(row.value(u"jumlah")));
+        const QString kind = jsonText(row.value(u"jenis_transaksi")).toLower();
+        if (kind == u"penjualan")
+            d.penjualan += amount;
+        else if (kind == u"beban_usaha")
+            d.bebanUsaha += amount;
+        const QString note = jsonText(row.value(u"keterangan")).trimmed();
+        if (!note.isEmpty() && d.keterangan.isEmpty())
+            d.keterangan = note;
+    }
+    for (DayRow &d : days) {
+        d.labaKotor = d.penjualan - d.bebanUsaha;
+        if (d.keterangan.isEmpty())
+            d.keterangan = kNoNote;
+    }
+    return days;
+}
+
+const QList<ColSpec> &columns()
+{
+    static const QList<ColSpec> cols{
+        {QStringLiteral("Tanggal"), QStringLiteral("tanggal"), ColType::Date},
+        {QStringLiteral("Penjualan"), QStringLiteral("penjualan"), ColType::Number},
+        {QStringLiteral("Beban Usaha"), QStringLiteral("beban_usaha"), ColType::Number},
+        {QStringLiteral("Laba Kotor"), QStringLiteral("laba_kotor"), ColType::Number},
+        {QStringLiteral("Keterangan"), QStringLiteral("keterangan"), ColType::Text},
+    };
+    return cols;
+}
+
+bool applySort(QList<DayRow> &rows, SortState &state, std::optional<int> column,
+               std::optional<bool> ascending)
+{
+    if (rows.isEmpty())
+        return true;
+    if (column) {
+        if (*column < 0 || *column >= columns().size())
+            return false;
+        if (column == state.column) {
+            state.ascending = ascending.value_or(!state.ascending);
+        } else {
+            state.column = column;
+            state.ascending = ascending.value_or(columns().at(*column).type == ColType::Date);
+        }
+    }
+    const std::optional<int> col = state.column;
+    const bool asc = state.ascending;
+    // Stable, so rows that compare equal keep the order they had.
+    std::stable_sort(rows.begin(), rows.end(), [col, asc](const DayRow &a, const DayRow &b) {
+        const int c = compareRows(a, b, col);
+        return asc ? c < 0 : c > 0;
+    });
+    return true;
+}
+
+QString sortBadgeText(const SortState &state)
+{
+    if (!state.column)
+        return {};
+    return QStringLiteral("Urut: ") + columns().at(*state.column).label + QStringLiteral(" \u2022 ")
+        + (state.ascending ? QStringLiteral("Terendah \u2192 Tertinggi")
+                           : QStringLiteral("Tertinggi \u2192 Terendah"));
+}
+
+Period monthOf(QDate day)
+{
+    const QDate first(day.year(), day.month(), 1);
+    return {first, first.addMonths(1).addDays(-1)};
+}
+
+std::optional<Period> presetPeriod(const QString &key, QDate today)
+{
+    if (key == u"all")
+        return Period{QDate(2020, 1, 1), today};
+    if (key == u"month")
+        return monthOf(today);
+    if (key == u"100")
+        return Period{today.addDays(-99), today};   // calendar days: no daylight-saving slip
+    return std::nullopt;
+}
+
+QDate pickerFirstDate()
+{
+    return QDate(2020, 1, 1);
+}
+
+QDate pickerLastDate(QDate today)
+{
+    return QDate(today.year() + 1, 12, 31);
+}
+
+QString dateLabel(QDate day)
+{
+    return idLocale().toString(day, QStringLiteral("d MMM yyyy"));
+}
+
+QString dateLabel(const QString &storedDay)
+{
+    const QDate d = parseDay(storedDay);
+    return d.isValid() ? dateLabel(d) : storedDay;
+}
+
+QString periodLabel(const Period &period)
+{
+    return dateLabel(period.start) + QStringLiteral(" \u2014 ") + dateLabel(period.end);
+}
+
+QString resolveLabel(const QJsonObject &stored)
+{
+    for (const char *key : {"custom_label", "sub_kategori", "kategori", "keterangan"}) {
+        const QString text = jsonText(stored.value(QLatin1String(key))).trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    return kNoNote;
+}
+
+DayDetail buildDayDetail(const QJsonArray &stored)
+{
+    DayDetail detail;
+    for (const QJsonValue &value : stored) {
+        const QJsonObject row = value.toObject();
+        const DetailItem item{resolveLabel(row), std::abs(lenientNumber(row.value(u"jumlah")))};
+        if (jsonText(row.value(u"jenis_transaksi")).toLower() == u"penjualan") {
+            detail.penjualan.append(item);
+            detail.totalPenjualan += item.jumlah;
+        } else {
+            detail.beban.append(item);
+            detail.totalBeban += item.jumlah;
+        }
+    }
+    return detail;
+}
+
+Totals sumTotals(const QList<DayRow> &rows)
+{
+    Totals t;
+    for (const DayRow &r : rows) {
+        t.penjualan += r.penjualan;
+        t.bebanUsaha += r.bebanUsaha;
+        t.labaKotor += r.labaKotor;
+    }
+    return t;
+}
+
+QString noteLogDetail(const QString &day, const QString &note)
+{
+    return QStringLiteral("Ubah keterangan ") + day + QStringLiteral(" menjadi: \"")
+        + (note.isEmpty() ? QStringLiteral("(kosong)") : note) + u'"';
+}
+
+QStringList sortedDays(QStringList days)
+{
+    std::sort(days.begin(), days.end());
+    return days;
+}
+
+QString selectedDeleteLogDetail(const QStringList &days)
+{
+    return QStringLiteral("Hapus %1 tanggal: ").arg(days.size()) + days.join(QStringLiteral(", "));
+}
+
+QString periodDeleteLogDetail(const Period &period)
+{
+    return QStringLiteral("Hapus semua transaksi periode ") + periodLabel(period);
+}
+
+QStringList listedDays(const QList<DayRow> &rows)
+{
+    QStringList days;
+    for (const DayRow &r : rows)
+        if (!r.tanggal.isEmpty())
+            days.append(r.tanggal);
+    return days;
+}
+
+bool allListedSelected(const QList<DayRow> &rows, const QSet<QString> &selected)
+{
+    const QStringList days = listedDays(rows);
+    if (days.isEmpty())
+        return false;
+    return std::all_of(days.cbegin(), days.cend(), [&](const QString &d) { return selected.contains(d); });
+}
+
+} // namespace transaksi_report

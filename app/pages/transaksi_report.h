@@ -1,0 +1,118 @@
+#pragma once
+
+// Pure logic of the transaction report: folding stored rows per day, sorting, periods,
+// the day detail and the texts the report writes. No widgets, no I/O.
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace transaksi_report {
+
+// One row of the report: a day's totals and its note.
+struct DayRow
+{
+    QString tanggal;       // "yyyy-MM-dd" as stored
+    double penjualan = 0;  // sum of the magnitudes of the day's sales amounts
+    double bebanUsaha = 0; // sum of the magnitudes of the day's operating-expense amounts
+    double labaKotor = 0;  // penjualan - bebanUsaha
+    QString keterangan;    // first non-empty note of the day, or the em dash
+    bool operator==(const DayRow &) const = default;
+};
+
+inline const QString kNoNote = QStringLiteral("\u2014");   // em dash: a day without a note
+
+// Value of a stored cell as text: null/absent becomes empty text.
+QString jsonText(const QJsonValue &v);
+// Numbers as they are; text parsed as an integer, then as a decimal; anything else 0.
+double lenientNumber(const QJsonValue &v);
+
+// Folds stored rows (any order) into one row per day, in the order each day first appears.
+QList<DayRow> foldDays(const QJsonArray &stored);
+
+enum class ColType { Date, Number, Text };
+struct ColSpec
+{
+    QString label;
+    QString key;
+    ColType type;
+};
+// The five sortable columns, in table order. "Aksi" (index 5) follows them on screen.
+const QList<ColSpec> &columns();
+inline constexpr int kAksiColumn = 5;
+
+struct SortState
+{
+    std::optional<int> column;  // none: date order, no badge
+    bool ascending = true;
+};
+
+// Applies a sort request to rows in place. Returns false when the request is ignored
+// (a column that cannot be sorted); the caller then leaves the screen as it is.
+// With no rows nothing changes, not even the sort state.
+bool applySort(QList<DayRow> &rows, SortState &state, std::optional<int> column = {},
+               std::optional<bool> ascending = {});
+// "Urut: Penjualan • Tertinggi → Terendah"; empty when there is no sort column.
+QString sortBadgeText(const SortState &state);
+
+struct Period
+{
+    QDate start;
+    QDate end;
+    bool operator==(const Period &) const = default;
+};
+Period monthOf(QDate day);
+// Presets of the filter bar: "all", "month", "100"; none for any other key.
+std::optional<Period> presetPeriod(const QString &key, QDate today);
+// Bounds of the range picker.
+QDate pickerFirstDate();
+QDate pickerLastDate(QDate today);
+
+QString dateLabel(QDate day);                          // "5 Jan 2025"
+QString dateLabel(const QString &storedDay);           // the text itself when it is no date
+QString periodLabel(const Period &period);             // "1 Jan 2025 — 31 Jan 2025"
+
+// Day detail.
+struct DetailItem
+{
+    QString label;
+    double jumlah = 0;
+};
+struct DayDetail
+{
+    QList<DetailItem> penjualan;
+    QList<DetailItem> beban;
+    double totalPenjualan = 0;
+    double totalBeban = 0;
+};
+QString resolveLabel(const QJsonObject &stored);
+DayDetail buildDayDetail(const QJsonArray &stored);
+
+struct Totals
+{
+    double penjualan = 0;
+    double bebanUsaha = 0;
+    double labaKotor = 0;
+};
+Totals sumTotals(const QList<DayRow> &rows);
+
+// Activity-log texts.
+inline const QString kLogHalamanNote = QStringLiteral("Laporan Penjualan & Beban Usaha");
+inline const QString kLogHalamanDelete = QStringLiteral("Laporan Transaksi");
+QString noteLogDetail(const QString &day, const QString &note);
+QStringList sortedDays(QStringList days);
+QString selectedDeleteLogDetail(const QStringList &sortedDays);
+QString periodDeleteLogDetail(const Period &period);
+
+// Listed days of the rows (non-empty dates) and whether a selection holds all of them.
+QStringList listedDays(const QList<DayRow> &rows);
+bool allListedSelected(const QList<DayRow> &rows, const QSet<QString> &selected);
+
+} // namespace transaksi_report

@@ -1,0 +1,98 @@
+#pragma once
+// Builder of one REST call on a table. A value type: every call returns *this, and the async calls
+// copy the builder into their coroutine, so `auto t = db.from("x").execute();` is safe.
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+
+class Backend;
+
+// One HTTP request as the builder would send it; unit tests read it without a server.
+struct RestRequest
+{
+    QByteArray method;
+    QUrl url;
+    QList<std::pair<QByteArray, QByteArray>> headers;   // besides apikey / Authorization
+    QByteArray body;
+    QByteArray header(const QByteArray &name) const;
+};
+
+class QueryBuilder
+{
+public:
+    enum class Action { Select, Insert, Update, Upsert, Delete };
+
+    QueryBuilder(Backend *backend, QString table);
+
+    QueryBuilder &select(const QString &columns = QStringLiteral("*"));   // writes: return=representation
+    QueryBuilder &eq(const QString &col, const QVariant &v);               // a null value sends is.null
+    QueryBuilder &neq(const QString &col, const QVariant &v);
+    QueryBuilder &gt(const QString &col, const QVariant &v);
+    QueryBuilder &gte(const QString &col, const QVariant &v);
+    QueryBuilder &lt(const QString &col, const QVariant &v);
+    QueryBuilder &lte(const QString &col, const QVariant &v);
+    QueryBuilder &in(const QString &col, const QVariantList &values);
+    QueryBuilder &isNull(const QString &col);
+    QueryBuilder &notNull(const QString &col);
+    QueryBuilder &match(const QVariantMap &colValues);
+    // No direction: col.desc.nullslast. With a direction and no nulls choice: nulls last.
+    QueryBuilder &order(const QString &col, std::optional<bool> ascending = {},
+                        std::optional<bool> nullsFirst = {});
+    QueryBuilder &limit(int n);
+    QueryBuilder &timeout(std::chrono::milliseconds);
+    // Columns that identify a row; used as the tie-breaker when a read must be paged. Default "id".
+    QueryBuilder &primaryKey(const QStringList &columns);
+
+    QueryBuilder &insert(const QJsonValue &rowOrRows);
+    QueryBuilder &update(const QJsonObject &values);
+    QueryBuilder &upsert(const QJsonValue &rowOrRows, const QStringList &onConflict = {},
+                         bool ignoreDuplicates = false);
+    QueryBuilder &remove();
+
+    QCoro::Task<QJsonArray> execute() const;                       // every row, paging past the row cap
+    QCoro::Task<QJsonObject> single() const;                       // PGRST116 unless exactly one row
+    QCoro::Task<std::optional<QJsonObject>> maybeSingle() const;   // nullopt for none, error for several
+
+    // The request of one page: offset rows skipped, at most pageLimit rows (or the caller's limit),
+    // extraOrder appended to the caller's order as tie-breaker.
+    enum class Shape { Array, Object };
+    RestRequest request(Shape shape = Shape::Array, int offset = 0, bool countExact = false,
+                        const QStringList &extraOrder = {}) const;
+
+    // Read access for the call helpers.
+    Backend *backend() const { return _backend; }
+    Action action() const { return _action; }
+    std::optional<int> limitValue() const { return _limit; }
+    std::chrono::milliseconds timeoutValue() const { return _timeout; }
+    const QStringList &primaryKeyColumns() const { return _primaryKey; }
+    const QStringList &orderTerms() const { return _order; }
+    const QString &table() const { return _table; }
+
+private:
+    QueryBuilder &filter(const QString &col, const QString &opValue);
+
+    QPointer<Backend> _backend;
+    QString _table;
+    std::optional<QString> _select;
+    QList<std::pair<QString, QString>> _filters;   // column, "op.value" (not yet percent-encoded)
+    QStringList _order;
+    std::optional<int> _limit;
+    std::chrono::milliseconds _timeout = std::chrono::seconds(30);
+    QStringList _primaryKey{QStringLiteral("id")};
+    Action _action = Action::Select;
+    QJsonValue _body;
+    QStringList _onConflict;
+    bool _ignoreDuplicates = false;
+};

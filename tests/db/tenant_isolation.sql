@@ -13,6 +13,30 @@ insert into public.transaksi_harian (id_usaha, tanggal, jenis_transaksi, kategor
   ('USH-AAA-AAA-001', '2025-01-02', 'penjualan', 'Cash', 100000, '2025-01-02 20:00'),
   ('USH-AAA-AAA-001', '2025-01-02', 'beban_usaha', 'Listrik', -20000, '2025-01-02 20:00'),
   ('USH-BBB-BBB-002', '2025-01-02', 'penjualan', 'Cash', 50000, '2025-01-02 20:00');
+insert into public.bahan_pokok (id_usaha, tanggal, jenis, id_bahan, nama_bahan, jumlah, satuan, harga, total) values
+  ('USH-AAA-AAA-001', '2025-01-02', 'Sayur', 'BP-001', 'Bayam', 2, 'ikat', 5000, 10000),
+  ('USH-AAA-AAA-001', '2025-01-03', 'Sayur', 'BP-001', 'Bayam', 1.5, 'ikat', 5000, 7500),
+  ('USH-BBB-BBB-002', '2025-01-02', 'Sayur', 'BP-001', 'Bayam', 1, 'ikat', 5000, 5000);
+insert into public.laporan_stok (id_usaha, tanggal, id_bahan, kategori, nama_bahan, satuan, awal, beli, ambil, stok_akhir, total_harga) values
+  ('USH-AAA-AAA-001', '2025-01-02', 'BP-001', 'Sayur', 'Bayam', 'ikat', 0, 2, 1, 1, 5000),
+  ('USH-AAA-AAA-001', '2025-01-03', 'BP-001', 'Sayur', 'Bayam', 'ikat', 1, 1.5, 2, 0.5, 2500),
+  ('USH-BBB-BBB-002', '2025-01-02', 'BP-001', 'Sayur', 'Bayam', 'ikat', 0, 1, 0, 1, 5000);
+insert into public.laba_bersih (id_usaha, tanggal, penjualan, beban_pokok_penjualan, laba_kotor, beban_usaha, total_laba_bersih, updated_at) values
+  ('USH-AAA-AAA-001', '2025-01-02', 100000, 10000, 90000, 20000, 70000, '2025-01-03 21:00'),
+  ('USH-AAA-AAA-001', '2025-01-03', 0, 7500, -7500, 0, -7500, '2025-01-03 21:00'),
+  ('USH-BBB-BBB-002', '2025-01-02', 50000, 5000, 45000, 0, 45000, '2025-01-03 21:00');
+insert into public.income_per_mato (id_usaha, tanggal_awal, tanggal_akhir, total_laba_bersih, bagian_karyawan, bagian_direksi, total_mato, income_per_mato, created_at) values
+  ('USH-AAA-AAA-001', '2025-01-01', '2025-01-31', 62500, 31250, 31250, 10, 3125, '2025-02-01 09:00'),
+  ('USH-AAA-AAA-001', '2025-01-15', '2025-02-15', 1000, 500, 500, 10, 50, '2025-02-16 09:00'),
+  ('USH-BBB-BBB-002', '2025-01-01', '2025-01-31', 45000, 22500, 22500, 5, 4500, '2025-02-01 09:00');
+insert into public.feedback (user_id, user_email, id_usaha, kategori, subject, message, rating, created_at) values
+  ('a0000000-0000-4000-8000-00000000000a', 'admin.a@example.test', 'USH-AAA-AAA-001', 'Saran', 's', 'm', 5, '2025-01-02 10:00'),
+  ('a0000000-0000-4000-8000-00000000005a', 'staff.a@example.test', 'USH-AAA-AAA-001', 'Bug', 's', 'm', null, '2025-01-02 11:00'),
+  ('b0000000-0000-4000-8000-00000000000b', 'admin.b@example.test', 'USH-BBB-BBB-002', 'Saran', 's', 'm', 4, '2025-01-02 10:00');
+-- Pay set by the owner (the history trigger keeps one point per day).
+update public.profiles set total_hasil = 50000, updated_at = '2025-01-31 10:00'
+ where id in ('a0000000-0000-4000-8000-00000000005a', 'a0000000-0000-4000-8000-00000000000a',
+              'b0000000-0000-4000-8000-00000000005b');
 
 create temp table probe (tbl text, op text, sql text, primary key (tbl, op));
 create temp table expect (tbl text, op text, actor text, expected text);
@@ -23,7 +47,23 @@ insert into business_table values
   ('transaksi_harian', 2,
    $$insert into public.transaksi_harian (id_usaha, tanggal, jenis_transaksi, kategori, jumlah)
      values ('USH-AAA-AAA-001', '2025-01-03', 'penjualan', 'Cash', 1)$$,
-   'keterangan = ''x''');
+   'keterangan = ''x'''),
+  ('bahan_pokok', 2,
+   $$insert into public.bahan_pokok (id_usaha, tanggal, jenis, id_bahan, nama_bahan, jumlah, satuan, harga, total)
+     values ('USH-AAA-AAA-001', '2025-01-04', 'Sayur', 'BP-001', 'Bayam', 1, 'ikat', 5000, 5000)$$,
+   'harga = harga + 1'),
+  ('laporan_stok', 2,
+   $$insert into public.laporan_stok (id_usaha, tanggal, id_bahan, kategori, awal, beli, ambil, stok_akhir, total_harga)
+     values ('USH-AAA-AAA-001', '2025-01-04', 'BP-001', 'Sayur', 0.5, 0, 0, 0.5, 2500)$$,
+   'ambil = ambil + 1'),
+  ('laba_bersih', 2,
+   $$insert into public.laba_bersih (id_usaha, tanggal, penjualan, total_laba_bersih)
+     values ('USH-AAA-AAA-001', '2025-01-04', 1, 1)$$,
+   'sewa_penyusutan = 100'),
+  ('income_per_mato', 2,
+   $$insert into public.income_per_mato (id_usaha, tanggal_awal, tanggal_akhir, total_laba_bersih)
+     values ('USH-AAA-AAA-001', '2025-03-01', '2025-03-31', 1)$$,
+   'total_mato = 11');
 
 insert into probe
 select tbl, 'select', format('select 1 from public.%I where id_usaha = ''USH-AAA-AAA-001''', tbl) from business_table
@@ -50,6 +90,67 @@ from business_table b cross join (values
   ('select', 'anon', 'error:42501'), ('insert', 'anon', 'error:42501'), ('update', 'anon', 'error:42501'),
   ('delete', 'anon', 'error:42501')
 ) as x (op, actor, expected);
+
+-- Recaps and the report view: read by the business like the tables under them, written by nobody.
+-- Views that group refuse writes outright (55000); the plain report view lacks the grant (42501).
+create temp table read_only_view (tbl text primary key, rows_a int, write_error text, insert_sql text, set_sql text);
+insert into read_only_view values
+  ('rekap_omzet_harian', 1, '55000', $$insert into public.rekap_omzet_harian (tanggal, id_usaha, total_omzet) values ('2025-01-09', 'USH-AAA-AAA-001', 1)$$, 'total_omzet = 0'),
+  ('rekap_beban_usaha_harian', 1, '55000', $$insert into public.rekap_beban_usaha_harian (tanggal, id_usaha, total_beban_usaha) values ('2025-01-09', 'USH-AAA-AAA-001', -1)$$, 'total_beban_usaha = 0'),
+  ('rekap_bahan_pokok', 2, '55000', $$insert into public.rekap_bahan_pokok (tanggal, id_usaha, total) values ('2025-01-09', 'USH-AAA-AAA-001', 1)$$, 'total = 0'),
+  ('rekap_laba_bersih', 2, '55000', $$insert into public.rekap_laba_bersih (tanggal, id_usaha, total_laba_bersih) values ('2025-01-09', 'USH-AAA-AAA-001', 1)$$, 'total_laba_bersih = 0'),
+  ('laba_bersih_harian_v', 2, '42501', $$insert into public.laba_bersih_harian_v (periode, id_usaha, penjualan) values ('2025-01-09', 'USH-AAA-AAA-001', 1)$$, 'penjualan = 0');
+
+insert into probe
+select tbl, 'select', format('select 1 from public.%I where id_usaha = ''USH-AAA-AAA-001''', tbl) from read_only_view
+union all select tbl, 'insert', insert_sql from read_only_view
+union all select tbl, 'update', format('update public.%I set %s where id_usaha = ''USH-AAA-AAA-001''', tbl, set_sql)
+  from read_only_view
+union all select tbl, 'delete', format('delete from public.%I where id_usaha = ''USH-AAA-AAA-001''', tbl)
+  from read_only_view;
+
+insert into expect
+select v.tbl, x.op, x.actor, replace(replace(x.expected, 'N', v.rows_a::text), 'W', v.write_error)
+from read_only_view v cross join (values
+  ('select', 'admin_a', 'rows=N'), ('select', 'staff_a', 'rows=N'), ('select', 'admin_b', 'rows=0'),
+  ('select', 'staff_b', 'rows=0'), ('select', 'anon', 'error:42501'),
+  ('insert', 'admin_a', 'error:W'), ('update', 'admin_a', 'error:W'), ('delete', 'admin_a', 'error:W'),
+  ('insert', 'staff_a', 'error:W'), ('delete', 'admin_b', 'error:W'),
+  ('insert', 'anon', 'error:W'), ('update', 'anon', 'error:W'), ('delete', 'anon', 'error:W')
+) as x (op, actor, expected);
+
+-- feedback: stored for its sender only, who alone reads it back.
+insert into probe values
+  ('feedback', 'select', $$select 1 from public.feedback where id_usaha = 'USH-AAA-AAA-001'$$),
+  ('feedback', 'insert own', $$insert into public.feedback (user_id, user_email, id_usaha, kategori, subject, message, rating, created_at) values (auth.uid(), 'x@example.test', 'USH-AAA-AAA-001', 'Saran', 's', 'm', 3, '2025-01-05 10:00')$$),
+  ('feedback', 'insert without user', $$insert into public.feedback (kategori, subject, message) values ('Saran', 's', 'm')$$),
+  ('feedback', 'insert as admin_a', $$insert into public.feedback (user_id, kategori, subject, message) values ('a0000000-0000-4000-8000-00000000000a', 'Saran', 's', 'm')$$),
+  ('feedback', 'update', $$update public.feedback set message = 'x' where id_usaha = 'USH-AAA-AAA-001'$$),
+  ('feedback', 'delete', $$delete from public.feedback where id_usaha = 'USH-AAA-AAA-001'$$);
+insert into expect values
+  ('feedback', 'select', 'admin_a', 'rows=1'), ('feedback', 'select', 'staff_a', 'rows=1'),
+  ('feedback', 'select', 'admin_b', 'rows=0'), ('feedback', 'select', 'anon', 'error:42501'),
+  ('feedback', 'insert own', 'staff_a', 'rows=1'), ('feedback', 'insert own', 'staff_b', 'rows=1'),
+  ('feedback', 'insert own', 'anon', 'error:42501'),
+  ('feedback', 'insert without user', 'staff_a', 'rows=1'), ('feedback', 'insert without user', 'anon', 'error:42501'),
+  ('feedback', 'insert as admin_a', 'admin_a', 'rows=1'), ('feedback', 'insert as admin_a', 'staff_a', 'error:42501'),
+  ('feedback', 'insert as admin_a', 'admin_b', 'error:42501'),
+  ('feedback', 'update', 'admin_a', 'error:42501'), ('feedback', 'update', 'anon', 'error:42501'),
+  ('feedback', 'delete', 'admin_a', 'error:42501'), ('feedback', 'delete', 'staff_a', 'error:42501');
+
+-- riwayat_total_hasil: an employee's own history, or his admin's view of it; written by the backend only.
+insert into probe values
+  ('riwayat_total_hasil', 'select', $$select 1 from public.riwayat_total_hasil where id_usaha = 'USH-AAA-AAA-001'$$),
+  ('riwayat_total_hasil', 'insert', $$insert into public.riwayat_total_hasil (user_id, id_usaha, tanggal, total_hasil) values (auth.uid(), 'USH-AAA-AAA-001', '2025-02-01', 1)$$),
+  ('riwayat_total_hasil', 'update', $$update public.riwayat_total_hasil set total_hasil = 1 where id_usaha = 'USH-AAA-AAA-001'$$),
+  ('riwayat_total_hasil', 'delete', $$delete from public.riwayat_total_hasil where id_usaha = 'USH-AAA-AAA-001'$$);
+insert into expect values
+  ('riwayat_total_hasil', 'select', 'admin_a', 'rows=2'), ('riwayat_total_hasil', 'select', 'staff_a', 'rows=1'),
+  ('riwayat_total_hasil', 'select', 'admin_b', 'rows=0'), ('riwayat_total_hasil', 'select', 'staff_b', 'rows=0'),
+  ('riwayat_total_hasil', 'select', 'anon', 'error:42501'),
+  ('riwayat_total_hasil', 'insert', 'staff_a', 'error:42501'), ('riwayat_total_hasil', 'insert', 'admin_a', 'error:42501'),
+  ('riwayat_total_hasil', 'update', 'admin_a', 'error:42501'), ('riwayat_total_hasil', 'update', 'staff_a', 'error:42501'),
+  ('riwayat_total_hasil', 'delete', 'admin_a', 'error:42501'), ('riwayat_total_hasil', 'delete', 'anon', 'error:42501');
 
 -- usaha: registration's narrow anonymous rights, the admin's edit of name and location.
 insert into probe values

@@ -18,10 +18,8 @@ lorenta_database "$pgdir" lorenta_test fresh
 psql "$PG_CONN" -X -q -c "create extension if not exists pgtap" >/dev/null
 export LORENTA_TEST_PG="$PG_CONN"
 
-if "$build/server/lorenta-server" --help 2>/dev/null | grep -q -- '--data-dir'; then
-  lorenta_server "$pgdir/server" "$(free_port)"
-  export LORENTA_TEST_URL="$SERVER_URL" LORENTA_TEST_ANON_KEY="$ANON_KEY"
-fi
+lorenta_server "$pgdir/server" "$(free_port)"
+export LORENTA_TEST_URL="$SERVER_URL" LORENTA_TEST_ANON_KEY="$ANON_KEY"
 
 cd "$build"
 ctest --output-on-failure -j"$jobs" "$@"

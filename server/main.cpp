@@ -1,7 +1,72 @@
+#include "api.h"
+#include "http_server.h"
+#include "pg.h"
+#include "server_config.h"
+#include "signal_watcher.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QTextStream>
+#include <QThread>
+#include <QWebSocket>
+
+using namespace lorenta;
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    return 0;
+    QTextStream err(stderr);
+    QTextStream out(stdout);
+
+    const auto parsed = parseServerConfig(app.arguments().mid(1), QProcessEnvironment::systemEnvironment());
+    if (const auto *error = std::get_if<ConfigError>(&parsed)) {
+        err << "lorenta-server: " << error->message << "\n" << serverUsage();
+        return 2;
+    }
+    ServerConfig config = std::get<ServerConfig>(parsed);
+    if (config.help) {
+        out << serverUsage();
+        return 0;
+    }
+    if (const QString e = ensureJwtSecret(config); !e.isEmpty()) {
+        err << "lorenta-server: " << e << "\n";
+        return 1;
+    }
+
+    const int workers = std::max(8, QThread::idealThreadCount() * 2);
+    PgPool pool(config.db.toUtf8(), workers);
+    try {
+        pool.acquire();   // fail at start, not at the first request, when the database is unreachable
+    } catch (const PgException &e) {
+        err << "lorenta-server: cannot connect to the database: " << e.error.message << "\n";
+        return 1;
+    }
+
+    Api api(config, pool);
+    HttpServer server([&api](const HttpRequest &r) { return api.handle(r); }, workers);
+
+    // ---- Realtime: WebSocket upgrades on /realtime/v1/websocket are handed to this callback. ----
+    server.setWebSocketHandler([](QWebSocket *socket, QUrl) {
+        socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("realtime is not available"));
+        socket->deleteLater();
+    });
+
+    if (server.listenOn(config.listen, config.port) == 0) {
+        err << "lorenta-server: cannot listen on " << config.listen.toString() << ":" << config.port << "\n";
+        return 1;
+    }
+    const QByteArray anonKey = makeAnonKey(config.jwtSecret, QDateTime::currentSecsSinceEpoch());
+    if (const QString e = writeReadyFiles(config, anonKey); !e.isEmpty()) {
+        err << "lorenta-server: " << e << "\n";
+        return 1;
+    }
+    out << "lorenta-server listening on http://" << config.listen.toString() << ":" << config.port << "\n"
+        << "anon key: " << anonKey << "\n";
+    out.flush();
+
+    SignalWatcher watcher;
+    QObject::connect(&watcher, &SignalWatcher::terminationRequested, &app, &QCoreApplication::quit);
+    const int rc = app.exec();
+    server.shutdown();
+    return rc;
 }

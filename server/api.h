@@ -1,0 +1,24 @@
+#pragma once
+// Routes a request to the REST or auth service by its path prefix.
+#include "http_types.h"
+#include "server_config.h"
+
+namespace lorenta {
+
+class PgPool;
+
+class Api final
+{
+    Q_DISABLE_COPY_MOVE(Api)
+public:
+    Api(const ServerConfig &config, PgPool &pool);
+    ~Api();
+
+    HttpResponse handle(const HttpRequest &request) const;   // thread-safe
+
+private:
+    const ServerConfig _config;
+    PgPool &_pool;
+};
+
+} // namespace lorenta

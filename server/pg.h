@@ -1,0 +1,121 @@
+#pragma once
+// A thin RAII layer over libpq and a pool of connections shared by the worker threads.
+#include <QByteArray>
+#include <QString>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace lorenta {
+
+struct PgError
+{
+    QByteArray sqlstate;    // empty for connection failures
+    QString message, detail, hint;
+};
+
+class PgException : public std::runtime_error
+{
+public:
+    explicit PgException(PgError e);
+    PgError error;
+};
+
+using PgParams = std::vector<std::optional<QByteArray>>;   // nullopt is SQL NULL
+
+class PgResult final
+{
+public:
+    explicit PgResult(pg_result *result) : _r(result) {}
+    PgResult(PgResult &&other) noexcept : _r(std::exchange(other._r, nullptr)) {}
+    PgResult &operator=(PgResult &&other) noexcept;
+    ~PgResult();
+
+    int rows() const;
+    int columns() const;
+    bool isNull(int row, int col) const;
+    QByteArray value(int row, int col) const;
+    QString text(int row, int col) const { return QString::fromUtf8(value(row, col)); }
+    qint64 affected() const;          // rows touched by INSERT / UPDATE / DELETE
+
+private:
+    pg_result *_r = nullptr;
+};
+
+class PgConnection final
+{
+public:
+    explicit PgConnection(const QByteArray &conninfo);   // throws PgException
+    PgConnection(const PgConnection &) = delete;
+    PgConnection &operator=(const PgConnection &) = delete;
+    ~PgConnection();
+
+    // Parameters are text with unknown type, so PostgreSQL coerces them to what the statement needs.
+    PgResult exec(const QByteArray &sql, const PgParams &params = {});
+    bool healthy() const;
+    void reset();
+
+private:
+    pg_conn *_c = nullptr;
+};
+
+// A fixed number of connections; acquire() blocks while all are lent out.
+class PgPool final
+{
+public:
+    PgPool(QByteArray conninfo, int size);
+    PgPool(const PgPool &) = delete;
+    PgPool &operator=(const PgPool &) = delete;
+    ~PgPool();
+
+    class Lease
+    {
+    public:
+        Lease(PgPool &pool, std::unique_ptr<PgConnection> c) : _pool(&pool), _c(std::move(c)) {}
+        Lease(Lease &&other) noexcept = default;
+        Lease(const Lease &) = delete;
+        ~Lease();
+        PgConnection &operator*() const { return *_c; }
+        PgConnection *operator->() const { return _c.get(); }
+
+    private:
+        PgPool *_pool;
+        std::unique_ptr<PgConnection> _c;
+    };
+
+    Lease acquire();   // throws PgException when no connection can be made
+    const QByteArray &conninfo() const { return _conninfo; }
+
+private:
+    void giveBack(std::unique_ptr<PgConnection> c);
+
+    const QByteArray _conninfo;
+    std::mutex _mutex;
+    std::condition_variable _available;
+    std::vector<std::unique_ptr<PgConnection>> _idle;
+    int _free;   // connections that may still be opened or are idle
+};
+
+// Runs `body` between BEGIN and COMMIT; rolls back when it throws.
+class PgTransaction final
+{
+public:
+    PgTransaction(PgConnection &c, bool readOnly);
+    PgTransaction(const PgTransaction &) = delete;
+    PgTransaction &operator=(const PgTransaction &) = delete;
+    ~PgTransaction();
+    void commit();
+    void rollback();
+
+private:
+    PgConnection &_c;
+    bool _open = true;
+};
+
+} // namespace lorenta

@@ -1,0 +1,182 @@
+#include "server_config.h"
+
+#include "jwt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+namespace lorenta {
+
+namespace {
+constexpr qsizetype kMinSecretLength = 32;   // HS256 keys shorter than this are refused
+constexpr qint64 kAnonKeyLifetime = 10LL * 365 * 24 * 3600;
+
+struct Option { const char *name; const char *env; bool flag; };
+constexpr Option kOptions[] = {
+    {"db", "LORENTA_DB", false},           {"port", "LORENTA_PORT", false},
+    {"data-dir", "LORENTA_DATA_DIR", false}, {"listen", "LORENTA_LISTEN", false},
+    {"jwt-secret", "LORENTA_JWT_SECRET", false}, {"max-rows", "LORENTA_MAX_ROWS", false},
+    {"jwt-exp", "LORENTA_JWT_EXP", false}, {"require-email-confirmation", "LORENTA_REQUIRE_CONFIRMATION", true},
+};
+
+std::optional<int> positiveInt(const QString &text, int max)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v <= 0 || v > max)
+        return std::nullopt;
+    return v;
+}
+} // namespace
+
+QString serverUsage()
+{
+    return QStringLiteral(
+        "Usage: lorenta-server --db CONNINFO --port P --data-dir DIR [--listen 127.0.0.1]\n"
+        "                      [--jwt-secret S] [--max-rows 1000] [--jwt-exp 3600]\n"
+        "                      [--require-email-confirmation]\n"
+        "Each option can also come from the environment: LORENTA_DB, LORENTA_PORT, LORENTA_DATA_DIR,\n"
+        "LORENTA_LISTEN, LORENTA_JWT_SECRET, LORENTA_MAX_ROWS, LORENTA_JWT_EXP,\n"
+        "LORENTA_REQUIRE_CONFIRMATION=1.\n"
+        "Without a secret one is generated into DIR/jwt_secret at first start. Once listening the\n"
+        "server writes the anonymous key to DIR/anon_key and then DIR/ready.\n");
+}
+
+std::variant<ServerConfig, ConfigError> parseServerConfig(const QStringList &args,
+                                                          const QProcessEnvironment &env)
+{
+    QHash<QString, QString> values;
+    for (const Option &o : kOptions) {
+        if (env.contains(QLatin1String(o.env)))
+            values.insert(QLatin1String(o.name), env.value(QLatin1String(o.env)));
+    }
+    if (values.contains(u"require-email-confirmation"_qs)) {
+        const QString v = values.value(u"require-email-confirmation"_qs);
+        if (v.isEmpty() || v == u"0" || v.compare(u"false", Qt::CaseInsensitive) == 0)
+            values.remove(u"require-email-confirmation"_qs);
+    }
+    ServerConfig config;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString arg = args.at(i);
+        if (arg == u"--help" || arg == u"-h") {
+            config.help = true;
+            return config;
+        }
+        if (!arg.startsWith(u"--"))
+            return ConfigError{u"unexpected argument: "_qs + arg};
+        arg.remove(0, 2);
+        QString value;
+        bool hasValue = false;
+        if (const qsizetype eq = arg.indexOf(u'='); eq >= 0) {
+            value = arg.mid(eq + 1);
+            arg.truncate(eq);
+            hasValue = true;
+        }
+        const Option *option = nullptr;
+        for (const Option &o : kOptions)
+            if (arg == QLatin1String(o.name))
+                option = &o;
+        if (!option)
+            return ConfigError{u"unknown option: --"_qs + arg};
+        if (option->flag) {
+            if (hasValue)
+                return ConfigError{u"--"_qs + arg + u" takes no value"_qs};
+            values.insert(arg, u"1"_qs);
+            continue;
+        }
+        if (!hasValue) {
+            if (i + 1 >= args.size())
+                return ConfigError{u"--"_qs + arg + u" needs a value"_qs};
+            value = args.at(++i);
+        }
+        values.insert(arg, value);
+    }
+
+    config.db = values.value(u"db"_qs);
+    config.dataDir = values.value(u"data-dir"_qs);
+    if (config.dataDir.isEmpty())
+        return ConfigError{u"--data-dir is required"_qs};
+    if (values.contains(u"port"_qs)) {
+        const auto port = positiveInt(values.value(u"port"_qs), 65535);
+        if (!port)
+            return ConfigError{u"--port must be a number from 1 to 65535"_qs};
+        config.port = quint16(*port);
+    }
+    if (values.contains(u"listen"_qs)) {
+        if (!config.listen.setAddress(values.value(u"listen"_qs)))
+            return ConfigError{u"--listen must be an IP address"_qs};
+    }
+    if (values.contains(u"max-rows"_qs)) {
+        const auto rows = positiveInt(values.value(u"max-rows"_qs), 1'000'000);
+        if (!rows)
+            return ConfigError{u"--max-rows must be a positive number"_qs};
+        config.maxRows = *rows;
+    }
+    if (values.contains(u"jwt-exp"_qs)) {
+        const auto exp = positiveInt(values.value(u"jwt-exp"_qs), 365 * 24 * 3600);
+        if (!exp)
+            return ConfigError{u"--jwt-exp must be a positive number of seconds"_qs};
+        config.jwtExp = *exp;
+    }
+    config.jwtSecret = values.value(u"jwt-secret"_qs).toUtf8();
+    if (!config.jwtSecret.isEmpty() && config.jwtSecret.size() < kMinSecretLength)
+        return ConfigError{u"--jwt-secret must be at least 32 characters"_qs};
+    config.requireEmailConfirmation = values.contains(u"require-email-confirmation"_qs);
+    return config;
+}
+
+QString ensureJwtSecret(ServerConfig &config)
+{
+    if (!config.jwtSecret.isEmpty())
+        return {};
+    if (!QDir().mkpath(config.dataDir))
+        return u"cannot create the data folder "_qs + config.dataDir;
+    const QString path = QDir(config.dataDir).filePath(u"jwt_secret"_qs);
+    QFile existing(path);
+    if (existing.exists()) {
+        if (!existing.open(QIODevice::ReadOnly))
+            return u"cannot read "_qs + path;
+        config.jwtSecret = existing.readAll().trimmed();
+        if (config.jwtSecret.size() < kMinSecretLength)
+            return path + u" holds a secret shorter than 32 characters"_qs;
+        return {};
+    }
+    QByteArray random(48, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(random.data()),
+                                         reinterpret_cast<quint32 *>(random.data() + random.size()));
+    const QByteArray secret = random.toHex();
+    QFile file(path);
+    // Created private from the start: the secret signs every token.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return u"cannot create "_qs + path;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(secret + '\n') < 0 || !file.flush())
+        return u"cannot write "_qs + path;
+    config.jwtSecret = secret;
+    return {};
+}
+
+QByteArray makeAnonKey(const QByteArray &secret, qint64 now)
+{
+    return signJwt(QJsonObject{{u"iss"_qs, u"supabase"_qs}, {u"ref"_qs, u"local"_qs}, {u"role"_qs, u"anon"_qs},
+                               {u"iat"_qs, now}, {u"exp"_qs, now + kAnonKeyLifetime}},
+                   secret);
+}
+
+QString writeReadyFiles(const ServerConfig &config, const QByteArray &anonKey)
+{
+    const QDir dir(config.dataDir);
+    QSaveFile key(dir.filePath(u"anon_key"_qs));
+    if (!key.open(QIODevice::WriteOnly) || key.write(anonKey) < 0 || !key.commit())
+        return u"cannot write "_qs + key.fileName();
+    QSaveFile ready(dir.filePath(u"ready"_qs));
+    if (!ready.open(QIODevice::WriteOnly) || ready.write(QByteArray::number(config.port) + '\n') < 0
+        || !ready.commit())
+        return u"cannot write "_qs + ready.fileName();
+    return {};
+}
+
+} // namespace lorenta

@@ -1,0 +1,42 @@
+#pragma once
+// Settings of the local backend, from the command line with the environment as fallback.
+#include <QByteArray>
+#include <QHostAddress>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <variant>
+
+namespace lorenta {
+
+struct ServerConfig
+{
+    QString db;                               // libpq conninfo
+    QHostAddress listen{QHostAddress::LocalHost};
+    quint16 port = 54321;
+    QString dataDir;
+    QByteArray jwtSecret;                     // empty: read or generate DIR/jwt_secret
+    int maxRows = 1000;
+    int jwtExp = 3600;
+    bool requireEmailConfirmation = false;
+    bool help = false;
+};
+
+struct ConfigError { QString message; };
+
+// `args` excludes the program name.
+std::variant<ServerConfig, ConfigError> parseServerConfig(const QStringList &args,
+                                                          const QProcessEnvironment &env);
+QString serverUsage();
+
+// Fills config.jwtSecret from DIR/jwt_secret, generating that file (mode 600) at first start.
+// Returns an error text, empty on success.
+QString ensureJwtSecret(ServerConfig &config);
+
+// The anonymous key: a long-lived JWT for role anon signed with the secret.
+QByteArray makeAnonKey(const QByteArray &secret, qint64 now);
+
+// Writes DIR/anon_key, then DIR/ready, which is the run script's signal that the server answers.
+QString writeReadyFiles(const ServerConfig &config, const QByteArray &anonKey);
+
+} // namespace lorenta

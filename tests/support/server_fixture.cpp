@@ -1,0 +1,130 @@
+#include "server_fixture.h"
+
+#include "jwt.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QThread>
+#include <QTimer>
+
+QJsonValue ServerHttpReply::json() const
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError) {
+        // A bare scalar (an RPC result) is not a document to Qt: wrap it.
+        const QJsonDocument wrapped = QJsonDocument::fromJson("[" + body + "]");
+        return wrapped.isArray() && !body.trimmed().isEmpty() ? wrapped.array().at(0) : QJsonValue();
+    }
+    if (doc.isArray())
+        return doc.array();
+    return doc.object();
+}
+
+ServerHttpReply serverHttp(const QByteArray &method, const QString &url, const QByteArray &body,
+                           const ServerHeaders &headers)
+{
+    static QNetworkAccessManager *nam = new QNetworkAccessManager;
+    QNetworkRequest request{QUrl(url, QUrl::StrictMode)};
+    if (!request.url().isValid())
+        request.setUrl(QUrl(url));
+    bool hasType = false;
+    for (const auto &[k, v] : headers) {
+        request.setRawHeader(k, v);
+        hasType = hasType || k.compare("content-type", Qt::CaseInsensitive) == 0;
+    }
+    if (!hasType && !body.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply *reply = nam->sendCustomRequest(request, method, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ServerHttpReply result;
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.body = reply->readAll();
+    for (const auto &[k, v] : reply->rawHeaderPairs())
+        result.headers.insert(k.toLower(), v);
+    if (!reply->isFinished())
+        reply->abort();
+    reply->deleteLater();
+    return result;
+}
+
+ServerProcess::~ServerProcess()
+{
+    stop();
+}
+
+bool ServerProcess::environmentReady()
+{
+    return qEnvironmentVariableIsSet("LORENTA_SERVER_BIN") && qEnvironmentVariableIsSet("LORENTA_TEST_PG");
+}
+
+QByteArray ServerProcess::testConninfo()
+{
+    return qgetenv("LORENTA_TEST_PG");
+}
+
+quint16 serverFreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QString ServerProcess::start(const QStringList &extraArgs)
+{
+    if (!environmentReady())
+        return QStringLiteral("LORENTA_SERVER_BIN / LORENTA_TEST_PG not set (run scripts/test.sh)");
+    _dir = std::make_unique<QTemporaryDir>();
+    dataDir = _dir->path();
+    const quint16 port = serverFreePort();
+    QStringList args{u"--db"_qs, QString::fromUtf8(testConninfo()), u"--port"_qs, QString::number(port),
+                     u"--data-dir"_qs, dataDir, u"--jwt-secret"_qs, QString::fromLatin1(kSecret)};
+    args += extraArgs;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(qEnvironmentVariable("LORENTA_SERVER_BIN"), args);
+    const QString ready = QDir(dataDir).filePath(u"ready"_qs);
+    for (int i = 0; i < 300 && !QFile::exists(ready); ++i) {
+        if (process.state() == QProcess::NotRunning)
+            return u"server stopped: "_qs + QString::fromUtf8(process.readAll());
+        QThread::msleep(20);
+    }
+    if (!QFile::exists(ready))
+        return QStringLiteral("server did not become ready");
+    QFile key(QDir(dataDir).filePath(u"anon_key"_qs));
+    key.open(QIODevice::ReadOnly);
+    anonKey = key.readAll().trimmed();
+    url = u"http://127.0.0.1:"_qs + QString::number(port);
+    return {};
+}
+
+void ServerProcess::stop()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+}
+
+QByteArray ServerProcess::token(QJsonObject claims)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (!claims.contains(u"iat"))
+        claims.insert(u"iat"_qs, now);
+    if (!claims.contains(u"exp"))
+        claims.insert(u"exp"_qs, now + 3600);
+    return lorenta::signJwt(claims, kSecret);
+}

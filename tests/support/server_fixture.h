@@ -1,0 +1,57 @@
+#pragma once
+// A lorenta-server process of the test's own over the throw-away database, and a blocking HTTP helper.
+#include <QByteArray>
+#include <QHash>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+struct ServerHttpReply
+{
+    int status = 0;
+    QByteArray body;
+    QHash<QByteArray, QByteArray> headers;   // names lower-cased
+    QJsonValue json() const;
+    QByteArray header(const QByteArray &lowerName) const { return headers.value(lowerName); }
+};
+
+using ServerHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// method: GET, POST, PATCH, DELETE, HEAD, PUT. `path` is appended to the base URL as is.
+ServerHttpReply serverHttp(const QByteArray &method, const QString &url, const QByteArray &body = {},
+                           const ServerHeaders &headers = {});
+
+class ServerProcess
+{
+public:
+    static constexpr char kSecret[] = "test-secret-with-at-least-thirty-two-characters";
+
+    ServerProcess() = default;
+    ServerProcess(const ServerProcess &) = delete;
+    ServerProcess &operator=(const ServerProcess &) = delete;
+    ~ServerProcess();
+
+    // Empty when started; otherwise why not (missing environment, or the server's log).
+    QString start(const QStringList &extraArgs = {});
+    void stop();
+
+    static bool environmentReady();   // LORENTA_SERVER_BIN and LORENTA_TEST_PG set
+    static QByteArray testConninfo();
+
+    QString url;          // http://127.0.0.1:PORT
+    QByteArray anonKey;
+    QString dataDir;
+    QProcess process;
+
+    // A token signed with kSecret; iat/exp are filled in unless given.
+    static QByteArray token(QJsonObject claims);
+
+private:
+    std::unique_ptr<QTemporaryDir> _dir;
+};
+
+quint16 serverFreePort();

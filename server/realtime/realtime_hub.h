@@ -1,0 +1,69 @@
+#pragma once
+
+#include "realtime/subscription.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ChangeFeed;
+class QWebSocket;
+class RealtimeSession;
+
+// Verifies a JWT (signature and expiry) and gives its claims, or nothing and a reason.
+using TokenVerifier = std::function<std::optional<QJsonObject>(const QString &token, QString *error)>;
+
+// Claims of a token realtime accepts: verified, with role and exp, not expired.
+struct TokenCheck
+{
+    std::optional<QJsonObject> claims;
+    QString error;
+};
+
+// The realtime endpoint: Phoenix channels over the WebSockets that reach /realtime/v1/websocket,
+// postgres_changes delivered from the change feed, which runs in a thread of its own.
+class RealtimeHub final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RealtimeHub)
+public:
+    RealtimeHub(QByteArray conninfo, TokenVerifier verifier, QObject *parent = nullptr);
+    ~RealtimeHub() override;
+
+    // Installs change capture and starts listening. Waits for the first attempt; on failure the
+    // feed keeps retrying in the background and joins are refused until it succeeds.
+    bool start(QString *error = nullptr);
+
+    // Whether an upgrade request for this URL would be taken (apikey and vsn); a reason if not.
+    // Lets the HTTP side answer 401 before upgrading.
+    bool acceptsUrl(const QUrl &url, QString *error = nullptr) const;
+
+    // Takes a WebSocket that arrived on the realtime path.
+    void accept(std::unique_ptr<QWebSocket> socket);
+
+    int sessionCount() const { return int(_sessions.size()); }
+
+    // Used by the sessions.
+    TokenCheck checkToken(const QString &token) const;
+    void subscribe(const Subscription &subscription, quint64 serial);
+    void updateClaims(quint64 session, const QString &topic, const QString &role, const QByteArray &claims);
+    void unsubscribe(quint64 session, const QString &topic);
+
+private:
+    void _sessionClosed(quint64 id);
+
+    TokenVerifier _verifier;
+    QThread _thread;
+    ChangeFeed *_feed = nullptr;    // lives in _thread, deleted when it finishes
+    QHash<quint64, QPointer<RealtimeSession>> _sessions;
+    quint64 _nextSession = 1;
+    bool _startCalled = false;
+};

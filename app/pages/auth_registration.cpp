@@ -1,0 +1,54 @@
+#include "pages/auth_registration.h"
+
+#include "pages/usaha_id.h"
+
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+QCoro::Task<QString> generateUsahaId(Backend &db, QString namaUsaha, QString lokasi)
+{
+    const QString nameCode = usaha_id::nameCode3(namaUsaha);
+    const QString locCode = usaha_id::locCode3(lokasi);
+    const QJsonArray rows = co_await db.from(u"usaha"_s).select(u"id_usaha"_s).execute();
+    QStringList stored;
+    stored.reserve(rows.size());
+    for (const QJsonValue &row : rows) {
+        const QJsonValue id = row.toObject().value(u"id_usaha"_s);
+        stored.append(id.isString() ? id.toString() : id.isNull() ? u"null"_s : id.toVariant().toString());
+    }
+    co_return usaha_id::nextId(nameCode, locCode, stored);
+}
+
+QCoro::Task<QString> claimUsahaId(std::function<QCoro::Task<QString>()> generate,
+                                  std::function<QCoro::Task<>(const QString &id)> insert, int attempts)
+{
+    for (int attempt = 1;; ++attempt) {
+        const QString id = co_await generate();
+        try {
+            co_await insert(id);
+            co_return id;
+        } catch (const PostgrestException &e) {
+            if (!isUniqueViolation(e) || attempt >= attempts)
+                throw;
+        }
+    }
+}
+
+bool isUniqueViolation(const PostgrestException &e)
+{
+    return e.code == u"23505"_s;
+}
+
+bool isAlreadyRegistered(const AuthException &e)
+{
+    return e.code == u"user_already_exists"_s || e.code == u"email_exists"_s;
+}
+
+bool isAlreadyRegistered(const AuthResponse &answer)
+{
+    if (!answer.user)
+        return false;
+    const QJsonValue identities = answer.user->raw.value(u"identities"_s);
+    return identities.isArray() && identities.toArray().isEmpty();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// Backend steps of a registration that the sign-in page and its tests share.
+
+#include "backend/backend.h"
+
+#include <QCoroTask>
+
+#include <functional>
+
+// Reads the ID of every business and returns the next free business ID for this name and location.
+QCoro::Task<QString> generateUsahaId(Backend &db, QString namaUsaha, QString lokasi);
+
+// Generates a business ID and inserts its row. Two registrations at once can compute the same ID;
+// the later insert then violates the unique key and the ID is generated again, up to `attempts`
+// times in all, before the violation is passed on.
+QCoro::Task<QString> claimUsahaId(std::function<QCoro::Task<QString>()> generate,
+                                  std::function<QCoro::Task<>(const QString &id)> insert, int attempts = 5);
+
+bool isUniqueViolation(const PostgrestException &e);
+
+// The sign-up answer of an address that already has an account: 422 user_already_exists, or (with
+// e-mail confirmation on) a user without identities.
+bool isAlreadyRegistered(const AuthException &e);
+bool isAlreadyRegistered(const AuthResponse &answer);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+
+// A rounded pale-pink pill with a calendar icon, a small grey caption and the date in bold.
+// It has no action of its own beyond reporting a click.
+class DatePill final : public QFrame
+{
+    Q_OBJECT
+public:
+    DatePill(const QString &label, const QString &value, QWidget *parent = nullptr);
+    void setValue(const QString &value);
+    QString value() const;
+    QString label() const;
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QLabel *_label = nullptr;
+    QLabel *_value = nullptr;
+};

@@ -1,0 +1,77 @@
+#include "widget/period_filter_bar.h"
+
+#include "widget/date_pill.h"
+#include "widget/flow_layout.h"
+#include "widget/preset_chip.h"
+#include "widget/report_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+PeriodFilterBar::PeriodFilterBar(const QString &title, const QList<Preset> &presets, QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("periodFilterBar"));
+    setStyleSheet(QStringLiteral(
+        "#periodFilterBar { background: rgba(255,255,255,0.85); border-radius: 16px; }"
+        "QPushButton#rangeButton { background: #8E101A; color: white; border-radius: 16px; padding: 6px 14px; }"
+        "QPushButton#clearButton { background: transparent; border: 1px solid #8E101A; color: #8E101A;"
+        " border-radius: 16px; padding: 6px 14px; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(10);
+
+    auto *top = new QHBoxLayout;
+    auto *caption = new QLabel(title, this);
+    caption->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px; color: rgba(0,0,0,0.87);"));
+    top->addWidget(caption);
+    top->addStretch(1);
+    _range = new QPushButton(reportIcon(ReportIcon::DateRange, Qt::white), QStringLiteral("Rentang Tanggal"), this);
+    _range->setObjectName(QStringLiteral("rangeButton"));
+    _clear = new QPushButton(QStringLiteral("Clear"), this);
+    _clear->setObjectName(QStringLiteral("clearButton"));
+    top->addWidget(_range);
+    top->addWidget(_clear);
+    column->addLayout(top);
+
+    auto *pills = new QHBoxLayout;
+    _start = new DatePill(QStringLiteral("Tanggal Awal"), QStringLiteral("\u2014"), this);
+    _end = new DatePill(QStringLiteral("Tanggal Akhir"), QStringLiteral("\u2014"), this);
+    auto *dash = new QLabel(QStringLiteral("-"), this);
+    dash->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    pills->addWidget(_start, 1);
+    pills->addWidget(dash);
+    pills->addWidget(_end, 1);
+    column->addLayout(pills);
+
+    auto *chipsHost = new QWidget(this);
+    auto *chips = new FlowLayout(chipsHost, 8);
+    for (const Preset &preset : presets) {
+        auto *chip = new PresetChip(preset.label, chipsHost);
+        chip->setProperty("presetKey", preset.key);
+        chips->addWidget(chip);
+        connect(chip, &QPushButton::clicked, this, [this, key = preset.key] { emit presetChosen(key); });
+    }
+    column->addWidget(chipsHost);
+
+    connect(_range, &QPushButton::clicked, this, &PeriodFilterBar::rangeRequested);
+    connect(_clear, &QPushButton::clicked, this, &PeriodFilterBar::clearRequested);
+    connect(_start, &DatePill::clicked, this, &PeriodFilterBar::rangeRequested);
+    connect(_end, &DatePill::clicked, this, &PeriodFilterBar::rangeRequested);
+}
+
+void PeriodFilterBar::setValues(const QString &start, const QString &end)
+{
+    _start->setValue(start);
+    _end->setValue(end);
+}
+
+QPushButton *PeriodFilterBar::presetButton(const QString &key) const
+{
+    for (auto *chip : findChildren<PresetChip *>())
+        if (chip->property("presetKey").toString() == key)
+            return chip;
+    return nullptr;
+}

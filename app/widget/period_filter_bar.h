@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QFrame>
+#include <QList>
+#include <QString>
+
+class DatePill;
+class QPushButton;
+
+// The period filter of the reports: a title with "Rentang Tanggal" and "Clear", two date pills
+// joined by "-", and a wrapping row of preset chips. The page owns the period; the bar only
+// shows it and reports taps.
+class PeriodFilterBar final : public QFrame
+{
+    Q_OBJECT
+public:
+    struct Preset
+    {
+        QString label;
+        QString key;
+    };
+    PeriodFilterBar(const QString &title, const QList<Preset> &presets, QWidget *parent = nullptr);
+
+    // Texts of the two pills ("—" for an unset date is the caller's choice).
+    void setValues(const QString &start, const QString &end);
+    DatePill *startPill() const { return _start; }
+    DatePill *endPill() const { return _end; }
+    QPushButton *rangeButton() const { return _range; }
+    QPushButton *clearButton() const { return _clear; }
+    QPushButton *presetButton(const QString &key) const;
+
+signals:
+    void rangeRequested();   // the range button or either pill
+    void clearRequested();
+    void presetChosen(const QString &key);
+
+private:
+    DatePill *_start = nullptr;
+    DatePill *_end = nullptr;
+    QPushButton *_range = nullptr;
+    QPushButton *_clear = nullptr;
+};

@@ -1,0 +1,45 @@
+#include "widget/selection_bar.h"
+
+#include "widget/report_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+SelectionBar::SelectionBar(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("selectionBar"));
+    setStyleSheet(QStringLiteral(
+        "#selectionBar { background: white; border-top: 1px solid rgba(0,0,0,0.12); }"
+        "QPushButton[outlined=\"true\"] { background: transparent; border: 1px solid rgba(0,0,0,0.54);"
+        " border-radius: 16px; padding: 6px 12px; }"
+        "QPushButton#deleteSelected { background: #8E101A; color: white; border-radius: 16px; padding: 6px 14px; }"
+        "QPushButton#deleteSelected:disabled { background: rgba(142,16,26,0.38); }"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 16, 10);
+    _count = new QLabel(this);
+    _count->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    row->addWidget(_count, 1);
+    _toggleAll = new QPushButton(this);
+    _toggleAll->setProperty("outlined", true);
+    _cancel = new QPushButton(QStringLiteral("Batal"), this);
+    _cancel->setProperty("outlined", true);
+    _delete = new QPushButton(reportIcon(ReportIcon::Delete, Qt::white), QStringLiteral("Hapus Terpilih"), this);
+    _delete->setObjectName(QStringLiteral("deleteSelected"));
+    row->addWidget(_toggleAll);
+    row->addWidget(_cancel);
+    row->addWidget(_delete);
+    connect(_toggleAll, &QPushButton::clicked, this, &SelectionBar::toggleAllClicked);
+    connect(_cancel, &QPushButton::clicked, this, &SelectionBar::cancelClicked);
+    connect(_delete, &QPushButton::clicked, this, &SelectionBar::deleteClicked);
+    setState(0, false, false);
+}
+
+void SelectionBar::setState(int count, bool allSelected, bool hasRows)
+{
+    _count->setText(QStringLiteral("%1 dipilih").arg(count));
+    _toggleAll->setText(allSelected ? QStringLiteral("Batalkan Semua") : QStringLiteral("Pilih Semua"));
+    _toggleAll->setIcon(reportIcon(allSelected ? ReportIcon::SelectAll : ReportIcon::Checklist));
+    _toggleAll->setEnabled(hasRows);
+    _delete->setEnabled(count > 0);
+}

@@ -1,6 +1,8 @@
 #include "api.h"
 #include "http_server.h"
+#include "jwt.h"
 #include "pg.h"
+#include "realtime/realtime_hub.h"
 #include "server_config.h"
 #include "signal_watcher.h"
 
@@ -46,9 +48,16 @@ int main(int argc, char *argv[])
     HttpServer server([&api](const HttpRequest &r) { return api.handle(r); }, workers);
 
     // ---- Realtime: WebSocket upgrades on /realtime/v1/websocket are handed to this callback. ----
-    server.setWebSocketHandler([](QWebSocket *socket, QUrl) {
-        socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("realtime is not available"));
-        socket->deleteLater();
+    RealtimeHub realtime(config.db.toUtf8(), [secret = config.jwtSecret](const QString &token, QString *error) {
+        JwtVerification v = verifyJwt(token.toUtf8(), secret);
+        if (!v.ok())
+            *error = jwtStatusMessage(v.status);
+        return v.ok() ? std::optional<QJsonObject>(std::move(v.claims)) : std::nullopt;
+    });
+    if (QString e; !realtime.start(&e))
+        err << "lorenta-server: realtime waits for the database: " << e << "\n";
+    server.setWebSocketHandler([&realtime](QWebSocket *socket, QUrl) {
+        realtime.accept(std::unique_ptr<QWebSocket>(socket));
     });
 
     if (server.listenOn(config.listen, config.port) == 0) {

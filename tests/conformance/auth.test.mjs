@@ -1,0 +1,107 @@
+// Auth: the flows of auth-js against the server's GoTrue-shaped endpoints.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { client, freshEmail, newAdmin, once, password, waiting } from './helpers.mjs';
+
+const admin = once(() => newAdmin('auth'));
+
+test('signUp gives a session, the metadata and a profile', waiting, async () => {
+  const { c, user, session, idUsaha } = await admin();
+  assert.match(user.id, /^[0-9a-f-]{36}$/);
+  assert.equal(user.user_metadata.nama, 'Admin auth');
+  assert.equal(user.user_metadata.id_usaha, idUsaha);
+  assert.ok(session.access_token && session.refresh_token);
+  assert.equal(session.token_type, 'bearer');
+  assert.ok(session.expires_at > Date.now() / 1000);
+  const { data, error } = await c.from('profiles').select('id, role, id_usaha').eq('id', user.id).single();
+  assert.equal(error, null, JSON.stringify(error));
+  assert.deepEqual(data, { id: user.id, role: 'admin_usaha', id_usaha: idUsaha });
+});
+
+test('signUp errors', waiting, async (t) => {
+  const { email } = await admin();
+  const cases = [
+    ['e-mail already registered', { email, password }, 'user_already_exists', 422],
+    ['weak password', { email: freshEmail('weak'), password: '12' }, 'weak_password', 422],
+  ];
+  for (const [name, creds, code, status] of cases) {
+    await t.test(name, waiting, async () => {
+      const { data, error } = await client().auth.signUp(creds);
+      assert.equal(error?.code, code, JSON.stringify(error));
+      assert.equal(error.status, status);
+      assert.equal(data.session, null);
+    });
+  }
+});
+
+test('signInWithPassword, then getUser', waiting, async () => {
+  const { email, user } = await admin();
+  const c = client();
+  const { data, error } = await c.auth.signInWithPassword({ email, password });
+  assert.equal(error, null, JSON.stringify(error));
+  assert.equal(data.user.id, user.id);
+  assert.ok(data.session.access_token);
+  const me = await c.auth.getUser();
+  assert.equal(me.error, null);
+  assert.equal(me.data.user.id, user.id);
+  assert.equal(me.data.user.email, email);
+});
+
+test('signInWithPassword errors', waiting, async (t) => {
+  const { email } = await admin();
+  const cases = [
+    ['wrong password', { email, password: 'salah-sekali' }],
+    ['unknown e-mail', { email: freshEmail('nobody'), password }],
+  ];
+  for (const [name, creds] of cases) {
+    await t.test(name, waiting, async () => {
+      const { data, error } = await client().auth.signInWithPassword(creds);
+      assert.equal(error?.code, 'invalid_credentials', JSON.stringify(error));
+      assert.equal(error.status, 400);
+      assert.equal(data.session, null);
+    });
+  }
+});
+
+test('getUser refuses a token that is not one', async () => {
+  const { data, error } = await client().auth.getUser('not-a-jwt');
+  assert.ok(error);
+  assert.equal(data.user, null);
+});
+
+test('refreshSession rotates the tokens', waiting, async () => {
+  const { email } = await admin();
+  const c = client();
+  const { data: signedIn } = await c.auth.signInWithPassword({ email, password });
+  const { data, error } = await c.auth.refreshSession();
+  assert.equal(error, null, JSON.stringify(error));
+  assert.notEqual(data.session.refresh_token, signedIn.session.refresh_token);
+  assert.equal(data.user.id, signedIn.user.id);
+  const me = await c.auth.getUser(data.session.access_token);
+  assert.equal(me.error, null);
+
+  const bogus = await client().auth.refreshSession({ refresh_token: 'tidak-ada' });
+  assert.equal(bogus.error?.code, 'refresh_token_not_found', JSON.stringify(bogus.error));
+  assert.equal(bogus.error.status, 400);
+});
+
+test('signOut ends the session everywhere', waiting, async () => {
+  const { email } = await admin();
+  const c = client();
+  const { data } = await c.auth.signInWithPassword({ email, password });
+  const { error } = await c.auth.signOut();
+  assert.equal(error, null);
+  assert.equal((await c.auth.getSession()).data.session, null);
+  const again = await client().auth.refreshSession({ refresh_token: data.session.refresh_token });
+  assert.ok(again.error, 'a revoked refresh token no longer works');
+});
+
+test('resend and recover answer without telling who exists', waiting, async () => {
+  const { email } = await admin();
+  for (const address of [email, freshEmail('ghost')]) {
+    const recover = await client().auth.resetPasswordForEmail(address);
+    assert.equal(recover.error, null, JSON.stringify(recover.error));
+  }
+  const resend = await client().auth.resend({ type: 'signup', email: freshEmail('ghost') });
+  assert.equal(resend.error, null, JSON.stringify(resend.error));
+});

@@ -3,6 +3,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${LORENTA_BUILD:-$here/build}
 jobs=$(nproc)
 export PGOPTIONS="-c client_min_messages=warning"
+# Let checkouts in sibling folders share cached objects (paths are hashed relative to the parent).
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$here")} CCACHE_NOHASHDIR=true
 
 lorenta_build() {
   cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE="${LORENTA_BUILD_TYPE:-Debug}" "$@" >/dev/null

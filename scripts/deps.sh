@@ -5,7 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
-  build-essential cmake pkg-config git python3
+  build-essential cmake pkg-config git python3 ccache
   qt6-base-dev qt6-svg-dev qcoro-qt6-dev qt6-charts-dev qt6-pdf-dev qt6-websockets-dev qt6-httpserver-dev
   qtkeychain-qt6-dev libgl-dev libxkbcommon-dev qt6-qpa-plugins
   postgresql-15 postgresql-contrib postgresql-15-pgtap libpq-dev

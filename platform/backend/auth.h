@@ -83,6 +83,7 @@ public:
 signals:
     void authStateChanged(AuthChangeEvent event, const std::optional<Session> &session);
     void restoreFinished();
+    void refreshSettled();   // a refresh in flight has ended, either way
 
 private:
     friend class Backend;
@@ -101,4 +102,6 @@ private:
     bool _storeWorks = true;
     QTimer _refreshTimer;
     int _refreshFailures = 0;
+    bool _refreshing = false;
+    quint64 _sessionGeneration = 0;   // bumped by every sign-in, refresh and sign-out
 };

@@ -27,6 +27,8 @@ struct PostgresChange
     QJsonObject record, oldRecord;
 };
 enum class ChannelStatus { Subscribed, ChannelError, TimedOut, Closed };
+// The error text of ChannelError when the socket dropped; the channel rejoins by itself.
+extern const QString kRealtimeConnectionLost;
 
 QString changeEventName(ChangeEvent e);             // "*", "INSERT", "UPDATE", "DELETE"
 std::optional<ChangeEvent> changeEventFromName(const QString &s);
@@ -59,6 +61,7 @@ public:
 
 signals:
     void statusChanged(ChannelStatus status, const QString &error);
+    void leaveAnswered();
 
 private:
     friend class RealtimeClient;
@@ -84,6 +87,7 @@ private:
     State _state = State::Closed;
     bool _wanted = false;             // subscribe() called and not left
     QString _joinRef;
+    QString _leaveRef;
     QTimer _joinTimer;                // join reply time-out
     QTimer _rejoinTimer;
     int _rejoinTries = 0;
@@ -125,7 +129,7 @@ private:
                const QString &joinRef);
     void _onText(const QString &text);
     void _onOpen();
-    void _onClosed();
+    void _onClosed(QWebSocket *socket);
     void _sendHeartbeat();
     void _scheduleReconnect();
 

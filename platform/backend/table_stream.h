@@ -60,5 +60,5 @@ private:
     QList<PostgresChange> _buffered;   // changes that arrive while a read runs
     bool _fetching = false;
     bool _fetchAgain = false;
-    quint64 _generation = 0;
+    bool _stopping = false;
 };

@@ -10,7 +10,7 @@ packages=(
   qtkeychain-qt6-dev libgl-dev libxkbcommon-dev qt6-qpa-plugins
   postgresql-15 postgresql-contrib postgresql-15-pgtap libpq-dev
   poppler-utils xvfb xauth fonts-dejavu-core
-  nodejs clang
+  nodejs clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

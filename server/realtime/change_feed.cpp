@@ -166,6 +166,8 @@ void ChangeFeed::_readNotifications()
 void ChangeFeed::subscribe(const Subscription &subscription, quint64 serial)
 {
     QString error;
+    if (_db && PQstatus(_db.get()) != CONNECTION_OK)
+        PQreset(_db.get());
     if (!_db || PQstatus(_db.get()) != CONNECTION_OK) {
         error = u"Realtime is not connected to the database"_s;
     } else {
@@ -319,6 +321,8 @@ void ChangeFeed::_handleChange(const QByteArray &payload)
     }
     if (!anyone || !_db)
         return;
+    if (PQstatus(_db.get()) != CONNECTION_OK)
+        PQreset(_db.get());   // the checking connection dropped while the listener kept going
     const TableInfo *infoPtr = _tableInfo(schema, table);
     if (!infoPtr)
         return;

@@ -189,6 +189,7 @@ private slots:
     void malformedFramesDoNotBreakServer();
     void badConnectionIsRefused_data();
     void badConnectionIsRefused();
+    void recoversFromLostDatabaseConnections();
 
 private:
     void sql(const QString &statement);
@@ -714,6 +715,24 @@ void RealtimeHubTest::badConnectionIsRefused()
     QVERIFY(c.waitClosed());
     QCOMPARE(c.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
     QCOMPARE(c.rawCount(), 0);
+}
+
+// A database restart ends the hub's connections; subscriptions carry on once it reconnects.
+void RealtimeHubTest::recoversFromLostDatabaseConnections()
+{
+    const QString topic = u"realtime:reconnect-%1"_s.arg(++_topicSeq);
+    auto c = joined(true, u"alice"_s, topic, {b(u"notes"_s, u"INSERT"_s)});
+    QVERIFY(c);
+    sql(u"select pg_terminate_backend(pid) from pg_stat_activity "
+        "where datname = current_database() and pid <> pg_backend_pid()"_s);
+    // Changes made while it is away are lost; keep writing until one comes through.
+    std::optional<Frame> f;
+    for (int attempt = 0; attempt < 40 && !f; ++attempt) {
+        insertNote(kAlice, 1000 + attempt);
+        f = c->change(500);
+    }
+    QVERIFY(f);
+    QVERIFY(c->isOpen());
 }
 
 QTEST_GUILESS_MAIN(RealtimeHubTest)

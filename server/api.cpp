@@ -1,16 +1,24 @@
 #include "api.h"
 
 #include "pg.h"
+#include "rest_service.h"
 
 namespace lorenta {
 
-Api::Api(const ServerConfig &config, PgPool &pool) : _config(config), _pool(pool) {}
+Api::Api(const ServerConfig &config, PgPool &pool)
+    : _rest(std::make_unique<RestService>(config, pool))
+{
+}
 
 Api::~Api() = default;
 
 HttpResponse Api::handle(const HttpRequest &request) const
 {
-    Q_UNUSED(request);
+    static const QString rest = QStringLiteral("/rest/v1/");
+    if (request.path.startsWith(rest))
+        return _rest->handle(request, request.path.mid(rest.size()));
+    if (request.path == u"/rest/v1")
+        return _rest->handle(request, {});
     return HttpResponse::json(404, R"({"message":"no route matches the request"})");
 }
 

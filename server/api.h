@@ -3,9 +3,12 @@
 #include "http_types.h"
 #include "server_config.h"
 
+#include <memory>
+
 namespace lorenta {
 
 class PgPool;
+class RestService;
 
 class Api final
 {
@@ -17,8 +20,7 @@ public:
     HttpResponse handle(const HttpRequest &request) const;   // thread-safe
 
 private:
-    const ServerConfig _config;
-    PgPool &_pool;
+    std::unique_ptr<RestService> _rest;
 };
 
 } // namespace lorenta

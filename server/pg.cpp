@@ -93,6 +93,18 @@ PgResult PgConnection::exec(const QByteArray &sql, const PgParams &params)
     return PgResult(r);
 }
 
+void PgConnection::execScript(const QByteArray &sql)
+{
+    PGresult *r = PQexec(_c, sql.constData());
+    const auto status = PQresultStatus(r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        PgError e = errorOf(r, _c);
+        PQclear(r);
+        throw PgException(std::move(e));
+    }
+    PQclear(r);
+}
+
 bool PgConnection::healthy() const
 {
     return _c && PQstatus(_c) == CONNECTION_OK && PQtransactionStatus(_c) == PQTRANS_IDLE;

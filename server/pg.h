@@ -58,6 +58,8 @@ public:
 
     // Parameters are text with unknown type, so PostgreSQL coerces them to what the statement needs.
     PgResult exec(const QByteArray &sql, const PgParams &params = {});
+    // Several statements without parameters (fixed SQL only).
+    void execScript(const QByteArray &sql);
     bool healthy() const;
     void reset();
 

@@ -1,6 +1,7 @@
 #include "server_fixture.h"
 
 #include "jwt.h"
+#include "pg.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -43,7 +45,8 @@ ServerHttpReply serverHttp(const QByteArray &method, const QString &url, const Q
     }
     if (!hasType && !body.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    QNetworkReply *reply = nam->sendCustomRequest(request, method, body);
+    // A custom "HEAD" would wait for the body its Content-Length announces.
+    QNetworkReply *reply = method == "HEAD" ? nam->head(request) : nam->sendCustomRequest(request, method, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
@@ -81,14 +84,38 @@ quint16 serverFreePort()
     return probe.serverPort();
 }
 
-QString ServerProcess::start(const QStringList &extraArgs)
+QByteArray serverPrivateDatabase(const QString &name)
+{
+    const QByteArray base = ServerProcess::testConninfo();
+    {
+        lorenta::PgConnection admin(base + " dbname=postgres");
+        admin.exec("drop database if exists " + name.toUtf8() + " with (force)");
+        admin.exec("create database " + name.toUtf8());
+    }
+    const QByteArray conninfo = base + " dbname=" + name.toUtf8();
+    lorenta::PgConnection db(conninfo);
+    const QDir sqlDir(QFINDTESTDATA("../../server/sql"));
+    const QStringList files = sqlDir.entryList({u"*.sql"_qs}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        throw std::runtime_error("server/sql not found");
+    db.execScript("set client_min_messages = warning");
+    for (const QString &file : files) {
+        QFile f(sqlDir.filePath(file));
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + file.toStdString());
+        db.execScript(f.readAll());
+    }
+    return conninfo;
+}
+
+QString ServerProcess::start(const QStringList &extraArgs, const QByteArray &conninfo)
 {
     if (!environmentReady())
         return QStringLiteral("LORENTA_SERVER_BIN / LORENTA_TEST_PG not set (run scripts/test.sh)");
     _dir = std::make_unique<QTemporaryDir>();
     dataDir = _dir->path();
     const quint16 port = serverFreePort();
-    QStringList args{u"--db"_qs, QString::fromUtf8(testConninfo()), u"--port"_qs, QString::number(port),
+    QStringList args{u"--db"_qs, QString::fromUtf8(conninfo.isEmpty() ? testConninfo() : conninfo), u"--port"_qs, QString::number(port),
                      u"--data-dir"_qs, dataDir, u"--jwt-secret"_qs, QString::fromLatin1(kSecret)};
     args += extraArgs;
     process.setProcessChannelMode(QProcess::MergedChannels);

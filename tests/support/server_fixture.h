@@ -36,7 +36,8 @@ public:
     ~ServerProcess();
 
     // Empty when started; otherwise why not (missing environment, or the server's log).
-    QString start(const QStringList &extraArgs = {});
+    // `conninfo` defaults to the shared test database.
+    QString start(const QStringList &extraArgs = {}, const QByteArray &conninfo = {});
     void stop();
 
     static bool environmentReady();   // LORENTA_SERVER_BIN and LORENTA_TEST_PG set
@@ -55,3 +56,8 @@ private:
 };
 
 quint16 serverFreePort();
+
+// A fresh database of the test's own in the throw-away cluster, holding the local platform SQL
+// (roles, extensions, the auth schema) but not the application's migrations, so fixture tables
+// neither see nor disturb the application's schema. Returns its conninfo; throws on failure.
+QByteArray serverPrivateDatabase(const QString &name);

@@ -1,0 +1,120 @@
+#include "rest_catalog.h"
+
+#include "pg.h"
+
+namespace lorenta {
+
+const ColumnInfo *TableInfo::column(const QString &columnName) const
+{
+    for (const ColumnInfo &c : columns)
+        if (c.name == columnName)
+            return &c;
+    return nullptr;
+}
+
+std::shared_ptr<const TableInfo> Catalog::table(PgConnection &c, const QString &name, bool refresh)
+{
+    if (!refresh) {
+        std::lock_guard lock(_mutex);
+        if (auto it = _tables.find(name); it != _tables.end())
+            return it.value();
+    }
+    const PgResult r = c.exec(
+        "select c.relkind, a.attname, format_type(a.atttypid, a.atttypmod), "
+        "       coalesce(pg_get_expr(d.adbin, d.adrelid), ''), a.attgenerated <> '', c.oid "
+        "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+        "left join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped "
+        "left join pg_attrdef d on d.adrelid = c.oid and d.adnum = a.attnum "
+        "where n.nspname = $1 and c.relname = $2 and c.relkind in ('r','v','m','f','p') "
+        "order by a.attnum",
+        {_schema.toUtf8(), name.toUtf8()});
+    if (r.rows() == 0) {
+        std::lock_guard lock(_mutex);
+        _tables.remove(name);
+        return nullptr;
+    }
+    auto info = std::make_shared<TableInfo>();
+    info->schema = _schema;
+    info->name = name;
+    info->kind = r.value(0, 0).at(0);
+    for (int i = 0; i < r.rows(); ++i) {
+        if (r.isNull(i, 1))
+            continue;
+        info->columns.push_back(ColumnInfo{r.text(i, 1), r.text(i, 2), r.text(i, 3), r.value(i, 4) == "t"});
+    }
+    const PgResult pk = c.exec(
+        "select a.attname from pg_index i "
+        "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey::int2[]) "
+        "where i.indrelid = $1::oid and i.indisprimary "
+        "order by array_position(i.indkey::int2[], a.attnum)",
+        {r.value(0, 5)});
+    for (int i = 0; i < pk.rows(); ++i)
+        info->primaryKey << pk.text(i, 0);
+    std::lock_guard lock(_mutex);
+    _tables.insert(name, info);
+    return info;
+}
+
+std::vector<FunctionInfo> Catalog::functions(PgConnection &c, const QString &name)
+{
+    // Functions change rarely but are cheap to read; reading them each call keeps overloads exact.
+    const PgResult r = c.exec(
+        "select p.pronargs, coalesce(p.proargnames::text[], '{}'), coalesce(p.proargmodes::text[], '{}'), "
+        "       coalesce((select array_agg(format_type(t, null) order by o) "
+        "                 from unnest(p.proargtypes::oid[]) with ordinality u(t, o)), '{}'), "
+        "       p.pronargdefaults, p.proretset, p.prorettype = 'void'::regtype, p.provolatile "
+        "from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
+        "where n.nspname = $1 and p.proname = $2 and p.prokind = 'f'",
+        {_schema.toUtf8(), name.toUtf8()});
+    auto textArray = [](const QByteArray &v) {
+        // Elements of {a,b,"numeric(10,2)"}: names and types never hold quotes or backslashes.
+        QStringList out;
+        const QByteArray inner = v.mid(1, v.size() - 2);
+        if (inner.isEmpty())
+            return out;
+        QByteArray current;
+        bool quoted = false;
+        for (char ch : inner) {
+            if (ch == '"')
+                quoted = !quoted;
+            else if (ch == ',' && !quoted) {
+                out << QString::fromUtf8(current);
+                current.clear();
+            } else
+                current += ch;
+        }
+        out << QString::fromUtf8(current);
+        return out;
+    };
+    std::vector<FunctionInfo> out;
+    for (int i = 0; i < r.rows(); ++i) {
+        FunctionInfo f;
+        f.schema = _schema;
+        f.name = name;
+        const int nargs = r.value(i, 0).toInt();
+        const QStringList names = textArray(r.value(i, 1));
+        const QStringList modes = textArray(r.value(i, 2));
+        const QStringList types = textArray(r.value(i, 3));
+        const int ndefaults = r.value(i, 4).toInt();
+        // Input argument names: all names when no modes are recorded, else those of IN/INOUT/VARIADIC.
+        QStringList inputNames;
+        for (qsizetype k = 0; k < names.size(); ++k)
+            if (modes.isEmpty() || modes.value(k) == u"i" || modes.value(k) == u"b" || modes.value(k) == u"v")
+                inputNames << names.at(k);
+        for (int k = 0; k < nargs; ++k)
+            f.args.push_back(FunctionArg{inputNames.value(k), types.value(k), k >= nargs - ndefaults});
+        f.returnsSet = r.value(i, 5) == "t";
+        f.returnsVoid = r.value(i, 6) == "t";
+        f.volatility = r.value(i, 7).at(0);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+void Catalog::forget(const QString &name)
+{
+    std::lock_guard lock(_mutex);
+    _tables.remove(name);
+}
+
+} // namespace lorenta

@@ -1,0 +1,69 @@
+#pragma once
+// What the REST layer knows of the exposed schema: tables, views, their columns and keys, and
+// functions. Read from pg_catalog and cached; a name not found is looked up again next time, so
+// objects created while the server runs are seen.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace lorenta {
+
+class PgConnection;
+
+struct ColumnInfo
+{
+    QString name;
+    QString type;           // format_type()
+    QString defaultExpr;    // pg_get_expr() of the default; empty when none
+    bool generated = false;
+};
+
+struct TableInfo
+{
+    QString schema, name;
+    char kind = 'r';        // pg_class.relkind
+    std::vector<ColumnInfo> columns;
+    QStringList primaryKey;
+
+    const ColumnInfo *column(const QString &columnName) const;
+    bool isTable() const { return kind == 'r' || kind == 'p'; }
+};
+
+struct FunctionArg
+{
+    QString name;
+    QString type;
+    bool hasDefault = false;
+};
+
+struct FunctionInfo
+{
+    QString schema, name;
+    std::vector<FunctionArg> args;
+    bool returnsSet = false;
+    bool returnsVoid = false;
+    char volatility = 'v';   // i, s, v
+};
+
+class Catalog final
+{
+public:
+    explicit Catalog(QString schema = QStringLiteral("public")) : _schema(std::move(schema)) {}
+
+    // nullopt: no such table or view. `refresh` re-reads a cached entry (after a column was not found).
+    std::shared_ptr<const TableInfo> table(PgConnection &c, const QString &name, bool refresh = false);
+    std::vector<FunctionInfo> functions(PgConnection &c, const QString &name);
+    void forget(const QString &name);
+    const QString &schema() const { return _schema; }
+
+private:
+    const QString _schema;
+    std::mutex _mutex;
+    QHash<QString, std::shared_ptr<const TableInfo>> _tables;
+};
+
+} // namespace lorenta

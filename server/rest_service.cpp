@@ -1,0 +1,595 @@
+#include "rest_service.h"
+
+#include "jwt.h"
+#include "pg.h"
+#include "rest_errors.h"
+#include "rest_query.h"
+#include "rest_sql.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+namespace lorenta {
+
+using namespace rest;
+
+namespace {
+
+constexpr char kSingleType[] = "application/vnd.pgrst.object+json";
+
+RestFailure failure(int status, const QString &code, const QString &message,
+                    std::optional<QString> details = {}, std::optional<QString> hint = {})
+{
+    RestFailure f;
+    f.status = status;
+    f.code = code;
+    f.message = message;
+    f.details = std::move(details);
+    f.hint = std::move(hint);
+    return f;
+}
+
+RestFailure fromQueryError(const QueryError &e)
+{
+    return failure(400, e.code, e.message, e.details.isEmpty() ? std::nullopt : std::optional(e.details));
+}
+
+RestFailure invalidBody(const QString &message = u"Empty or invalid json"_qs)
+{
+    return failure(400, u"PGRST102"_qs, message);
+}
+
+struct Preferences
+{
+    bool representation = false;
+    std::optional<QString> resolution;   // merge-duplicates | ignore-duplicates
+    bool missingDefault = false;
+    bool count = false;
+    QList<QByteArray> applied;
+};
+
+Preferences parsePrefer(const QByteArray &header)
+{
+    Preferences p;
+    for (QByteArray item : header.split(',')) {
+        item = item.trimmed();
+        if (item == "return=representation") {
+            p.representation = true;
+            p.applied << item;
+        } else if (item == "return=minimal" || item == "return=headers-only") {
+            p.representation = false;
+            p.applied << item;
+        } else if (item == "resolution=merge-duplicates" || item == "resolution=ignore-duplicates") {
+            p.resolution = QString::fromLatin1(item.mid(11));
+            p.applied << item;
+        } else if (item == "missing=default") {
+            p.missingDefault = true;
+            p.applied << item;
+        } else if (item == "count=exact" || item == "count=planned" || item == "count=estimated") {
+            p.count = true;
+            p.applied << item;
+        }
+    }
+    return p;
+}
+
+// "Range: 0-19" or "10-"; nullopt when absent or not understood (ignored, as PostgREST does).
+std::optional<std::pair<qint64, std::optional<qint64>>> parseRange(const QByteArray &header)
+{
+    QByteArray v = header.trimmed();
+    if (v.startsWith("items="))
+        v = v.mid(6);
+    const qsizetype dash = v.indexOf('-');
+    if (dash <= 0)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 from = v.left(dash).toLongLong(&ok);
+    if (!ok || from < 0)
+        return std::nullopt;
+    if (dash + 1 == v.size())
+        return std::pair{from, std::optional<qint64>()};
+    const qint64 to = v.mid(dash + 1).toLongLong(&ok);
+    if (!ok || to < from)
+        return std::nullopt;
+    return std::pair{from, std::optional<qint64>(to)};
+}
+
+bool wantsSingle(const HttpRequest &r)
+{
+    return r.header("accept").contains(kSingleType);
+}
+
+QByteArray contentRange(qint64 offset, qint64 rows, std::optional<qint64> total)
+{
+    const QByteArray t = total ? QByteArray::number(*total) : QByteArray("*");
+    if (rows <= 0)
+        return "*/" + t;
+    return QByteArray::number(offset) + '-' + QByteArray::number(offset + rows - 1) + '/' + t;
+}
+
+// What a statement returned: the rows as a JSON array, the first row alone, and counts.
+struct Outcome
+{
+    QByteArray array = "[]";
+    QByteArray first;
+    qint64 rows = 0;
+    std::optional<qint64> total;
+    qint64 inserted = -1;
+};
+
+Outcome readOutcome(const PgResult &r)
+{
+    Outcome o;
+    o.array = r.value(0, 0);
+    o.first = r.value(0, 1);
+    o.rows = r.value(0, 2).toLongLong();
+    if (r.columns() > 3 && !r.isNull(0, 3))
+        o.total = r.value(0, 3).toLongLong();
+    if (r.columns() > 4 && !r.isNull(0, 4))
+        o.inserted = r.value(0, 4).toLongLong();
+    return o;
+}
+
+// Wraps a row source named "t" (any query) into the outcome columns.
+QString outcomeSql(const QString &rowsQuery, const QString &totalExpr = u"null"_qs,
+                   const QString &insertedExpr = u"null"_qs)
+{
+    return u"select coalesce(json_agg(pgrst_t), '[]')::text, coalesce((json_agg(pgrst_t) -> 0)::text, ''), "
+           "count(*), "_qs + totalExpr + u", "_qs + insertedExpr + u" from ("_qs + rowsQuery + u") pgrst_t"_qs;
+}
+
+HttpResponse notSingular(qint64 rows)
+{
+    return restErrorResponse(failure(406, u"PGRST116"_qs, u"Cannot coerce the result to a single JSON object"_qs,
+                                     u"The result contains "_qs + QString::number(rows) + u" rows"_qs));
+}
+
+HttpResponse bodyResponse(int status, const Outcome &o, bool single)
+{
+    HttpResponse r = HttpResponse::json(status, single ? o.first : o.array);
+    if (single)
+        r.setHeader("Content-Type", QByteArray(kSingleType) + "; charset=utf-8");
+    return r;
+}
+
+void applyPreferences(HttpResponse &r, const Preferences &p)
+{
+    if (!p.applied.isEmpty())
+        r.setHeader("Preference-Applied", p.applied.join(", "));
+}
+
+void setupRequest(PgConnection &c, const RequestIdentity &id, const HttpRequest &request)
+{
+    c.exec("select set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
+           "set_config('request.jwt.claims', $2, true), set_config('request.method', $3, true), "
+           "set_config('request.path', $4, true)",
+           {id.role.toUtf8(), QJsonDocument(id.claims).toJson(QJsonDocument::Compact), request.method,
+            request.path.toUtf8()});
+}
+
+QString tableNotFound(const QString &schema, const QString &name)
+{
+    return u"Could not find the table '"_qs + schema + u'.' + name + u"' in the schema cache"_qs;
+}
+
+// Rows of a write body: an object or an array of objects, as parsed JSON plus the raw array text.
+struct WriteBody
+{
+    QJsonArray rows;
+    QByteArray arrayText;
+};
+
+std::variant<WriteBody, RestFailure> parseWriteBody(const QByteArray &body, bool allowArray)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || doc.isNull())
+        return invalidBody();
+    if (doc.isObject())
+        return WriteBody{QJsonArray{doc.object()}, '[' + body + ']'};
+    if (!allowArray)
+        return invalidBody();
+    for (const QJsonValue &v : doc.array())
+        if (!v.isObject())
+            return invalidBody(u"All object keys must match"_qs);
+    return WriteBody{doc.array(), body};
+}
+
+RestFailure unknownBodyColumn(const TableInfo &t, const QString &column)
+{
+    return failure(400, u"PGRST204"_qs,
+                   u"Could not find the '"_qs + column + u"' column of '"_qs + t.name + u"' in the schema cache"_qs);
+}
+
+} // namespace
+
+std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &request, const QByteArray &secret)
+{
+    const QByteArray auth = request.header("authorization").trimmed();
+    if (auth.isEmpty())
+        return RequestIdentity{u"anon"_qs, QJsonObject{{u"role"_qs, u"anon"_qs}}};
+    if (!auth.toLower().startsWith("bearer ")) {
+        RestFailure f = failure(401, u"PGRST301"_qs, u"Authorization header is not a Bearer token"_qs);
+        f.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
+        return f;
+    }
+    const auto v = verifyJwt(auth.mid(7).trimmed(), secret);
+    if (v.status == JwtStatus::Expired) {
+        RestFailure f = failure(401, u"PGRST303"_qs, u"JWT expired"_qs);
+        f.headers.append(qMakePair(QByteArray("WWW-Authenticate"),
+                                   QByteArray(R"(Bearer error="invalid_token", error_description="JWT expired")")));
+        return f;
+    }
+    if (!v.ok()) {
+        RestFailure f = failure(401, u"PGRST301"_qs, jwtStatusMessage(v.status));
+        f.headers.append(qMakePair(QByteArray("WWW-Authenticate"),
+                                   QByteArray(R"(Bearer error="invalid_token", error_description=")")
+                                       + jwtStatusMessage(v.status).toUtf8() + '"'));
+        return f;
+    }
+    RequestIdentity id;
+    id.claims = v.claims;
+    const QJsonValue role = v.claims.value(u"role");
+    id.role = role.isString() && !role.toString().isEmpty() ? role.toString() : u"anon"_qs;
+    id.claims.insert(u"role"_qs, id.role);
+    return id;
+}
+
+RestService::RestService(const ServerConfig &config, PgPool &pool) : _config(config), _pool(pool) {}
+
+HttpResponse RestService::handle(const HttpRequest &request, const QString &path)
+{
+    const bool reading = request.method == "GET" || request.method == "HEAD";
+    const QByteArray profile = request.header(reading ? "accept-profile" : "content-profile");
+    if (!profile.isEmpty() && profile != "public")
+        return restErrorResponse(failure(406, u"PGRST106"_qs, u"Invalid schema: "_qs + QString::fromUtf8(profile),
+                                         std::nullopt, u"Only the following schemas are exposed: public"_qs));
+    auto identity = restIdentity(request, _config.jwtSecret);
+    if (auto *f = std::get_if<RestFailure>(&identity))
+        return restErrorResponse(*f);
+    const RequestIdentity &id = std::get<RequestIdentity>(identity);
+    try {
+        return run(request, path, id);
+    } catch (const PgException &e) {
+        if (e.error.sqlstate == "42P01" || e.error.sqlstate == "42703")
+            _catalog.forget(path);   // the schema changed under the cache
+        return restErrorResponse(restFailureFromPg(e.error, id.role == u"anon"));
+    }
+}
+
+HttpResponse RestService::run(const HttpRequest &request, const QString &path, const RequestIdentity &id)
+{
+    const QByteArray &method = request.method;
+    const bool reading = method == "GET" || method == "HEAD";
+    const bool isRpc = path.startsWith(u"rpc/");
+    if (path.isEmpty() || (path.contains(u'/') && !isRpc))
+        return restErrorResponse(failure(404, u"PGRST125"_qs, u"Invalid path specified in request URL"_qs));
+
+    auto parsedQuery = parseQuery(decodeQueryString(request.rawQuery), isRpc && reading);
+    if (auto *e = std::get_if<QueryError>(&parsedQuery))
+        return restErrorResponse(fromQueryError(*e));
+    const ParsedQuery &q = std::get<ParsedQuery>(parsedQuery);
+    const Preferences prefer = parsePrefer(request.header("prefer"));
+    const bool single = wantsSingle(request);
+
+    PgPool::Lease conn = _pool.acquire();
+    PgConnection &c = *conn;
+
+    // ---------------------------------------------------------------- functions
+    if (isRpc) {
+        const QString name = path.mid(4);
+        if (!reading && method != "POST")
+            return restErrorResponse(failure(405, u"PGRST117"_qs, u"Unsupported HTTP method: "_qs + QString::fromLatin1(method)));
+        QJsonObject args;
+        QHash<QString, QString> textArgs;
+        if (reading) {
+            for (const auto &[k, v] : q.other)
+                textArgs.insert(k, v);
+        } else if (!request.body.trimmed().isEmpty()) {
+            QJsonParseError error{};
+            const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
+            if (error.error != QJsonParseError::NoError || !doc.isObject())
+                return restErrorResponse(invalidBody());
+            args = doc.object();
+        }
+        const QStringList given = reading ? textArgs.keys() : args.keys();
+        const auto candidates = _catalog.functions(c, name);
+        std::vector<const FunctionInfo *> matches;
+        for (const FunctionInfo &f : candidates) {
+            QSet<QString> names;
+            bool ok = true;
+            for (const FunctionArg &a : f.args) {
+                names.insert(a.name);
+                if (!a.hasDefault && !given.contains(a.name))
+                    ok = false;
+            }
+            for (const QString &g : given)
+                ok = ok && names.contains(g);
+            if (ok)
+                matches.push_back(&f);
+        }
+        QStringList sortedGiven = given;
+        sortedGiven.sort();
+        if (matches.empty())
+            return restErrorResponse(failure(
+                404, u"PGRST202"_qs,
+                u"Could not find the function public."_qs + name + u'(' + sortedGiven.join(u", "_qs) + u") in the schema cache"_qs,
+                u"Searched for the function public."_qs + name + u" with parameters "_qs + sortedGiven.join(u", "_qs)
+                    + u", but no matches were found in the schema cache."_qs));
+        if (matches.size() > 1)
+            return restErrorResponse(failure(300, u"PGRST203"_qs,
+                                             u"Could not choose the best candidate function between: public."_qs + name,
+                                             std::nullopt, u"Try renaming the parameters or the function itself"_qs));
+        const FunctionInfo &fn = *matches.front();
+        SqlParams params;
+        QStringList callArgs;
+        const QString body = reading || given.isEmpty() ? QString() : params.add(QJsonDocument(args).toJson(QJsonDocument::Compact));
+        for (const FunctionArg &a : fn.args) {
+            if (!given.contains(a.name))
+                continue;
+            QString expr;
+            if (reading) {
+                expr = params.add(textArgs.value(a.name).toUtf8()) + u"::"_qs + a.type;
+            } else {
+                const QString key = params.add(a.name.toUtf8());
+                const QString field = body + u"::json -> "_qs + key;
+                if (a.type == u"json" || a.type == u"jsonb")
+                    expr = u'(' + field + u")::"_qs + a.type;
+                else if (a.type.endsWith(u"[]"))
+                    expr = u"(case when json_typeof("_qs + field + u") = 'array' then (select coalesce(array_agg(e), '{}') "
+                           "from json_array_elements_text("_qs + field + u") e) end)::"_qs + a.type;
+                else
+                    expr = u'(' + body + u"::json ->> "_qs + key + u")::"_qs + a.type;
+            }
+            callArgs << quoteIdent(a.name) + u" => "_qs + expr;
+        }
+        const QString call = quoteIdent(fn.schema) + u'.' + quoteIdent(fn.name) + u'(' + callArgs.join(u", "_qs) + u')';
+        PgTransaction tx(c, reading || fn.volatility != 'v');
+        setupRequest(c, id, request);
+        if (fn.returnsVoid) {
+            c.exec((u"select "_qs + call).toUtf8(), params.values);
+            tx.commit();
+            return HttpResponse::empty(204);
+        }
+        const Outcome o = readOutcome(c.exec(outcomeSql(u"select * from "_qs + call + u" pgrst_t"_qs).toUtf8(), params.values));
+        if (fn.returnsSet && single && o.rows != 1) {
+            tx.rollback();
+            return notSingular(o.rows);
+        }
+        tx.commit();
+        HttpResponse r = fn.returnsSet ? bodyResponse(200, o, single)
+                                       : HttpResponse::json(200, o.first.isEmpty() ? QByteArray("null") : o.first);
+        r.setHeader("Content-Range", contentRange(0, o.rows, std::nullopt));
+        return r;
+    }
+
+    // ---------------------------------------------------------------- tables and views
+    auto table = _catalog.table(c, path);
+    if (!table)
+        return restErrorResponse(failure(404, u"PGRST205"_qs, tableNotFound(_catalog.schema(), path)));
+
+    // Builds with the cached description first; a column it does not know makes it read the table again.
+    auto build = [&](auto &&make) -> std::invoke_result_t<decltype(make), const TableInfo &> {
+        auto result = make(*table);
+        if (const auto *f = std::get_if<RestFailure>(&result); f && (f->code == u"42703" || f->code == u"PGRST204")) {
+            if (auto fresh = _catalog.table(c, path, true)) {
+                table = fresh;
+                return make(*table);
+            }
+        }
+        return result;
+    };
+    const QString target = qualifiedName(*table);
+    const QString qualifier = quoteIdent(table->name);
+
+    if (reading) {
+        qint64 offset = q.offset.value_or(0);
+        std::optional<qint64> limit = q.limit;
+        if (const auto range = parseRange(request.header("range"))) {
+            const qint64 lo = std::max(offset, range->first);
+            std::optional<qint64> hi;
+            if (range->second)
+                hi = *range->second;
+            if (limit)
+                hi = hi ? std::min(*hi, offset + *limit - 1) : offset + *limit - 1;
+            offset = lo;
+            limit = hi ? std::max<qint64>(0, *hi - lo + 1) : std::optional<qint64>();
+        }
+        limit = std::min<qint64>(limit.value_or(_config.maxRows), _config.maxRows);
+
+        struct Statement { QString sql; PgParams params; };
+        auto statement = build([&](const TableInfo &t) -> Built<Statement> {
+            SqlParams params;
+            auto list = selectListSql(t, q.select, qualifier);
+            if (auto *f = std::get_if<RestFailure>(&list))
+                return *f;
+            auto where = whereSql(t, q.where, params);
+            if (auto *f = std::get_if<RestFailure>(&where))
+                return *f;
+            auto order = orderSql(t, q.order);
+            if (auto *f = std::get_if<RestFailure>(&order))
+                return *f;
+            const QString w = std::get<QString>(where);
+            const QString whereClause = w.isEmpty() ? QString() : u" where "_qs + w;
+            QString rows = u"select "_qs + std::get<QString>(list) + u" from "_qs + target + whereClause;
+            if (!std::get<QString>(order).isEmpty())
+                rows += u" order by "_qs + std::get<QString>(order);
+            rows += u" limit "_qs + QString::number(*limit) + u" offset "_qs + QString::number(offset);
+            const QString total = prefer.count ? u"(select count(*) from "_qs + target + whereClause + u')' : u"null"_qs;
+            return Statement{outcomeSql(rows, total), params.values};
+        });
+        if (auto *f = std::get_if<RestFailure>(&statement))
+            return restErrorResponse(*f);
+        const Statement &st = std::get<Statement>(statement);
+
+        PgTransaction tx(c, true);
+        setupRequest(c, id, request);
+        const Outcome o = readOutcome(c.exec(st.sql.toUtf8(), st.params));
+        tx.commit();
+        if (o.total && offset > 0 && offset > *o.total)
+            return restErrorResponse(failure(416, u"PGRST103"_qs, u"Requested range not satisfiable"_qs,
+                                             u"An offset of "_qs + QString::number(offset) + u" was requested, but there are only "_qs
+                                                 + QString::number(*o.total) + u" rows."_qs));
+        if (single && o.rows != 1)
+            return notSingular(o.rows);
+        const int status = o.total && o.rows < *o.total && !single ? 206 : 200;
+        HttpResponse r = bodyResponse(status, o, single);
+        r.setHeader("Content-Range", contentRange(offset, o.rows, o.total));
+        applyPreferences(r, prefer);
+        return r;
+    }
+
+    const bool isInsert = method == "POST";
+    const bool isUpdate = method == "PATCH";
+    const bool isDelete = method == "DELETE";
+    if (!isInsert && !isUpdate && !isDelete)
+        return restErrorResponse(failure(405, u"PGRST117"_qs, u"Unsupported HTTP method: "_qs + QString::fromLatin1(method)));
+
+    std::optional<WriteBody> body;
+    if (!isDelete) {
+        auto parsed = parseWriteBody(request.body, isInsert);
+        if (auto *f = std::get_if<RestFailure>(&parsed))
+            return restErrorResponse(*f);
+        body = std::get<WriteBody>(std::move(parsed));
+    }
+
+    // Columns written: `columns=` when given, otherwise the keys of the rows (which must agree).
+    QStringList columns;
+    if (body) {
+        if (q.columns) {
+            columns = *q.columns;
+        } else if (!body->rows.isEmpty()) {
+            columns = body->rows.first().toObject().keys();
+            for (const QJsonValue &row : std::as_const(body->rows)) {
+                QStringList keys = row.toObject().keys();
+                if (keys != columns)
+                    return restErrorResponse(invalidBody(u"All object keys must match"_qs));
+            }
+        }
+    }
+
+    const bool upsert = isInsert && prefer.resolution.has_value();
+    struct Statement { QString sql; PgParams params; bool returnsRows; };
+    auto statement = build([&](const TableInfo &t) -> Built<Statement> {
+        for (const QString &col : std::as_const(columns))
+            if (!t.column(col))
+                return unknownBodyColumn(t, col);
+        SqlParams params;
+        QString write;
+        const QString returning = u" returning "_qs + qualifier + u".*"_qs
+                                  + (upsert && t.isTable() ? u", (xmax = 0) as pgrst_inserted"_qs : QString());
+        if (isInsert) {
+            QString source = u"json_populate_recordset(null::"_qs + target + u", "_qs + params.add(body->arrayText) + u"::json)"_qs;
+            if (prefer.missingDefault && q.columns) {
+                QStringList defaults;
+                for (const QString &col : std::as_const(columns))
+                    if (const ColumnInfo *ci = t.column(col); ci && !ci->defaultExpr.isEmpty())
+                        defaults << params.add(col.toUtf8()) + u"::text, ("_qs + ci->defaultExpr + u')';
+                // Missing keys take the column default: merge the defaults under each row (the body is $1).
+                if (!defaults.isEmpty())
+                    source = u"json_populate_recordset(null::"_qs + target + u", (select json_agg(jsonb_build_object("_qs
+                             + defaults.join(u", "_qs) + u") || e) from jsonb_array_elements($1::jsonb) e)::json)"_qs;
+            }
+            QStringList cols, values;
+            for (const QString &col : std::as_const(columns)) {
+                cols << quoteIdent(col);
+                values << u"pgrst_body."_qs + quoteIdent(col);
+            }
+            if (cols.isEmpty())
+                write = u"insert into "_qs + target + u" default values"_qs;
+            else
+                write = u"insert into "_qs + target + u" ("_qs + cols.join(u", "_qs) + u") select "_qs + values.join(u", "_qs)
+                        + u" from "_qs + source + u" pgrst_body"_qs;
+            if (upsert) {
+                const QStringList conflict = q.onConflict.value_or(t.primaryKey);
+                if (conflict.isEmpty())
+                    return failure(400, u"42P10"_qs,
+                                   u"there is no unique or exclusion constraint matching the ON CONFLICT specification"_qs);
+                QStringList target;
+                for (const QString &col : conflict) {
+                    if (!t.column(col))
+                        return unknownColumn(t, col);
+                    target << quoteIdent(col);
+                }
+                QStringList sets;
+                for (const QString &col : std::as_const(columns))
+                    sets << quoteIdent(col) + u" = excluded."_qs + quoteIdent(col);
+                write += u" on conflict ("_qs + target.join(u", "_qs) + u") "_qs
+                         + (*prefer.resolution == u"ignore-duplicates" || sets.isEmpty()
+                                ? u"do nothing"_qs
+                                : u"do update set "_qs + sets.join(u", "_qs));
+            }
+        } else {
+            auto where = whereSql(t, q.where, params);
+            if (auto *f = std::get_if<RestFailure>(&where))
+                return *f;
+            const QString w = std::get<QString>(where);
+            if (isUpdate) {
+                QStringList sets;
+                for (const QString &col : std::as_const(columns))
+                    sets << quoteIdent(col) + u" = pgrst_body."_qs + quoteIdent(col);
+                const QString row = params.add(QJsonDocument(body->rows.first().toObject()).toJson(QJsonDocument::Compact));
+                write = u"update "_qs + target + u" set "_qs + sets.join(u", "_qs)
+                        + u" from (select * from json_populate_record(null::"_qs + target + u", "_qs + row + u"::json)) pgrst_body"_qs;
+            } else {
+                write = u"delete from "_qs + target;
+            }
+            if (!w.isEmpty())
+                write += u" where "_qs + w;
+        }
+        if (!prefer.representation)
+            return Statement{write, params.values, false};
+        auto list = selectListSql(t, q.select, qualifier);
+        if (auto *f = std::get_if<RestFailure>(&list))
+            return *f;
+        const QString rows = u"select "_qs + std::get<QString>(list) + u" from pgrst_source "_qs + qualifier;
+        const QString inserted = upsert && t.isTable() ? u"(select count(*) from pgrst_source where pgrst_inserted)"_qs
+                                                       : u"null"_qs;
+        return Statement{u"with pgrst_source as ("_qs + write + returning + u") "_qs + outcomeSql(rows, u"null"_qs, inserted),
+                         params.values, true};
+    });
+    if (auto *f = std::get_if<RestFailure>(&statement))
+        return restErrorResponse(*f);
+    const Statement &st = std::get<Statement>(statement);
+
+    // PATCH with {} changes nothing.
+    if (isUpdate && columns.isEmpty()) {
+        if (single)
+            return notSingular(0);
+        HttpResponse r = prefer.representation ? HttpResponse::json(200, "[]") : HttpResponse::empty(204);
+        r.setHeader("Content-Range", "*/*");
+        return r;
+    }
+    if (isInsert && body->rows.isEmpty()) {
+        HttpResponse r = prefer.representation ? HttpResponse::json(201, "[]") : HttpResponse::empty(201);
+        r.setHeader("Content-Range", "*/*");
+        return r;
+    }
+
+    PgTransaction tx(c, false);
+    setupRequest(c, id, request);
+    Outcome o;
+    if (st.returnsRows) {
+        o = readOutcome(c.exec(st.sql.toUtf8(), st.params));
+    } else {
+        o.rows = c.exec(st.sql.toUtf8(), st.params).affected();
+    }
+    if (single && o.rows != 1) {
+        tx.rollback();
+        return notSingular(o.rows);
+    }
+    tx.commit();
+
+    int status = isInsert ? 201 : (prefer.representation ? 200 : 204);
+    if (upsert && *prefer.resolution == u"merge-duplicates" && o.inserted == 0 && o.rows > 0)
+        status = 200;
+    HttpResponse r = prefer.representation ? bodyResponse(status, o, single) : HttpResponse::empty(status);
+    const std::optional<qint64> total = prefer.count ? std::optional<qint64>(o.rows) : std::nullopt;
+    r.setHeader("Content-Range", isUpdate ? contentRange(0, o.rows, total)
+                                          : (total ? "*/" + QByteArray::number(*total) : QByteArray("*/*")));
+    applyPreferences(r, prefer);
+    return r;
+}
+
+} // namespace lorenta

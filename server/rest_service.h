@@ -1,0 +1,41 @@
+#pragma once
+// /rest/v1: tables, views and functions of the public schema, answered as PostgREST does.
+#include "http_types.h"
+#include "rest_catalog.h"
+#include "server_config.h"
+
+#include <QJsonObject>
+
+namespace lorenta {
+
+class PgPool;
+class PgConnection;
+struct RestFailure;
+
+struct RequestIdentity
+{
+    QString role;
+    QJsonObject claims;     // what request.jwt.claims holds
+};
+
+// The identity of a REST request from its bearer token; no token means the anonymous role.
+std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &request, const QByteArray &secret);
+
+class RestService final
+{
+    Q_DISABLE_COPY_MOVE(RestService)
+public:
+    RestService(const ServerConfig &config, PgPool &pool);
+
+    // `path` is what follows /rest/v1/ ("items", "rpc/fn").
+    HttpResponse handle(const HttpRequest &request, const QString &path);
+
+private:
+    HttpResponse run(const HttpRequest &request, const QString &path, const RequestIdentity &identity);
+
+    const ServerConfig _config;
+    PgPool &_pool;
+    Catalog _catalog;
+};
+
+} // namespace lorenta

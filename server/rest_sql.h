@@ -1,0 +1,32 @@
+#pragma once
+// Builds the SQL of REST requests. Identifiers come from the catalogue and are quoted; every value
+// from the request becomes a parameter.
+#include "pg.h"
+#include "rest_catalog.h"
+#include "rest_errors.h"
+#include "rest_query.h"
+
+#include <variant>
+
+namespace lorenta::rest {
+
+QString quoteIdent(const QString &name);
+QString qualifiedName(const TableInfo &t);
+
+struct SqlParams
+{
+    PgParams values;
+    QString add(std::optional<QByteArray> value);   // returns "$n"
+};
+
+template <typename T> using Built = std::variant<T, RestFailure>;
+
+RestFailure unknownColumn(const TableInfo &t, const QString &column);
+
+// The WHERE condition (without the keyword), "" when there are no filters.
+Built<QString> whereSql(const TableInfo &t, const std::vector<Condition> &where, SqlParams &params);
+// Select list over rows named by `qualifier`; an empty field list means every column.
+Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> &fields, const QString &qualifier);
+Built<QString> orderSql(const TableInfo &t, const std::vector<OrderTerm> &order);
+
+} // namespace lorenta::rest

@@ -1,0 +1,33 @@
+#include "dashboard_usaha.h"
+
+#include "lorenta_app.h"
+#include "welcome.h"
+#include "widget/placeholder.h"
+#include "widget/pop_notifier.h"
+
+#include <QPointer>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+Dashboardusaha::Dashboardusaha(QString idUsaha, QString namausaha, QWidget *parent)
+    : QWidget(parent), _idUsaha(std::move(idUsaha)), _namausaha(std::move(namausaha))
+{
+    setUpPlaceholder(this, u"Dashboard"_s);
+}
+
+void Dashboardusaha::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_welcomeChecked)
+        return;
+    _welcomeChecked = true;
+    if (!welcomeRequested(Navigator::arguments(this)))
+        return;
+    // After the first frame.
+    QPointer self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            PopNotifier::instance().show(NoticeType::Success, u"Berhasil"_s, u"Login berhasil. Selamat datang!"_s, self);
+    });
+}

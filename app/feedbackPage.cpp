@@ -1,0 +1,8 @@
+#include "feedbackPage.h"
+
+#include "widget/placeholder.h"
+
+FeedbackPage::FeedbackPage(QString idUsaha, QWidget *parent) : QWidget(parent), _idUsaha(std::move(idUsaha))
+{
+    setUpPlaceholder(this, QStringLiteral("Kirim Feedback"));
+}

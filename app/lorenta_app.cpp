@@ -1,0 +1,151 @@
+#include "lorenta_app.h"
+
+#include "routes.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+LorentaApp *g_instance = nullptr;
+constexpr const char *kRemoved = "lorentaRemoved";
+} // namespace
+
+LorentaApp::LorentaApp() : LorentaApp(Options{}) {}
+
+LorentaApp::LorentaApp(Options options) : _options(std::move(options))
+{
+    Q_ASSERT(!g_instance);
+    g_instance = this;
+    theme::loadFonts();
+
+    _window = std::make_unique<QWidget>();
+    _window->setObjectName(u"lorentaWindow"_s);
+    _window->setWindowTitle(u"Sistem Keuangan Lorenta"_s);
+    _window->setPalette(theme::palette());
+    _window->setAutoFillBackground(true);
+    _window->resize(1280, 800);
+    _window->setMinimumSize(320, 480);
+    auto *layout = new QVBoxLayout(_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    _stack = new QStackedWidget(_window.get());
+    layout->addWidget(_stack);
+
+    _nav = std::make_unique<Navigator>(_stack);
+    auto accountId = _options.accountIdUsaha ? _options.accountIdUsaha : accountIdUsahaFromBackend;
+    _nav->setRoutes(lorentaRoutes(accountId));
+
+    _window->installEventFilter(this);
+    _applyTextScale();
+}
+
+LorentaApp::~LorentaApp()
+{
+    _window->removeEventFilter(this);
+    // Pages first, while the navigator they may call still exists.
+    _window.reset();
+    _nav.reset();
+    g_instance = nullptr;
+}
+
+LorentaApp &LorentaApp::instance()
+{
+    Q_ASSERT(g_instance);
+    return *g_instance;
+}
+
+bool LorentaApp::exists()
+{
+    return g_instance != nullptr;
+}
+
+void LorentaApp::start(const QString &initialRoute)
+{
+    _nav->pushNamed(initialRoute);
+    _window->show();
+}
+
+Navigator &LorentaApp::nav()
+{
+    return *_nav;
+}
+
+QWidget *LorentaApp::window() const
+{
+    return _window.get();
+}
+
+QWidget *LorentaApp::pageStack() const
+{
+    return _stack;
+}
+
+QWidget *LorentaApp::overlayHost() const
+{
+    return _window.get();
+}
+
+theme::TextScale LorentaApp::textScale() const
+{
+    return _scale;
+}
+
+void LorentaApp::setPlatformTextScale(double factor)
+{
+    _options.platformTextScale = factor;
+    _applyTextScale();
+}
+
+bool LorentaApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _window.get() && event->type() == QEvent::Resize)
+        _applyTextScale();
+    return QObject::eventFilter(watched, event);
+}
+
+void LorentaApp::_applyTextScale()
+{
+    const theme::TextScale scale = theme::textScaleFor(_window->width(), _options.platformTextScale);
+    if (_scaleApplied && scale == _scale)
+        return;
+    _scale = scale;
+    _scaleApplied = true;
+    // Body text is 14 px before scaling, as the toolkit's default body style.
+    QFont base = theme::unscaledFont(14 * scale.factor);
+    _window->setFont(base);
+    _window->setStyleSheet(theme::styleSheet(scale.compact));
+    emit textScaleChanged(scale);
+}
+
+bool isMounted(const QWidget *widget)
+{
+    if (!widget)
+        return false;
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->property(kRemoved).toBool())
+            return false;
+        if (LorentaApp::exists()) {
+            if (LorentaApp::instance().nav().contains(w))
+                return true;
+            if (w == LorentaApp::instance().pageStack())
+                return false;   // inside the page stack but on no page of it
+        }
+    }
+    // An overlay, a dialog or a window of its own: shown while its window is open.
+    return widget->window()->isVisible();
+}
+
+QWidget *overlayHostFor(QWidget *context)
+{
+    if (!context)
+        return LorentaApp::exists() ? LorentaApp::instance().overlayHost() : nullptr;
+    if (LorentaApp::exists() && context->window() == LorentaApp::instance().window())
+        return LorentaApp::instance().overlayHost();
+    return context->window();
+}

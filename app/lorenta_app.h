@@ -1,0 +1,73 @@
+#pragma once
+// The application object: the main window, its theme and text-scale rule, the page stack and the
+// named-route table. One per process; pages reach it through LorentaApp::instance().
+
+#include "navigator.h"
+#include "theme.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QStackedWidget;
+class QWidget;
+
+class LorentaApp final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LorentaApp)
+public:
+    struct Options
+    {
+        // The business ID under "id_usaha" in the signed-in account's metadata (the "/input-omzet"
+        // fallback). Empty: read it from the backend client.
+        std::function<QString()> accountIdUsaha;
+        // The platform's text-scale factor before the clamp.
+        double platformTextScale = 1.0;
+    };
+
+    LorentaApp();
+    explicit LorentaApp(Options options);
+    ~LorentaApp() override;
+
+    static LorentaApp &instance();
+    static bool exists();
+
+    // Shows the window with the initial route ("/": the splash page).
+    void start(const QString &initialRoute = QStringLiteral("/"));
+
+    Navigator &nav();
+    QWidget *window() const;             // the top-level window
+    QWidget *overlayHost() const;        // where toasts, notices and drawers are laid over the pages
+    QWidget *pageStack() const;
+
+    theme::TextScale textScale() const;
+    void setPlatformTextScale(double factor);
+
+signals:
+    // The text scale or the compact theme changed with the window width.
+    void textScaleChanged(theme::TextScale scale);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void _applyTextScale();
+
+    Options _options;
+    std::unique_ptr<QWidget> _window;
+    QStackedWidget *_stack = nullptr;
+    std::unique_ptr<Navigator> _nav;
+    theme::TextScale _scale{1.0, false};
+    bool _scaleApplied = false;
+};
+
+// Whether a page (or a widget inside one) is still shown: on the page stack, or inside a window of
+// its own that is open (a dialog). False for nullptr and for pages that have left the stack.
+bool isMounted(const QWidget *widget);
+
+// The widget over which overlays for context are laid: the main window's root when context lives in
+// it, otherwise context's own window.
+QWidget *overlayHostFor(QWidget *context);

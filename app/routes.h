@@ -1,0 +1,29 @@
+#pragma once
+// The named-route table: route names, the arguments each reads and the fallbacks for missing ones.
+
+#include "navigator.h"
+
+#include <QHash>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+// A bare page showing only a centred text (the fallback of a route whose argument is missing).
+class MessagePage final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MessagePage(const QString &text, QWidget *parent = nullptr);
+    QString text() const { return _text; }
+
+private:
+    QString _text;
+};
+
+// accountIdUsaha gives the "id_usaha" of the signed-in account's metadata (empty when none).
+QHash<QString, Navigator::Builder> lorentaRoutes(std::function<QString()> accountIdUsaha);
+
+// "id_usaha" from the metadata of the backend client's current user; empty when nobody is
+// signed in or the client is not initialised.
+QString accountIdUsahaFromBackend();

@@ -1,0 +1,27 @@
+#pragma once
+// The first page: the splash animation for 3 s, then the sign-in page in its place.
+
+#include <QWidget>
+
+class QTimer;
+class QVariantAnimation;
+
+class SplashScreen final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SplashScreen)
+public:
+    explicit SplashScreen(QWidget *parent = nullptr);
+    ~SplashScreen() override;
+
+    static constexpr int kDelayMs = 3000;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void _finish();
+
+    QTimer *_timer;
+    QVariantAnimation *_pulse;
+};

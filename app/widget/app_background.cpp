@@ -1,0 +1,129 @@
+#include "app_background.h"
+
+#include <QCache>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+Wallpaper pickWallpaper(const QSizeF &window)
+{
+    const qreal w = window.width();
+    const qreal h = window.height();
+    if (w >= 1000 || (h > 0 && w / h >= 1.6))
+        return Wallpaper::Desktop;
+    if (std::min(w, h) >= 600)
+        return Wallpaper::Tablet;
+    return Wallpaper::Phone;
+}
+
+QString wallpaperAsset(Wallpaper w)
+{
+    switch (w) {
+    case Wallpaper::Desktop: return u":/assets/wallpaper_desktop_2560x1440.svg"_s;
+    case Wallpaper::Tablet: return u":/assets/wallpaper_tablet_2048x2732.svg"_s;
+    case Wallpaper::Phone: return u":/assets/wallpaper_phone_1440x3200.svg"_s;
+    }
+    return {};
+}
+
+QImage wallpaperImage(Wallpaper w, int decodeWidth)
+{
+    // About 3 wallpapers at two widths; each entry costs its pixel count.
+    static QCache<QString, QImage> cache(2560 * 3200 * 4);
+    decodeWidth = std::clamp(decodeWidth, 16, 4096);
+    const QString key = wallpaperAsset(w) + u'@' + QString::number(decodeWidth);
+    if (QImage *hit = cache.object(key))
+        return *hit;
+    QSvgRenderer svg(wallpaperAsset(w));
+    if (!svg.isValid())
+        return {};
+    const QSizeF natural = svg.viewBoxF().size();
+    const int height = std::max(1, int(std::lround(decodeWidth * natural.height() / natural.width())));
+    QImage img(decodeWidth, height, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        svg.render(&p);
+    }
+    cache.insert(key, new QImage(img), std::max<qsizetype>(1, qsizetype(decodeWidth) * height / 4));
+    return img;
+}
+
+AppBackground::AppBackground(QWidget *child, bool light, double opacity, QWidget *parent)
+    : QWidget(parent), _child(child), _light(light), _opacity(opacity)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (child)
+        layout->addWidget(child);
+}
+
+void AppBackground::setVeil(bool light, double opacity)
+{
+    _light = light;
+    _opacity = opacity;
+    update();
+}
+
+QSize AppBackground::_windowSize() const
+{
+    return window() ? window()->size() : size();
+}
+
+Wallpaper AppBackground::wallpaper() const
+{
+    return pickWallpaper(_windowSize());
+}
+
+void AppBackground::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRectF r = rect();
+    QLinearGradient g(r.topLeft(), r.bottomRight());
+    g.setColorAt(0, QColor(0xFFFFD1D1));
+    g.setColorAt(1, Qt::white);
+    p.fillRect(r, g);
+
+    const QSize win = _windowSize();
+    const int decode = int(std::lround(win.width() * devicePixelRatioF()));
+    const QImage img = wallpaperImage(pickWallpaper(win), decode);
+    if (!img.isNull()) {
+        // Cover: scale to fill, crop the overflow around the centre.
+        const qreal s = std::max(r.width() / img.width(), r.height() / img.height());
+        const QSizeF drawn(img.width() * s, img.height() * s);
+        const QRectF target((r.width() - drawn.width()) / 2, (r.height() - drawn.height()) / 2, drawn.width(),
+                            drawn.height());
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(target, img);
+    }
+    if (_opacity > 0) {
+        QColor veil = _light ? QColor(Qt::white) : QColor(Qt::black);
+        veil.setAlphaF(std::min(1.0, _opacity));
+        p.fillRect(r, veil);
+    }
+}
+
+QCoro::Task<> AppBackground::precacheAll(QWidget *context)
+{
+    QPointer<QWidget> ctx(context);
+    const QWidget *win = context ? context->window() : nullptr;
+    const int decode = win ? int(std::lround(win->width() * win->devicePixelRatioF())) : 1280;
+    for (Wallpaper w : {Wallpaper::Phone, Wallpaper::Tablet, Wallpaper::Desktop}) {
+        wallpaperImage(w, decode);
+        // Let the event loop breathe between two decodes.
+        QTimer t;
+        t.setSingleShot(true);
+        t.start(0);
+        co_await t;
+    }
+}

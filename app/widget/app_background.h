@@ -1,0 +1,48 @@
+#pragma once
+// The page background: a wallpaper chosen by window size over a pink-to-white gradient, under a
+// light or dark veil, with the page content on top.
+
+#include <QImage>
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+enum class Wallpaper { Desktop, Tablet, Phone };
+
+// Desktop when the window is at least 1000 wide or its width/height ratio at least 1.6; else
+// tablet when its shorter side is at least 600; else phone.
+Wallpaper pickWallpaper(const QSizeF &window);
+QString wallpaperAsset(Wallpaper w);
+// The wallpaper decoded at the given pixel width (cached); a null image when it cannot be loaded.
+QImage wallpaperImage(Wallpaper w, int decodeWidth);
+
+class AppBackground final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppBackground)
+public:
+    // light: white veil, else black; no veil when opacity <= 0. Takes ownership of child.
+    AppBackground(QWidget *child, bool light, double opacity, QWidget *parent = nullptr);
+
+    QWidget *child() const { return _child; }
+    void setVeil(bool light, double opacity);
+    // The wallpaper for the window this background is in.
+    Wallpaper wallpaper() const;
+
+    // Preloads the phone, tablet and desktop wallpapers in this order at the decode width of
+    // context's window.
+    static QCoro::Task<> precacheAll(QWidget *context);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QSize _windowSize() const;
+
+    QPointer<QWidget> _child;
+    bool _light;
+    double _opacity;
+};

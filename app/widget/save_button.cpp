@@ -1,0 +1,57 @@
+#include "save_button.h"
+
+#include "spinner.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+QString saveButtonStyle()
+{
+    return uR"(
+QPushButton { background-color: #1F2937; color: white; border: none; border-radius: 25px;
+              min-height: 50px; padding: 0 24px; font-weight: 600; }
+QPushButton:hover { background-color: #2B3747; }
+QPushButton:pressed { background-color: #111827; }
+QPushButton:disabled { background-color: #4B5563; color: rgba(255,255,255,160); }
+)"_s;
+}
+
+SaveButton::SaveButton(QString label, AppIcon icon, QMargins padding, QWidget *parent)
+    : QWidget(parent), _button(new QPushButton(this)), _spinner(new Spinner(18, Qt::white, _button)),
+      _label(std::move(label)), _icon(icon)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(padding);
+    outer->addWidget(_button);
+    // A 50-high button cannot show a radius of 30: the corners are as round as the height allows.
+    _button->setStyleSheet(saveButtonStyle());
+    _button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    _button->setMinimumHeight(50);
+    _button->setCursor(Qt::PointingHandCursor);
+    _button->setText(_label);
+    _button->setIcon(appIcon(_icon, Qt::white, 20));
+    _button->setIconSize(QSize(20, 20));
+    auto *spin = new QHBoxLayout(_button);
+    spin->setContentsMargins(0, 0, 0, 0);
+    spin->addWidget(_spinner, 0, Qt::AlignCenter);
+    _spinner->hide();
+    connect(_button, &QPushButton::clicked, this, &SaveButton::pressed);
+}
+
+void SaveButton::setLabel(const QString &label)
+{
+    _label = label;
+    if (!_busy)
+        _button->setText(label);
+}
+
+void SaveButton::setBusy(bool busy)
+{
+    _busy = busy;
+    _button->setEnabled(!busy);
+    _button->setText(busy ? QString() : _label);
+    _button->setIcon(busy ? QIcon() : appIcon(_icon, Qt::white, 20));
+    _spinner->setVisible(busy);
+}

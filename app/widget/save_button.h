@@ -1,0 +1,41 @@
+#pragma once
+// The full-width dark save button (default label "Simpan" with the floppy-disk icon).
+
+#include "icons.h"
+
+#include <QMargins>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+class Spinner;
+
+// The shared style: background 0xFF1F2937, white text, at least 50 high and as wide as it can be,
+// corners of radius 30 (the text size follows the window font).
+QString saveButtonStyle();
+
+class SaveButton final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SaveButton)
+public:
+    explicit SaveButton(QString label = QStringLiteral("Simpan"), AppIcon icon = AppIcon::Save,
+                        QMargins padding = QMargins(16, 16, 16, 16), QWidget *parent = nullptr);
+
+    QPushButton *button() const { return _button; }
+    QString label() const { return _label; }
+    void setLabel(const QString &label);
+    // Busy: disabled, a small progress ring in place of icon and label.
+    void setBusy(bool busy);
+    bool isBusy() const { return _busy; }
+
+signals:
+    void pressed();
+
+private:
+    QPushButton *_button;
+    Spinner *_spinner;
+    QString _label;
+    AppIcon _icon;
+    bool _busy = false;
+};

@@ -1,0 +1,95 @@
+#include "title_bar.h"
+
+#include "lorenta_app.h"
+#include "theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+QToolButton *makeIconButton(AppIcon icon, const QString &tooltip, QWidget *parent, int iconSize)
+{
+    auto *b = new QToolButton(parent);
+    b->setIcon(appIcon(icon, theme::ink(), iconSize));
+    b->setIconSize(QSize(iconSize, iconSize));
+    b->setToolTip(tooltip);
+    b->setAccessibleName(tooltip);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(u"QToolButton { border: none; border-radius: 20px; padding: 8px; background: transparent; }"
+                     "QToolButton:hover { background: rgba(0,0,0,20); }"_s);
+    return b;
+}
+
+TitleBar::TitleBar(const QString &title, QWidget *parent)
+    : QWidget(parent), _title(new QLabel(title, this)), _menu(makeIconButton(AppIcon::Menu, u"Menu"_s, this)),
+      _back(makeIconButton(AppIcon::Back, u"Kembali"_s, this)), _actions(new QHBoxLayout)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(4);
+    row->addWidget(_menu);
+    row->addWidget(_back);
+    row->addWidget(_title, 1);
+    row->addLayout(_actions);
+    _title->setTextInteractionFlags(Qt::NoTextInteraction);
+    _menu->hide();
+    _back->hide();
+    connect(_menu, &QToolButton::clicked, this, &TitleBar::menuRequested);
+    connect(_back, &QToolButton::clicked, this, &TitleBar::backRequested);
+    _applyMetrics();
+}
+
+void TitleBar::setTitle(const QString &title)
+{
+    _title->setText(title);
+}
+
+QString TitleBar::title() const
+{
+    return _title->text();
+}
+
+void TitleBar::setMenuVisible(bool visible)
+{
+    _menu->setVisible(visible);
+}
+
+void TitleBar::setBackVisible(bool visible)
+{
+    _back->setVisible(visible);
+}
+
+QToolButton *TitleBar::addAction(AppIcon icon, const QString &tooltip)
+{
+    QToolButton *b = makeIconButton(icon, tooltip, this);
+    _actions->addWidget(b);
+    return b;
+}
+
+void TitleBar::addWidget(QWidget *widget)
+{
+    _actions->addWidget(widget);
+}
+
+void TitleBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        _applyMetrics();
+    QWidget::changeEvent(event);
+}
+
+void TitleBar::_applyMetrics()
+{
+    const bool compact = LorentaApp::exists() && LorentaApp::instance().textScale().compact;
+    // Title 18 bold (16 and a 52-high bar in the compact theme).
+    QFont f = theme::font(compact ? 16 : 18, QFont::Bold);
+    _title->setFont(f);
+    QPalette p = _title->palette();
+    p.setColor(QPalette::WindowText, theme::ink());
+    _title->setPalette(p);
+    setFixedHeight(compact ? 52 : 56);
+}

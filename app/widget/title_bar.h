@@ -1,0 +1,45 @@
+#pragma once
+// A page's title bar: no fill of its own, black-at-87 % foreground, bold title; an optional menu
+// button (opens the page's drawer) or back button, and action buttons at the right.
+
+#include "icons.h"
+
+#include <QString>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+
+class TitleBar final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TitleBar)
+public:
+    explicit TitleBar(const QString &title, QWidget *parent = nullptr);
+
+    void setTitle(const QString &title);
+    QString title() const;
+    void setMenuVisible(bool visible);    // the menu button emits menuRequested
+    void setBackVisible(bool visible);    // the back button emits backRequested
+    QToolButton *addAction(AppIcon icon, const QString &tooltip);
+    void addWidget(QWidget *widget);
+
+signals:
+    void menuRequested();
+    void backRequested();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void _applyMetrics();
+
+    QLabel *_title;
+    QToolButton *_menu;
+    QToolButton *_back;
+    QHBoxLayout *_actions;
+};
+
+// A round icon button in the title bar's look.
+QToolButton *makeIconButton(AppIcon icon, const QString &tooltip, QWidget *parent, int iconSize = 24);

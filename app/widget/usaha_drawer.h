@@ -1,0 +1,71 @@
+#pragma once
+// The business admin's navigation drawer of the five input pages: a header with the business's
+// name, location and the user's e-mail (its name and location editable), the destinations, and
+// sign-out. Every destination first awaits the page's leave check.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class SideDrawer;
+
+// The page's leave check: true lets the page go.
+using ConfirmLeave = std::function<QCoro::Task<bool>()>;
+
+class usahaDrawer final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(usahaDrawer)
+public:
+    // idUsaha empty: the drawer reads the business of the user's profile. currentKey marks the open
+    // page: "bbp", "pbp", "trx", "lb", "mato" (also "home", "log", "feedback").
+    usahaDrawer(QString idUsaha, QString currentKey, ConfirmLeave confirmLeave, QWidget *page,
+                QWidget *parent = nullptr);
+    ~usahaDrawer() override;
+
+    // Opens a new drawer over page's window (each opening starts afresh) and returns it.
+    static usahaDrawer *open(QWidget *page, QString idUsaha, QString currentKey, ConfirmLeave confirmLeave);
+
+    QString selectedKey() const { return _selectedKey; }
+    QString businessId() const { return _businessId.value_or(QString()); }
+    bool businessIdKnown() const { return _businessId.has_value(); }
+    QWidget *page() const { return _page; }
+
+signals:
+    // The start-up lookups (business ID, name, location) have finished.
+    void ready();
+
+private:
+    friend class UsahaDrawerAccess;   // tests
+
+    QCoro::Task<> _bootstrap();
+    QCoro::Task<> _loadUsaha(QString id);
+    QCoro::Task<> _navigate(QString key, std::function<void()> go);
+    void _goDashboard(const QString &id);
+    void _showEditNamausahaDialog();
+    QCoro::Task<> _signOut();
+    void _close();
+    void _rebuild();
+    void _snack(const QString &text);
+
+    const QString _idUsahaArg;
+    const QString _currentKey;
+    ConfirmLeave _confirmLeave;
+    QPointer<QWidget> _page;
+
+    std::optional<QString> _businessId;
+    std::optional<QString> _namaUsaha;
+    std::optional<QString> _lokasi;
+    std::optional<QString> _email;
+    QString _avatarUrl;
+    QString _selectedKey;
+    QWidget *_body = nullptr;
+};
+
+// The header avatar's initials of a title: first letter of the first word ("U" when there is
+// none) and of the last word when there are two or more, upper-cased.
+QString initialsFrom(const QString &title);

@@ -33,3 +33,12 @@ if [ -f "$conf/package-lock.json" ]; then
     cp "$conf/package-lock.json" "$stamp"
   fi
 fi
+
+# The Poppins font files (SIL Open Font License) from npm; the build embeds them when present and
+# falls back to a close sans-serif otherwise.
+fonts="$here/.deps/fonts"
+if [ ! -f "$fonts/node_modules/@fontsource/poppins/files/poppins-latin-400-normal.woff2" ]; then
+  mkdir -p "$fonts"
+  (cd "$fonts" && npm install --no-audit --no-fund --no-save --loglevel=error @fontsource/poppins@5.3.0 >/dev/null) \
+    || echo "Poppins could not be fetched from npm; the application uses a close sans-serif." >&2
+fi

@@ -216,13 +216,28 @@ void RealtimeHubTest::sql(const QString &statement)
     QVERIFY2(s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK, qPrintable(statement + u": "_s + err));
 }
 
+// Inserts as the owner would through REST: his role and claims, so the capture trigger runs
+// without the superuser's rights.
 qint64 RealtimeHubTest::insertNote(const QString &owner, int n, const QString &body)
 {
-    const QByteArray q = u"insert into %1.notes(owner, n, body) values ('%2', %3, '%4') returning id"_s
-                             .arg(_schema, owner).arg(n).arg(body).toUtf8();
-    PGresult *r = PQexec(_pg, q.constData());
-    const qint64 id = PQresultStatus(r) == PGRES_TUPLES_OK ? QByteArray(PQgetvalue(r, 0, 0)).toLongLong() : -1;
+    const QByteArray claims = QJsonDocument(QJsonObject{{u"sub"_s, owner}, {u"role"_s, u"authenticated"_s}})
+                                  .toJson(QJsonDocument::Compact);
+    const QByteArray insert = u"insert into %1.notes(owner, n, body) values ($1, $2, $3) returning id"_s
+                                  .arg(_schema).toUtf8();
+    const QByteArray nText = QByteArray::number(n), bodyText = body.toUtf8(), ownerText = owner.toUtf8();
+    const char *values[] = {ownerText.constData(), nText.constData(), bodyText.constData()};
+    const char *asOwner[] = {claims.constData()};
+
+    PQclear(PQexec(_pg, "begin"));
+    PQclear(PQexecParams(_pg, "select set_config('role', 'authenticated', true), "
+                              "set_config('request.jwt.claims', $1, true)", 1, nullptr, asOwner, nullptr, nullptr, 0));
+    PGresult *r = PQexecParams(_pg, insert.constData(), 3, nullptr, values, nullptr, nullptr, 0);
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    if (!ok)
+        qWarning("insert as %s failed: %s", ownerText.constData(), PQresultErrorMessage(r));
+    const qint64 id = ok ? QByteArray(PQgetvalue(r, 0, 0)).toLongLong() : -1;
     PQclear(r);
+    PQclear(PQexec(_pg, ok ? "commit" : "rollback"));
     return id;
 }
 
@@ -270,7 +285,9 @@ void RealtimeHubTest::initTestCase()
       create table %1.notes(id bigint generated always as identity primary key, owner uuid not null,
                             n int not null default 0, body text, secret text default 's');
       alter table %1.notes enable row level security;
-      grant select (id, owner, n, body) on %1.notes to authenticated;
+      grant select (id, owner, n, body), insert (owner, n, body) on %1.notes to authenticated;
+      create policy own_insert on %1.notes for insert to authenticated
+        with check (owner = (current_setting('request.jwt.claims', true)::jsonb ->> 'sub')::uuid);
       create policy own on %1.notes for select to authenticated
         using (owner = (current_setting('request.jwt.claims', true)::jsonb ->> 'sub')::uuid);
       create table %1.open_items(code text primary key, label text);

@@ -10,7 +10,8 @@ QCoro::Task<QString> generateUsahaId(Backend &db, QString namaUsaha, QString lok
 {
     const QString nameCode = usaha_id::nameCode3(namaUsaha);
     const QString locCode = usaha_id::locCode3(lokasi);
-    const QJsonArray rows = co_await db.from(u"usaha"_s).select(u"id_usaha"_s).execute();
+    const QStringList key{u"id_usaha"_s};   // outside the co_await: g++ 12 loses initializer lists there
+    const QJsonArray rows = co_await db.from(u"usaha"_s).select(u"id_usaha"_s).primaryKey(key).execute();
     QStringList stored;
     stored.reserve(rows.size());
     for (const QJsonValue &row : rows) {

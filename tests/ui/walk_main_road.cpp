@@ -4,10 +4,6 @@
 // $LORENTA_BUILD_DIR/walk/NN-step.png. The steps share one application and run in order; after a
 // step fails or stops, the later ones skip.
 
-#include <QTest>
-
-#if __has_include("lorenta_app.h")
-
 #include "backend/backend.h"
 #include "dashboard/dashboard_usaha.h"
 #include "lorenta_app.h"
@@ -354,17 +350,6 @@ private slots:
         WALK_CHECK(Backend::instance().auth().currentUser().has_value(), u"no signed-in user after signing in"_s);
     }
 };
-
-#else   // the application shell is not in the tree yet
-
-class WalkMainRoad final : public QObject
-{
-    Q_OBJECT
-private slots:
-    void startUp() { QSKIP("the application shell not built yet"); }
-};
-
-#endif
 
 QTEST_MAIN(WalkMainRoad)
 #include "walk_main_road.moc"

@@ -107,7 +107,7 @@ void RealtimeHub::accept(std::unique_ptr<QWebSocket> socket)
     const PhoenixVsn vsn = *phoenixVsnFromString(q.queryItemValue(u"vsn"_s));
     const quint64 id = _nextSession++;
     auto *session = new RealtimeSession(id, std::move(socket), vsn, q.queryItemValue(u"apikey"_s, QUrl::FullyDecoded),
-                                        *this);
+                                        *this, _idleTimeout);
     session->setParent(this);
     connect(session, &RealtimeSession::closed, this, &RealtimeHub::_sessionClosed);
     _sessions.insert(id, session);

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +52,10 @@ public:
 
     int sessionCount() const { return int(_sessions.size()); }
 
+    // A socket that sends nothing (not even a heartbeat) for this long is closed, as Phoenix
+    // closes it; clients send a heartbeat every 25 to 30 seconds. Applies to new sockets.
+    void setIdleTimeout(std::chrono::milliseconds timeout) { _idleTimeout = timeout; }
+
     // Used by the sessions.
     TokenCheck checkToken(const QString &token) const;
     void subscribe(const Subscription &subscription, quint64 serial);
@@ -66,4 +71,5 @@ private:
     QHash<quint64, QPointer<RealtimeSession>> _sessions;
     quint64 _nextSession = 1;
     bool _startCalled = false;
+    std::chrono::milliseconds _idleTimeout = std::chrono::seconds(60);
 };

@@ -21,9 +21,16 @@ QJsonObject reason(const QString &text)
 } // namespace
 
 RealtimeSession::RealtimeSession(quint64 id, std::unique_ptr<QWebSocket> socket, PhoenixVsn vsn, QString apiKey,
-                                 RealtimeHub &hub)
-    : _id(id), _socket(std::move(socket)), _vsn(vsn), _apiKey(std::move(apiKey)), _hub(hub)
+                                 RealtimeHub &hub, std::chrono::milliseconds idleTimeout)
+    : _id(id), _socket(std::move(socket)), _vsn(vsn), _apiKey(std::move(apiKey)), _hub(hub),
+      _idle(new QTimer(this))
 {
+    _idle->setSingleShot(true);
+    _idle->setInterval(idleTimeout);
+    connect(_idle, &QTimer::timeout, this, [this] {
+        close(QWebSocketProtocol::CloseCodeGoingAway, u"no heartbeat received"_s);
+    });
+    _idle->start();
     connect(_socket.get(), &QWebSocket::textMessageReceived, this, &RealtimeSession::_onText);
     connect(_socket.get(), &QWebSocket::binaryMessageReceived, this, [this] {
         close(QWebSocketProtocol::CloseCodeDatatypeNotSupported, u"binary frames are not supported"_s);
@@ -54,6 +61,7 @@ void RealtimeSession::_reply(const PhoenixFrame &to, const QString &status, cons
 
 void RealtimeSession::_onText(const QString &text)
 {
+    _idle->start();
     const FrameParseResult r = parsePhoenixFrame(text.toUtf8(), _vsn);
     if (r.frame) {
         _onFrame(*r.frame);

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class QTimer;
@@ -22,7 +23,7 @@ class RealtimeSession final : public QObject
     Q_DISABLE_COPY_MOVE(RealtimeSession)
 public:
     RealtimeSession(quint64 id, std::unique_ptr<QWebSocket> socket, PhoenixVsn vsn, QString apiKey,
-                    RealtimeHub &hub);
+                    RealtimeHub &hub, std::chrono::milliseconds idleTimeout);
     ~RealtimeSession() override;
 
     quint64 id() const { return _id; }
@@ -62,5 +63,6 @@ private:
     const QString _apiKey;
     RealtimeHub &_hub;
     QHash<QString, Channel> _channels;
+    QTimer *_idle = nullptr;
     quint64 _nextSerial = 1;
 };

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUuid>
 #include <QWebSocket>
@@ -190,6 +191,7 @@ private slots:
     void badConnectionIsRefused_data();
     void badConnectionIsRefused();
     void recoversFromLostDatabaseConnections();
+    void silentSocketIsClosed();
 
 private:
     void sql(const QString &statement);
@@ -750,6 +752,24 @@ void RealtimeHubTest::recoversFromLostDatabaseConnections()
     }
     QVERIFY(f);
     QVERIFY(c->isOpen());
+}
+
+// A client that stops sending heartbeats is gone; its socket and channels do not linger.
+void RealtimeHubTest::silentSocketIsClosed()
+{
+    _hub->setIdleTimeout(std::chrono::milliseconds(400));
+    auto restore = qScopeGuard([this] { _hub->setIdleTimeout(std::chrono::seconds(60)); });
+    Client talking(true), silent(true);
+    QVERIFY(talking.open(_url, u"anon"_s));
+    QVERIFY(silent.open(_url, u"anon"_s));
+    for (int i = 0; i < 8; ++i) {   // heartbeats keep it open well past the timeout
+        talking.push(u"phoenix"_s, u"heartbeat"_s, {});
+        QVERIFY(talking.reply(talking.lastRef()));
+        QTest::qWait(100);
+    }
+    QVERIFY(silent.waitClosed(5000));
+    QCOMPARE(silent.closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
+    QVERIFY(talking.isOpen());
 }
 
 QTEST_GUILESS_MAIN(RealtimeHubTest)

@@ -9,6 +9,7 @@ namespace lorenta {
 
 class PgPool;
 class RestService;
+class AuthService;
 
 class Api final
 {
@@ -21,6 +22,7 @@ public:
 
 private:
     std::unique_ptr<RestService> _rest;
+    std::unique_ptr<AuthService> _auth;
 };
 
 } // namespace lorenta

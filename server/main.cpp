@@ -17,6 +17,9 @@ using namespace lorenta;
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // Installed first: a SIGTERM that arrives while starting still ends the server cleanly.
+    SignalWatcher watcher;
+    QObject::connect(&watcher, &SignalWatcher::terminationRequested, &app, &QCoreApplication::quit);
     QTextStream err(stderr);
     QTextStream out(stdout);
 
@@ -73,8 +76,6 @@ int main(int argc, char *argv[])
         << "anon key: " << anonKey << "\n";
     out.flush();
 
-    SignalWatcher watcher;
-    QObject::connect(&watcher, &SignalWatcher::terminationRequested, &app, &QCoreApplication::quit);
     const int rc = app.exec();
     server.shutdown();
     return rc;

@@ -55,6 +55,23 @@ test('a change of another business is not sent', waiting, async () => {
   assert.equal(first.new.id_bahan, 'B-RT-MINE');
 });
 
+test('a subscription keeps receiving after the session is refreshed', waiting, async () => {
+  const { a } = await admins();
+  clients.push(a.c);
+  const w = await watch(a.c, 'refresh', {
+    event: 'INSERT', schema: 'public', table: 'bahan_pokok', filter: `id_bahan=eq.B-RT-REFRESH`,
+  });
+  // The client pushes the new access token to its channels; the server must take it.
+  const { error: refreshError } = await a.c.auth.refreshSession();
+  assert.equal(refreshError, null);
+  await new Promise((r) => setTimeout(r, 200));
+  const { error } = await a.c.from('bahan_pokok').insert(bahan(a.idUsaha, 'B-RT-REFRESH'));
+  assert.equal(error, null);
+  const ins = await w.next();
+  assert.equal(ins.new.id_bahan, 'B-RT-REFRESH');
+  assert.equal(w.channel.state, 'joined');
+});
+
 test('a subscription to an unknown table is refused', async () => {
   const c = client();
   clients.push(c);

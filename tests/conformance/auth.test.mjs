@@ -1,11 +1,11 @@
 // Auth: the flows of auth-js against the server's GoTrue-shaped endpoints.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { client, freshEmail, newAdmin, once, password, waiting } from './helpers.mjs';
+import { client, freshEmail, newAdmin, once, password } from './helpers.mjs';
 
 const admin = once(() => newAdmin('auth'));
 
-test('signUp gives a session, the metadata and a profile', waiting, async () => {
+test('signUp gives a session, the metadata and a profile', async () => {
   const { c, user, session, idUsaha } = await admin();
   assert.match(user.id, /^[0-9a-f-]{36}$/);
   assert.equal(user.user_metadata.nama, 'Admin auth');
@@ -18,14 +18,14 @@ test('signUp gives a session, the metadata and a profile', waiting, async () => 
   assert.deepEqual(data, { id: user.id, role: 'admin_usaha', id_usaha: idUsaha });
 });
 
-test('signUp errors', waiting, async (t) => {
+test('signUp errors', async (t) => {
   const { email } = await admin();
   const cases = [
     ['e-mail already registered', { email, password }, 'user_already_exists', 422],
     ['weak password', { email: freshEmail('weak'), password: '12' }, 'weak_password', 422],
   ];
   for (const [name, creds, code, status] of cases) {
-    await t.test(name, waiting, async () => {
+    await t.test(name, async () => {
       const { data, error } = await client().auth.signUp(creds);
       assert.equal(error?.code, code, JSON.stringify(error));
       assert.equal(error.status, status);
@@ -34,7 +34,7 @@ test('signUp errors', waiting, async (t) => {
   }
 });
 
-test('signInWithPassword, then getUser', waiting, async () => {
+test('signInWithPassword, then getUser', async () => {
   const { email, user } = await admin();
   const c = client();
   const { data, error } = await c.auth.signInWithPassword({ email, password });
@@ -47,14 +47,14 @@ test('signInWithPassword, then getUser', waiting, async () => {
   assert.equal(me.data.user.email, email);
 });
 
-test('signInWithPassword errors', waiting, async (t) => {
+test('signInWithPassword errors', async (t) => {
   const { email } = await admin();
   const cases = [
     ['wrong password', { email, password: 'salah-sekali' }],
     ['unknown e-mail', { email: freshEmail('nobody'), password }],
   ];
   for (const [name, creds] of cases) {
-    await t.test(name, waiting, async () => {
+    await t.test(name, async () => {
       const { data, error } = await client().auth.signInWithPassword(creds);
       assert.equal(error?.code, 'invalid_credentials', JSON.stringify(error));
       assert.equal(error.status, 400);
@@ -69,7 +69,7 @@ test('getUser refuses a token that is not one', async () => {
   assert.equal(data.user, null);
 });
 
-test('refreshSession rotates the tokens', waiting, async () => {
+test('refreshSession rotates the tokens', async () => {
   const { email } = await admin();
   const c = client();
   const { data: signedIn } = await c.auth.signInWithPassword({ email, password });
@@ -85,7 +85,7 @@ test('refreshSession rotates the tokens', waiting, async () => {
   assert.equal(bogus.error.status, 400);
 });
 
-test('signOut ends the session everywhere', waiting, async () => {
+test('signOut ends the session everywhere', async () => {
   const { email } = await admin();
   const c = client();
   const { data } = await c.auth.signInWithPassword({ email, password });
@@ -96,7 +96,7 @@ test('signOut ends the session everywhere', waiting, async () => {
   assert.ok(again.error, 'a revoked refresh token no longer works');
 });
 
-test('resend and recover answer without telling who exists', waiting, async () => {
+test('resend and recover answer without telling who exists', async () => {
   const { email } = await admin();
   for (const address of [email, freshEmail('ghost')]) {
     const recover = await client().auth.resetPasswordForEmail(address);

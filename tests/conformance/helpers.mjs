@@ -89,6 +89,3 @@ export function once(fn) {
   let p;
   return () => (p ??= fn());
 }
-
-// Cases the server cannot pass yet; they run and report, and do not fail the suite.
-export const waiting = { todo: 'waiting for lorenta-server REST and auth' };

@@ -1,7 +1,7 @@
 // Realtime: supabase-js channels with postgres_changes against the server's Phoenix endpoint.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bahan, client, newAdmin, once, watch, waiting } from './helpers.mjs';
+import { bahan, client, newAdmin, once, watch } from './helpers.mjs';
 
 const admins = once(async () => ({ a: await newAdmin('rt-a'), b: await newAdmin('rt-b') }));
 const clients = [];
@@ -9,7 +9,7 @@ after(async () => {
   for (const c of clients) await c.removeAllChannels();
 });
 
-test('a filtered subscription receives an insert, an update and a delete', waiting, async () => {
+test('a filtered subscription receives an insert, an update and a delete', async () => {
   const { a } = await admins();
   clients.push(a.c);
   const w = await watch(a.c, 'bahan', {
@@ -41,7 +41,7 @@ test('a filtered subscription receives an insert, an update and a delete', waiti
   assert.deepEqual(d.new, {});
 });
 
-test('a change of another business is not sent', waiting, async () => {
+test('a change of another business is not sent', async () => {
   const { a, b } = await admins();
   clients.push(a.c, b.c);
   const wa = await watch(a.c, 'all-bahan', { event: 'INSERT', schema: 'public', table: 'bahan_pokok' });
@@ -55,7 +55,7 @@ test('a change of another business is not sent', waiting, async () => {
   assert.equal(first.new.id_bahan, 'B-RT-MINE');
 });
 
-test('a subscription keeps receiving after the session is refreshed', waiting, async () => {
+test('a subscription keeps receiving after the session is refreshed', async () => {
   const { a } = await admins();
   clients.push(a.c);
   const w = await watch(a.c, 'refresh', {

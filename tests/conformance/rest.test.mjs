@@ -1,7 +1,7 @@
 // REST: every call shape of postgrest-js the application uses, against the business tables.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bahan, newAdmin, once, waiting } from './helpers.mjs';
+import { bahan, newAdmin, once } from './helpers.mjs';
 
 const admin = once(() => newAdmin('rest'));
 
@@ -24,7 +24,7 @@ async function seed(prefix) {
 
 const ids = (data) => data.map((r) => r.id_bahan.slice(-1)).sort().join('');
 
-test('insert one row returns nothing unless asked', waiting, async () => {
+test('insert one row returns nothing unless asked', async () => {
   const { c, idUsaha } = await admin();
   const res = await c.from('bahan_pokok').insert(bahan(idUsaha, 'INS-1'));
   assert.equal(res.error, null);
@@ -34,7 +34,7 @@ test('insert one row returns nothing unless asked', waiting, async () => {
   assert.deepEqual(data, [{ id_bahan: 'INS-1' }]);
 });
 
-test('select names columns and aliases', waiting, async () => {
+test('select names columns and aliases', async () => {
   const { c } = await seed('SEL-');
   const { data, error } = await c.from('bahan_pokok').select('id_bahan, nama:nama_bahan, harga')
     .eq('id_bahan', 'SEL-4');
@@ -42,7 +42,7 @@ test('select names columns and aliases', waiting, async () => {
   assert.deepEqual(data, [{ id_bahan: 'SEL-4', nama: 'Gula', harga: 400 }]);
 });
 
-test('filters', waiting, async (t) => {
+test('filters', async (t) => {
   const { mine } = await seed('FLT-');
   const cases = [
     ['eq', (q) => q.eq('harga', 300), '3'],
@@ -65,7 +65,7 @@ test('filters', waiting, async (t) => {
     ['two filters together', (q) => q.gte('harga', 200).lte('harga', 400), '234'],
   ];
   for (const [name, apply, want] of cases) {
-    await t.test(name, waiting, async () => {
+    await t.test(name, async () => {
       const { data, error } = await apply(mine());
       assert.equal(error, null, JSON.stringify(error));
       assert.equal(ids(data), want);
@@ -73,7 +73,7 @@ test('filters', waiting, async (t) => {
   }
 });
 
-test('order, limit and range', waiting, async (t) => {
+test('order, limit and range', async (t) => {
   const { mine } = await seed('ORD-');
   const order = (data) => data.map((r) => r.id_bahan.slice(-1)).join('');
   const cases = [
@@ -85,7 +85,7 @@ test('order, limit and range', waiting, async (t) => {
     ['range', (q) => q.order('harga').range(1, 3), '234'],
   ];
   for (const [name, apply, want] of cases) {
-    await t.test(name, waiting, async () => {
+    await t.test(name, async () => {
       const { data, error } = await apply(mine());
       assert.equal(error, null, JSON.stringify(error));
       assert.equal(order(data), want);
@@ -93,7 +93,7 @@ test('order, limit and range', waiting, async (t) => {
   }
 });
 
-test('exact count', waiting, async () => {
+test('exact count', async () => {
   const { c } = await seed('CNT-');
   const { count, error, data } = await c.from('bahan_pokok').select('*', { count: 'exact', head: true })
     .like('id_bahan', 'CNT-%');
@@ -102,7 +102,7 @@ test('exact count', waiting, async () => {
   assert.equal(data, null);
 });
 
-test('single and maybeSingle', waiting, async () => {
+test('single and maybeSingle', async () => {
   const { mine } = await seed('ONE-');
   const one = await mine().eq('harga', 200).single();
   assert.equal(one.error, null);
@@ -127,7 +127,7 @@ test('single and maybeSingle', waiting, async () => {
   assert.equal(maybeMany.error?.code, 'PGRST116');
 });
 
-test('upsert merges or ignores on the conflict key', waiting, async () => {
+test('upsert merges or ignores on the conflict key', async () => {
   const { c, idUsaha } = await admin();
   const key = 'id_usaha,tanggal,id_bahan';
   const first = await c.from('bahan_pokok').upsert(bahan(idUsaha, 'UPS-1', { harga: 10 }), { onConflict: key })
@@ -150,7 +150,7 @@ test('upsert merges or ignores on the conflict key', waiting, async () => {
   assert.deepEqual(data, [{ id_bahan: 'UPS-1', harga: 20 }, { id_bahan: 'UPS-2', harga: 40 }]);
 });
 
-test('update and delete with filters', waiting, async () => {
+test('update and delete with filters', async () => {
   const { c, mine } = await seed('UPD-');
   const upd = await c.from('bahan_pokok').update({ satuan: 'gram' }).like('id_bahan', 'UPD-%').gte('harga', 400)
     .select('id_bahan, satuan');
@@ -170,7 +170,7 @@ test('update and delete with filters', waiting, async () => {
   assert.equal(ids(left), '345');
 });
 
-test('rpc with scalar, object and error results', waiting, async () => {
+test('rpc with scalar, object and error results', async () => {
   const { c, idUsaha, user } = await admin();
   const who = await c.rpc('whoami');
   assert.equal(who.error, null, JSON.stringify(who.error));
@@ -193,7 +193,7 @@ test('rpc with scalar, object and error results', waiting, async () => {
   assert.equal(missing.status, 404);
 });
 
-test('errors keep PostgREST codes and statuses', waiting, async (t) => {
+test('errors keep PostgREST codes and statuses', async (t) => {
   const { c, idUsaha } = await admin();
   await c.from('bahan_pokok').insert(bahan(idUsaha, 'ERR-1'));
   const cases = [
@@ -204,7 +204,7 @@ test('errors keep PostgREST codes and statuses', waiting, async (t) => {
     ['unknown column', () => c.from('bahan_pokok').select('tidak_ada'), '42703', 400],
   ];
   for (const [name, run, code, status] of cases) {
-    await t.test(name, waiting, async () => {
+    await t.test(name, async () => {
       const res = await run();
       assert.equal(res.error?.code, code, JSON.stringify(res.error));
       assert.equal(res.status, status);

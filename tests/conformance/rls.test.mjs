@@ -1,7 +1,7 @@
 // Row-level security through the REST interface: two businesses, each sees and changes its own rows.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { client, newAdmin, once, waiting } from './helpers.mjs';
+import { client, newAdmin, once } from './helpers.mjs';
 
 const two = once(async () => {
   const a = await newAdmin('rls-a');
@@ -16,7 +16,7 @@ const two = once(async () => {
   return { a, b };
 });
 
-test('each user reads only his own business', waiting, async () => {
+test('each user reads only his own business', async () => {
   const { a, b } = await two();
   for (const u of [a, b]) {
     const { data, error } = await u.c.from('transaksi_harian').select('id_usaha, jumlah').order('jumlah');
@@ -28,7 +28,7 @@ test('each user reads only his own business', waiting, async () => {
   }
 });
 
-test("a user cannot change another business's rows", waiting, async () => {
+test("a user cannot change another business's rows", async () => {
   const { a, b } = await two();
   const upd = await a.c.from('transaksi_harian').update({ jumlah: 1 }).eq('id_usaha', b.idUsaha).select();
   assert.equal(upd.error, null);
@@ -44,7 +44,7 @@ test("a user cannot change another business's rows", waiting, async () => {
   assert.equal(ins.status, 403);
 });
 
-test('the anonymous role reads no business data', waiting, async () => {
+test('the anonymous role reads no business data', async () => {
   await two();
   const { error, status } = await client().from('transaksi_harian').select();
   assert.equal(error?.code, '42501', JSON.stringify(error));

@@ -1,8 +1,645 @@
 #include "input_transaksi_page.h"
 
-#include <utility>
+#include "lorenta_app.h"
+#include "pages/laporan_transaksi_page.h"
+#include "transaksi_entry_card.h"
+#include "widget/icons.h"
+#include "widget/leave_check_dialog.h"
+#include "widget/page_frame.h"
+#include "widget/save_button.h"
+#include "widget/title_bar.h"
+#include "widget/top_toast.h"
+#include "widget/usaha_drawer.h"
+
+#include "backend/backend.h"
+#include "format.h"
+#include "preferences.h"
+
+#include <QCalendarWidget>
+#include <QCoro/QCoroSignal>
+#include <QDebug>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+bool dateRowFitsOneLine(int availableWidth)
+{
+    return availableWidth >= 540;
+}
+
+qreal simpanButtonWidth(qreal availableWidth)
+{
+    if (availableWidth <= 380)
+        return availableWidth;
+    if (availableWidth <= 560)
+        return 0.7 * availableWidth;
+    return 420;
+}
+
+namespace {
+
+constexpr auto kRecapColumns = "jenis_transaksi,jumlah,kategori,sub_kategori,custom_label";
+const QColor kPink(0xFF, 0xE4, 0xE6);
+
+QString tanggalText(const QDate &d)
+{
+    return formatTanggal(d, u"dd MMMM yyyy"_s);
+}
+
+QString moneyText(const std::optional<qint64> &amount)
+{
+    return amount ? formatRupiah(*amount) : u"Di luar batas"_s;
+}
+
+QLabel *boldLabel(const QString &text, QWidget *parent, int weight = QFont::Bold)
+{
+    auto *label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setWeight(QFont::Weight(weight));
+    label->setFont(f);
+    return label;
+}
+
+QFrame *whiteCard(QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(u"whiteCard"_s);
+    card->setStyleSheet(u"QFrame#whiteCard { background: white; border-radius: 18px; }"_s);
+    return card;
+}
+
+QPushButton *pinkButton(AppIcon icon, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(appIcon(icon), text, parent);
+    b->setStyleSheet(u"QPushButton { background: #FFE4E6; color: rgba(0,0,0,0.87); border: 1px solid black;"
+                     u" border-radius: 16px; padding: 6px 12px; font-weight: bold; text-align: left; }"_s);
+    return b;
+}
+
+// A label with an icon, the caption in small grey letters above the amount in bold.
+QWidget *summaryPill(const QString &caption, AppIcon icon, QLabel *&amount, QWidget *parent)
+{
+    auto *pill = new QFrame(parent);
+    pill->setObjectName(u"summaryPill"_s);
+    pill->setStyleSheet(u"QFrame#summaryPill { background: white; border: 1px solid #E5E7EB; border-radius: 16px; }"_s);
+    auto *row = new QHBoxLayout(pill);
+    row->setContentsMargins(12, 8, 12, 8);
+    auto *iconLabel = new QLabel(pill);
+    iconLabel->setPixmap(iconPixmap(icon, QColor(0, 0, 0, 222), 22));
+    row->addWidget(iconLabel);
+    auto *col = new QVBoxLayout;
+    col->setSpacing(0);
+    auto *cap = new QLabel(caption, pill);
+    cap->setStyleSheet(u"color: #6B7280; font-size: 11px;"_s);
+    amount = boldLabel(formatRupiah(0), pill);
+    col->addWidget(cap);
+    col->addWidget(amount);
+    row->addLayout(col, 1);
+    return pill;
+}
+
+// The day picker: 1 January 2020 to today. nullopt when dismissed.
+QCoro::Task<std::optional<QDate>> pickDay(QWidget *anchor, QDate initial)
+{
+    const QDate today = QDate::currentDate();
+    QPointer<QDialog> dialog = new QDialog(anchor ? anchor->window() : nullptr);
+    dialog->setObjectName(u"transaksiDatePicker"_s);
+    dialog->setWindowTitle(u"Pilih tanggal"_s);
+    dialog->setModal(true);
+    auto *calendar = new QCalendarWidget(dialog);
+    calendar->setMinimumDate(QDate(2020, 1, 1));
+    calendar->setMaximumDate(today);
+    calendar->setSelectedDate(initial > today ? today : initial);
+    calendar->setLocale(idLocale());
+    auto *buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(u"Batal"_s, QDialogButtonBox::RejectRole);
+    buttons->addButton(u"Pilih"_s, QDialogButtonBox::AcceptRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QObject::connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(calendar);
+    layout->addWidget(buttons);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    const QDate picked = calendar->selectedDate();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return picked;
+}
+
+// Rows of `rows` that are exactly as the save took them (matched by uid first, then by content, so a
+// day reloaded from its local copy meanwhile counts too).
+bool sameContent(const EntryRow &a, const EntryRow &b)
+{
+    return a.amountText == b.amountText && a.kategori == b.kategori && a.subkategori == b.subkategori
+           && a.nama == b.nama;
+}
+
+void removeTaken(QList<EntryRow> &rows, const QList<EntryRow> &taken, const QString &prefix)
+{
+    for (const EntryRow &t : taken) {
+        auto it = std::find_if(rows.begin(), rows.end(),
+                               [&](const EntryRow &r) { return r.uid == t.uid && sameContent(r, t); });
+        if (it == rows.end())
+            it = std::find_if(rows.begin(), rows.end(), [&](const EntryRow &r) { return sameContent(r, t); });
+        if (it != rows.end())
+            rows.erase(it);
+    }
+    reindexRows(rows, prefix);
+}
+
+} // namespace
 
 InputTransaksiPage::InputTransaksiPage(QString idUsaha, QWidget *parent)
-    : QWidget(parent), _idUsaha(std::move(idUsaha))
+    : InputTransaksiPage(std::move(idUsaha), Backend::instance(), parent)
 {
+}
+
+InputTransaksiPage::InputTransaksiPage(QString idUsaha, Backend &db, QWidget *parent)
+    : QWidget(parent), _idUsaha(std::move(idUsaha)), _db(db), _tanggal(QDate::currentDate())
+{
+    auto *content = new QWidget;
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 8, 16, 24);
+    column->setSpacing(16);
+    column->addWidget(_buildHeader());
+    column->addWidget(_buildSection(RowKind::Penjualan));
+    column->addWidget(_buildSection(RowKind::Beban));
+    column->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+
+    auto *frame = new PageFrame(u"Input Penjualan & Beban Usaha"_s, scroll, this, false, 0.28);
+    frame->titleBar()->setMenuVisible(true);
+    connect(frame->titleBar(), &TitleBar::menuRequested, this, &InputTransaksiPage::_openDrawer);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+
+    if (LorentaApp::exists())
+        LorentaApp::instance().nav().setBackGuard(this, [this] { return confirmLeaveIfDirty(); });
+
+    _renderDate();
+    _renderRecap();
+    _updateTotals();
+    // First loads: the local copy of today (at once) and its recap (not waited for).
+    _loadFromPrefs();
+    fetchSavedForDate();
+}
+
+InputTransaksiPage::~InputTransaksiPage()
+{
+    if (LorentaApp::exists())
+        LorentaApp::instance().nav().setBackGuard(this, {});
+}
+
+// --- layout --------------------------------------------------------------------------------------------
+
+QWidget *InputTransaksiPage::_buildHeader()
+{
+    auto *card = whiteCard(this);
+    _header = card;
+    card->installEventFilter(this);
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->setSpacing(12);
+
+    _dateCaption = boldLabel(u"Tanggal"_s, card);
+    _datePill = pinkButton(AppIcon::Calendar, QString(), card);
+    _datePill->setObjectName(u"datePill"_s);
+    connect(_datePill, &QPushButton::clicked, this, [this] { _pickDate(); });
+    _laporanButton = pinkButton(AppIcon::Receipt, u"Lihat Laporan"_s, card);
+    _laporanButton->setObjectName(u"lihatLaporan"_s);
+    connect(_laporanButton, &QPushButton::clicked, this, [this] { _goToLaporan(); });
+    _dateRow = new QGridLayout;
+    _dateRow->setHorizontalSpacing(10);
+    col->addLayout(_dateRow);
+
+    _pills = {summaryPill(u"Penjualan"_s, AppIcon::Insights, _pillPenjualan, card),
+              summaryPill(u"Beban Usaha"_s, AppIcon::Receipt, _pillBeban, card),
+              summaryPill(u"Laba Kotor"_s, AppIcon::Payments, _pillLaba, card)};
+    _pillGrid = new QGridLayout;
+    _pillGrid->setSpacing(8);
+    col->addLayout(_pillGrid);
+
+    auto *recap = new QFrame(card);
+    recap->setObjectName(u"recapBox"_s);
+    recap->setStyleSheet(u"QFrame#recapBox { background: #FFF5F6; border-radius: 14px; }"_s);
+    auto *recapCol = new QVBoxLayout(recap);
+    recapCol->setContentsMargins(12, 10, 12, 10);
+    auto *heading = new QHBoxLayout;
+    heading->addWidget(boldLabel(u"Rekap tersimpan"_s, recap, QFont::Black));
+    _recapHeading = new QLabel(recap);
+    _recapHeading->setStyleSheet(u"color: #6B7280;"_s);
+    heading->addWidget(_recapHeading);
+    heading->addStretch(1);
+    recapCol->addLayout(heading);
+    _recapLines = new QVBoxLayout;
+    recapCol->addLayout(_recapLines);
+    col->addWidget(recap);
+
+    _saveButton = new SaveButton(u"Simpan"_s, AppIcon::Save, QMargins(0, 0, 0, 0), card);
+    _saveButton->setObjectName(u"simpanButton"_s);
+    connect(_saveButton, &SaveButton::pressed, this, [this] { simpan(); });
+    col->addWidget(_saveButton, 0, Qt::AlignLeft);
+
+    _arrangeHeader(600);
+    return card;
+}
+
+QWidget *InputTransaksiPage::_buildSection(RowKind kind)
+{
+    const int k = int(kind);
+    auto *card = whiteCard(this);
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(16, 14, 16, 16);
+    col->setSpacing(10);
+    col->addWidget(boldLabel(kind == RowKind::Penjualan ? u"Penjualan"_s : u"Beban Usaha"_s, card, QFont::Black));
+    _cards[k] = new QVBoxLayout;
+    _cards[k]->setSpacing(10);
+    col->addLayout(_cards[k]);
+    _subtotal[k] = boldLabel(QString(), card);
+    _subtotal[k]->setObjectName(kind == RowKind::Penjualan ? u"subtotalPenjualan"_s : u"subtotalBeban"_s);
+    col->addWidget(_subtotal[k], 0, Qt::AlignRight);
+    auto *tambah = new QPushButton(appIcon(AppIcon::Add), u"Tambah"_s, card);
+    tambah->setObjectName(kind == RowKind::Penjualan ? u"tambahPenjualan"_s : u"tambahBeban"_s);
+    tambah->setStyleSheet(u"QPushButton { background: #FCE7F3; border-radius: 16px; padding: 6px 14px; }"_s);
+    connect(tambah, &QPushButton::clicked, this, [this, kind] { addRow(kind); });
+    col->addWidget(tambah, 0, Qt::AlignLeft);
+    return card;
+}
+
+bool InputTransaksiPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _header && event->type() == QEvent::Resize)
+        _arrangeHeader(_header->contentsRect().width() - 32);
+    return QWidget::eventFilter(watched, event);
+}
+
+void InputTransaksiPage::_arrangeHeader(int width)
+{
+    for (QWidget *w : {static_cast<QWidget *>(_dateCaption), static_cast<QWidget *>(_datePill),
+                       static_cast<QWidget *>(_laporanButton)})
+        _dateRow->removeWidget(w);
+    for (int c = 0; c < 4; ++c)
+        _dateRow->setColumnStretch(c, 0);
+    const QString text = tanggalText(_tanggal);
+    if (dateRowFitsOneLine(width)) {
+        _datePill->setText(text);
+        _dateRow->addWidget(_dateCaption, 0, 0);
+        _dateRow->addWidget(_datePill, 0, 1);
+        _dateRow->setColumnStretch(2, 1);
+        _dateRow->addWidget(_laporanButton, 0, 3);
+    } else {
+        const int room = std::max(40, width - _dateCaption->sizeHint().width() - 70);
+        _datePill->setText(_datePill->fontMetrics().elidedText(text, Qt::ElideRight, room));
+        _dateRow->addWidget(_dateCaption, 0, 0);
+        _dateRow->addWidget(_datePill, 0, 1, 1, 3);
+        _dateRow->setColumnStretch(1, 1);
+        _dateRow->addWidget(_laporanButton, 1, 0, 1, 2, Qt::AlignLeft);
+    }
+    _datePill->setProperty("fullText", text);
+
+    for (QWidget *p : std::as_const(_pills))
+        _pillGrid->removeWidget(p);
+    const int columns = width >= 3 * 170 ? 3 : (width >= 2 * 170 ? 2 : 1);
+    for (int i = 0; i < _pills.size(); ++i)
+        _pillGrid->addWidget(_pills[i], i / columns, i % columns);
+
+    _saveButton->setFixedWidth(std::max(0, qRound(simpanButtonWidth(width))));
+}
+
+void InputTransaksiPage::_renderDate()
+{
+    _recapHeading->setText(tanggalText(_tanggal));
+    if (_header)
+        _arrangeHeader(_header->contentsRect().width() - 32);
+}
+
+void InputTransaksiPage::_rebuildCards(RowKind kind)
+{
+    QVBoxLayout *layout = _cards[int(kind)];
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();   // the card may be the one whose button is being handled
+        }
+        delete item;
+    }
+    for (const EntryRow &row : _rows.of(kind)) {
+        auto *card = new EntryCard(kind, row, this);
+        connect(card, &EntryCard::edited, this, [this, kind](const EntryRow &r) { _onRowEdited(kind, r); });
+        connect(card, &EntryCard::deleteRequested, this, [this, kind](quint64 uid) { _deleteRow(kind, uid); });
+        layout->addWidget(card);
+    }
+}
+
+void InputTransaksiPage::_updateTotals()
+{
+    const TypedTotals t = typedTotals(_rows);
+    _pillPenjualan->setText(moneyText(t.penjualan));
+    _pillBeban->setText(moneyText(t.beban));
+    _pillLaba->setText(moneyText(t.labaKotor));
+    _subtotal[0]->setText(u"Subtotal: "_s + moneyText(t.penjualan));
+    _subtotal[1]->setText(u"Subtotal: "_s + moneyText(t.beban));
+}
+
+void InputTransaksiPage::_renderRecap()
+{
+    while (QLayoutItem *item = _recapLines->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        else if (QLayout *l = item->layout())
+            while (QLayoutItem *inner = l->takeAt(0)) {
+                if (inner->widget())
+                    inner->widget()->deleteLater();
+                delete inner;
+            }
+        delete item;
+    }
+    QWidget *box = _recapHeading->parentWidget();
+    if (_recap.groups.isEmpty()) {
+        auto *empty = new QLabel(u"Belum ada data tersimpan untuk tanggal ini."_s, box);
+        empty->setObjectName(u"recapEmpty"_s);
+        empty->setStyleSheet(u"color: #6B7280;"_s);
+        _recapLines->addWidget(empty);
+        emit recapChanged();
+        return;
+    }
+    const auto line = [&](QWidget *left, const QString &amount, int weight) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(left, 1);
+        row->addWidget(boldLabel(amount, box, weight));
+        _recapLines->addLayout(row);
+    };
+    for (const SavedGroup &g : std::as_const(_recap.groups)) {
+        const bool sales = g.jenis == QLatin1String(kJenisPenjualan);
+        auto *left = new QLabel((sales ? u"⊕  "_s : u"⊖  "_s) + savedGroupLabel(g), box);
+        left->setWordWrap(true);
+        const bool negate = !sales && g.jumlah < 0 && g.jumlah != std::numeric_limits<qint64>::min();
+        const qint64 shown = negate ? -g.jumlah : g.jumlah;
+        line(left, formatRupiah(shown), QFont::Bold);
+    }
+    auto *divider = new QFrame(box);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(u"color: #F3C4CB;"_s);
+    _recapLines->addWidget(divider);
+    line(new QLabel(u"Subtotal Penjualan"_s, box), formatRupiah(_recap.penjualan), QFont::Bold);
+    line(new QLabel(u"Subtotal Beban Usaha"_s, box), formatRupiah(_recap.beban), QFont::Bold);
+    qint64 laba = 0;
+    const bool fits = !__builtin_sub_overflow(_recap.penjualan, _recap.beban, &laba);
+    line(new QLabel(u"Laba Kotor (tersimpan)"_s, box), moneyText(fits ? std::optional(laba) : std::nullopt),
+         QFont::Black);
+    emit recapChanged();
+}
+
+// --- rows ----------------------------------------------------------------------------------------------
+
+void InputTransaksiPage::addRow(RowKind kind)
+{
+    appendRow(_rows, kind, ++_uidSeed);   // an empty row leaves the page as clean as it was
+    _rebuildCards(kind);
+    _updateTotals();
+}
+
+void InputTransaksiPage::_onRowEdited(RowKind kind, const EntryRow &row)
+{
+    for (EntryRow &r : _rows.of(kind))
+        if (r.uid == row.uid)
+            r = row;
+    _updateTotals();
+    _markDirty();
+}
+
+void InputTransaksiPage::_deleteRow(RowKind kind, quint64 uid)
+{
+    auto &list = _rows.of(kind);
+    const auto it = std::find_if(list.begin(), list.end(), [&](const EntryRow &r) { return r.uid == uid; });
+    if (it == list.end())
+        return;
+    removeRow(_rows, kind, it->key);
+    _rebuildCards(kind);
+    _updateTotals();
+    _markDirty();
+}
+
+void InputTransaksiPage::_markDirty()
+{
+    if (!_dirty) {
+        _dirty = true;
+        emit dirtyChanged(true);
+    }
+}
+
+void InputTransaksiPage::_markClean()
+{
+    if (_dirty) {
+        _dirty = false;
+        emit dirtyChanged(false);
+    }
+}
+
+// --- local copy ----------------------------------------------------------------------------------------
+
+QString InputTransaksiPage::_generatePrefsKey() const
+{
+    return prefsKey(_idUsaha, _tanggal);
+}
+
+void InputTransaksiPage::_loadFromPrefs()
+{
+    const std::optional<QString> stored = Preferences().getString(_generatePrefsKey());
+    _rows = stored ? decodeLocalCopy(stored->toUtf8(), _uidSeed) : EntryRows{};
+    _rebuildCards(RowKind::Penjualan);
+    _rebuildCards(RowKind::Beban);
+    _updateTotals();
+    _markClean();
+}
+
+void InputTransaksiPage::_saveToPrefs()
+{
+    Preferences().setString(_generatePrefsKey(), QString::fromUtf8(encodeLocalCopy(_rows)));
+}
+
+// --- loads ---------------------------------------------------------------------------------------------
+
+QCoro::Task<> InputTransaksiPage::fetchSavedForDate()
+{
+    const quint64 generation = ++_recapGeneration;
+    const QString tanggal = isoDate(_tanggal);
+    QPointer self(this);
+    try {
+        const QJsonArray rows = co_await _db.from(u"transaksi_harian"_s)
+                                    .select(QString::fromLatin1(kRecapColumns))
+                                    .eq(u"id_usaha"_s, _idUsaha)
+                                    .eq(u"tanggal"_s, tanggal)
+                                    .execute();
+        if (!self || generation != _recapGeneration)
+            co_return;   // closed, or overtaken by the load of another day
+        _recap = foldSavedRecap(rows);
+        _renderRecap();
+    } catch (const std::exception &) {
+        // the recap stays as it was
+    }
+}
+
+QCoro::Task<> InputTransaksiPage::showDate(QDate day)
+{
+    _tanggal = day;
+    _recap = SavedRecap{};   // never the last day's recap under this day's heading
+    ++_recapGeneration;
+    _renderDate();
+    _renderRecap();
+    _loadFromPrefs();
+    co_await fetchSavedForDate();
+}
+
+// --- leave check ---------------------------------------------------------------------------------------
+
+QCoro::Task<bool> InputTransaksiPage::confirmLeaveIfDirty()
+{
+    LeaveCheck check;
+    check.isDirty = [this] { return _dirty; };
+    check.hasMeaningfulDraft = [this] { return hasMeaningfulDraft(_rows); };
+    check.markClean = [this] { _markClean(); };
+    check.save = [this] { return simpan(); };
+    co_return co_await ::confirmLeaveIfDirty(this, std::move(check));
+}
+
+QCoro::Task<> InputTransaksiPage::_pickDate()
+{
+    QPointer self(this);
+    const std::optional<QDate> picked = co_await pickDay(this, _tanggal);
+    if (!self || !picked)
+        co_return;
+    const bool leave = co_await confirmLeaveIfDirty();   // also for the day already shown
+    if (!self || !leave)
+        co_return;
+    co_await showDate(*picked);
+}
+
+QCoro::Task<> InputTransaksiPage::_goToLaporan()
+{
+    QPointer self(this);
+    const bool leave = co_await confirmLeaveIfDirty();
+    if (!self || !leave || !LorentaApp::exists())
+        co_return;
+    LorentaApp::instance().nav().push(new LaporanTransaksiPage(_idUsaha));
+}
+
+void InputTransaksiPage::_openDrawer()
+{
+    usahaDrawer::open(this, _idUsaha, u"trx"_s, [this] { return confirmLeaveIfDirty(); });
+}
+
+// --- save ----------------------------------------------------------------------------------------------
+
+QCoro::Task<> InputTransaksiPage::simpan()
+{
+    if (_saving)
+        co_return;
+    _saveToPrefs();
+    co_await _simpanKeSupabase();
+}
+
+void InputTransaksiPage::_removeSavedRows(const EntryRows &saved)
+{
+    removeTaken(_rows.penjualan, saved.penjualan, rowPrefix(RowKind::Penjualan));
+    removeTaken(_rows.beban, saved.beban, rowPrefix(RowKind::Beban));
+    _rebuildCards(RowKind::Penjualan);
+    _rebuildCards(RowKind::Beban);
+    _updateTotals();
+}
+
+QCoro::Task<> InputTransaksiPage::_simpanKeSupabase()
+{
+    QPointer self(this);
+    const auto user = _db.auth().currentUser();
+    if (!user) {
+        co_await untilClosed(showTopToast(this, u"Anda belum login"_s, AppIcon::Info));
+        co_return;
+    }
+
+    // What this save takes, kept apart from the page: rows typed and days chosen while it runs are
+    // neither wiped nor saved to the wrong day.
+    const EntryRows taken = _rows;
+    const QDate tanggal = _tanggal;
+    const QString key = _generatePrefsKey();
+    _saving = true;
+    const auto done = qScopeGuard([&] {
+        if (self)
+            self->_saving = false;
+    });
+
+    std::optional<QString> failure;
+    try {
+        const QList<GroupDelta> groups = buildGroupedDelta(taken);
+        if (groups.isEmpty()) {
+            co_await untilClosed(showTopToast(this, u"Tidak ada data untuk disimpan"_s, AppIcon::Info));
+            co_return;
+        }
+        const QJsonArray groupsJson = groupsToJson(groups);
+        // A save whose answer was lost is sent again under its first ID: the backend counts it once.
+        if (!_pendingSave || _pendingSave->prefsKey != key || _pendingSave->groups != groupsJson)
+            _pendingSave = PendingSave{key, groupsJson, QUuid::createUuid().toString(QUuid::WithoutBraces)};
+        const QString saveId = _pendingSave->id;
+
+        // Built before the await: g++ 12 miscompiles an initializer list inside a co_await operand.
+        QJsonObject args;
+        args.insert(u"p_id_usaha"_s, _idUsaha);
+        args.insert(u"p_tanggal"_s, isoDate(tanggal));
+        args.insert(u"p_created_at"_s, isoLocalDateTime());
+        args.insert(u"p_groups"_s, groupsJson);
+        args.insert(u"p_id_simpan"_s, saveId);
+        co_await _db.rpc(u"simpan_transaksi_harian"_s, args);
+        if (!self) {
+            Preferences().setString(key, QString::fromUtf8(encodeLocalCopy(EntryRows{})));
+            co_return;
+        }
+        if (_pendingSave && _pendingSave->id == saveId)
+            _pendingSave.reset();
+        const bool sameDay = _tanggal == tanggal;
+        if (sameDay)
+            _removeSavedRows(taken);
+        // The local copy of the saved day keeps only what was typed while the save ran.
+        Preferences().setString(key, QString::fromUtf8(encodeLocalCopy(sameDay ? _rows : EntryRows{})));
+        if (sameDay && _rows.isEmpty())
+            _markClean();
+
+        co_await untilClosed(showTopToast(this, u"Data berhasil disimpan (terakumulasi)"_s, AppIcon::CheckCircle));
+        if (!self)
+            co_return;
+        if (_tanggal == tanggal)
+            co_await fetchSavedForDate();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure)
+        co_return;
+    qWarning().noquote() << u"❌ Error saat simpan: "_s + *failure + u"\n"_s;
+    if (self)
+        co_await untilClosed(showTopToast(self, u"Gagal menyimpan data: "_s + *failure, AppIcon::Warning,
+                                          std::chrono::milliseconds(2200)));
 }

@@ -1,7 +1,29 @@
 #pragma once
 
+#include "transaksi_entry.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <array>
+#include <optional>
+
+class Backend;
+class EntryCard;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class SaveButton;
+
+// Screen rules of the header card.
+bool dateRowFitsOneLine(int availableWidth);     // else caption and date, then the button below
+qreal simpanButtonWidth(qreal availableWidth);
 
 // The daily sales and operating-expenses input of one business.
 class InputTransaksiPage final : public QWidget
@@ -9,8 +31,85 @@ class InputTransaksiPage final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(InputTransaksiPage)
 public:
-    explicit InputTransaksiPage(QString idUsaha, QWidget *parent = nullptr);
+    explicit InputTransaksiPage(QString idUsaha, QWidget *parent = nullptr);   // the process's backend
+    InputTransaksiPage(QString idUsaha, Backend &db, QWidget *parent = nullptr);
+    ~InputTransaksiPage() override;
+
+    const EntryRows &rows() const { return _rows; }
+    QDate tanggal() const { return _tanggal; }
+    const SavedRecap &savedRecap() const { return _recap; }
+    bool isDirty() const { return _dirty; }
+    bool isSaving() const { return _saving; }
+
+    // The save button: the day's local copy, then the accumulating save. A press while a save runs
+    // is ignored: each save adds its amounts to the stored totals.
+    QCoro::Task<> simpan();
+    // True when the page may be left (or its day changed); asks about unsaved input.
+    QCoro::Task<bool> confirmLeaveIfDirty();
+    // Shows another day: its local copy, then its recap.
+    QCoro::Task<> showDate(QDate day);
+    QCoro::Task<> fetchSavedForDate();
+
+    void addRow(RowKind kind);
+
+signals:
+    void dirtyChanged(bool dirty);
+    void recapChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct PendingSave {
+        QString prefsKey;
+        QJsonArray groups;
+        QString id;
+    };
+
+    QWidget *_buildHeader();
+    QWidget *_buildSection(RowKind kind);
+    void _arrangeHeader(int width);
+    void _rebuildCards(RowKind kind);
+    void _onRowEdited(RowKind kind, const EntryRow &row);
+    void _deleteRow(RowKind kind, quint64 uid);
+    void _updateTotals();
+    void _renderDate();
+    void _renderRecap();
+    void _markDirty();
+    void _markClean();
+    void _loadFromPrefs();
+    void _saveToPrefs();
+    QString _generatePrefsKey() const;
+    void _removeSavedRows(const EntryRows &saved);
+    QCoro::Task<> _simpanKeSupabase();
+    QCoro::Task<> _pickDate();
+    QCoro::Task<> _goToLaporan();
+    void _openDrawer();
+
     const QString _idUsaha;
+    Backend &_db;
+    EntryRows _rows;
+    quint64 _uidSeed = 0;
+    QDate _tanggal;
+    SavedRecap _recap;
+    bool _dirty = false;
+    bool _saving = false;
+    quint64 _recapGeneration = 0;
+    std::optional<PendingSave> _pendingSave;   // a failed save whose outcome the backend may know
+
+    QWidget *_header = nullptr;
+    QGridLayout *_dateRow = nullptr;
+    QLabel *_dateCaption = nullptr;
+    QPushButton *_datePill = nullptr;
+    QPushButton *_laporanButton = nullptr;
+    QGridLayout *_pillGrid = nullptr;
+    QList<QWidget *> _pills;
+    QLabel *_pillPenjualan = nullptr;
+    QLabel *_pillBeban = nullptr;
+    QLabel *_pillLaba = nullptr;
+    QLabel *_recapHeading = nullptr;
+    QVBoxLayout *_recapLines = nullptr;
+    SaveButton *_saveButton = nullptr;
+    std::array<QVBoxLayout *, 2> _cards{};
+    std::array<QLabel *, 2> _subtotal{};
 };

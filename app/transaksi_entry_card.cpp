@@ -1,0 +1,179 @@
+#include "transaksi_entry_card.h"
+
+#include "widget/icons.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLabel *fieldLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(u"color: rgba(0,0,0,0.6); font-size: 11px;"_s);
+    return label;
+}
+
+// The dense white field of the cards: faint grey outline, blue when focused.
+QString fieldStyle(const QString &type)
+{
+    return type + u" { background: white; color: rgba(0,0,0,0.87); border: 1px solid #D1D5DB;"
+                  u" border-radius: 10px; padding: 4px 8px; } "_s
+           + type + u":focus { border-color: #2563EB; }"_s;
+}
+
+QComboBox *dropdown(const QStringList &items, QWidget *parent)
+{
+    auto *box = new QComboBox(parent);
+    box->addItems(items);
+    box->setStyleSheet(fieldStyle(u"QComboBox"_s) + u" QComboBox QAbstractItemView { background: white; color: #111827; }"_s);
+    return box;
+}
+
+QLineEdit *pillField(const QString &hint, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setPlaceholderText(hint);
+    field->setStyleSheet(fieldStyle(u"QLineEdit"_s));
+    return field;
+}
+
+} // namespace
+
+EntryCard::EntryCard(RowKind kind, EntryRow row, QWidget *parent)
+    : QFrame(parent), _kind(kind), _row(std::move(row))
+{
+    const bool sales = kind == RowKind::Penjualan;
+    setObjectName(u"entryCard"_s);
+    setStyleSheet(sales ? u"QFrame#entryCard { background: #ECFDF5; border: 1px solid #34D399; border-radius: 14px; }"_s
+                        : u"QFrame#entryCard { background: #FEF2F2; border: 1px solid #F87171; border-radius: 14px; }"_s);
+
+    _title = new QLabel(_row.key, this);
+    QFont bold = _title->font();
+    bold.setBold(true);
+    _title->setFont(bold);
+    _delete = new QToolButton(this);
+    _delete->setIcon(appIcon(AppIcon::Delete, QColor(0xDC, 0x26, 0x26)));
+    _delete->setToolTip(u"Hapus baris"_s);
+    _delete->setAutoRaise(true);
+    connect(_delete, &QToolButton::clicked, this, [this] { emit deleteRequested(_row.uid); });
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(_title, 1);
+    titleRow->addWidget(_delete);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 10, 12, 12);
+    layout->setSpacing(6);
+    layout->addLayout(titleRow);
+
+    const QStringList kategoriItems = [&] {
+        if (!sales)
+            return kategoriBeban();
+        QStringList names;
+        for (const auto &k : kategoriPenjualan())
+            names << k.nama;
+        return names;
+    }();
+    layout->addWidget(fieldLabel(sales ? u"Kategori Penjualan"_s : u"Kategori Beban Usaha"_s, this));
+    _kategori = dropdown(kategoriItems, this);
+    _kategori->setCurrentIndex(int(kategoriItems.indexOf(_row.kategori)));
+    layout->addWidget(_kategori);
+    connect(_kategori, &QComboBox::activated, this, [this](int index) {
+        _row.kategori = _kategori->itemText(index);
+        if (_kind == RowKind::Penjualan)
+            _row.subkategori.reset();   // a new category starts without a sub-channel
+        _syncControls();
+        emit edited(_row);
+    });
+
+    if (sales) {
+        _subLabel = fieldLabel(u"Subkategori"_s, this);
+        layout->addWidget(_subLabel);
+        _subkategori = dropdown({}, this);
+        _subkategori->setPlaceholderText(u"Pilih subkategori"_s);
+        layout->addWidget(_subkategori);
+        connect(_subkategori, &QComboBox::activated, this, [this](int index) {
+            _row.subkategori = _subkategori->itemText(index);
+            _syncControls();
+            emit edited(_row);
+        });
+    }
+
+    _namaLabel = fieldLabel(u"Isi nama lainnya"_s, this);
+    layout->addWidget(_namaLabel);
+    _nama = pillField(QString(), this);
+    _nama->setText(_row.nama.value_or(QString()));
+    layout->addWidget(_nama);
+    connect(_nama, &QLineEdit::textEdited, this, [this](const QString &text) {
+        _row.nama = text;
+        emit edited(_row);
+    });
+
+    layout->addWidget(fieldLabel(u"Jumlah"_s, this));
+    auto *amountRow = new QHBoxLayout;
+    auto *rp = new QLabel(u"Rp"_s, this);
+    rp->setFont(bold);
+    _amount = pillField(u"0"_s, this);
+    _amount->setInputMethodHints(Qt::ImhDigitsOnly);
+    _amount->setText(_row.amountText);
+    amountRow->addWidget(rp);
+    amountRow->addWidget(_amount, 1);
+    layout->addLayout(amountRow);
+    connect(_amount, &QLineEdit::cursorPositionChanged, this, [this](int, int now) { _caret = now; });
+    connect(_amount, &QLineEdit::textEdited, this, &EntryCard::_onAmountEdited);
+
+    _syncControls();
+}
+
+void EntryCard::setKey(const QString &key)
+{
+    _row.key = key;
+    _title->setText(key);
+}
+
+void EntryCard::_onAmountEdited(const QString &text)
+{
+    const FieldEdit before{_row.amountText, _caret};
+    const FieldEdit after = _formatter.formatEditUpdate(before, {text, _amount->cursorPosition()});
+    {
+        const QSignalBlocker block(_amount);
+        _amount->setText(after.text);
+        _amount->setCursorPosition(after.caret);
+    }
+    _caret = after.caret;
+    if (after.text == _row.amountText)
+        return;   // refused, or nothing changed
+    _row.amountText = after.text;
+    emit edited(_row);
+}
+
+void EntryCard::_syncControls()
+{
+    if (_kind == RowKind::Beban) {
+        const bool other = _row.kategori == QLatin1String(kLainnya);
+        _namaLabel->setVisible(other);
+        _nama->setVisible(other);
+        return;
+    }
+    const QStringList subs = subkategoriOf(_row.kategori);
+    const bool named = !subs.isEmpty() && _row.subkategori == QLatin1String(kLainnya);
+    const bool choosing = !subs.isEmpty() && !named;
+    if (choosing) {
+        const QSignalBlocker block(_subkategori);
+        _subkategori->clear();
+        _subkategori->addItems(subs);
+        _subkategori->setCurrentIndex(_row.subkategori ? int(subs.indexOf(*_row.subkategori)) : -1);
+    }
+    _subLabel->setVisible(choosing);
+    _subkategori->setVisible(choosing);
+    _namaLabel->setVisible(named);
+    _nama->setVisible(named);
+}

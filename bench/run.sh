@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Builds in release mode, seeds a throw-away cluster with years of two businesses' data, runs each
+# benchmark several times and writes bench/RESULTS.md (median, spread, ratio to its reference).
+#   bench/run.sh            the full run (installs wrk and LibreOffice when missing)
+#   bench/run.sh --tiny     each benchmark once on two weeks of data, in the test build (CI)
+set -euo pipefail
+tiny=""
+[ "${1:-}" = "--tiny" ] && tiny=1
+here=$(cd "$(dirname "$0")/.." && pwd)
+if [ -n "$tiny" ]; then
+  export LORENTA_BUILD=${LORENTA_BUILD:-$here/build}
+else
+  export LORENTA_BUILD=${LORENTA_BUILD:-$here/build-bench} LORENTA_BUILD_TYPE=Release
+fi
+source "$here/scripts/common.sh"
+
+"$here/scripts/deps.sh"
+need=(wrk)
+[ -z "$tiny" ] && need+=(libreoffice-calc)
+missing=()
+for p in "${need[@]}"; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p"); done
+if ((${#missing[@]})); then
+  echo "Installing for the benchmarks: ${missing[*]}"
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+[ -z "$tiny" ] && lorenta_build
+
+if [ -n "$tiny" ]; then days=14 runs=1 requests=20 duration=2s; else days=$((5 * 365)) runs=5 requests=300 duration=10s; fi
+
+pgdir="$build/pg-bench"
+out="$build/bench-out"
+mkdir -p "$out"
+cleanup() {
+  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
+  "$here/scripts/pg.sh" stop "$pgdir" || true
+}
+trap cleanup EXIT
+
+echo "Seeding $days days of two businesses…"
+lorenta_database "$pgdir" lorenta_bench fresh
+psql "$PG_CONN" -X -q -v days="$days" -f "$here/bench/seed.sql" >/dev/null
+lorenta_server "$pgdir/server" "$(free_port)"
+
+usaha=USH-BEN-MAL-001
+token=$(curl -sf -X POST "$SERVER_URL/auth/v1/token?grant_type=password" \
+  -H "apikey: $ANON_KEY" -H 'Content-Type: application/json' \
+  -d '{"email":"user1@usaha1.bench","password":"bench-password"}' |
+  python3 -c 'import json,sys; print(json.load(sys.stdin)["access_token"])')
+
+results="$out/results.txt"
+: > "$results"
+run() { local o; o=$("$@"); echo "$o" >> "$results"; grep -v '^RESULT' <<<"$o" || true; }
+tool() { echo "$build/bench/bench_$1"; }
+common=(--url "$SERVER_URL" --anon "$ANON_KEY" --token "$token" --conninfo "$PG_CONN" --usaha "$usaha"
+        --email user1@usaha1.bench --password bench-password --runs "$runs")
+
+echo "B1: one-row REST read against libpq"
+run "$(tool rest_latency)" "${common[@]}" --requests "$requests"
+
+echo "B2: small-read throughput under 50 connections against pgbench"
+query="select id_usaha, nama_usaha, lokasi from public.usaha where id_usaha = '$usaha';"
+echo "$query" > "$out/pgbench.sql"
+url="$SERVER_URL/rest/v1/usaha?select=id_usaha,nama_usaha,lokasi&id_usaha=eq.$usaha"
+srv_rps=() pg_rps=() p95=()
+for _ in $(seq 1 "$runs"); do
+  w=$(BENCH_ANON="$ANON_KEY" BENCH_TOKEN="$token" wrk -t4 -c50 -d"$duration" -s "$here/bench/wrk_p95.lua" "$url")
+  srv_rps+=("$(awk '/^RPS/ {print $2}' <<<"$w")"); p95+=("$(awk '/^P95_US/ {print $2}' <<<"$w")")
+  errors=$(awk '/^ERRORS/ {print $2}' <<<"$w")
+  [ "$errors" = "0" ] || echo "  wrk saw $errors failed requests"
+  pg=$(pgbench -n -c 50 -j 4 -T "${duration%s}" -f "$out/pgbench.sql" "$PG_CONN" 2>/dev/null)
+  pg_rps+=("$(awk '/^tps/ {print $3; exit}' <<<"$pg")")
+done
+python3 - "$results" "${srv_rps[*]}" "${pg_rps[*]}" "${p95[*]}" <<'PY'
+import statistics, sys
+path, srv, pg, p95 = sys.argv[1], *[list(map(float, a.split())) for a in sys.argv[2:]]
+m, r = statistics.median(srv), statistics.median(pg)
+line = "|".join(["RESULT", "B2", "small-read throughput, 50 connections (lorenta-server via wrk)", "req/s",
+                 f"{m:.0f}", f"{min(srv):.0f}..{max(srv):.0f}", "pgbench select-only, same query",
+                 f"{r:.0f}", f"{r / m:.2f}" if m else "-", f"p95 latency {statistics.median(p95) / 1000:.2f} ms"])
+print(line); open(path, "a").write(line + "\n")
+PY
+
+for b in client_read save_day pdf_report startup; do
+  [ -x "$(tool $b)" ] || { echo "bench_$b is not built; skipped"; continue; }
+  echo "bench_$b"
+  extra=()
+  [ -n "$tiny" ] && extra+=(--tiny)
+  run "$(tool $b)" "${common[@]}" --out "$out" "${extra[@]}"
+done
+
+[ -n "$tiny" ] && { echo "Tiny run done: $(grep -c '^RESULT' "$results") results"; exit 0; }
+
+{
+  echo "# Benchmark results"
+  echo
+  echo "Machine: $(nproc) cores, $(free -g | awk '/^Mem/ {print $2}') GiB; $(date -u +%Y-%m-%d). Data: two businesses,"
+  echo "$days days each (bench/seed.sql). Each figure is the median of $runs runs, with the smallest and"
+  echo "largest run beside it; the ratio is the figure against its reference on the same machine in the same"
+  echo "run (above 1: slower, or less throughput, than the reference)."
+  echo
+  echo "| id | what | median | spread | reference | reference median | ratio | note |"
+  echo "|---|---|---|---|---|---|---|---|"
+  awk -F'|' '/^RESULT/ {printf "| %s | %s | %s %s | %s | %s | %s | %s | %s |\n", $2, $3, $5, $4, $6, $7, $8, $9, $10}' "$results"
+} > "$here/bench/RESULTS.md"
+echo "Wrote bench/RESULTS.md"

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qcoro-qt6-dev qt6-charts-dev qt6-pdf-dev qt6-websockets-dev qt6-httpserver-dev
   qtkeychain-qt6-dev libgl-dev libxkbcommon-dev qt6-qpa-plugins
   postgresql-15 postgresql-contrib postgresql-15-pgtap libpq-dev
-  poppler-utils xvfb xauth fonts-dejavu-core
+  poppler-utils xvfb xauth fonts-dejavu-core wrk
   nodejs clang libclang-rt-14-dev
 )
 missing=()

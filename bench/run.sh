@@ -13,6 +13,7 @@ else
   export LORENTA_BUILD=${LORENTA_BUILD:-$here/build-bench} LORENTA_BUILD_TYPE=Release
 fi
 source "$here/scripts/common.sh"
+[ -z "${DISPLAY:-}" ] && export QT_QPA_PLATFORM=offscreen
 
 "$here/scripts/deps.sh"
 need=(wrk)
@@ -25,7 +26,7 @@ if ((${#missing[@]})); then
 fi
 [ -z "$tiny" ] && lorenta_build
 
-if [ -n "$tiny" ]; then days=14 runs=1 requests=20 duration=2s; else days=$((5 * 365)) runs=5 requests=300 duration=10s; fi
+if [ -n "$tiny" ]; then days=14 runs=1 requests=20 duration=5s; else days=$((5 * 365)) runs=5 requests=300 duration=10s; fi
 
 pgdir="$build/pg-bench"
 out="$build/bench-out"
@@ -67,16 +68,17 @@ for _ in $(seq 1 "$runs"); do
   srv_rps+=("$(awk '/^RPS/ {print $2}' <<<"$w")"); p95+=("$(awk '/^P95_US/ {print $2}' <<<"$w")")
   errors=$(awk '/^ERRORS/ {print $2}' <<<"$w")
   [ "$errors" = "0" ] || echo "  wrk saw $errors failed requests"
-  pg=$(pgbench -n -c 50 -j 4 -T "${duration%s}" -f "$out/pgbench.sql" "$PG_CONN" 2>/dev/null)
+  pg=$(pgbench -n -c 50 -j 4 -T "${duration%s}" -f "$out/pgbench.sql" "$PG_CONN" 2>"$out/pgbench.err") ||
+    { echo "  pgbench failed:"; tail -3 "$out/pgbench.err"; }
   pg_rps+=("$(awk '/^tps/ {print $3; exit}' <<<"$pg")")
 done
 python3 - "$results" "${srv_rps[*]}" "${pg_rps[*]}" "${p95[*]}" <<'PY'
 import statistics, sys
-path, srv, pg, p95 = sys.argv[1], *[list(map(float, a.split())) for a in sys.argv[2:]]
+path, srv, pg, p95 = sys.argv[1], *[list(map(float, a.split())) or [0.0] for a in sys.argv[2:]]
 m, r = statistics.median(srv), statistics.median(pg)
 line = "|".join(["RESULT", "B2", "small-read throughput, 50 connections (lorenta-server via wrk)", "req/s",
                  f"{m:.0f}", f"{min(srv):.0f}..{max(srv):.0f}", "pgbench select-only, same query",
-                 f"{r:.0f}", f"{r / m:.2f}" if m else "-", f"p95 latency {statistics.median(p95) / 1000:.2f} ms"])
+                 f"{r:.0f}", f"{r / m:.2f}" if m and r else "-", f"p95 latency {statistics.median(p95) / 1000:.2f} ms"])
 print(line); open(path, "a").write(line + "\n")
 PY
 

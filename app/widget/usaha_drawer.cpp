@@ -1,48 +1,387 @@
 #include "usaha_drawer.h"
 
+#include "backend/backend.h"
+#include "drawer_parts.h"
+#include "feedbackPage.h"
+#include "input_bahan_pokok_page.h"
+#include "input_income_mato.h"
+#include "input_pbp.h"
+#include "input_transaksi_page.h"
+#include "log_page.h"
+#include "log_service.h"
 #include "lorenta_app.h"
 #include "side_drawer.h"
+#include "snack_bar.h"
+#include "usaha_edit_dialog.h"
 
-#include <QLabel>
+#include <QDateTime>
+#include <QDebug>
+#include <QFrame>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorotimer.h>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr std::chrono::milliseconds kPause{150};
+
+QCoro::Task<> pause(std::chrono::milliseconds ms)
+{
+    QTimer t;
+    t.setSingleShot(true);
+    t.start(ms);
+    co_await t;
+}
+
+// The page's leave check; a failure to answer counts as "stay".
+QCoro::Task<bool> askLeave(ConfirmLeave check)
+{
+    if (!check)
+        co_return true;
+    try {
+        co_return co_await check();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << u"Pemeriksaan sebelum pindah halaman gagal: "_s + QString::fromUtf8(e.what());
+        co_return false;
+    }
+}
+
+QString trimmedOrNone(const QJsonValue &v, std::optional<QString> &out)
+{
+    out = v.isString() && !v.toString().trimmed().isEmpty() ? std::optional(v.toString().trimmed()) : std::nullopt;
+    return out.value_or(QString());
+}
+
+QString textOrNull(const QJsonValue &v)
+{
+    if (v.isNull() || v.isUndefined())
+        return u"null"_s;
+    return v.isString() ? v.toString() : v.toVariant().toString();
+}
+
+} // namespace
 
 QString initialsFrom(const QString &title)
 {
     const QStringList words = title.trimmed().split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
-    QString out = words.isEmpty() || words.first().isEmpty() ? u"U"_s : words.first().left(1);
+    QString out = words.isEmpty() ? u"U"_s : words.first().left(1);
     if (words.size() >= 2)
         out += words.last().left(1);
     return out.toUpper();
 }
+
+struct usahaDrawer::Item
+{
+    QString key;
+    DrawerItem *row;
+};
 
 usahaDrawer::usahaDrawer(QString idUsaha, QString currentKey, ConfirmLeave confirmLeave, QWidget *page,
                          QWidget *parent)
     : QWidget(parent), _idUsahaArg(std::move(idUsaha)), _currentKey(std::move(currentKey)),
       _confirmLeave(std::move(confirmLeave)), _page(page), _selectedKey(_currentKey)
 {
-    auto *col = new QVBoxLayout(this);
-    col->addWidget(new QLabel(u"USAHA"_s, this));
+    if (const auto user = Backend::instance().auth().currentUser()) {
+        if (!user->email.isEmpty())
+            _email = user->email;
+        _avatarUrl = user->userMetadata.value(u"avatar_url"_s).toString();
+    }
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto *body = new QWidget;
+    body->setObjectName(u"usahaDrawerBody"_s);
+    body->setStyleSheet(u"#usahaDrawerBody { background: white; }"_s);
+    scroll->setWidget(body);
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 12);
+    col->setSpacing(2);
+
+    _header = new DrawerHeader(body);
+    col->addWidget(_header);
+    col->addSpacing(8);
+    connect(_header, &DrawerHeader::editRequested, this, &usahaDrawer::_onEdit);
+    connect(_header, &DrawerHeader::settingsRequested, this, [this] { _onSettings(); });
+
+    auto add = [&](const QString &key, AppIcon icon, const QString &label, bool danger = false) {
+        auto *row = new DrawerItem(icon, label, danger, body);
+        col->addWidget(row);
+        _items.append(Item{key, row});
+        connect(row, &DrawerItem::tapped, this, [this, key] { _onItem(key); });
+    };
+    add(u"home"_s, AppIcon::Home, u"Beranda"_s);
+    add(u"bbp"_s, AppIcon::Payments, u"Input Beban Pokok Penjualan"_s);
+    add(u"pbp"_s, AppIcon::Inventory, u"Input Persedian Bahan Pokok"_s);
+    add(u"trx"_s, AppIcon::Receipt, u"Input Penjualan & Beban Usaha"_s);
+    add(u"lb"_s, AppIcon::Insights, u"Penetapan Laba Bersih"_s);
+    add(u"mato"_s, AppIcon::Inventory, u"Update Income Per Mato"_s);
+    auto *divider = new QFrame(body);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(u"color: rgba(0,0,0,30);"_s);
+    col->addSpacing(4);
+    col->addWidget(divider);
+    col->addSpacing(4);
+    add(u"log"_s, AppIcon::History, u"Log Aktivitas"_s);
+    add(u"feedback"_s, AppIcon::Feedback, u"Kirim Feedback"_s);
+    add(u"logout"_s, AppIcon::Logout, u"Keluar"_s, true);
     col->addStretch();
+
+    _rebuild();
+    _bootstrap();
 }
 
 usahaDrawer::~usahaDrawer() = default;
 
 usahaDrawer *usahaDrawer::open(QWidget *page, QString idUsaha, QString currentKey, ConfirmLeave confirmLeave)
 {
+    QWidget *host = overlayHostFor(page);
+    if (!host)
+        return nullptr;
     auto *drawer = new usahaDrawer(std::move(idUsaha), std::move(currentKey), std::move(confirmLeave), page);
-    new SideDrawer(overlayHostFor(page), drawer);
+    auto *side = new SideDrawer(host, drawer);
+    // The drawer belongs to its page: it goes when the page leaves the stack.
+    if (LorentaApp::exists()) {
+        QPointer<SideDrawer> s(side);
+        QPointer<QWidget> p(page);
+        connect(&LorentaApp::instance().nav(), &Navigator::pageRemoved, side, [s, p](QWidget *gone) {
+            if (s && gone == p) {
+                s->hide();
+                s->deleteLater();
+            }
+        });
+    }
     return drawer;
 }
 
-QCoro::Task<> usahaDrawer::_bootstrap() { co_return; }
-QCoro::Task<> usahaDrawer::_loadUsaha(QString) { co_return; }
-QCoro::Task<> usahaDrawer::_navigate(QString, std::function<void()>) { co_return; }
-void usahaDrawer::_goDashboard(const QString &) {}
-void usahaDrawer::_showEditNamausahaDialog() {}
-QCoro::Task<> usahaDrawer::_signOut() { co_return; }
-void usahaDrawer::_close() {}
-void usahaDrawer::_rebuild() {}
-void usahaDrawer::_snack(const QString &) {}
+DrawerItem *usahaDrawer::itemRow(const QString &key) const
+{
+    for (const Item &i : _items)
+        if (i.key == key)
+            return i.row;
+    return nullptr;
+}
+
+DrawerHeader *usahaDrawer::header() const
+{
+    return _header;
+}
+
+void usahaDrawer::_rebuild()
+{
+    const QString title = _namaUsaha ? _namaUsaha->toUpper() : u"USAHA"_s;
+    const QString location = _lokasi ? _lokasi->toUpper() : u"—"_s;
+    _header->setValues(title, _email.value_or(u"Email tidak tersedia"_s), u"ADMIN USAHA"_s, location, _avatarUrl);
+    for (const Item &i : _items)
+        i.row->setSelected(i.key != u"logout"_s && i.key == _selectedKey);
+}
+
+QCoro::Task<> usahaDrawer::_bootstrap()
+{
+    QPointer self(this);
+    std::optional<QString> candidate;
+    if (!_idUsahaArg.isEmpty())
+        candidate = _idUsahaArg;
+    Backend &db = Backend::instance();
+    if (!candidate) {
+        if (const auto user = db.auth().currentUser()) {
+            try {
+                const auto row = co_await db.from(u"profiles"_s).select(u"id_usaha"_s).eq(u"id"_s, user->id).maybeSingle();
+                if (row && !row->value(u"id_usaha"_s).isNull() && !row->value(u"id_usaha"_s).isUndefined())
+                    candidate = row->value(u"id_usaha"_s).toVariant().toString();
+            } catch (const std::exception &e) {
+                qWarning().noquote() << u"Gagal membaca profil: "_s + QString::fromUtf8(e.what());
+                candidate.reset();
+            }
+            if (!self)
+                co_return;
+        }
+    }
+    _businessId = candidate;
+    _rebuild();
+    if (candidate && !candidate->isEmpty()) {
+        co_await _loadUsaha(*candidate);
+        if (!self)
+            co_return;
+    } else {
+        _namaUsaha.reset();
+        _lokasi.reset();
+        _rebuild();
+    }
+    _ready = true;
+    emit ready();
+}
+
+QCoro::Task<> usahaDrawer::_loadUsaha(QString id)
+{
+    QPointer self(this);
+    try {
+        const auto row =
+            co_await Backend::instance().from(u"usaha"_s).select(u"nama_usaha, lokasi"_s).eq(u"id_usaha"_s, id).maybeSingle();
+        if (!self)
+            co_return;
+        if (row) {
+            trimmedOrNone(row->value(u"nama_usaha"_s), _namaUsaha);
+            trimmedOrNone(row->value(u"lokasi"_s), _lokasi);
+        } else {
+            _namaUsaha.reset();
+            _lokasi.reset();
+        }
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        qWarning().noquote() << u"Gagal membaca usaha: "_s + QString::fromUtf8(e.what());
+        _namaUsaha.reset();
+        _lokasi.reset();
+    }
+    _rebuild();
+}
+
+void usahaDrawer::_close()
+{
+    if (SideDrawer *side = SideDrawer::of(this))
+        side->close();
+}
+
+void usahaDrawer::_onItem(const QString &key)
+{
+    const bool known = _businessId.has_value();
+    const QString id = _businessId.value_or(QString());
+    if (key == u"logout"_s) {
+        _signOut();
+        return;
+    }
+    if (key == u"log"_s) {
+        _navigate(key, [] { LorentaApp::instance().nav().push(new LogPage); });
+        return;
+    }
+    if (key == u"bbp"_s) {
+        if (id.isEmpty()) {
+            showSnackBar(_page, u"ID usaha belum siap. Coba lagi."_s);
+            return;
+        }
+        _navigate(key, [id] { LorentaApp::instance().nav().push(new InputBahanPokokPage(id)); });
+        return;
+    }
+    if (!known)
+        return;   // still looking the business up: the item does nothing
+    if (key == u"home"_s) {
+        const std::optional<QString> nama = _namaUsaha;
+        _navigate(key, [id, nama] { _goDashboard(id, nama); });
+    } else if (key == u"pbp"_s) {
+        _navigate(key, [id] { LorentaApp::instance().nav().push(new InputPBP(id)); });
+    } else if (key == u"trx"_s) {
+        _navigate(key, [id] { LorentaApp::instance().nav().push(new InputTransaksiPage(id)); });
+    } else if (key == u"lb"_s) {
+        _navigate(key, [id] {
+            LorentaApp::instance().nav().pushNamed(
+                u"/input-laba"_s, {{u"idUsaha"_s, id}, {u"tanggal"_s, QDateTime::currentDateTime()}});
+        });
+    } else if (key == u"mato"_s) {
+        _navigate(key, [id] { LorentaApp::instance().nav().push(new InputIncomeMato(id)); });
+    } else if (key == u"feedback"_s) {
+        _navigate(key, [id] { LorentaApp::instance().nav().push(new FeedbackPage(id)); });
+    }
+}
+
+QCoro::Task<> usahaDrawer::_navigate(QString key, std::function<void()> go)
+{
+    QPointer self(this);
+    const ConfirmLeave check = _confirmLeave;
+    const QPointer<QWidget> page = _page;
+    const bool leave = co_await askLeave(check);
+    if (!self || !leave)
+        co_return;
+    _selectedKey = key;
+    _rebuild();
+    _close();
+    // The drawer starts closing before the next page comes; it may be gone after the pause.
+    co_await pause(kPause);
+    if (!isMounted(page) || !LorentaApp::exists())
+        co_return;
+    try {
+        go();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << u"Gagal membuka halaman: "_s + QString::fromUtf8(e.what());
+    }
+}
+
+void usahaDrawer::_goDashboard(const QString &id, const std::optional<QString> &nama)
+{
+    QVariantMap args{{u"idUsaha"_s, id}};
+    args.insert(u"namausaha"_s, nama ? QVariant(*nama) : QVariant());
+    LorentaApp::instance().nav().pushNamedAndRemoveAll(u"/dashboard"_s, args);
+}
+
+QCoro::Task<> usahaDrawer::_onSettings()
+{
+    QPointer self(this);
+    const bool leave = co_await askLeave(_confirmLeave);
+    if (!self || !leave)
+        co_return;
+    _close();
+    if (LorentaApp::exists())
+        LorentaApp::instance().nav().pushNamed(u"/settings"_s);
+}
+
+void usahaDrawer::_onEdit()
+{
+    _close();
+    _showEditNamausahaDialog();
+}
+
+void usahaDrawer::_showEditNamausahaDialog()
+{
+    auto *dialog = new UsahaEditDialog(Backend::instance(), _businessId, _namaUsaha.value_or(QString()),
+                                       _lokasi.value_or(QString()), _page);
+    QPointer self(this);
+    connect(dialog, &UsahaEditDialog::saved, this, [self](const QString &nama, const QString &lokasi) {
+        if (!self)
+            return;
+        self->_namaUsaha = nama;
+        self->_lokasi = lokasi;
+        self->_rebuild();
+    });
+    _editDialog = dialog;
+    dialog->show();
+}
+
+QCoro::Task<> usahaDrawer::_signOut()
+{
+    QPointer self(this);
+    const bool leave = co_await askLeave(_confirmLeave);
+    if (!self || !leave)
+        co_return;
+    Backend &db = Backend::instance();
+    // The "Logout" row when it can be written; sign-out and the way back to the sign-in page always.
+    if (const auto user = db.auth().currentUser()) {
+        try {
+            const auto row = co_await db.from(u"profiles"_s).select(u"nama, role"_s).eq(u"id"_s, user->id).maybeSingle();
+            if (row) {
+                LogService log(db);
+                co_await log.addLog(u"Logout"_s,
+                                    u"User "_s + textOrNull(row->value(u"nama"_s)) + u" ("_s
+                                        + textOrNull(row->value(u"role"_s)) + u") melakukan logout"_s,
+                                    u"Auth"_s);
+            }
+        } catch (const std::exception &e) {
+            qWarning().noquote() << u"Gagal membaca profil sebelum keluar: "_s + QString::fromUtf8(e.what());
+        }
+    }
+    try {
+        co_await db.auth().signOut();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << u"Gagal keluar di server: "_s + QString::fromUtf8(e.what());
+    }
+    if (LorentaApp::exists())
+        LorentaApp::instance().nav().pushNamedAndRemoveAll(u"/login"_s);
+}

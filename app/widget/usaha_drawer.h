@@ -3,6 +3,8 @@
 // name, location and the user's e-mail (its name and location editable), the destinations, and
 // sign-out. Every destination first awaits the page's leave check.
 
+#include "usaha_edit_dialog.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -10,8 +12,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
+class DrawerHeader;
+class DrawerItem;
 class SideDrawer;
+
 
 // The page's leave check: true lets the page go.
 using ConfirmLeave = std::function<QCoro::Task<bool>()>;
@@ -33,24 +39,30 @@ public:
     QString selectedKey() const { return _selectedKey; }
     QString businessId() const { return _businessId.value_or(QString()); }
     bool businessIdKnown() const { return _businessId.has_value(); }
+    // The start-up lookups have finished (ready() was sent).
+    bool isReady() const { return _ready; }
     QWidget *page() const { return _page; }
+    DrawerHeader *header() const;
+    DrawerItem *itemRow(const QString &key) const;   // "home" .. "feedback", "logout"
+    UsahaEditDialog *editDialog() const { return _editDialog; }
 
 signals:
-    // The start-up lookups (business ID, name, location) have finished.
     void ready();
 
 private:
-    friend class UsahaDrawerAccess;   // tests
+    struct Item;
 
     QCoro::Task<> _bootstrap();
     QCoro::Task<> _loadUsaha(QString id);
     QCoro::Task<> _navigate(QString key, std::function<void()> go);
-    void _goDashboard(const QString &id);
+    static void _goDashboard(const QString &id, const std::optional<QString> &nama);
+    void _onItem(const QString &key);
+    QCoro::Task<> _onSettings();
+    void _onEdit();
     void _showEditNamausahaDialog();
     QCoro::Task<> _signOut();
     void _close();
     void _rebuild();
-    void _snack(const QString &text);
 
     const QString _idUsahaArg;
     const QString _currentKey;
@@ -63,7 +75,10 @@ private:
     std::optional<QString> _email;
     QString _avatarUrl;
     QString _selectedKey;
-    QWidget *_body = nullptr;
+    bool _ready = false;
+    DrawerHeader *_header = nullptr;
+    QList<Item> _items;
+    QPointer<UsahaEditDialog> _editDialog;
 };
 
 // The header avatar's initials of a title: first letter of the first word ("U" when there is

@@ -1,0 +1,206 @@
+#include "drawer_parts.h"
+
+#include "theme.h"
+#include "title_bar.h"
+#include "usaha_drawer.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QColor kDanger(0xFFD32F2F);
+const QColor kSelectedFill(0xFFFFE4E1);
+
+QPixmap initialsAvatar(const QString &initials, int size)
+{
+    const qreal dpr = 2.0;
+    QPixmap pm(int(size * dpr), int(size * dpr));
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0xFF1F2937));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(0, 0, size, size));
+    p.setPen(Qt::white);
+    p.setFont(theme::unscaledFont(size * 0.38, QFont::Bold));
+    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, initials);
+    return pm;
+}
+} // namespace
+
+DrawerHeader::DrawerHeader(QWidget *parent)
+    : QWidget(parent), _avatar(new QLabel(this)), _title(new QLabel(this)), _subtitle(new QLabel(this)),
+      _role(new QLabel(this)), _locationChip(new QToolButton(this))
+{
+    setObjectName(u"drawerHeader"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(u"#drawerHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #FFE4E1, stop:1 #FFFFFF); }"_s);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(16, 20, 12, 14);
+    col->setSpacing(10);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(10);
+    _avatar->setFixedSize(48, 48);
+    top->addWidget(_avatar, 0, Qt::AlignTop);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    _title->setFont(theme::font(16, QFont::Bold));
+    _title->setMinimumWidth(40);
+    _subtitle->setFont(theme::font(12));
+    _subtitle->setStyleSheet(u"color: rgba(0,0,0,150);"_s);
+    names->addWidget(_title);
+    names->addWidget(_subtitle);
+    top->addLayout(names, 1);
+    QToolButton *edit = makeIconButton(AppIcon::Edit, u"Ubah nama & lokasi usaha"_s, this, 20);
+    QToolButton *gear = makeIconButton(AppIcon::Settings, u"Pengaturan"_s, this, 20);
+    top->addWidget(edit, 0, Qt::AlignTop);
+    top->addWidget(gear, 0, Qt::AlignTop);
+    col->addLayout(top);
+
+    // Role badge and location chip, scrolling sideways when narrow.
+    auto *chips = new QWidget;
+    auto *chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(8);
+    _role->setFont(theme::font(11, QFont::Bold));
+    _role->setStyleSheet(u"background: #1F2937; color: white; border-radius: 11px; padding: 3px 10px;"_s);
+    _locationChip->setIcon(appIcon(AppIcon::LocationPin, theme::ink(), 14));
+    _locationChip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    _locationChip->setCursor(Qt::PointingHandCursor);
+    _locationChip->setFont(theme::font(11, QFont::DemiBold));
+    _locationChip->setStyleSheet(u"QToolButton { background: white; border: 1px solid rgba(0,0,0,40);"
+                                 " border-radius: 11px; padding: 2px 10px; }"_s);
+    chipRow->addWidget(_role);
+    chipRow->addWidget(_locationChip);
+    chipRow->addStretch();
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidget(chips);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(34);
+    scroll->setStyleSheet(u"background: transparent;"_s);
+    col->addWidget(scroll);
+
+    auto *account = new QWidget(this);
+    account->setObjectName(u"accountBox"_s);
+    account->setAttribute(Qt::WA_StyledBackground);
+    account->setStyleSheet(u"#accountBox { background: rgba(255,255,255,200); border: 1px solid rgba(0,0,0,25);"
+                           " border-radius: 10px; }"_s);
+    auto *accRow = new QHBoxLayout(account);
+    accRow->setContentsMargins(10, 8, 10, 8);
+    auto *shield = new QLabel(account);
+    shield->setPixmap(iconPixmap(AppIcon::Shield, QColor(0xFF2E7D32), 18));
+    auto *accText = new QLabel(u"Akun aktif – akses admin"_s, account);
+    accText->setFont(theme::font(12, QFont::DemiBold));
+    accRow->addWidget(shield);
+    accRow->addWidget(accText, 1);
+    col->addWidget(account);
+
+    connect(edit, &QToolButton::clicked, this, &DrawerHeader::editRequested);
+    connect(_locationChip, &QToolButton::clicked, this, &DrawerHeader::editRequested);
+    connect(gear, &QToolButton::clicked, this, &DrawerHeader::settingsRequested);
+}
+
+void DrawerHeader::setValues(const QString &title, const QString &subtitle, const QString &roleLabel,
+                             const QString &location, const QString &avatarUrl)
+{
+    _fullTitle = title;
+    _location = location;
+    // Pictures from the network are not fetched here: the initials stand in for them.
+    Q_UNUSED(avatarUrl)
+    _avatar->setPixmap(initialsAvatar(initialsFrom(title), 48));
+    const int room = std::max(60, _title->width());
+    _title->setText(QFontMetrics(_title->font()).elidedText(title, Qt::ElideRight, room));
+    _title->setToolTip(title);
+    _subtitle->setText(subtitle);
+    _role->setText(roleLabel);
+    _locationChip->setText(location);
+}
+
+QString DrawerHeader::title() const { return _fullTitle; }
+QString DrawerHeader::subtitle() const { return _subtitle->text(); }
+QString DrawerHeader::location() const { return _location; }
+QString DrawerHeader::initials() const { return initialsFrom(_fullTitle); }
+
+DrawerItem::DrawerItem(AppIcon icon, const QString &label, bool danger, QWidget *parent)
+    : QWidget(parent), _icon(icon), _label(label), _danger(danger)
+{
+    setFixedHeight(48);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(label);
+}
+
+void DrawerItem::setSelected(bool selected)
+{
+    _selected = selected;
+    update();
+}
+
+void DrawerItem::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(8, 3, -8, -3);
+    QPainterPath path;
+    path.addRoundedRect(box, 12, 12);
+    if (_selected) {
+        // Raised: a soft shadow under a pale pink fill.
+        QPainterPath shadow;
+        shadow.addRoundedRect(box.translated(0, 1.5), 12, 12);
+        p.fillPath(shadow, QColor(0, 0, 0, 30));
+        p.fillPath(path, kSelectedFill);
+    } else {
+        p.fillPath(path, _hover ? QColor(0xFFFFF5F4) : QColor(Qt::white));
+    }
+    if (hasFocus())
+        p.strokePath(path, QPen(theme::primary(), 1));
+    const QColor fg = _danger ? kDanger : theme::ink();
+    paintIcon(p, _icon, QRectF(box.left() + 12, box.center().y() - 11, 22, 22), fg);
+    paintIcon(p, AppIcon::ChevronRight, QRectF(box.right() - 30, box.center().y() - 10, 20, 20), fg);
+    p.setPen(fg);
+    p.setFont(theme::font(14, _selected ? QFont::DemiBold : QFont::Medium));
+    const QRectF textBox(box.left() + 46, box.top(), box.width() - 46 - 36, box.height());
+    p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(p.font()).elidedText(_label, Qt::ElideRight, int(textBox.width())));
+}
+
+void DrawerItem::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit tapped();
+}
+
+void DrawerItem::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        emit tapped();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DrawerItem::enterEvent(QEnterEvent *)
+{
+    _hover = true;
+    update();
+}
+
+void DrawerItem::leaveEvent(QEvent *)
+{
+    _hover = false;
+    update();
+}

@@ -1,0 +1,100 @@
+#include "usaha_edit_dialog.h"
+
+#include "backend/backend.h"
+#include "format.h"
+#include "save_button.h"
+#include "snack_bar.h"
+#include "theme.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+UsahaEditDialog::UsahaEditDialog(Backend &client, std::optional<QString> idUsaha, const QString &nama,
+                                 const QString &lokasi, QWidget *page)
+    : QDialog(page ? page->window() : nullptr), _client(client), _idUsaha(std::move(idUsaha)), _page(page),
+      _nama(new QLineEdit(nama, this)), _lokasi(new QLineEdit(lokasi, this)),
+      _save(new SaveButton(u"Simpan"_s, AppIcon::Save, QMargins(0, 8, 0, 0), this)),
+      _cancel(new QPushButton(u"Batal"_s, this))
+{
+    setWindowTitle(u"Ubah nama & lokasi usaha"_s);
+    setModal(true);   // a click outside does not close it
+    setMinimumWidth(360);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(20, 20, 20, 16);
+    col->setSpacing(12);
+    auto *title = new QLabel(u"Ubah nama & lokasi usaha *"_s, this);
+    title->setFont(theme::font(16, QFont::Bold));
+    col->addWidget(title);
+    _nama->setPlaceholderText(u"NAMA USAHA"_s);
+    _lokasi->setPlaceholderText(u"LOKASI (mis. ANCOL)"_s);
+    col->addWidget(_nama);
+    col->addWidget(_lokasi);
+    col->addWidget(_save);
+    _cancel->setFlat(true);
+    _cancel->setCursor(Qt::PointingHandCursor);
+    col->addWidget(_cancel, 0, Qt::AlignRight);
+    _save->button()->setDefault(false);
+    _save->button()->setAutoDefault(false);
+    _cancel->setAutoDefault(false);
+
+    connect(_nama, &QLineEdit::returnPressed, _lokasi, [this] { _lokasi->setFocus(); });
+    connect(_lokasi, &QLineEdit::returnPressed, this, [this] { save(); });
+    connect(_save, &SaveButton::pressed, this, [this] { save(); });
+    connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void UsahaEditDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Return belongs to the fields; Esc leaves (QDialog's default).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+QCoro::Task<bool> UsahaEditDialog::save()
+{
+    if (_saving)
+        co_return false;
+    const QString nama = _nama->text().trimmed();
+    const QString lokasi = _lokasi->text().trimmed();
+    if (!_idUsaha || _idUsaha->isEmpty())
+        co_return false;
+    QPointer<QWidget> page = _page;
+    if (nama.isEmpty() || lokasi.isEmpty()) {
+        showSnackBar(page, u"Nama usaha dan lokasi tidak boleh kosong"_s);
+        co_return false;
+    }
+    QPointer self(this);
+    _saving = true;
+    _save->setBusy(true);
+    bool ok = false;
+    try {
+        QJsonObject values{{u"nama_usaha"_s, nama}, {u"lokasi"_s, lokasi}, {u"updated_at"_s, isoLocalDateTime()}};
+        // Ask for the changed rows back: an ID that matches no row (or one we may not change) is a failure.
+        const QJsonArray changed =
+            co_await _client.from(u"usaha"_s).update(values).eq(u"id_usaha"_s, *_idUsaha).select(u"id_usaha"_s).execute();
+        if (changed.isEmpty())
+            throw std::runtime_error("data usaha tidak ditemukan");
+        ok = true;
+    } catch (const std::exception &e) {
+        showSnackBar(page, u"Gagal menyimpan: "_s + QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return ok;
+    _saving = false;
+    _save->setBusy(false);
+    if (ok) {
+        emit saved(nama, lokasi);
+        showSnackBar(page, u"Nama & lokasi usaha diperbarui"_s);
+        accept();
+    }
+    co_return ok;
+}

@@ -1,0 +1,104 @@
+// The activity-log writer against the local server: the row it writes, and that it never fails.
+#include "app_session.h"
+#include "await_task.h"
+#include "backend/backend.h"
+#include "log_service.h"
+
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class LogServiceTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!app_session::available())
+            QSKIP("needs the local server (scripts/test.sh)");
+    }
+
+    void writesTheSignedInUsersRow()
+    {
+        app_session::Admin admin;
+        try {
+            admin = app_session::signUpAdmin(u"Warung Log"_s, u"Ancol"_s, u"Sari"_s);
+        } catch (const app_session::NoAuthService &) {
+            QSKIP("the local server answers no auth requests yet");
+        }
+        LogService log(app_session::backend());
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        awaitTask(log.addLog(u"Simpan"_s, u"Detail uji"_s, u"Uji"_s));
+        const QJsonArray rows = app_session::query(
+            u"select user_id::text, nama, role, id_usaha, aktivitas, halaman, detail, waktu::text as waktu "
+            "from public.log_aktivitas where user_id = $1::uuid"_s,
+            {admin.userId});
+        QCOMPARE(rows.size(), 1);
+        const QJsonObject r = rows.first().toObject();
+        QCOMPARE(r.value(u"user_id"_s).toString(), admin.userId);
+        QCOMPARE(r.value(u"nama"_s).toString(), u"Sari"_s);
+        QCOMPARE(r.value(u"role"_s).toString(), u"admin_usaha"_s);
+        QCOMPARE(r.value(u"id_usaha"_s).toString(), admin.idUsaha);
+        QCOMPARE(r.value(u"aktivitas"_s).toString(), u"Simpan"_s);
+        QCOMPARE(r.value(u"halaman"_s).toString(), u"Uji"_s);
+        QCOMPARE(r.value(u"detail"_s).toString(), u"Detail uji"_s);
+        // Local time without an offset, as written.
+        const QDateTime waktu = QDateTime::fromString(r.value(u"waktu"_s).toString().replace(u' ', u'T'), Qt::ISODateWithMs);
+        QVERIFY2(waktu >= before && waktu <= QDateTime::currentDateTime().addSecs(1), qPrintable(r.value(u"waktu"_s).toString()));
+    }
+
+    void emptyNameAndRoleBecomeDash()
+    {
+        app_session::Admin admin;
+        try {
+            admin = app_session::signUpAdmin(u"Warung Kosong"_s, u"Depok"_s);
+        } catch (const app_session::NoAuthService &) {
+            QSKIP("the local server answers no auth requests yet");
+        }
+        // Clear the profile's name and role behind the application's back.
+        app_session::exec(u"set session_replication_role = replica"_s);   // no guard triggers here
+        app_session::exec(u"update public.profiles set nama = null, role = null where id = $1::uuid"_s, {admin.userId});
+        app_session::exec(u"set session_replication_role = origin"_s);
+        LogService log(app_session::backend());
+        awaitTask(log.addLog(u"A"_s, u"B"_s, u"C"_s));
+        const QJsonArray rows = app_session::query(
+            u"select nama, role, id_usaha from public.log_aktivitas where user_id = $1::uuid"_s, {admin.userId});
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first()[u"nama"_s].toString(), u"-"_s);
+        QCOMPARE(rows.first()[u"role"_s].toString(), u"-"_s);
+    }
+
+    void failuresNeverReachTheCaller()
+    {
+        Backend &db = app_session::backend();
+        awaitTask(db.auth().signOut());
+        const int before = app_session::query(u"select id from public.log_aktivitas"_s).size();
+        LogService log(db);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^❌ Gagal menambahkan log: User belum login$"_s));
+        awaitTask(log.addLog(u"X"_s, u"Y"_s, u"Z"_s));   // nobody signed in: returns normally
+        QCOMPARE(app_session::query(u"select id from public.log_aktivitas"_s).size(), before);
+    }
+
+    void consoleLinesHideSecrets_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("mustNotContain");
+        QTest::newRow("jwt") << u"bad token eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.c2lnbmF0dXJlLXBhcnQ"_s
+                             << u"eyJhbGciOiJIUzI1NiJ9"_s;
+        QTest::newRow("bearer") << u"header Authorization: Bearer abcdef123456"_s << u"abcdef123456"_s;
+        QTest::newRow("password field") << u"{\"email\":\"a@b.c\",\"password\":\"hunter22\"}"_s << u"hunter22"_s;
+        QTest::newRow("refresh token") << u"refresh_token=r3fr3sh&x=1"_s << u"r3fr3sh"_s;
+    }
+    void consoleLinesHideSecrets()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, mustNotContain);
+        QVERIFY(!redactSecrets(text).contains(mustNotContain));
+        QCOMPARE(redactSecrets(u"Data profil tidak ditemukan"_s), u"Data profil tidak ditemukan"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(LogServiceTest)
+#include "log_service.moc"

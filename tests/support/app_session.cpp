@@ -95,8 +95,6 @@ Admin signUpAdmin(const QString &namaUsaha, const QString &lokasi, const QString
     a.nama = nama;
     a.email = u"admin-"_s + a.idUsaha.toLower() + u"@contoh.test"_s;
     a.password = u"rahasia-uji-123"_s;
-    exec(u"insert into public.usaha (id_usaha, nama_usaha, lokasi) values ($1, $2, $3)"_s,
-         {a.idUsaha, namaUsaha, lokasi});
     Backend &db = backend();
     awaitTask(db.auth().signOut());
     try {
@@ -105,6 +103,8 @@ Admin signUpAdmin(const QString &namaUsaha, const QString &lokasi, const QString
         if (e.statusCode == 404)
             throw NoAuthService(e.what());
     }
+    exec(u"insert into public.usaha (id_usaha, nama_usaha, lokasi) values ($1, $2, $3)"_s,
+         {a.idUsaha, namaUsaha, lokasi});
     const QJsonObject meta{{u"nama"_s, nama}, {u"role"_s, u"admin_usaha"_s}, {u"id_usaha"_s, a.idUsaha}};
     awaitTask(db.auth().signUp(a.email, a.password, meta));
     const AuthResponse r = awaitTask(db.auth().signInWithPassword(a.email, a.password));

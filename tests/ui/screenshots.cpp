@@ -82,22 +82,26 @@ private slots:
         _app->window()->resize(1280, 720);
         auto *page = new AppBackground(new QWidget, true, 0.25);
         _app->nav().push(page);
-        QPointer<TopToast> toast = showTopToast(page, u"Data berhasil disimpan"_s);
-        QTest::qWait(400);
-        QImage img = save(u"toast"_s);
-        const qreal dpr = img.devicePixelRatio();
+        ToastOptions o;
+        o.duration = std::chrono::milliseconds(5000);   // long enough on a busy machine
+        QPointer<TopToast> toast = showTopToast(page, u"Data berhasil disimpan"_s, o);
         const QRect pill = toast->pillRect();
-        QVERIFY(img.pixelColor(int(pill.center().x() * dpr), int((pill.top() + 4) * dpr)).lightness() < 80);
+        auto dark = [&](const QImage &img, QPoint at) {
+            const qreal dpr = img.devicePixelRatio();
+            return img.pixelColor(int(at.x() * dpr), int(at.y() * dpr)).lightness() < 80;
+        };
+        // Once the entrance is over the pill is fully dark.
+        QTRY_VERIFY_WITH_TIMEOUT(dark(_app->window()->grab().toImage(), QPoint(pill.center().x(), pill.top() + 4)), 3000);
+        QImage img = save(u"toast"_s);
         toast->close();
         QTRY_VERIFY(toast.isNull());
 
         PopNotifier::instance().show(NoticeType::Success, u"Berhasil"_s, u"Login berhasil. Selamat datang!"_s, page);
         QPointer<NoticeWidget> notice = PopNotifier::instance().current();
-        QTest::qWait(400);
-        img = save(u"notice"_s);
         const QRect box = notice->geometry();
         QCOMPARE(box.width(), 440);
-        QVERIFY(img.pixelColor(int((box.left() + 8) * dpr), int(box.center().y() * dpr)).lightness() < 80);
+        QTRY_VERIFY_WITH_TIMEOUT(dark(_app->window()->grab().toImage(), QPoint(box.left() + 8, box.center().y())), 1800);
+        img = save(u"notice"_s);
         QTRY_VERIFY_WITH_TIMEOUT(notice.isNull(), 4000);
     }
 };

@@ -1,5 +1,7 @@
 #include "pages/transaksi_report.h"
 
+#include "format.h"
+
 #include <QLocale>
 #include <QMap>
 #include <QSet>
@@ -10,12 +12,6 @@
 namespace transaksi_report {
 
 namespace {
-
-const QLocale &idLocale()
-{
-    static const QLocale locale(QLocale::Indonesian, QLocale::Indonesia);
-    return locale;
-}
 
 QDate parseDay(const QString &text)
 {
@@ -76,19 +72,6 @@ QString jsonText(const QJsonValue &v)
     default:
         return {};
     }
-}
-
-double lenientNumber(const QJsonValue &v)
-{
-    if (v.isDouble())
-        return std::isfinite(v.toDouble()) ? v.toDouble() : 0.0;
-    const QString text = jsonText(v).trimmed();
-    bool ok = false;
-    const qlonglong whole = text.toLongLong(&ok);
-    if (ok)
-        return static_cast<double>(whole);
-    const double d = text.toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0.0;
 }
 
 QList<DayRow> foldDays(const QJsonArray &stored)
@@ -199,7 +182,7 @@ QDate pickerLastDate(QDate today)
 
 QString dateLabel(QDate day)
 {
-    return idLocale().toString(day, QStringLiteral("d MMM yyyy"));
+    return formatTanggal(day, QStringLiteral("d MMM yyyy"));
 }
 
 QString dateLabel(const QString &storedDay)

@@ -31,8 +31,6 @@ inline const QString kNoNote = QStringLiteral("\u2014");   // em dash: a day wit
 
 // Value of a stored cell as text: null/absent becomes empty text.
 QString jsonText(const QJsonValue &v);
-// Numbers as they are; text parsed as an integer, then as a decimal; anything else 0.
-double lenientNumber(const QJsonValue &v);
 
 // Folds stored rows (any order) into one row per day, in the order each day first appears.
 QList<DayRow> foldDays(const QJsonArray &stored);

@@ -16,9 +16,9 @@ PeriodFilterBar::PeriodFilterBar(const QString &title, const QList<Preset> &pres
     setObjectName(QStringLiteral("periodFilterBar"));
     setStyleSheet(QStringLiteral(
         "#periodFilterBar { background: rgba(255,255,255,0.85); border-radius: 16px; }"
-        "QPushButton#rangeButton { background: #8E101A; color: white; border-radius: 16px; padding: 6px 14px; }"
+        "QPushButton#rangeButton { background: #8E101A; color: white; border-radius: 12px; padding: 5px 14px; }"
         "QPushButton#clearButton { background: transparent; border: 1px solid #8E101A; color: #8E101A;"
-        " border-radius: 16px; padding: 6px 14px; }"));
+        " border-radius: 12px; padding: 5px 14px; }"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(10);

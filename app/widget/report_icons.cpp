@@ -12,18 +12,6 @@ void paintIcon(QPainter &p, ReportIcon which, qreal s)
     const QRectF box(m, m, s - 2 * m, s - 2 * m);
     const QPointF c = box.center();
     switch (which) {
-    case ReportIcon::ArrowUp:
-    case ReportIcon::ArrowDown: {
-        const qreal dir = which == ReportIcon::ArrowUp ? -1 : 1;
-        p.drawLine(QPointF(c.x(), c.y() - dir * s * 0.3), QPointF(c.x(), c.y() + dir * s * 0.3));
-        p.drawLine(QPointF(c.x(), c.y() + dir * s * 0.3), QPointF(c.x() - s * 0.2, c.y() + dir * s * 0.1));
-        p.drawLine(QPointF(c.x(), c.y() + dir * s * 0.3), QPointF(c.x() + s * 0.2, c.y() + dir * s * 0.1));
-        break;
-    }
-    case ReportIcon::UnfoldMore:
-        p.drawPolyline(QPolygonF{{c.x() - s * 0.2, c.y() - s * 0.08}, {c.x(), c.y() - s * 0.28}, {c.x() + s * 0.2, c.y() - s * 0.08}});
-        p.drawPolyline(QPolygonF{{c.x() - s * 0.2, c.y() + s * 0.08}, {c.x(), c.y() + s * 0.28}, {c.x() + s * 0.2, c.y() + s * 0.08}});
-        break;
     case ReportIcon::Sort:
         for (int i = 0; i < 3; ++i) {
             const qreal y = box.top() + box.height() * (0.2 + 0.3 * i);

@@ -7,7 +7,7 @@
 #include <QIcon>
 
 enum class ReportIcon {
-    ArrowUp, ArrowDown, UnfoldMore, Sort, Eye, Pencil, Calendar, DateRange, Delete, Pdf,
+    Sort, Eye, Pencil, Calendar, DateRange, Delete, Pdf,
     CheckBoxEmpty, CheckBoxTicked, Checklist, SelectAll, PlusCircle, MinusCircle,
 };
 

@@ -12,8 +12,8 @@ SelectionBar::SelectionBar(QWidget *parent) : QFrame(parent)
     setStyleSheet(QStringLiteral(
         "#selectionBar { background: white; border-top: 1px solid rgba(0,0,0,0.12); }"
         "QPushButton[outlined=\"true\"] { background: transparent; border: 1px solid rgba(0,0,0,0.54);"
-        " border-radius: 16px; padding: 6px 12px; }"
-        "QPushButton#deleteSelected { background: #8E101A; color: white; border-radius: 16px; padding: 6px 14px; }"
+        " border-radius: 12px; padding: 5px 12px; }"
+        "QPushButton#deleteSelected { background: #8E101A; color: white; border-radius: 12px; padding: 5px 14px; }"
         "QPushButton#deleteSelected:disabled { background: rgba(142,16,26,0.38); }"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);

@@ -1,6 +1,6 @@
 #include "widget/wide_table.h"
 
-#include "widget/loading_spinner.h"
+#include "widget/spinner.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
@@ -160,7 +160,7 @@ WideTable::WideTable(QList<qreal> baseWidths, QWidget *parent) : QWidget(parent)
     head->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(_view);
 
-    _spinner = new LoadingSpinner(_view->viewport());
+    _spinner = new Spinner(32, kAccent, _view->viewport());
     _spinner->hide();
 
     _longPress = new QTimer(this);

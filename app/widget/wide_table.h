@@ -17,7 +17,7 @@ class QHeaderView;
 class QTableView;
 class QTimer;
 class QScrollBar;
-class LoadingSpinner;
+class Spinner;
 
 // Widths of the columns for the available width: each base width times
 // max(available, sum of base widths) / sum of base widths.
@@ -64,7 +64,7 @@ private:
     QList<qreal> _base;
     bool _selectMode = false;
     QTableView *_view = nullptr;
-    LoadingSpinner *_spinner = nullptr;
+    Spinner *_spinner = nullptr;
     QTimer *_longPress = nullptr;
     int _pressedSection = -1;
     bool _swallowClick = false;

@@ -1,13 +1,12 @@
 // Report PDFs read back: page size, running header and footer on every page, the title row
 // repeated on each page, and the print-or-share step driven through its dialogs.
+#include "pdf_readback.h"
 #include "pdf/pdf_share.h"
 #include "pdf/report_pdf.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDialog>
 #include <QFileDialog>
-#include <QPdfDocument>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,26 +15,6 @@
 #include <QCoro/QCoroTask>
 
 namespace {
-
-struct ReadBack
-{
-    QList<QSizeF> pageSizes;
-    QStringList pageTexts;
-};
-
-ReadBack readBack(QByteArray bytes)
-{
-    QPdfDocument doc;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    doc.load(&buffer);
-    ReadBack r;
-    for (int i = 0; i < doc.pageCount(); ++i) {
-        r.pageSizes.append(doc.pagePointSize(i));
-        r.pageTexts.append(doc.getAllText(i).text());
-    }
-    return r;
-}
 
 ReportPdf sample(int rows)
 {
@@ -80,9 +59,9 @@ class ReportPdfTest : public QObject
 private slots:
     void singlePageReadsBack()
     {
-        const ReadBack r = readBack(renderReportPdf(sample(1)));
+        const PdfReadBack r = readPdf(renderReportPdf(sample(1)));
         QCOMPARE(r.pageSizes.size(), 1);
-        QCOMPARE(r.pageSizes[0].toSize(), QSize(842, 595));
+        QCOMPARE(r.pageSizes[0], QSize(842, 595));
         const QString text = r.pageTexts[0];
         for (const char *expected : {"Rekap Mutasi Transaksi", "1 Jan 2025 \u2014 31 Jan 2025", "Hal. 1/1",
                                      "Tanggal", "Beban Usaha", "Keterangan", "baris-000", "Rp 1.000"})
@@ -92,13 +71,13 @@ private slots:
     void longTableRunsOverPages()
     {
         const int rows = 120;
-        const ReadBack r = readBack(renderReportPdf(sample(rows)));
+        const PdfReadBack r = readPdf(renderReportPdf(sample(rows)));
         const int pages = int(r.pageTexts.size());
         QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
         int seen = 0;
         for (int p = 0; p < pages; ++p) {
             const QString &text = r.pageTexts[p];
-            QCOMPARE(r.pageSizes[p].toSize(), QSize(842, 595));
+            QCOMPARE(r.pageSizes[p], QSize(842, 595));
             QVERIFY(text.contains(QStringLiteral("Rekap Mutasi Transaksi")));
             QVERIFY(text.contains(QStringLiteral("Hal. %1/%2").arg(p + 1).arg(pages)));
             QVERIFY2(text.contains(QStringLiteral("Beban Usaha")), "title row repeated on every page");
@@ -113,9 +92,9 @@ private slots:
         ReportPdf r = sample(2);
         r.orientation = QPageLayout::Portrait;
         r.table.rows[0][4] = QString("catatan panjang ").repeated(30).trimmed();
-        const ReadBack back = readBack(renderReportPdf(r));
+        const PdfReadBack back = readPdf(renderReportPdf(r));
         QCOMPARE(back.pageSizes.size(), 1);
-        QCOMPARE(back.pageSizes[0].toSize(), QSize(595, 842));
+        QCOMPARE(back.pageSizes[0], QSize(595, 842));
         QVERIFY(back.pageTexts[0].contains(QStringLiteral("baris-001")));
         QCOMPARE(back.pageTexts[0].count(QStringLiteral("panjang")), 30);   // wrapped, not cut
     }

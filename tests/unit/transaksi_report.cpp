@@ -38,31 +38,6 @@ class TransaksiReportTest : public QObject
     Q_OBJECT
 
 private slots:
-    void lenientNumbers_data()
-    {
-        QTest::addColumn<QJsonValue>("value");
-        QTest::addColumn<double>("expected");
-        QTest::newRow("number") << QJsonValue(1500000) << 1500000.0;
-        QTest::newRow("negative number") << QJsonValue(-200000) << -200000.0;
-        QTest::newRow("integer text") << QJsonValue("250000") << 250000.0;
-        QTest::newRow("decimal text") << QJsonValue("12.5") << 12.5;
-        QTest::newRow("text with blanks") << QJsonValue(" 42 ") << 42.0;
-        QTest::newRow("grouped text is no number") << QJsonValue("1.500.000") << 0.0;
-        QTest::newRow("words") << QJsonValue("seratus") << 0.0;
-        QTest::newRow("empty text") << QJsonValue("") << 0.0;
-        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << 0.0;
-        QTest::newRow("bool") << QJsonValue(true) << 0.0;
-        QTest::newRow("object") << QJsonValue(QJsonObject{{"a", 1}}) << 0.0;
-        QTest::newRow("infinity text") << QJsonValue("inf") << 0.0;
-        QTest::newRow("beyond 64 bits parses as decimal") << QJsonValue("99999999999999999999") << 1e20;
-    }
-    void lenientNumbers()
-    {
-        QFETCH(QJsonValue, value);
-        QFETCH(double, expected);
-        QCOMPARE(lenientNumber(value), expected);
-    }
-
     void foldPerDay_data()
     {
         QTest::addColumn<QJsonArray>("stored");

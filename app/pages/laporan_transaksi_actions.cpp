@@ -1,0 +1,269 @@
+// The transaction report's actions on its rows: the note of a day, the day's detail, select-mode
+// deletions, the deletion of the period and the PDF summary.
+#include "pages/laporan_transaksi_page.h"
+
+#include "backend/backend.h"
+#include "format.h"
+#include "pages/laporan_transaksi_detail.h"
+#include "pdf/pdf_share.h"
+#include "pdf/report_pdf.h"
+#include "widget/icons.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroSignal>
+
+#include <cmath>
+
+using namespace transaksi_report;
+
+namespace {
+
+const QString kTable = QStringLiteral("transaksi_harian");
+
+QString money(double amount)
+{
+    return formatRupiah(static_cast<qint64>(std::llround(amount)));
+}
+
+// The note dialog; completes with the trimmed note, or none when cancelled.
+QCoro::Task<std::optional<QString>> askNote(QWidget *parent, QString initial)
+{
+    QPointer<QDialog> dialog = new QDialog(parent ? parent->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("noteDialog"));
+    dialog->setWindowTitle(QStringLiteral("Edit Keterangan"));
+    auto *layout = new QVBoxLayout(dialog);
+    auto *title = new QLabel(QStringLiteral("Edit Keterangan"), dialog);
+    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+    layout->addWidget(title);
+    auto *field = new QPlainTextEdit(initial, dialog);
+    field->setObjectName(QStringLiteral("noteField"));
+    field->setPlaceholderText(QStringLiteral("Isi keterangan untuk tanggal ini"));
+    const int line = field->fontMetrics().lineSpacing();
+    field->setFixedHeight(line * 3 + 16);   // up to three lines in view
+    layout->addWidget(field);
+    auto *buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QStringLiteral("Batal"), QDialogButtonBox::RejectRole);
+    buttons->addButton(QStringLiteral("Simpan"), QDialogButtonBox::AcceptRole);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    dialog->resize(420, dialog->sizeHint().height());
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    const QString note = field->toPlainText().trimmed();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return note;
+}
+
+} // namespace
+
+QCoro::Task<bool> LaporanTransaksiPage::_confirm(QString title, QString text)
+{
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, window());
+    box->setObjectName(QStringLiteral("confirmDialog"));
+    box->addButton(QStringLiteral("Batal"), QMessageBox::RejectRole);
+    QPushButton *yes = box->addButton(QStringLiteral("Hapus"), QMessageBox::AcceptRole);
+    yes->setObjectName(QStringLiteral("confirmYes"));
+    box->open();
+    co_await qCoro(box.data(), &QDialog::finished);
+    if (!box)
+        co_return false;
+    const bool confirmed = box->clickedButton() == yes;
+    box->deleteLater();
+    co_return confirmed;
+}
+
+// One write that reports the rows it touched; the log row follows only when it touched any.
+QCoro::Task<LaporanTransaksiPage::WriteResult> LaporanTransaksiPage::_writeLogged(QueryBuilder write, QString aktivitas,
+                                                                                 QString detail, QString halaman)
+{
+    QPointer self(this);
+    WriteResult result;
+    try {
+        const QJsonArray touched = co_await write.select(QStringLiteral("id")).execute();
+        result.changed = !touched.isEmpty();
+        if (result.changed && self)
+            co_await _logService.addLog(aktivitas, detail, halaman);
+    } catch (const std::exception &e) {
+        result.error = QString::fromUtf8(e.what());
+    }
+    co_return result;
+}
+
+QCoro::Task<> LaporanTransaksiPage::_editKeterangan(QString day, QString currentNote)
+{
+    QPointer self(this);
+    const std::optional<QString> note = co_await askNote(this, currentNote == kNoNote ? QString() : currentNote);
+    if (!self || !note)
+        co_return;
+    QJsonObject values;
+    values.insert(QStringLiteral("keterangan"), *note);   // an empty note is stored as empty text
+    const WriteResult result = co_await _writeLogged(
+        _client.from(kTable).update(values).eq(QStringLiteral("id_usaha"), _idUsaha).eq(QStringLiteral("tanggal"), day),
+        QStringLiteral("edit_keterangan_transaksi"), noteLogDetail(day, *note), kLogHalamanNote);
+    if (!self)
+        co_return;
+    const QString &error = result.error;
+    const bool changed = result.changed;
+    if (!error.isEmpty()) {
+        co_await _toast(QStringLiteral("Gagal simpan: ") + error, AppIcon::Warning);
+        co_return;
+    }
+    // No row of that day any more (deleted elsewhere, or not ours): say so, and show what is stored.
+    co_await _toast(changed ? QStringLiteral("Keterangan diperbarui")
+                            : QStringLiteral("Tidak ada data yang diubah untuk tanggal ini"),
+                    changed ? AppIcon::CheckCircle : AppIcon::Info);
+    if (!self)
+        co_return;
+    co_await _fetchData();
+}
+
+QCoro::Task<> LaporanTransaksiPage::_openDetail(QString day)
+{
+    QPointer self(this);
+    QString error;
+    DayDetail detail;
+    try {
+        const QJsonArray rows = co_await _client.from(kTable)
+                                    .select(QStringLiteral("jenis_transaksi,jumlah,kategori,sub_kategori,custom_label,keterangan"))
+                                    .eq(QStringLiteral("id_usaha"), _idUsaha)
+                                    .eq(QStringLiteral("tanggal"), day)
+                                    .order(QStringLiteral("jenis_transaksi"), false, false)
+                                    .order(QStringLiteral("kategori"), true, false)
+                                    .order(QStringLiteral("sub_kategori"), true, false)
+                                    .execute();
+        detail = buildDayDetail(rows);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (!error.isEmpty()) {
+        co_await _toast(QStringLiteral("Gagal memuat detail: ") + error, AppIcon::Warning);
+        co_return;
+    }
+    showDayDetailDialog(this, day, detail);
+}
+
+QCoro::Task<> LaporanTransaksiPage::_deleteSelected()
+{
+    if (_selectedDates.isEmpty())
+        co_return;
+    const QStringList days = sortedDays(_selectedDates.values());
+    QPointer self(this);
+    if (!co_await _confirm(QStringLiteral("Hapus data terpilih?"),
+                           QStringLiteral("%1 tanggal akan dihapus permanen.").arg(days.size()))
+        || !self)
+        co_return;
+    QVariantList values;
+    for (const QString &d : days)
+        values.append(d);
+    const WriteResult result = co_await _writeLogged(
+        _client.from(kTable).remove().eq(QStringLiteral("id_usaha"), _idUsaha).in(QStringLiteral("tanggal"), values),
+        QStringLiteral("hapus_transaksi"), selectedDeleteLogDetail(days), kLogHalamanDelete);
+    if (!self)
+        co_return;
+    const QString &error = result.error;
+    const bool changed = result.changed;
+    if (!error.isEmpty()) {
+        co_await _toast(QStringLiteral("Gagal menghapus: ") + error, AppIcon::Warning);
+        co_return;
+    }
+    _selectedDates.clear();
+    _selectMode = false;
+    _refresh();
+    co_await _toast(changed ? QStringLiteral("Berhasil menghapus %1 data").arg(days.size())
+                            : QStringLiteral("Tidak ada data yang dihapus"),
+                    changed ? AppIcon::CheckCircle : AppIcon::Info);
+    if (!self)
+        co_return;
+    co_await _fetchData();
+}
+
+QCoro::Task<> LaporanTransaksiPage::_deleteAll()
+{
+    // The period the rows on screen belong to, not a filter whose load has not answered yet.
+    if (_rows.isEmpty() || !_rowsPeriod)
+        co_return;
+    const Period period = *_rowsPeriod;
+    const QString label = periodLabel(period);
+    QPointer self(this);
+    if (!co_await _confirm(QStringLiteral("Hapus semua data?"),
+                           QStringLiteral("Semua transaksi pada periode ") + label
+                               + QStringLiteral(" akan dihapus permanen."))
+        || !self)
+        co_return;
+    const WriteResult result = co_await _writeLogged(
+        _client.from(kTable).remove().eq(QStringLiteral("id_usaha"), _idUsaha)
+            .gte(QStringLiteral("tanggal"), period.start.toString(Qt::ISODate))
+            .lte(QStringLiteral("tanggal"), period.end.toString(Qt::ISODate)),
+        QStringLiteral("hapus_transaksi"), periodDeleteLogDetail(period), kLogHalamanDelete);
+    if (!self)
+        co_return;
+    const QString &error = result.error;
+    const bool changed = result.changed;
+    if (!error.isEmpty()) {
+        co_await _toast(QStringLiteral("Gagal menghapus: ") + error, AppIcon::Warning);
+        co_return;
+    }
+    co_await _toast(changed ? QStringLiteral("Berhasil menghapus data periode ") + label
+                            : QStringLiteral("Tidak ada data yang dihapus"),
+                    changed ? AppIcon::CheckCircle : AppIcon::Info);
+    if (!self)
+        co_return;
+    co_await _fetchData();
+}
+
+QCoro::Task<> LaporanTransaksiPage::_exportPdf()
+{
+    if (_loading) {
+        co_await _toast(QStringLiteral("Tunggu, data masih dimuat\u2026"), AppIcon::History);
+        co_return;
+    }
+    if (_rows.isEmpty()) {
+        co_await _toast(QStringLiteral("Tidak ada data untuk diekspor."), AppIcon::Info);
+        co_return;
+    }
+    const Totals totals = sumTotals(_rows);
+    const QString label = _rowsPeriod ? periodLabel(*_rowsPeriod) : kNoNote;
+
+    ReportPdf report;
+    report.title = QStringLiteral("Rekap Mutasi Transaksi");
+    report.headerRight = label;
+    for (const ColSpec &c : columns())
+        report.table.header.append(c.label);
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    report.table.headerAlignment = {left, Qt::AlignCenter, Qt::AlignCenter, Qt::AlignCenter, left};
+    report.table.cellAlignment = {left, right, right, right, left};
+    // A summary of the period: one row, no single days.
+    report.table.rows.append({label, money(totals.penjualan), money(totals.bebanUsaha), money(totals.labaKotor), kNoNote});
+
+    QPointer self(this);
+    QString error;
+    try {
+        const QByteArray pdf = renderReportPdf(report);
+        co_await presentPdf(this, pdf);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (!error.isEmpty()) {
+        co_await _toast(QStringLiteral("Gagal membuat PDF: ") + error, AppIcon::Warning);
+        co_return;
+    }
+    co_await _toast(QStringLiteral("PDF siap dicetak / dibagikan"), AppIcon::CheckCircle);
+}

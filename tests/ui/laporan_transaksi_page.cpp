@@ -1,0 +1,385 @@
+// The transaction report against a scripted REST service: what it asks for, loads that answer
+// out of order, a failed load, "Clear" during a load, sorting from the header, select mode and
+// the PDF summary read back.
+#include "backend/backend.h"
+#include "fake_rest.h"
+#include "pdf_readback.h"
+#include "pages/laporan_transaksi_page.h"
+#include "pdf/pdf_share.h"
+#include "widget/date_pill.h"
+#include "widget/period_filter_bar.h"
+#include "widget/selection_bar.h"
+#include "widget/top_toast.h"
+#include "widget/wide_table.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace transaksi_report;
+
+namespace {
+
+const QString kUsaha = QStringLiteral("USH-RPT-TES-001");
+
+QJsonObject stored(const QString &day, const QString &kind, qint64 jumlah, const QString &note = {})
+{
+    return {{"tanggal", day}, {"jenis_transaksi", kind}, {"jumlah", jumlah},
+            {"keterangan", note.isEmpty() ? QJsonValue() : QJsonValue(note)}};
+}
+
+QString key(QDate d)
+{
+    return d.toString(Qt::ISODate);
+}
+
+// The filter of one load, read back from the request.
+Period periodOf(const FakeRestRequest &r)
+{
+    Period p;
+    for (const QString &v : r.values("tanggal")) {
+        if (v.startsWith("gte."))
+            p.start = QDate::fromString(v.mid(4), Qt::ISODate);
+        if (v.startsWith("lte."))
+            p.end = QDate::fromString(v.mid(4), Qt::ISODate);
+    }
+    return p;
+}
+
+QStringList toastsOf(QWidget *page)
+{
+    QStringList out;
+    for (TopToast *t : page->window()->findChildren<TopToast *>())
+        out.append(t->message());
+    return out;
+}
+
+BackendOptions optionsFor(const FakeRest &rest)
+{
+    BackendOptions o;
+    o.url = rest.url();
+    o.anonKey = QStringLiteral("anon");
+    o.persistSession = false;
+    o.autoRefresh = false;
+    o.restoreSession = false;
+    return o;
+}
+
+} // namespace
+
+class LaporanTransaksiPageTest : public QObject
+{
+    Q_OBJECT
+
+    FakeRest *_rest = nullptr;
+    std::unique_ptr<Backend> _backend;
+    QList<QByteArray> _pdfs;
+    PdfPresenter _previous;
+
+    std::unique_ptr<LaporanTransaksiPage> openPage()
+    {
+        auto page = std::make_unique<LaporanTransaksiPage>(kUsaha, *_backend);
+        page->resize(1000, 700);
+        page->show();
+        return page;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString) -> QCoro::Task<PdfShareOutcome> {
+            _pdfs.append(pdf);
+            co_return PdfShareOutcome::Cancelled;   // the user closed the dialog
+        });
+    }
+    void cleanupTestCase() { setPdfPresenter(_previous); }
+
+    void init()
+    {
+        _rest = new FakeRest(this);
+        _backend = std::make_unique<Backend>(optionsFor(*_rest));
+        _pdfs.clear();
+    }
+    void cleanup()
+    {
+        _backend.reset();
+        delete _rest;
+    }
+
+    void opensOnTheCurrentMonthOldestFirst()
+    {
+        const Period month = monthOf(QDate::currentDate());
+        _rest->setHandler([&](const FakeRestRequest &) {
+            return FakeRestReply::rows({stored(key(month.end), "penjualan", 300), stored(key(month.start), "penjualan", 100),
+                                        stored(key(month.start), "beban_usaha", -40, "Hujan")});
+        });
+        auto page = openPage();
+        QVERIFY(page->loading());
+        QTRY_VERIFY(!page->loading());
+
+        QCOMPARE(_rest->requests().size(), 1);
+        const FakeRestRequest &r = _rest->requests().first();
+        QCOMPARE(r.method, QByteArray("GET"));
+        QVERIFY(r.url.path().endsWith("/rest/v1/transaksi_harian"));
+        QCOMPARE(r.values("id_usaha"), QStringList{"eq." + kUsaha});
+        QCOMPARE(periodOf(r), month);
+        QCOMPARE(r.values("order").value(0).section(',', 0, 0), QString("tanggal.desc.nullslast"));
+        QCOMPARE(r.values("select").value(0).remove(' '),
+                 QString("tanggal,jenis_transaksi,jumlah,keterangan,kategori,sub_kategori,custom_label"));
+
+        QCOMPARE(page->rows().size(), 2);
+        QCOMPARE(page->rows()[0].tanggal, key(month.start));   // no sort column: oldest first
+        QCOMPARE(page->rows()[0].labaKotor, 60.0);
+        QCOMPARE(page->rows()[0].keterangan, QString("Hujan"));
+        QVERIFY(page->sortBadge()->text().isEmpty());
+        QCOMPARE(page->filterBar()->startPill()->value(), dateLabel(month.start));
+        QCOMPARE(page->filterBar()->endPill()->value(), dateLabel(month.end));
+        QVERIFY(page->selectButton()->isEnabled());
+        QVERIFY(page->deleteAllButton()->isEnabled());
+    }
+
+    // Two presets tapped in quick succession: only the newest answer may fill the table, and the
+    // spinner stays until that answer is in, whichever arrives first.
+    void loadsAnsweringOutOfOrder_data()
+    {
+        QTest::addColumn<int>("olderDelay");
+        QTest::addColumn<int>("newerDelay");
+        QTest::newRow("older answers last") << 900 << 100;
+        QTest::newRow("older answers first") << 100 << 900;
+    }
+    void loadsAnsweringOutOfOrder()
+    {
+        QFETCH(int, olderDelay);
+        QFETCH(int, newerDelay);
+        const QDate today = QDate::currentDate();
+        const Period all{QDate(2020, 1, 1), today};
+        const Period hundred{today.addDays(-99), today};
+        _rest->setHandler([&](const FakeRestRequest &r) {
+            const Period p = periodOf(r);
+            if (p == all)   // the older tap
+                return FakeRestReply::rows({stored("2021-03-04", "penjualan", 111)}, olderDelay);
+            if (p == hundred)
+                return FakeRestReply::rows({stored(key(today), "penjualan", 222)}, newerDelay);
+            return FakeRestReply::rows({});
+        });
+        auto page = openPage();
+        QTRY_VERIFY(!page->loading());
+
+        page->filterBar()->presetButton("all")->click();
+        page->filterBar()->presetButton("100")->click();
+        QCOMPARE(page->period(), std::optional<Period>(hundred));
+        QVERIFY(page->loading());
+        // The first of the two answers.
+        QTRY_COMPARE_WITH_TIMEOUT(_rest->answered(), 2, 5000);
+        QTest::qWait(30);
+        if (olderDelay < newerDelay) {
+            QVERIFY(page->loading());   // the stale answer neither fills the table nor ends the load
+            QVERIFY(page->rows().isEmpty());
+        } else {
+            QVERIFY(!page->loading());
+            QCOMPARE(page->rows().size(), 1);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(_rest->answered(), 3, 5000);
+        QTest::qWait(50);
+        QVERIFY(!page->loading());
+        QCOMPARE(page->rows().size(), 1);
+        QCOMPARE(page->rows()[0].penjualan, 222.0);
+        QCOMPARE(page->rowsPeriod(), std::optional<Period>(hundred));
+        QCOMPARE(page->filterBar()->startPill()->value(), dateLabel(hundred.start));
+    }
+
+    void failedLoadClearsTheRows()
+    {
+        const QDate today = QDate::currentDate();
+        bool fail = false;
+        _rest->setHandler([&](const FakeRestRequest &) {
+            return fail ? FakeRestReply::error(500, "koneksi putus")
+                        : FakeRestReply::rows({stored(key(today), "penjualan", 500)});
+        });
+        auto page = openPage();
+        QTRY_VERIFY(!page->loading());
+        QCOMPARE(page->rows().size(), 1);
+
+        fail = true;
+        page->filterBar()->presetButton("all")->click();
+        QTRY_VERIFY(toastsOf(page.get()).contains("Gagal memuat data: koneksi putus"));
+        QVERIFY(page->rows().isEmpty());            // no rows of the month under the new label
+        QVERIFY(!page->rowsPeriod());
+        QVERIFY(page->loading());                    // the spinner stays while the toast shows
+        QVERIFY(!page->deleteAllButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->loading(), 4000);
+    }
+
+    void clearDuringALoadLeavesNothing()
+    {
+        const QDate today = QDate::currentDate();
+        _rest->setHandler([&](const FakeRestRequest &r) {
+            const int delay = _rest->requests().size() > 1 ? 500 : 0;
+            Q_UNUSED(r);
+            return FakeRestReply::rows({stored(key(today), "penjualan", 700)}, delay);
+        });
+        auto page = openPage();
+        QTRY_VERIFY(!page->loading());
+        page->_toggleSelectMode();
+        QVERIFY(page->selectMode());
+
+        page->filterBar()->presetButton("all")->click();
+        page->filterBar()->clearButton()->click();
+        QVERIFY(!page->loading());
+        QVERIFY(!page->selectMode());
+        QVERIFY(page->rows().isEmpty());
+        QCOMPARE(page->filterBar()->startPill()->value(), QString("\u2014"));
+        QCOMPARE(page->filterBar()->endPill()->value(), QString("\u2014"));
+        QTRY_COMPARE_WITH_TIMEOUT(_rest->answered(), 2, 3000);
+        QTest::qWait(50);
+        QVERIFY(page->rows().isEmpty());             // the late answer is dropped
+
+        // One placeholder card of dashes, and nothing to select, delete or export.
+        QAbstractItemModel *m = page->table()->view()->model();
+        QCOMPARE(m->rowCount(), 1);
+        QCOMPARE(m->index(0, 1).data().toString(), QString("\u2013"));
+        QVERIFY(!page->selectButton()->isEnabled());
+        QVERIFY(!page->deleteAllButton()->isEnabled());
+        page->exportButton()->click();
+        QTRY_VERIFY(toastsOf(page.get()).contains("Tidak ada data untuk diekspor."));
+        QVERIFY(_pdfs.isEmpty());
+    }
+
+    void sortingFromTheHeader()
+    {
+        const Period month = monthOf(QDate::currentDate());
+        bool empty = false;
+        _rest->setHandler([&](const FakeRestRequest &) {
+            if (empty)
+                return FakeRestReply::rows({});
+            return FakeRestReply::rows({stored(key(month.start.addDays(2)), "penjualan", 50),
+                                        stored(key(month.start.addDays(1)), "penjualan", 900),
+                                        stored(key(month.start), "penjualan", 300)});
+        });
+        auto page = openPage();
+        QTRY_VERIFY(!page->loading());
+        QHeaderView *head = page->table()->header();
+        const auto clickHeader = [&](int dataColumn) {
+            const int x = head->sectionViewportPosition(dataColumn + 1) + head->sectionSize(dataColumn + 1) / 2;
+            QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, QPoint(x, head->height() / 2));
+        };
+        clickHeader(1);
+        QCOMPARE(page->sortBadge()->text(), QString("Urut: Penjualan \u2022 Tertinggi \u2192 Terendah"));
+        QCOMPARE(page->rows()[0].penjualan, 900.0);
+        QCOMPARE(page->table()->view()->model()->index(0, 2).data().toString().remove(QChar(0xA0)).remove(' '),
+                 QString("Rp900"));
+        clickHeader(1);
+        QCOMPARE(page->rows()[0].penjualan, 50.0);
+        clickHeader(5);   // "Aksi" does not sort
+        QCOMPARE(page->rows()[0].penjualan, 50.0);
+
+        // The sort survives a reload.
+        page->filterBar()->presetButton("month")->click();
+        QTRY_VERIFY(!page->loading());
+        QCOMPARE(page->rows()[0].penjualan, 50.0);
+
+        page->_resetSort();
+        QVERIFY(page->sortBadge()->text().isEmpty());
+        QCOMPARE(page->rows()[0].tanggal, key(month.start));
+
+        // A tap on an empty table sets no sort column.
+        empty = true;
+        page->filterBar()->presetButton("month")->click();
+        QTRY_VERIFY(!page->loading());
+        clickHeader(1);
+        QVERIFY(!page->sortState().column);
+        QVERIFY(page->sortBadge()->text().isEmpty());
+    }
+
+    void selectModeTicksDays()
+    {
+        const Period month = monthOf(QDate::currentDate());
+        const QString d1 = key(month.start), d2 = key(month.start.addDays(1));
+        _rest->setHandler([&](const FakeRestRequest &) {
+            return FakeRestReply::rows({stored(d2, "penjualan", 1), stored(d1, "penjualan", 2)});
+        });
+        auto page = openPage();
+        QTRY_VERIFY(!page->loading());
+        SelectionBar *bar = page->selectionBar();
+        QVERIFY(!bar->isVisible());
+        page->selectButton()->click();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(page->selectButton()->text(), QString("Selesai"));
+        QVERIFY(!bar->deleteButton()->isEnabled());
+
+        QTableView *view = page->table()->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 3)).center());
+        QCOMPARE(page->selectedDates(), QSet<QString>{d1});
+        QCOMPARE(bar->countLabel()->text(), QString("1 dipilih"));
+        QVERIFY(bar->deleteButton()->isEnabled());
+        QCOMPARE(bar->toggleAllButton()->text(), QString("Pilih Semua"));
+        bar->toggleAllButton()->click();
+        QCOMPARE(page->selectedDates(), (QSet<QString>{d1, d2}));
+        QCOMPARE(bar->toggleAllButton()->text(), QString("Batalkan Semua"));
+        bar->toggleAllButton()->click();
+        QVERIFY(page->selectedDates().isEmpty());
+
+        // A reload empties the selection and keeps select mode.
+        bar->toggleAllButton()->click();
+        page->filterBar()->presetButton("month")->click();
+        QTRY_VERIFY(!page->loading());
+        QVERIFY(page->selectedDates().isEmpty());
+        QVERIFY(page->selectMode());
+        bar->toggleAllButton()->click();
+        bar->cancelButton()->click();
+        QVERIFY(!page->selectMode());
+        QVERIFY(page->selectedDates().isEmpty());
+    }
+
+    void pdfSummaryOfThePeriod()
+    {
+        const Period month = monthOf(QDate::currentDate());
+        QJsonArray rows;
+        for (int i = 0; i < 28; ++i) {   // every day has sales and an expense
+            rows.append(stored(key(month.start.addDays(i)), "penjualan", 100000));
+            rows.append(stored(key(month.start.addDays(i)), "beban_usaha", -25000));
+        }
+        _rest->setHandler([&](const FakeRestRequest &) { return FakeRestReply::rows(rows); });
+        auto page = openPage();
+        QTRY_VERIFY(!page->loading());
+
+        page->exportButton()->click();
+        QTRY_COMPARE(_pdfs.size(), 1);
+        // A cancelled dialog still ends with the ready toast.
+        QTRY_VERIFY(toastsOf(page.get()).contains("PDF siap dicetak / dibagikan"));
+
+        const PdfReadBack back = readPdf(_pdfs.first());
+        QCOMPARE(back.pageTexts.size(), 1);
+        QCOMPARE(back.pageSizes[0], QSize(842, 595));
+        const QString text = back.pageTexts[0];
+        const QString label = periodLabel(month);
+        const auto has = [&](const QString &s) { return text.contains(s); };
+        QVERIFY2(has("Rekap Mutasi Transaksi"), qPrintable(text));
+        QVERIFY(has("Hal. 1/1"));
+        for (const ColSpec &c : columns())
+            QVERIFY2(has(c.label), qPrintable(c.label));
+        QCOMPARE(text.count(label), 2);          // the header's caption and the one data row
+        const auto plain = [](QString s) { return s.remove(QChar(0xA0)).remove(' '); };
+        QVERIFY2(plain(text).contains("Rp2.800.000"), qPrintable(text));
+        QVERIFY(plain(text).contains("Rp700.000"));
+        QVERIFY(plain(text).contains("Rp2.100.000"));
+        QVERIFY(!has(dateLabel(month.start.addDays(1))));   // no single days
+    }
+
+    void exportWhileLoadingWaits()
+    {
+        _rest->setHandler([&](const FakeRestRequest &) {
+            return FakeRestReply::rows({stored(key(QDate::currentDate()), "penjualan", 5)}, 600);
+        });
+        auto page = openPage();
+        QVERIFY(page->loading());
+        page->exportButton()->click();
+        QTRY_VERIFY(toastsOf(page.get()).contains(QString("Tunggu, data masih dimuat\u2026")));
+        QVERIFY(_pdfs.isEmpty());
+    }
+};
+
+QTEST_MAIN(LaporanTransaksiPageTest)
+#include "laporan_transaksi_page.moc"

@@ -108,13 +108,14 @@ QByteArray serverPrivateDatabase(const QString &name)
     return conninfo;
 }
 
-QString ServerProcess::start(const QStringList &extraArgs, const QByteArray &conninfo)
+QString ServerProcess::start(const QStringList &extraArgs, const QByteArray &conninfo, quint16 port)
 {
     if (!environmentReady())
         return QStringLiteral("LORENTA_SERVER_BIN / LORENTA_TEST_PG not set (run scripts/test.sh)");
     _dir = std::make_unique<QTemporaryDir>();
     dataDir = _dir->path();
-    const quint16 port = serverFreePort();
+    if (port == 0)
+        port = serverFreePort();
     QStringList args{u"--db"_qs, QString::fromUtf8(conninfo.isEmpty() ? testConninfo() : conninfo), u"--port"_qs, QString::number(port),
                      u"--data-dir"_qs, dataDir, u"--jwt-secret"_qs, QString::fromLatin1(kSecret)};
     args += extraArgs;

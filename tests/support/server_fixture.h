@@ -36,8 +36,9 @@ public:
     ~ServerProcess();
 
     // Empty when started; otherwise why not (missing environment, or the server's log).
-    // `conninfo` defaults to the shared test database.
-    QString start(const QStringList &extraArgs = {}, const QByteArray &conninfo = {});
+    // `conninfo` defaults to the shared test database. port 0 picks a free one; a restart may
+    // pass the previous port to come back at the same URL.
+    QString start(const QStringList &extraArgs = {}, const QByteArray &conninfo = {}, quint16 port = 0);
     void stop();
 
     static bool environmentReady();   // LORENTA_SERVER_BIN and LORENTA_TEST_PG set

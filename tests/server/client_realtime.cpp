@@ -56,6 +56,8 @@ private slots:
     void removeChannelLeaves();
 
 private:
+    QString startServer(ServerProcess &server, quint16 port = 0) { return server.start({}, _conninfo, port); }
+    QByteArray _conninfo;
     std::unique_ptr<lorenta::PgConnection> _pg;
 };
 
@@ -63,13 +65,14 @@ void ClientRealtime::initTestCase()
 {
     if (!ServerProcess::environmentReady())
         QSKIP("LORENTA_SERVER_BIN / LORENTA_TEST_PG not set (run scripts/test.sh)");
-    _pg = std::make_unique<lorenta::PgConnection>(ServerProcess::testConninfo());
+    _conninfo = clientSchemaDatabase(u"client_realtime"_s);
+    _pg = std::make_unique<lorenta::PgConnection>(_conninfo);
 }
 
 void ClientRealtime::channelDeliversChangesOfItsFilter()
 {
     ServerProcess server;
-    const QString why = server.start();
+    const QString why = startServer(server);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     const ClientTenant mine = ClientTenant::create(*_pg);
     const ClientTenant other = ClientTenant::create(*_pg, false);
@@ -110,7 +113,7 @@ void ClientRealtime::channelDeliversChangesOfItsFilter()
 void ClientRealtime::tokenIsHandedToTheSocket()
 {
     ServerProcess server;
-    const QString why = server.start();
+    const QString why = startServer(server);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     const ClientTenant mine = ClientTenant::create(*_pg);
 
@@ -143,7 +146,7 @@ void ClientRealtime::tokenIsHandedToTheSocket()
 void ClientRealtime::resumesAfterServerRestart()
 {
     ServerProcess server;
-    QString why = server.start();
+    QString why = startServer(server);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     const quint16 port = QUrl(server.url).port();
     const ClientTenant mine = ClientTenant::create(*_pg);
@@ -159,7 +162,7 @@ void ClientRealtime::resumesAfterServerRestart()
     QVERIFY(!db.realtime().isConnected());
     mine.addLog(*_pg, u"Saat mati"_s, u"2026-03-01T09:00:00"_s);   // lost: nobody listens
 
-    why = server.start({}, {}, port);
+    why = startServer(server, port);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     QTRY_COMPARE_WITH_TIMEOUT(rec.count(ChannelStatus::Subscribed), 2, 20000);
     mine.addLog(*_pg, u"Setelah hidup"_s, u"2026-03-01T09:05:00"_s);
@@ -214,7 +217,7 @@ void ClientRealtime::unansweredHeartbeatReconnects()
 void ClientRealtime::removeChannelLeaves()
 {
     ServerProcess server;
-    const QString why = server.start();
+    const QString why = startServer(server);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     const ClientTenant mine = ClientTenant::create(*_pg);
 

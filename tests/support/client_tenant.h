@@ -6,10 +6,31 @@
 #include "server_fixture.h"
 
 #include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QString>
 #include <QUuid>
+
+// A database of the test's own with the whole schema, so that the rows a test makes never reach
+// the tests that count rows in the shared one. Returns its conninfo; throws when it cannot.
+inline QByteArray clientSchemaDatabase(const QString &name)
+{
+    const QByteArray base = ServerProcess::testConninfo();
+    {
+        lorenta::PgConnection admin(base + " dbname=postgres");
+        admin.exec("drop database if exists " + name.toUtf8() + " with (force)");
+        admin.exec("create database " + name.toUtf8());
+    }
+    const QByteArray conninfo = base + " dbname=" + name.toUtf8();
+    QProcess migrate;
+    migrate.setProcessChannelMode(QProcess::MergedChannels);
+    migrate.start(QFINDTESTDATA("../../scripts/migrate.sh"), {QString::fromUtf8(conninfo), QStringLiteral("--local")});
+    if (!migrate.waitForFinished(120000) || migrate.exitCode() != 0)
+        throw std::runtime_error("migrate.sh failed: " + migrate.readAll().toStdString());
+    return conninfo;
+}
 
 struct ClientTenant
 {

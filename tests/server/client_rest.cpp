@@ -1,0 +1,391 @@
+// The backend client's REST side against lorenta-server, on a database of the test's own so
+// that thousands of rows disturb nobody.
+#include "await_task.h"
+#include "backend/backend.h"
+#include "pg.h"
+#include "server_fixture.h"
+
+#include <QJsonArray>
+#include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+using Recipe = std::function<void(QueryBuilder &)>;
+Q_DECLARE_METATYPE(Recipe)
+
+namespace {
+
+const char kSchema[] = R"sql(
+create table public.items (id int primary key, grp text, nama text, harga numeric, tanggal date, catatan text);
+grant select, insert, update, delete on public.items to anon, authenticated;
+insert into public.items values
+  (1, 'a', 'Gula', 12000, '2026-03-01', 'x'),
+  (2, 'a', 'Garam, halus', 3000, '2026-03-02', null),
+  (3, 'b', 'Kopi "Toraja"', 45000, '2026-03-03', 'y'),
+  (4, 'b', 'Teh\hijau', 8000, '2026-03-04', null),
+  (5, 'c', 'Susu + Madu', 15000, '2026-03-05', 'z'),
+  (6, 'c', 'Soto & Sop', 20000, null, 'w');
+
+create table public.bulk (id int primary key, grp int not null);
+grant select on public.bulk to anon;
+insert into public.bulk select g, g % 3 from generate_series(1, 2500) g;
+
+create table public.nokey (v int not null);
+grant select on public.nokey to anon;
+insert into public.nokey select g from generate_series(1, 1500) g;
+
+create table public.pairs (a int, b int, v text, primary key (a, b));
+grant select, insert, update, delete on public.pairs to anon;
+
+create table public.scratch (id int primary key, nama text, jumlah int);
+grant select, insert, update, delete on public.scratch to anon, authenticated;
+
+create table public.secret (id int primary key);
+revoke all on public.secret from anon, authenticated;
+grant select on public.secret to authenticated;
+alter table public.secret enable row level security;   -- no policy: inserts are refused
+
+create function public.tambah(a int, b int) returns int language sql as 'select a + b';
+create function public.kosong() returns void language sql as 'select';
+create function public.gagal() returns void language plpgsql as
+  $$ begin raise exception 'Gagal di fungsi' using errcode = 'P0001', hint = 'coba lagi'; end $$;
+grant execute on function public.tambah(int, int), public.kosong(), public.gagal() to anon, authenticated;
+)sql";
+
+QList<int> idsOf(const QJsonArray &rows)
+{
+    QList<int> ids;
+    for (const QJsonValue &r : rows)
+        ids << r.toObject().value(u"id").toInt();
+    return ids;
+}
+
+} // namespace
+
+class ClientRest final : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void callShapes_data();
+    void callShapes();
+    void selectAliases();
+    void everyRowPastTheCap();
+    void singleAndMaybeSingle();
+    void writes();
+    void upserts();
+    void rpc();
+    void errorsFromTheServer_data();
+    void errorsFromTheServer();
+    void timeOutAndServerDown();
+    void builderOutlivesItsExpression();
+
+private:
+    Backend &db() { return *_db; }
+    ServerProcess _server;
+    std::unique_ptr<lorenta::PgConnection> _pg;
+    std::unique_ptr<Backend> _db;
+};
+
+void ClientRest::initTestCase()
+{
+    if (!ServerProcess::environmentReady())
+        QSKIP("LORENTA_SERVER_BIN / LORENTA_TEST_PG not set (run scripts/test.sh)");
+    const QByteArray conninfo = serverPrivateDatabase(u"client_rest"_s);
+    _pg = std::make_unique<lorenta::PgConnection>(conninfo);
+    _pg->execScript(kSchema);
+    const QString why = _server.start({u"--max-rows"_s, u"1000"_s}, conninfo);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    BackendOptions o;
+    o.url = _server.url;
+    o.anonKey = QString::fromLatin1(_server.anonKey);
+    o.secretStore = std::make_shared<MemoryStore>();
+    o.restoreSession = false;
+    _db = std::make_unique<Backend>(o);
+}
+
+void ClientRest::cleanupTestCase()
+{
+    _db.reset();
+    _server.stop();
+}
+
+void ClientRest::callShapes_data()
+{
+    QTest::addColumn<Recipe>("recipe");
+    QTest::addColumn<QList<int>>("ids");
+
+    QTest::newRow("eq text") << Recipe([](QueryBuilder &q) { q.eq(u"grp"_s, u"b"_s).order(u"id"_s, true); })
+                             << QList<int>{3, 4};
+    QTest::newRow("neq") << Recipe([](QueryBuilder &q) { q.neq(u"grp"_s, u"a"_s).order(u"id"_s, true); })
+                         << QList<int>{3, 4, 5, 6};
+    QTest::newRow("gt gte lt lte on numbers")
+        << Recipe([](QueryBuilder &q) { q.gt(u"harga"_s, 3000).lte(u"harga"_s, 20000).order(u"id"_s, true); })
+        << QList<int>{1, 4, 5, 6};
+    QTest::newRow("gte lt on dates")
+        << Recipe([](QueryBuilder &q) {
+               q.gte(u"tanggal"_s, QDate(2026, 3, 2)).lt(u"tanggal"_s, QDate(2026, 3, 4)).order(u"id"_s, true);
+           })
+        << QList<int>{2, 3};
+    QTest::newRow("values with , \" \\ + & reach the server unchanged")
+        << Recipe([](QueryBuilder &q) {
+               q.in(u"nama"_s, {u"Garam, halus"_s, u"Kopi \"Toraja\""_s, u"Teh\\hijau"_s, u"Susu + Madu"_s})
+                   .order(u"id"_s, true);
+           })
+        << QList<int>{2, 3, 4, 5};
+    QTest::newRow("eq with & and blanks") << Recipe([](QueryBuilder &q) { q.eq(u"nama"_s, u"Soto & Sop"_s); })
+                                          << QList<int>{6};
+    QTest::newRow("eq with a quote") << Recipe([](QueryBuilder &q) { q.eq(u"nama"_s, u"Kopi \"Toraja\""_s); })
+                                     << QList<int>{3};
+    QTest::newRow("in on numbers") << Recipe([](QueryBuilder &q) { q.in(u"id"_s, {6, 1, 99}).order(u"id"_s, true); })
+                                   << QList<int>{1, 6};
+    QTest::newRow("is null") << Recipe([](QueryBuilder &q) { q.isNull(u"catatan"_s).order(u"id"_s, true); })
+                             << QList<int>{2, 4};
+    QTest::newRow("not null") << Recipe([](QueryBuilder &q) { q.notNull(u"tanggal"_s).gte(u"id"_s, 4).order(u"id"_s, true); })
+                              << QList<int>{4, 5};
+    QTest::newRow("match") << Recipe([](QueryBuilder &q) { q.match({{u"grp"_s, u"c"_s}, {u"harga"_s, 15000}}); })
+                           << QList<int>{5};
+    QTest::newRow("order without direction: descending, nulls last")
+        << Recipe([](QueryBuilder &q) { q.order(u"tanggal"_s); }) << QList<int>{5, 4, 3, 2, 1, 6};
+    QTest::newRow("order ascending, nulls first")
+        << Recipe([](QueryBuilder &q) { q.order(u"catatan"_s, true, true).order(u"id"_s, true); })
+        << QList<int>{2, 4, 6, 1, 3, 5};
+    QTest::newRow("two orders") << Recipe([](QueryBuilder &q) { q.order(u"grp"_s, false).order(u"id"_s, true); })
+                                << QList<int>{5, 6, 3, 4, 1, 2};
+    QTest::newRow("limit") << Recipe([](QueryBuilder &q) { q.order(u"id"_s, true).limit(2); }) << QList<int>{1, 2};
+}
+
+void ClientRest::callShapes()
+{
+    QFETCH(Recipe, recipe);
+    QueryBuilder q = db().from(u"items"_s).select(u"id"_s);
+    recipe(q);
+    QTEST(idsOf(awaitTask(q.execute())), "ids");
+}
+
+void ClientRest::selectAliases()
+{
+    const QJsonObject row =
+        awaitTask(db().from(u"items"_s).select(u"id, barang:nama, harga"_s).eq(u"id"_s, 1).single());
+    QCOMPARE(row.value(u"barang").toString(), u"Gula"_s);
+    QVERIFY(!row.contains(u"nama"));
+    QCOMPARE(row.value(u"harga").toDouble(), 12000.0);
+}
+
+void ClientRest::everyRowPastTheCap()
+{
+    // The server answers at most 1,000 rows; order by a column with ties so that paging without
+    // a tie-breaker would repeat and skip rows.
+    const QJsonArray all = awaitTask(db().from(u"bulk"_s).select(u"id,grp"_s).order(u"grp"_s, true).execute());
+    QCOMPARE(all.size(), 2500);
+    QSet<int> ids;
+    int lastGrp = -1;
+    for (const QJsonValue &v : all) {
+        ids.insert(v[u"id"].toInt());
+        QVERIFY(v[u"grp"].toInt() >= lastGrp);   // the caller's order holds across pages
+        lastGrp = v[u"grp"].toInt();
+    }
+    QCOMPARE(ids.size(), 2500);
+
+    // A limit above the cap is honoured exactly; filters apply on every page.
+    QCOMPARE(awaitTask(db().from(u"bulk"_s).select(u"id"_s).order(u"id"_s, true).limit(1200).execute()).size(), 1200);
+    QCOMPARE(awaitTask(db().from(u"bulk"_s).select(u"id"_s).eq(u"grp"_s, 0).execute()).size(), 833);
+
+    // No "id" column: paging falls back to the caller's order alone.
+    const QJsonArray nokey = awaitTask(db().from(u"nokey"_s).select(u"v"_s).order(u"v"_s, true).execute());
+    QCOMPARE(nokey.size(), 1500);
+    QCOMPARE(nokey.last()[u"v"].toInt(), 1500);
+}
+
+void ClientRest::singleAndMaybeSingle()
+{
+    QCOMPARE(awaitTask(db().from(u"items"_s).select(u"nama"_s).eq(u"id"_s, 3).single()).value(u"nama").toString(),
+             u"Kopi \"Toraja\""_s);
+    for (const auto &grp : {u"none"_s, u"a"_s}) {
+        try {
+            awaitTask(db().from(u"items"_s).select().eq(u"grp"_s, grp).single());
+            QFAIL("single accepted a count other than one");
+        } catch (const PostgrestException &e) {
+            QCOMPARE(e.code, u"PGRST116"_s);
+            QCOMPARE(e.status, 406);
+        }
+    }
+
+    QVERIFY(!awaitTask(db().from(u"items"_s).select().eq(u"id"_s, 99).maybeSingle()));
+    const std::optional<QJsonObject> one = awaitTask(db().from(u"items"_s).select().eq(u"id"_s, 5).maybeSingle());
+    QVERIFY(one);
+    QCOMPARE(one->value(u"nama").toString(), u"Susu + Madu"_s);
+    try {
+        awaitTask(db().from(u"items"_s).select().eq(u"grp"_s, u"c"_s).maybeSingle());
+        QFAIL("maybeSingle accepted two rows");
+    } catch (const PostgrestException &e) {
+        QCOMPARE(e.code, u"PGRST116"_s);
+        QVERIFY(e.details.contains(u"2 rows"));
+    }
+}
+
+void ClientRest::writes()
+{
+    _pg->exec("truncate public.scratch");
+    // Without select(): nothing comes back, but the row is there.
+    QCOMPARE(awaitTask(db().from(u"scratch"_s).insert(QJsonObject{{u"id"_s, 1}, {u"nama"_s, u"a"_s}}).execute()),
+             QJsonArray());
+    // Several rows whose keys differ: a missing key is null.
+    const QJsonArray inserted =
+        awaitTask(db().from(u"scratch"_s)
+                      .insert(QJsonArray{QJsonObject{{u"id"_s, 2}, {u"nama"_s, u"b"_s}},
+                                         QJsonObject{{u"id"_s, 3}, {u"jumlah"_s, 7}}})
+                      .select(u"id,nama,jumlah"_s)
+                      .execute());
+    QCOMPARE(inserted.size(), 2);
+    QVERIFY(inserted[1][u"nama"].isNull());
+    QVERIFY(inserted[0][u"jumlah"].isNull());
+
+    const QJsonArray updated = awaitTask(
+        db().from(u"scratch"_s).update(QJsonObject{{u"jumlah"_s, 9}}).in(u"id"_s, {1, 2}).select(u"id"_s).execute());
+    QCOMPARE(updated.size(), 2);
+    QCOMPARE(awaitTask(db().from(u"scratch"_s).select().eq(u"jumlah"_s, 9).execute()).size(), 2);
+
+    const QJsonObject one = awaitTask(db().from(u"scratch"_s).update(QJsonObject{{u"nama"_s, u"c"_s}}).eq(u"id"_s, 3).select().single());
+    QCOMPARE(one.value(u"nama").toString(), u"c"_s);
+
+    awaitTask(db().from(u"scratch"_s).remove().eq(u"id"_s, 1).execute());
+    QCOMPARE(idsOf(awaitTask(db().from(u"scratch"_s).select(u"id"_s).order(u"id"_s, true).execute())),
+             QList<int>({2, 3}));
+}
+
+void ClientRest::upserts()
+{
+    _pg->exec("truncate public.pairs");
+    _pg->exec("insert into public.pairs values (1, 1, 'lama')");
+    const QJsonArray rows{QJsonObject{{u"a"_s, 1}, {u"b"_s, 1}, {u"v"_s, u"baru"_s}},
+                          QJsonObject{{u"a"_s, 1}, {u"b"_s, 2}, {u"v"_s, u"kedua"_s}}};
+    // Ignoring duplicates keeps the existing row and adds the new one.
+    awaitTask(db().from(u"pairs"_s).upsert(rows, {u"a"_s, u"b"_s}, true).execute());
+    QCOMPARE(awaitTask(db().from(u"pairs"_s).select(u"v"_s).match({{u"a"_s, 1}, {u"b"_s, 1}}).single())[u"v"].toString(),
+             u"lama"_s);
+    QCOMPARE(awaitTask(db().from(u"pairs"_s).select().execute()).size(), 2);
+    // Merging replaces it.
+    const QJsonArray merged = awaitTask(db().from(u"pairs"_s).upsert(rows, {u"a"_s, u"b"_s}).select().execute());
+    QCOMPARE(merged.size(), 2);
+    QCOMPARE(awaitTask(db().from(u"pairs"_s).select(u"v"_s).match({{u"a"_s, 1}, {u"b"_s, 1}}).single())[u"v"].toString(),
+             u"baru"_s);
+}
+
+void ClientRest::rpc()
+{
+    QCOMPARE(awaitTask(db().rpc(u"tambah"_s, QJsonObject{{u"a"_s, 2}, {u"b"_s, 40}})), QJsonValue(42));
+    QCOMPARE(awaitTask(db().rpc(u"kosong"_s)), QJsonValue(QJsonValue::Null));
+    try {
+        awaitTask(db().rpc(u"gagal"_s));
+        QFAIL("a raising function succeeded");
+    } catch (const PostgrestException &e) {
+        QCOMPARE(e.message, u"Gagal di fungsi"_s);
+        QCOMPARE(e.code, u"P0001"_s);
+        QCOMPARE(e.hint, u"coba lagi"_s);
+        QCOMPARE(e.status, 400);
+    }
+}
+
+void ClientRest::errorsFromTheServer_data()
+{
+    QTest::addColumn<bool>("asUser");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<Recipe>("recipe");
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+
+    const Recipe insertId1 = [](QueryBuilder &q) { q.insert(QJsonObject{{u"id"_s, 1}}); };
+    QTest::newRow("409 duplicate key") << false << u"items"_s << insertId1 << false << 409 << u"23505"_s;
+    QTest::newRow("401 anonymous without the right") << false << u"secret"_s << insertId1 << false << 401
+                                                     << u"42501"_s;
+    QTest::newRow("403 signed in, refused by row-level security")
+        << true << u"secret"_s << insertId1 << false << 403 << u"42501"_s;
+    QTest::newRow("406 single of none") << false << u"items"_s
+                                        << Recipe([](QueryBuilder &q) { q.select().eq(u"id"_s, 999); }) << true
+                                        << 406 << u"PGRST116"_s;
+    QTest::newRow("400 unknown column") << false << u"items"_s
+                                        << Recipe([](QueryBuilder &q) { q.select(u"tidak_ada"_s); }) << false << 400
+                                        << QString();
+    QTest::newRow("404 unknown table") << false << u"tidak_ada"_s << Recipe([](QueryBuilder &q) { q.select(); })
+                                       << false << 404 << QString();
+}
+
+void ClientRest::errorsFromTheServer()
+{
+    QFETCH(bool, asUser);
+    QFETCH(QString, table);
+    QFETCH(Recipe, recipe);
+    QFETCH(bool, single);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    // A signed-in caller: the bearer is a user token.
+    BackendOptions o = db().options();
+    if (asUser)
+        o.anonKey = QString::fromLatin1(ServerProcess::token(
+            QJsonObject{{u"sub"_s, u"0b7c1f1e-0000-4000-8000-00000000c11e"_s}, {u"role"_s, u"authenticated"_s}}));
+    Backend client(o);
+    QueryBuilder q = client.from(table);
+    recipe(q);
+    try {
+        if (single)
+            awaitTask(q.single());
+        else
+            awaitTask(q.execute());
+        QFAIL("the call succeeded");
+    } catch (const PostgrestException &e) {
+        QCOMPARE(e.status, status);
+        if (!code.isEmpty())
+            QCOMPARE(e.code, code);
+        QVERIFY(!e.message.isEmpty());
+        // The server's own words, never the transport's (which name the URL).
+        QVERIFY2(!e.message.contains(u"127.0.0.1"_s) && !e.message.contains(u"rest/v1"_s), qPrintable(e.message));
+    }
+}
+
+void ClientRest::timeOutAndServerDown()
+{
+    // A peer that accepts and never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] { held << silent.nextPendingConnection(); });
+    BackendOptions o = db().options();
+    o.url = u"http://127.0.0.1:"_s + QString::number(silent.serverPort());
+    Backend slow(o);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY_THROWS_EXCEPTION(TimeoutError, awaitTask(slow.from(u"items"_s).select().timeout(300ms).execute()));
+    QVERIFY(clock.elapsed() < 5000);
+    QVERIFY_THROWS_EXCEPTION(TimeoutError, awaitTask(slow.rpc(u"tambah"_s, {}, 300ms)));
+
+    // Nobody listens at all.
+    const quint16 closed = serverFreePort();
+    o.url = u"http://127.0.0.1:"_s + QString::number(closed);
+    Backend down(o);
+    try {
+        awaitTask(down.from(u"items"_s).select().execute());
+        QFAIL("reached a closed port");
+    } catch (const NetworkError &e) {
+        QVERIFY(!QString::fromUtf8(e.what()).contains(QString::number(closed)));
+    }
+    qDeleteAll(held);
+}
+
+void ClientRest::builderOutlivesItsExpression()
+{
+    // The temporary builder dies at the end of the statement; the task must still work.
+    auto task = db().from(u"items"_s).select(u"id"_s).in(u"id"_s, {1, 2, 3}).order(u"id"_s, true).execute();
+    QCOMPARE(idsOf(awaitTask(std::move(task))), QList<int>({1, 2, 3}));
+}
+
+QTEST_GUILESS_MAIN(ClientRest)
+#include "client_rest.moc"

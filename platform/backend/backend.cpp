@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QNetworkRequest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,8 +37,12 @@ Backend::Backend(BackendOptions options, QObject *parent) : QObject(parent), _op
     connect(_auth, &Auth::authStateChanged, _realtime, [this](AuthChangeEvent, const std::optional<Session> &s) {
         _realtime->setAuth(s ? s->accessToken : QString());
     });
-    if (_options.persistSession && _options.restoreSession)
-        _auth->restoreSession();   // in the background; failures are only logged
+    if (_options.persistSession && _options.restoreSession) {
+        // In the background, from the event loop: whoever connects to the state stream right
+        // after construction still hears InitialSession. Failures are only logged.
+        _auth->_restoring = true;
+        QTimer::singleShot(0, _auth, [auth = _auth] { auth->restoreSession(); });
+    }
 }
 
 Backend::~Backend()

@@ -34,6 +34,16 @@ struct Events
     QList<std::optional<Session>> sessions;
 };
 
+// Whether the caller may read the user's profile (anonymous callers are refused outright).
+bool profileVisible(Backend &db, const QString &userId)
+{
+    try {
+        return awaitTask(db.from(u"profiles"_s).select(u"id"_s).eq(u"id"_s, userId).maybeSingle()).has_value();
+    } catch (const PostgrestException &) {
+        return false;
+    }
+}
+
 } // namespace
 
 class ClientAuth final : public QObject
@@ -93,8 +103,7 @@ void ClientAuth::signInSignOutAndTheStream()
     Backend db(options(store));
     Events seen(db.auth());
     QVERIFY(!db.auth().currentUser());
-    // Anonymous: the row-level rules hide the profile.
-    QVERIFY(!awaitTask(db.from(u"profiles"_s).select(u"nama"_s).eq(u"id"_s, t.userId).maybeSingle()));
+    QVERIFY(!profileVisible(db, t.userId));   // anonymous
 
     const AuthResponse r = awaitTask(db.auth().signInWithPassword(t.email, t.password));
     QVERIFY(r.user && r.session);
@@ -122,7 +131,7 @@ void ClientAuth::signInSignOutAndTheStream()
     QVERIFY(!seen.sessions.last());
     QVERIFY(!store->values().contains(db.storageKey()));
     QCOMPARE(db.realtime().accessToken(), QString::fromLatin1(_server.anonKey));
-    QVERIFY(!awaitTask(db.from(u"profiles"_s).select(u"nama"_s).eq(u"id"_s, t.userId).maybeSingle()));
+    QVERIFY(!profileVisible(db, t.userId));
     // The server forgot the session too: its refresh token no longer works.
     const ServerHttpReply reuse = serverHttp(
         "POST", _server.url + u"/auth/v1/token?grant_type=refresh_token"_s,
@@ -234,7 +243,7 @@ void ClientAuth::persistenceRoundTrip()
     QCOMPARE(seen.events.last(), AuthChangeEvent::InitialSession);
     QVERIFY(seen.sessions.last());
     QCOMPARE(second.realtime().accessToken(), second.auth().accessToken());
-    QVERIFY(awaitTask(second.from(u"profiles"_s).select(u"id"_s).eq(u"id"_s, t.userId).maybeSingle()));
+    QVERIFY(profileVisible(second, t.userId));
 
     // A saved state past its expiry is refreshed during the restore.
     QJsonObject saved = QJsonDocument::fromJson(store->values().value(u"sb-127-auth-token"_s).toUtf8()).object();

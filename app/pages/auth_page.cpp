@@ -43,21 +43,39 @@ struct Refusal : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-QCoro::Task<QString> generateIntoField(Backend &db, QString namaUsaha, QString lokasi, QPointer<QLineEdit> field)
+// g++ 12 mishandles braced initializer lists inside coroutine bodies (the backing array is freed
+// twice), so the coroutines below build such values through these plain functions.
+QVariantMap welcomeArguments(const QString &nama)
 {
+    return {{u"showWelcome"_s, true}, {u"welcomeText"_s, u"Selamat datang, "_s + nama + u"!"_s}};
+}
+
+QJsonObject signUpMetadata(const QString &nama, const QString &role, const QString &idUsaha)
+{
+    return {{u"nama"_s, nama}, {u"role"_s, role}, {u"id_usaha"_s, idUsaha}};
+}
+
+QJsonObject usahaRow(const QString &id, const QString &namaUsaha, const QString &lokasi)
+{
+    return {{u"id_usaha"_s, id}, {u"nama_usaha"_s, namaUsaha}, {u"lokasi"_s, lokasi}};
+}
+
+// Arguments by reference, copied before the first suspension: g++ 12 frees by-value QString
+// parameters of these coroutines twice when they are called from a lambda's return statement.
+QCoro::Task<QString> generateIntoField(Backend &db, const QString &namaUsahaArg, const QString &lokasiArg,
+                                       QPointer<QLineEdit> field)
+{
+    const QString namaUsaha = namaUsahaArg;
+    const QString lokasi = lokasiArg;
     const QString id = co_await generateUsahaId(db, namaUsaha, lokasi);
     if (field)
         field->setText(id);
     co_return id;
 }
 
-QCoro::Task<> insertUsaha(Backend &db, QString id, QString namaUsaha, QString lokasi)
+QCoro::Task<> insertUsaha(Backend &db, const QString &id, const QString &namaUsaha, const QString &lokasi)
 {
-    // Built outside the co_await: g++ 12 cannot keep an initializer list across a suspension.
-    QJsonObject row;
-    row.insert(u"id_usaha"_s, id);
-    row.insert(u"nama_usaha"_s, namaUsaha);
-    row.insert(u"lokasi"_s, lokasi);
+    const QJsonObject row = usahaRow(id, namaUsaha, lokasi);
     co_await db.from(u"usaha"_s).insert(row).execute();
 }
 
@@ -434,7 +452,7 @@ QCoro::Task<> AuthPage::_login()
             co_return;
 
         Navigator &nav = LorentaApp::instance().nav();
-        const QVariantMap welcome{{u"showWelcome"_s, true}, {u"welcomeText"_s, u"Selamat datang, "_s + nama + u"!"_s}};
+        const QVariantMap welcome = welcomeArguments(nama);
         if (role == kAdmin) {
             if (idUsaha.isNull() || idUsaha.isUndefined())
                 throw Refusal("ID usaha tidak ditemukan untuk admin_usaha.");
@@ -563,8 +581,8 @@ QCoro::Task<> AuthPage::_signUp()
         if (!self)
             co_return;
 
-        const QJsonObject metadata{{u"nama"_s, nama}, {u"role"_s, role}, {u"id_usaha"_s, idUsaha}};
-        const AuthResponse answer = co_await db.auth().signUp(email, password, metadata, productWebPage(u"/auth-callback/index.html"_s).toString());
+        const AuthResponse answer = co_await db.auth().signUp(email, password, signUpMetadata(nama, role, idUsaha),
+                                                              productWebPage(u"/auth-callback/index.html"_s).toString());
         if (isAlreadyRegistered(answer))
             throw AuthException(u"User already registered"_s, 422, u"user_already_exists"_s);
         done = true;
@@ -589,7 +607,12 @@ QCoro::Task<> AuthPage::_signUp()
     if (!self)
         co_return;
     _goToLogin();
+    _clearRegistration();
+    _setSignUpBusy(false);
+}
+
+void AuthPage::_clearRegistration()
+{
     for (QLineEdit *field : {_regName, _regEmail, _regPassword, _regConfirm, _namaUsaha, _lokasi, _idUsaha})
         field->clear();
-    _setSignUpBusy(false);
 }

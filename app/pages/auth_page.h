@@ -44,6 +44,7 @@ private:
     void _toast(const QString &title, const QString &message);
     void _goToLogin();
     void _goToSignUp();
+    void _clearRegistration();   // the seven fields a successful registration empties
     void _forgotPasswordNavigate();
 
     QWidget *_logoStrip();

@@ -6,12 +6,22 @@
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<QString> generateUsahaId(Backend &db, QString namaUsaha, QString lokasi)
+namespace {
+
+// g++ 12 mishandles braced initializer lists inside coroutine bodies (the backing array is freed
+// twice), so coroutines here build such values through plain functions.
+QueryBuilder allUsahaIds(Backend &db)
+{
+    return db.from(u"usaha"_s).select(u"id_usaha"_s).primaryKey({u"id_usaha"_s});
+}
+
+} // namespace
+
+QCoro::Task<QString> generateUsahaId(Backend &db, const QString &namaUsaha, const QString &lokasi)
 {
     const QString nameCode = usaha_id::nameCode3(namaUsaha);
     const QString locCode = usaha_id::locCode3(lokasi);
-    const QStringList key{u"id_usaha"_s};   // outside the co_await: g++ 12 loses initializer lists there
-    const QJsonArray rows = co_await db.from(u"usaha"_s).select(u"id_usaha"_s).primaryKey(key).execute();
+    const QJsonArray rows = co_await allUsahaIds(db).execute();
     QStringList stored;
     stored.reserve(rows.size());
     for (const QJsonValue &row : rows) {

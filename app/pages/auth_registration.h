@@ -9,7 +9,8 @@
 #include <functional>
 
 // Reads the ID of every business and returns the next free business ID for this name and location.
-QCoro::Task<QString> generateUsahaId(Backend &db, QString namaUsaha, QString lokasi);
+// The arguments are read before the first suspension only.
+QCoro::Task<QString> generateUsahaId(Backend &db, const QString &namaUsaha, const QString &lokasi);
 
 // Generates a business ID and inserts its row. Two registrations at once can compute the same ID;
 // the later insert then violates the unique key and the ID is generated again, up to `attempts`

@@ -554,11 +554,16 @@ QCoro::Task<> AuthPage::_signUp()
         QString idUsaha;
         if (role == kAdmin) {
             QPointer<QLineEdit> idField = _idUsaha;
-            idUsaha = co_await claimUsahaId(
-                [&db, namaUsahaRaw, lokasiRaw, idField] {
-                    return generateIntoField(db, namaUsahaRaw, lokasiRaw, idField);
-                },
-                [&db, namaUsaha, lokasi](const QString &id) { return insertUsaha(db, id, namaUsaha, lokasi); });
+            // Built and started outside the co_await: g++ 12 destroys by-value arguments of a
+            // coroutine called inside a co_await operand twice.
+            std::function<QCoro::Task<QString>()> generate = [&db, namaUsahaRaw, lokasiRaw, idField] {
+                return generateIntoField(db, namaUsahaRaw, lokasiRaw, idField);
+            };
+            std::function<QCoro::Task<>(const QString &)> insert = [&db, namaUsaha, lokasi](const QString &id) {
+                return insertUsaha(db, id, namaUsaha, lokasi);
+            };
+            QCoro::Task<QString> claim = claimUsahaId(generate, insert);
+            idUsaha = co_await std::move(claim);
         } else {
             if (typedId.isEmpty()) {
                 co_await _topToast(u"ID usaha wajib diisi"_s, AppIcon::Info);

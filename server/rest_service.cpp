@@ -505,7 +505,7 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
                 const QStringList conflict = q.onConflict.value_or(t.primaryKey);
                 if (conflict.isEmpty())
                     return failure(400, u"42P10"_qs,
-                                   u"there is no unique or exclusion constraint matching the ON CONFLICT specification"_qs);
+                                   u"there is no unique or exclusion constraint matching the ON CONFLICT columns"_qs);
                 QStringList target;
                 for (const QString &col : conflict) {
                     if (!t.column(col))

@@ -11,7 +11,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
-#include <qcoro/qcorosignal.h>
+#include <coroutine>
+#include <memory>
 
 namespace {
 constexpr int kMargin = 16;
@@ -156,9 +157,33 @@ TopToast *showTopToast(QWidget *context, const QString &message, AppIcon icon, s
     return showTopToast(context, message, o);
 }
 
+namespace {
+
+// The toast deletes itself as it closes. A wake-up queued to the toast itself (what qCoro does)
+// is dropped when that deletion is handled first, as QTest's waits do, and the waiter never
+// resumes; this one goes to a receiver that lives in the waiting coroutine.
+class ClosedWait
+{
+public:
+    explicit ClosedWait(TopToast *toast) : _toast(toast) {}
+    bool await_ready() const noexcept { return !_toast || _toast->hasClosed(); }
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        _receiver = std::make_unique<QObject>();
+        QObject::connect(_toast.data(), &TopToast::closed, _receiver.get(), [waiter] { waiter.resume(); },
+                         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QPointer<TopToast> _toast;
+    std::unique_ptr<QObject> _receiver;
+};
+
+} // namespace
+
 QCoro::Task<> untilClosed(QPointer<TopToast> toast)
 {
-    if (!toast || toast->hasClosed())
-        co_return;
-    co_await qCoro(toast.data(), &TopToast::closed);
+    ClosedWait closed(toast.data());
+    co_await std::move(closed);
 }

@@ -2,6 +2,8 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+
+#include <memory>
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
 
@@ -9,15 +11,25 @@ Q_LOGGING_CATEGORY(lcSecrets, "lorenta.backend.secrets")
 
 namespace {
 
-// Runs a keychain job to its end. The job deletes itself afterwards.
+// Runs a keychain job to its end. The job is ours until then: a job deleting itself as it ends
+// could be gone before the queued wake-up of the waiting coroutine is delivered (an event loop that
+// runs deferred deletes first, as QTest's waits do), and the coroutine would never resume.
 QCoro::Task<> runJob(QKeychain::Job *job)
 {
-    bool done = false;
-    QObject::connect(job, &QKeychain::Job::finished, job, [&done] { done = true; });
+    job->setAutoDelete(false);
+    auto done = std::make_shared<bool>(false);
+    QObject::connect(job, &QKeychain::Job::finished, job, [done] { *done = true; });
     job->start();
-    if (!done)
+    if (!*done)
         co_await qCoro(job, &QKeychain::Job::finished);
 }
+
+// Deletes the job once the event that woke us is over.
+struct JobDeleter
+{
+    void operator()(QKeychain::Job *job) const { job->deleteLater(); }
+};
+using JobPtr = std::unique_ptr<QKeychain::Job, JobDeleter>;
 
 } // namespace
 
@@ -26,6 +38,7 @@ KeychainStore::KeychainStore(QString service) : _service(std::move(service)) {}
 QCoro::Task<std::optional<QString>> KeychainStore::read(const QString &key)
 {
     auto *job = new QKeychain::ReadPasswordJob(_service);
+    const JobPtr owner(job);
     job->setKey(key);
     co_await runJob(job);
     if (job->error() == QKeychain::NoError)
@@ -38,6 +51,7 @@ QCoro::Task<std::optional<QString>> KeychainStore::read(const QString &key)
 QCoro::Task<bool> KeychainStore::write(const QString &key, const QString &value)
 {
     auto *job = new QKeychain::WritePasswordJob(_service);
+    const JobPtr owner(job);
     job->setKey(key);
     job->setTextData(value);
     co_await runJob(job);
@@ -50,6 +64,7 @@ QCoro::Task<bool> KeychainStore::write(const QString &key, const QString &value)
 QCoro::Task<> KeychainStore::remove(const QString &key)
 {
     auto *job = new QKeychain::DeletePasswordJob(_service);
+    const JobPtr owner(job);
     job->setKey(key);
     co_await runJob(job);
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)

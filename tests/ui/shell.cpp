@@ -387,6 +387,25 @@ private slots:
         QCOMPARE(nav().current(), page);
     }
 
+    // The toast deletes itself as it closes; a waiter must wake even when that deletion is handled
+    // before the queued wake-up (QTest's waits flush deletions first).
+    void toastWaiterWakesWhenDeletionComesFirst()
+    {
+        QWidget *page = push(u"/settings"_s);
+        QPointer<TopToast> toast = showTopToast(page, u"x"_s);
+        bool closed = false;
+        auto waiter = [&]() -> QCoro::Task<> {
+            co_await untilClosed(toast);
+            closed = true;
+        };
+        auto task = waiter();
+        emit toast->closed();
+        toast->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(toast.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 2000);
+    }
+
     void toastNeedsAShownContext()
     {
         QWidget *page = push(u"/settings"_s);

@@ -246,8 +246,8 @@ private slots:
         QVERIFY(_shots.removeRecursively() || !_shots.exists());
         QVERIFY(_shots.mkpath(u"."_s));
 
-        // No desktop session here: the sign-in state stays in memory, as on a machine without a
-        // credential store, instead of waiting for a session bus that never answers.
+        // No session bus: the run keeps away from any credential store on this machine, and the
+        // sign-in state stays in memory, as on a desktop without one.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 
         // The local copies and settings of the run stay out of the user's own folders.
@@ -335,13 +335,7 @@ private slots:
 
         WALK_FIND(signUp, QAbstractButton, u"signUpButton"_s);
         clickButton(signUp);
-        if (!QTest::qWaitFor([&] { return screenShows(u"Berhasil mendaftar"_s); }, kWaitMs)) {
-            // Seen on the real window: the business row is written, the account never is and the
-            // button keeps spinning. Stop here, loudly, until that is mended.
-            _stopped = u"registration did not finish: no success message, the form still busy"_s;
-            saveShot(shotPath(u"-stuck"_s));
-            QSKIP(qPrintable(_stopped + u" (screen: "_s + shotPath(u"-stuck"_s) + u")"_s));
-        }
+        WALK_WAIT(screenShows(u"Berhasil mendaftar"_s), u"no success message after signing up"_s);
         _shotNow();
         // Back on the sign-in card, the form emptied.
         WALK_FIND(loginEmail, QLineEdit, u"loginEmail"_s);

@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 Dashboardusaha::Dashboardusaha(QString idUsaha, QString namausaha, QWidget *parent)
     : QWidget(parent), _idUsaha(std::move(idUsaha)), _namausaha(std::move(namausaha))
 {
-    setUpPlaceholder(this, u"Dashboard"_s);
+    setUpPlaceholder(this, u"Dashboard"_s, u"home"_s, _idUsaha);
 }
 
 void Dashboardusaha::showEvent(QShowEvent *event)

@@ -36,6 +36,8 @@ TitleBar::TitleBar(const QString &title, QWidget *parent)
     row->addWidget(_title, 1);
     row->addLayout(_actions);
     _title->setTextInteractionFlags(Qt::NoTextInteraction);
+    _menu->setObjectName(u"menuButton"_s);
+    _back->setObjectName(u"backButton"_s);
     _menu->hide();
     _back->hide();
     connect(_menu, &QToolButton::clicked, this, &TitleBar::menuRequested);

@@ -6,12 +6,23 @@
 
 #include "backend/backend.h"
 #include "dashboard/dashboard_usaha.h"
+#include "format.h"
+#include "input_transaksi_page.h"
 #include "lorenta_app.h"
 #include "pages/auth_page.h"
+#include "pages/laporan_transaksi_page.h"
+#include "pages/transaksi_report.h"
 #include "pages/usaha_id.h"
+#include "pdf/pdf_share.h"
+#include "pdf_readback.h"
 #include "splash_screen.h"
+#include "transaksi_entry_card.h"
+#include "widget/drawer_parts.h"
 #include "widget/pop_notifier.h"
+#include "widget/save_button.h"
 #include "widget/top_toast.h"
+#include "widget/usaha_drawer.h"
+#include "widget/wide_table.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -19,6 +30,12 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,16 +100,6 @@ bool screenShows(const QString &text)
     return std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.contains(text); });
 }
 
-// A widget of that name anywhere in a window, shown or not.
-template<typename T>
-T *findChildNamed(const QString &objectName)
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *t = top->findChild<T *>(objectName))
-            return t;
-    return nullptr;
-}
-
 template<typename T>
 T *findShown(const QString &objectName)
 {
@@ -125,14 +132,6 @@ T *findShown(const QString &objectName)
     WALK_WAIT((var = findShown<Type>(name)) != nullptr,                                            \
               u"no visible " #Type " named \"%1\""_s.arg(name))
 
-// Stops the walk here while a page is still missing; everything before has been checked.
-#define WALK_NOT_BUILT(what)                                                                       \
-    do {                                                                                           \
-        _stopped = u"%1 not built yet"_s.arg(what);                                                \
-        saveShot(shotPath());                                                                      \
-        QSKIP(qPrintable(_stopped));                                                               \
-    } while (false)
-
 class WalkMainRoad final : public QObject
 {
     Q_OBJECT
@@ -154,6 +153,8 @@ private:
     const QString _namaUsaha = u"Warung Jalan "_s + _stamp.toUpper();
     const QString _lokasi = u"Bandung"_s;
     QString _idUsaha;   // generated at registration
+    const QString _note = u"Catatan jalan "_s + _stamp;
+    QString _pdfPath;
 
     QString shotPath(const QString &suffix = {}) const
     {
@@ -232,6 +233,66 @@ private:
         QTest::keyClicks(field, text);
     }
 
+    // Opens the drawer through the shown page's menu button and taps the item with that label,
+    // once the drawer knows the business (its items do nothing before).
+    void chooseInDrawer(const QString &label)
+    {
+        WALK_FIND(menu, QToolButton, u"menuButton"_s);
+        clickButton(menu);
+        WALK_FIND(header, DrawerHeader, u"drawerHeader"_s);
+        WALK_WAIT(header->title() == _namaUsaha.toUpper(),
+                  u"the drawer shows \"%1\", not the business \"%2\""_s.arg(header->title(), _namaUsaha));
+        DrawerItem *item = nullptr;
+        WALK_WAIT((item = shownDrawerItem(label)) != nullptr, u"the drawer has no item \"%1\""_s.arg(label));
+        QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+    }
+
+    static DrawerItem *shownDrawerItem(const QString &label)
+    {
+        for (QWidget *w : visibleWidgets())
+            if (auto *item = qobject_cast<DrawerItem *>(w); item && item->label() == label)
+                return item;
+        return nullptr;
+    }
+
+    // The entry cards of the sales input, sales first, each section in its order on screen.
+    static QList<EntryCard *> entryCards(InputTransaksiPage *page, bool sales)
+    {
+        QList<EntryCard *> out;
+        for (EntryCard *card : page->findChildren<EntryCard *>())
+            if ((card->subkategoriBox() != nullptr) == sales)
+                out << card;
+        std::sort(out.begin(), out.end(), [](EntryCard *a, EntryCard *b) {
+            return a->mapTo(a->window(), QPoint()).y() < b->mapTo(b->window(), QPoint()).y();
+        });
+        return out;
+    }
+
+    // The cell text the report's table shows.
+    static QString cellText(LaporanTransaksiPage *page, int row, int column)
+    {
+        return page->table()->view()->model()->index(row, column).data().toString();
+    }
+
+    // A top-level dialog of that name once it is shown.
+    template<typename T>
+    static T *shownDialog(const QString &name)
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->objectName() == name)
+                if (auto *t = qobject_cast<T *>(top))
+                    return t;
+        return nullptr;
+    }
+
+    static QFileDialog *shownFileDialog()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QFileDialog *>(top); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -307,8 +368,6 @@ private slots:
     // A business admin registers a new business; its ID is generated on the form.
     void registerAdmin()
     {
-        if (!findChildNamed<QLineEdit>(u"regName"_s))
-            WALK_NOT_BUILT(u"the registration form"_s);
         WALK_FIND(registerTab, QAbstractButton, u"registerTab"_s);
         clickButton(registerTab);
         WALK_FIND(name, QLineEdit, u"regName"_s);
@@ -360,6 +419,168 @@ private slots:
                    u"dashboard named \"%1\", registered \"%2\""_s.arg(dashboard->namausaha(), _namaUsaha));
         WALK_CHECK(_app->nav().depth() == 1, u"the sign-in page stayed below the dashboard"_s);
         WALK_CHECK(Backend::instance().auth().currentUser().has_value(), u"no signed-in user after signing in"_s);
+    }
+    // The drawer of the dashboard leads to the sales input.
+    void openSalesInput()
+    {
+        chooseInDrawer(u"Input Penjualan & Beban Usaha"_s);
+        if (QTest::currentTestFailed())
+            return;
+        WALK_WAIT(shownPage<InputTransaksiPage>(), u"the sales input did not open from the drawer"_s);
+        WALK_FIND(datePill, QPushButton, u"datePill"_s);
+        WALK_CHECK(datePill->text().contains(QString::number(QDate::currentDate().year())),
+                   u"the date pill shows \"%1\", not today"_s.arg(datePill->text()));
+    }
+
+    // Two sales on different channels and one expense, typed into new rows.
+    void enterDay()
+    {
+        auto *page = shownPage<InputTransaksiPage>();
+        WALK_CHECK(page, u"the sales input is not shown"_s);
+        WALK_FIND(addSale, QPushButton, u"tambahPenjualan"_s);
+        clickButton(addSale);
+        clickButton(addSale);
+        WALK_FIND(addExpense, QPushButton, u"tambahBeban"_s);
+        clickButton(addExpense);
+        WALK_WAIT(entryCards(page, true).size() == 2 && entryCards(page, false).size() == 1,
+                  u"the rows did not appear: %1 sales, %2 expenses"_s.arg(entryCards(page, true).size())
+                      .arg(entryCards(page, false).size()));
+
+        const QList<EntryCard *> sales = entryCards(page, true);
+        WALK_CHECK(sales[0]->kategoriBox()->currentText() == u"Cash"_s,
+                   u"a new sales row starts on \"%1\""_s.arg(sales[0]->kategoriBox()->currentText()));
+        typeInto(sales[0]->amountField(), u"150000"_s);
+        WALK_CHECK(sales[0]->amountField()->text() == u"150.000"_s,
+                   u"the amount shows \"%1\" after typing 150000"_s.arg(sales[0]->amountField()->text()));
+
+        chooseItem(sales[1]->kategoriBox(), u"E-Wallet"_s);
+        if (QTest::currentTestFailed())
+            return;
+        WALK_WAIT(sales[1]->subkategoriBox()->isVisible(), u"E-Wallet asks for no sub-channel"_s);
+        chooseItem(sales[1]->subkategoriBox(), u"Gopay"_s);
+        if (QTest::currentTestFailed())
+            return;
+        typeInto(sales[1]->amountField(), u"75000"_s);
+
+        EntryCard *expense = entryCards(page, false).first();
+        chooseItem(expense->kategoriBox(), u"Makan Siang Karyawan"_s);
+        if (QTest::currentTestFailed())
+            return;
+        typeInto(expense->amountField(), u"40000"_s);
+
+        WALK_FIND(subSales, QLabel, u"subtotalPenjualan"_s);
+        WALK_WAIT(subSales->text().contains(u"Rp 225.000"_s), u"sales subtotal \"%1\""_s.arg(subSales->text()));
+        WALK_FIND(subExpense, QLabel, u"subtotalBeban"_s);
+        WALK_WAIT(subExpense->text().contains(u"Rp 40.000"_s), u"expense subtotal \"%1\""_s.arg(subExpense->text()));
+        WALK_CHECK(screenShows(u"Rp 185.000"_s), u"the gross profit Rp 185.000 is not shown"_s);
+    }
+
+    // Saving adds the day's rows to the backend; the recap then shows what is stored.
+    void saveDay()
+    {
+        auto *page = shownPage<InputTransaksiPage>();
+        WALK_CHECK(page, u"the sales input is not shown"_s);
+        WALK_FIND(save, SaveButton, u"simpanButton"_s);
+        clickButton(save->button());
+        WALK_WAIT(screenShows(u"Data berhasil disimpan"_s), u"no message that the day was saved"_s);
+        _shotNow();
+        // The saved rows leave the form; the recap lists what the backend holds for the day.
+        WALK_WAIT(entryCards(page, true).isEmpty() && entryCards(page, false).isEmpty(),
+                  u"the saved rows stayed in the form"_s);
+        WALK_WAIT(screenShows(u"Laba Kotor (tersimpan)"_s) && screenShows(u"Rp 185.000"_s)
+                      && screenShows(u"Rp 225.000"_s) && screenShows(u"Rp 40.000"_s),
+                  u"the recap does not show the stored day (225.000 / 40.000 / 185.000)"_s);
+        WALK_CHECK(!page->isDirty(), u"the page still counts as changed after saving everything"_s);
+    }
+
+    // "Lihat Laporan" lists the saved day with its totals.
+    void openReport()
+    {
+        WALK_FIND(button, QPushButton, u"lihatLaporan"_s);
+        clickButton(button);
+        WALK_WAIT(shownPage<LaporanTransaksiPage>(), u"the transaction report did not open"_s);
+        auto *report = shownPage<LaporanTransaksiPage>();
+        WALK_WAIT(!report->loading() && report->rows().size() == 1,
+                  u"the report holds %1 days, not the one saved"_s.arg(report->rows().size()));
+        const QString today = transaksi_report::dateLabel(QDate::currentDate());
+        WALK_CHECK(cellText(report, 0, 1) == today, u"the day shown is \"%1\", not today \"%2\""_s.arg(cellText(report, 0, 1), today));
+        WALK_CHECK(cellText(report, 0, 2) == u"Rp 225.000"_s, u"sales shown \"%1\""_s.arg(cellText(report, 0, 2)));
+        WALK_CHECK(cellText(report, 0, 3) == u"Rp 40.000"_s, u"expenses shown \"%1\""_s.arg(cellText(report, 0, 3)));
+        WALK_CHECK(cellText(report, 0, 4) == u"Rp 185.000"_s, u"gross profit shown \"%1\""_s.arg(cellText(report, 0, 4)));
+    }
+
+    // The day's note, edited through its pencil button.
+    void editNote()
+    {
+        auto *report = shownPage<LaporanTransaksiPage>();
+        WALK_CHECK(report, u"the report is not shown"_s);
+        const QRect pencil = report->table()->actionRect(0, 5, u"edit"_s);
+        WALK_CHECK(!pencil.isEmpty(), u"the day's row has no note button"_s);
+        QTest::mouseClick(report->table()->view()->viewport(), Qt::LeftButton, {}, pencil.center());
+        QDialog *dialog = nullptr;
+        WALK_WAIT((dialog = shownDialog<QDialog>(u"noteDialog"_s)) != nullptr, u"the note dialog did not open"_s);
+        auto *field = dialog->findChild<QPlainTextEdit *>(u"noteField"_s);
+        WALK_CHECK(field, u"the note dialog has no text field"_s);
+        QTest::mouseClick(field->viewport(), Qt::LeftButton);
+        QTest::keyClicks(field, _note);
+        _shotNow();
+        QPushButton *simpan = nullptr;
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            if (b->text() == u"Simpan"_s)
+                simpan = b;
+        WALK_CHECK(simpan, u"the note dialog has no \"Simpan\" button"_s);
+        clickButton(simpan);
+        WALK_WAIT(screenShows(u"Keterangan diperbarui"_s), u"no message that the note was saved"_s);
+        WALK_WAIT(!report->loading() && report->rows().size() == 1 && cellText(report, 0, 5) == _note,
+                  u"the row shows the note \"%1\", not \"%2\""_s.arg(cellText(report, 0, 5), _note));
+    }
+
+    // The PDF goes through the print-or-share step to "save as" and is read back from the file.
+    void exportPdf()
+    {
+        auto *report = shownPage<LaporanTransaksiPage>();
+        WALK_CHECK(report, u"the report is not shown"_s);
+        _pdfPath = QDir(_shots.absolutePath()).filePath(u"laporan-transaksi.pdf"_s);
+        QFile::remove(_pdfPath);
+        clickButton(report->exportButton());
+        QDialog *offer = nullptr;
+        WALK_WAIT((offer = shownDialog<QDialog>(QString::fromLatin1(kPdfShareDialogName))) != nullptr,
+                  u"the print-or-share dialog did not open"_s);
+        _shotNow();
+        auto *saveAs = offer->findChild<QPushButton *>(u"choice11"_s);
+        WALK_CHECK(saveAs && saveAs->text().startsWith(u"Simpan sebagai"_s), u"the dialog offers no \"Simpan sebagai\""_s);
+        clickButton(saveAs);
+        QFileDialog *files = nullptr;
+        WALK_WAIT((files = shownFileDialog()) != nullptr, u"no file dialog after \"Simpan sebagai\""_s);
+        auto *name = files->findChild<QLineEdit *>(u"fileNameEdit"_s);
+        WALK_CHECK(name, u"the file dialog has no file name field"_s);
+        typeInto(name, _pdfPath);
+        _shotNow();
+        QTest::keyClick(name, Qt::Key_Return);
+        WALK_WAIT(screenShows(u"PDF siap dicetak / dibagikan"_s), u"no message that the PDF is ready"_s);
+        QFile file(_pdfPath);
+        WALK_CHECK(file.open(QIODevice::ReadOnly), u"the PDF was not written to %1"_s.arg(_pdfPath));
+        const PdfReadBack pdf = readPdf(file.readAll());
+        WALK_CHECK(pdf.pageSizes.size() == 1, u"the PDF has %1 pages, not 1"_s.arg(pdf.pageSizes.size()));
+        WALK_CHECK(pdf.pageSizes.first() == QSize(842, 595), u"the PDF page is not A4 landscape"_s);
+        const QString text = pdf.pageTexts.first();
+        for (const QString &wanted : {u"Rekap Mutasi Transaksi"_s, u"Rp 225.000"_s, u"Rp 40.000"_s, u"Rp 185.000"_s, u"Hal. 1/1"_s})
+            WALK_CHECK(text.contains(wanted), u"the PDF lacks \"%1\"; it reads: %2"_s.arg(wanted, text.simplified()));
+    }
+
+    // Back to the sales input, then "Keluar" in its drawer: signed out, on the sign-in page.
+    void signOut()
+    {
+        WALK_FIND(back, QToolButton, u"backButton"_s);
+        clickButton(back);
+        WALK_WAIT(shownPage<InputTransaksiPage>(), u"back from the report did not return to the sales input"_s);
+        chooseInDrawer(u"Keluar"_s);
+        if (QTest::currentTestFailed())
+            return;
+        WALK_WAIT(shownPage<AuthPage>(), u"signing out did not lead to the sign-in page"_s);
+        WALK_CHECK(_app->nav().depth() == 1, u"pages stayed below the sign-in page"_s);
+        WALK_CHECK(!Backend::instance().auth().currentUser().has_value(), u"still signed in after signing out"_s);
+        WALK_FIND(email, QLineEdit, u"loginEmail"_s);
     }
 };
 

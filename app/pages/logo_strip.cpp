@@ -1,5 +1,7 @@
 #include "pages/logo_strip.h"
 
+#include "assets.h"
+
 #include <QPainter>
 
 using namespace Qt::StringLiterals;
@@ -11,9 +13,9 @@ constexpr int kGap = 12;
 LogoStrip::LogoStrip(QWidget *parent)
     : QWidget(parent)
 {
-    for (const QString &file : {u":/assets/logo_mitra.png"_s, u":/assets/logo_kementerian.png"_s,
-                                u":/assets/BRIVANA.png"_s, u":/assets/LOGOLR1.png"_s}) {
-        QPixmap logo(file);
+    // Rendered once at the largest height and a high pixel ratio; painting scales them down.
+    for (const QString &file : assets::logoStrip()) {
+        const QPixmap logo = assets::pixmapForHeight(file, logoHeight(4096), 3.0);
         if (!logo.isNull())
             _logos.append(logo);   // a logo missing from the build leaves no gap
     }

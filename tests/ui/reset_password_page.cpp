@@ -3,6 +3,7 @@
 
 #include "lorenta_app.h"
 #include "pages/auth_page.h"
+#include "pages/logo_strip.h"
 #include "pages/reset_password_page.h"
 #include "ui_probe.h"
 
@@ -34,10 +35,24 @@ private slots:
     void openerFailures_data();
     void openerFailures();
     void backToLoginLeavesOnlyTheSignIn();
+    void bothPagesShowTheFourLogos();
 
 private:
     std::unique_ptr<LorentaApp> _app;
 };
+
+// Four logos of the bundled assets: one row when there is room, one logo a row at the narrowest.
+void TestResetPasswordPage::bothPagesShowTheFourLogos()
+{
+    _app->nav().push(new ResetPasswordPage([](const QUrl &) { return true; }));
+    for (QWidget *page : _app->nav().pages()) {
+        auto *strip = page->findChild<LogoStrip *>();
+        QVERIFY2(strip, page->metaObject()->className());
+        const int h = LogoStrip::logoHeight(_app->window()->width());
+        QCOMPARE(strip->heightForWidth(100000), h);
+        QCOMPARE(strip->heightForWidth(1), 4 * h + 3 * 12);
+    }
+}
 
 void TestResetPasswordPage::init()
 {

@@ -69,6 +69,9 @@ QCoro::Task<std::optional<QString>> askNote(QWidget *parent, QString initial)
 
 } // namespace
 
+// g++ 12 destroys twice a temporary that a ?: makes inside a co_await operand (a QString's data
+// is then freed while still in use), so the actions below build such arguments as locals first.
+
 QCoro::Task<bool> LaporanTransaksiPage::_confirm(QString title, QString text)
 {
     QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, window());
@@ -105,7 +108,8 @@ QCoro::Task<LaporanTransaksiPage::WriteResult> LaporanTransaksiPage::_writeLogge
 QCoro::Task<> LaporanTransaksiPage::_editKeterangan(QString day, QString currentNote)
 {
     QPointer self(this);
-    const std::optional<QString> note = co_await askNote(this, currentNote == kNoNote ? QString() : currentNote);
+    const QString initial = currentNote == kNoNote ? QString() : currentNote;
+    const std::optional<QString> note = co_await askNote(this, initial);
     if (!self || !note)
         co_return;
     QJsonObject values;
@@ -122,9 +126,10 @@ QCoro::Task<> LaporanTransaksiPage::_editKeterangan(QString day, QString current
         co_return;
     }
     // No row of that day any more (deleted elsewhere, or not ours): say so, and show what is stored.
-    co_await _toast(changed ? QStringLiteral("Keterangan diperbarui")
-                            : QStringLiteral("Tidak ada data yang diubah untuk tanggal ini"),
-                    changed ? AppIcon::CheckCircle : AppIcon::Info);
+    const QString message = changed ? QStringLiteral("Keterangan diperbarui")
+                                    : QStringLiteral("Tidak ada data yang diubah untuk tanggal ini");
+    const AppIcon icon = changed ? AppIcon::CheckCircle : AppIcon::Info;
+    co_await _toast(message, icon);
     if (!self)
         co_return;
     co_await _fetchData();
@@ -184,9 +189,10 @@ QCoro::Task<> LaporanTransaksiPage::_deleteSelected()
     _selectedDates.clear();
     _selectMode = false;
     _refresh();
-    co_await _toast(changed ? QStringLiteral("Berhasil menghapus %1 data").arg(days.size())
-                            : QStringLiteral("Tidak ada data yang dihapus"),
-                    changed ? AppIcon::CheckCircle : AppIcon::Info);
+    const QString message = changed ? QStringLiteral("Berhasil menghapus %1 data").arg(days.size())
+                                    : QStringLiteral("Tidak ada data yang dihapus");
+    const AppIcon icon = changed ? AppIcon::CheckCircle : AppIcon::Info;
+    co_await _toast(message, icon);
     if (!self)
         co_return;
     co_await _fetchData();
@@ -218,9 +224,10 @@ QCoro::Task<> LaporanTransaksiPage::_deleteAll()
         co_await _toast(QStringLiteral("Gagal menghapus: ") + error, AppIcon::Warning);
         co_return;
     }
-    co_await _toast(changed ? QStringLiteral("Berhasil menghapus data periode ") + label
-                            : QStringLiteral("Tidak ada data yang dihapus"),
-                    changed ? AppIcon::CheckCircle : AppIcon::Info);
+    const QString message = changed ? QStringLiteral("Berhasil menghapus data periode ") + label
+                                    : QStringLiteral("Tidak ada data yang dihapus");
+    const AppIcon icon = changed ? AppIcon::CheckCircle : AppIcon::Info;
+    co_await _toast(message, icon);
     if (!self)
         co_return;
     co_await _fetchData();

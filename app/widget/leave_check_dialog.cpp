@@ -92,8 +92,10 @@ QCoro::Task<bool> confirmLeaveIfDirty(QWidget *page, LeaveCheck check)
         co_return true;
     }
     QPointer self(page);
-    const DiscardAction action = check.text.isEmpty() ? co_await confirmDiscardDialog(page)
-                                                      : co_await confirmDiscardDialog(page, check.text);
+    // Started outside the co_await: g++ 12 mishandles temporaries of a ?: around co_await.
+    QCoro::Task<DiscardAction> dialog =
+        check.text.isEmpty() ? confirmDiscardDialog(page) : confirmDiscardDialog(page, check.text);
+    const DiscardAction action = co_await std::move(dialog);
     if (!self)
         co_return false;
     switch (action) {

@@ -168,9 +168,9 @@ QCoro::Task<> LaporanTransaksiPage::_deleteSelected()
         co_return;
     const QStringList days = sortedDays(_selectedDates.values());
     QPointer self(this);
-    if (!co_await _confirm(QStringLiteral("Hapus data terpilih?"),
-                           QStringLiteral("%1 tanggal akan dihapus permanen.").arg(days.size()))
-        || !self)
+    const bool confirmed = co_await _confirm(QStringLiteral("Hapus data terpilih?"),
+                                             QStringLiteral("%1 tanggal akan dihapus permanen.").arg(days.size()));
+    if (!self || !confirmed)
         co_return;
     QVariantList values;
     for (const QString &d : days)
@@ -206,10 +206,10 @@ QCoro::Task<> LaporanTransaksiPage::_deleteAll()
     const Period period = *_rowsPeriod;
     const QString label = periodLabel(period);
     QPointer self(this);
-    if (!co_await _confirm(QStringLiteral("Hapus semua data?"),
-                           QStringLiteral("Semua transaksi pada periode ") + label
-                               + QStringLiteral(" akan dihapus permanen."))
-        || !self)
+    const bool confirmed = co_await _confirm(QStringLiteral("Hapus semua data?"),
+                                             QStringLiteral("Semua transaksi pada periode ") + label
+                                                 + QStringLiteral(" akan dihapus permanen."));
+    if (!self || !confirmed)
         co_return;
     const WriteResult result = co_await _writeLogged(
         _client.from(kTable).remove().eq(QStringLiteral("id_usaha"), _idUsaha)

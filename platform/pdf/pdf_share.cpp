@@ -82,7 +82,8 @@ QCoro::Task<PdfShareOutcome> printPdf(QWidget *parent, QByteArray pdf, QString d
     printer->setFullPage(true);
 
     DialogHolder<QPrintDialog> holder{new QPrintDialog(printer.get(), parent)};
-    if (co_await awaitFinished(holder.dialog) != QDialog::Accepted)
+    const int printAnswer = co_await awaitFinished(holder.dialog);
+    if (printAnswer != QDialog::Accepted)
         co_return PdfShareOutcome::Cancelled;
 
     QPainter painter;
@@ -111,8 +112,8 @@ QCoro::Task<PdfShareOutcome> savePdf(QWidget *parent, QByteArray pdf, QString do
                                                      QStringLiteral("Dokumen PDF (*.pdf)"))};
     holder.dialog->setAcceptMode(QFileDialog::AcceptSave);
     holder.dialog->setDefaultSuffix(QStringLiteral("pdf"));
-    if (co_await awaitFinished(holder.dialog) != QDialog::Accepted || !holder.dialog
-        || holder.dialog->selectedFiles().isEmpty())
+    const int saveAnswer = co_await awaitFinished(holder.dialog);
+    if (saveAnswer != QDialog::Accepted || !holder.dialog || holder.dialog->selectedFiles().isEmpty())
         co_return PdfShareOutcome::Cancelled;
     const QString path = holder.dialog->selectedFiles().constFirst();
     QSaveFile file(path);

@@ -180,22 +180,13 @@ QCoro::Task<> LaporanTransaksiPage::_deleteSelected()
         QStringLiteral("hapus_transaksi"), selectedDeleteLogDetail(days), kLogHalamanDelete);
     if (!self)
         co_return;
-    const QString &error = result.error;
-    const bool changed = result.changed;
-    if (!error.isEmpty()) {
-        co_await _toast(QStringLiteral("Gagal menghapus: ") + error, AppIcon::Warning);
-        co_return;
+    if (result.error.isEmpty()) {
+        _selectedDates.clear();
+        _selectMode = false;
+        _refresh();
     }
-    _selectedDates.clear();
-    _selectMode = false;
-    _refresh();
-    const QString message = changed ? QStringLiteral("Berhasil menghapus %1 data").arg(days.size())
-                                    : QStringLiteral("Tidak ada data yang dihapus");
-    const AppIcon icon = changed ? AppIcon::CheckCircle : AppIcon::Info;
-    co_await _toast(message, icon);
-    if (!self)
-        co_return;
-    co_await _fetchData();
+    const QString done = QStringLiteral("Berhasil menghapus %1 data").arg(days.size());
+    co_await _reportDeletion(result, done);
 }
 
 QCoro::Task<> LaporanTransaksiPage::_deleteAll()
@@ -218,15 +209,21 @@ QCoro::Task<> LaporanTransaksiPage::_deleteAll()
         QStringLiteral("hapus_transaksi"), periodDeleteLogDetail(period), kLogHalamanDelete);
     if (!self)
         co_return;
-    const QString &error = result.error;
-    const bool changed = result.changed;
-    if (!error.isEmpty()) {
-        co_await _toast(QStringLiteral("Gagal menghapus: ") + error, AppIcon::Warning);
+    const QString done = QStringLiteral("Berhasil menghapus data periode ") + label;
+    co_await _reportDeletion(result, done);
+}
+
+// The end of a deletion: its failure, or what it did followed by a fresh load of the period.
+QCoro::Task<> LaporanTransaksiPage::_reportDeletion(WriteResult result, QString doneMessage)
+{
+    QPointer self(this);
+    if (!result.error.isEmpty()) {
+        const QString failed = QStringLiteral("Gagal menghapus: ") + result.error;
+        co_await _toast(failed, AppIcon::Warning);
         co_return;
     }
-    const QString message = changed ? QStringLiteral("Berhasil menghapus data periode ") + label
-                                    : QStringLiteral("Tidak ada data yang dihapus");
-    const AppIcon icon = changed ? AppIcon::CheckCircle : AppIcon::Info;
+    const QString message = result.changed ? doneMessage : QStringLiteral("Tidak ada data yang dihapus");
+    const AppIcon icon = result.changed ? AppIcon::CheckCircle : AppIcon::Info;
     co_await _toast(message, icon);
     if (!self)
         co_return;

@@ -81,6 +81,7 @@ private:
         QString error;          // empty unless the write failed
     };
     QCoro::Task<WriteResult> _writeLogged(QueryBuilder write, QString aktivitas, QString detail, QString halaman);
+    QCoro::Task<> _reportDeletion(WriteResult result, QString doneMessage);
 
     const QString _idUsaha;
     Backend &_client;

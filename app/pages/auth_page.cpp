@@ -10,7 +10,6 @@
 #include "pages/reset_password_page.h"
 #include "pages/usaha_id.h"
 #include "pages/usaha_id_debounce.h"
-#include "widget/app_background.h"
 #include "widget/pop_notifier.h"
 #include "widget/icons.h"
 #include "widget/top_toast.h"
@@ -117,16 +116,7 @@ AuthPage::AuthPage(Backend *db, QWidget *parent)
     column->addWidget(_cards);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"authScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    makeTransparent(scroll);
-
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(new AppBackground(scroll, true, 0.25));
+    placeOnWallpaper(this, content)->setObjectName(u"authScroll"_s);
 
     connect(_namaUsaha, &QLineEdit::textChanged, this, [this] {
         _updateIdPreview();

@@ -1,5 +1,6 @@
 #include "pages/auth_widgets.h"
 
+#include "widget/app_background.h"
 #include "widget/spinner.h"
 
 #include <QAction>
@@ -175,6 +176,19 @@ void makeTransparent(QScrollArea *scroll)
         w->setAutoFillBackground(false);
         w->setAttribute(Qt::WA_TranslucentBackground);
     }
+}
+
+QScrollArea *placeOnWallpaper(QWidget *page, QWidget *content)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    makeTransparent(scroll);
+    auto *root = new QVBoxLayout(page);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(new AppBackground(scroll, true, 0.25));
+    return scroll;
 }
 
 QUrl productWebPage(const QString &path)

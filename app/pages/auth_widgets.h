@@ -41,6 +41,8 @@ QPushButton *tabButton(const QString &label);
 void styleTab(QPushButton *tab, bool active);
 
 void makeTransparent(QScrollArea *scroll);
+// Fills page with the wallpaper and, over it, content in a transparent vertical scroll area.
+QScrollArea *placeOnWallpaper(QWidget *page, QWidget *content);
 
 // A page of the product web site (a build setting), e.g. "/auth-callback/index.html".
 QUrl productWebPage(const QString &path);

@@ -3,7 +3,6 @@
 #include "lorenta_app.h"
 #include "pages/auth_widgets.h"
 #include "pages/logo_strip.h"
-#include "widget/app_background.h"
 #include "widget/pop_notifier.h"
 
 #include <QDebug>
@@ -12,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -76,15 +74,7 @@ ResetPasswordPage::ResetPasswordPage(UrlOpener opener, QWidget *parent)
     column->addWidget(c.outer);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    makeTransparent(scroll);
-
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(new AppBackground(scroll, true, 0.25));
+    placeOnWallpaper(this, content);
 }
 
 QUrl ResetPasswordPage::requestPageUrl()

@@ -51,7 +51,6 @@ qreal simpanButtonWidth(qreal availableWidth)
 namespace {
 
 constexpr auto kRecapColumns = "jenis_transaksi,jumlah,kategori,sub_kategori,custom_label";
-const QColor kPink(0xFF, 0xE4, 0xE6);
 
 QString tanggalText(const QDate &d)
 {

@@ -6,10 +6,7 @@
 #include <QJsonValue>
 #include <QRegularExpression>
 
-#if __has_include("backend/backend.h")
 #include "backend/backend.h"
-#define LORENTA_HAS_BACKEND 1
-#endif
 
 #include <stdexcept>
 
@@ -60,7 +57,6 @@ QString redactSecrets(QString text)
 QCoro::Task<> LogService::addLog(QString aktivitas, QString detail, QString halaman)
 {
     try {
-#ifdef LORENTA_HAS_BACKEND
         const auto user = _client->auth().currentUser();
         if (!user)
             throw std::runtime_error("User belum login");
@@ -72,10 +68,6 @@ QCoro::Task<> LogService::addLog(QString aktivitas, QString detail, QString hala
         co_await _client->from(u"log_aktivitas"_s)
             .insert(logRow(user->id, *profile, aktivitas, detail, halaman, waktu))
             .execute();
-#else
-        Q_UNUSED(aktivitas) Q_UNUSED(detail) Q_UNUSED(halaman)
-        throw std::runtime_error("User belum login");
-#endif
     } catch (const std::exception &e) {
         qWarning().noquote() << u"❌ Gagal menambahkan log: "_s + redactSecrets(QString::fromUtf8(e.what()));
     } catch (...) {

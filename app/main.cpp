@@ -1,9 +1,6 @@
 #include "lorenta_app.h"
 
-#if __has_include("backend/backend.h")
 #include "backend/backend.h"
-#define LORENTA_HAS_BACKEND 1
-#endif
 
 #include <QApplication>
 #include <QDebug>
@@ -22,7 +19,6 @@ int main(int argc, char *argv[])
     // 2. Date formatting of every locale ships with Qt itself; nothing to load.
 
     // 3. The one backend client of the process, from the build settings.
-#ifdef LORENTA_HAS_BACKEND
     BackendOptions options;
     options.url = QString::fromUtf8(LORENTA_SUPABASE_URL);
     options.anonKey = QString::fromUtf8(LORENTA_SUPABASE_ANON_KEY);
@@ -31,7 +27,6 @@ int main(int argc, char *argv[])
     options.persistSession = true;
     options.autoRefresh = true;
     Backend::initialize(options);
-#endif
 
     // 4. The application, on the initial route "/".
     LorentaApp lorenta;

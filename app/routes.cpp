@@ -7,18 +7,9 @@
 #include "pages/settings_page.h"
 #include "splash_screen.h"
 
-#if __has_include("pages/auth_page.h")
 #include "pages/auth_page.h"
-#define LORENTA_HAS_AUTH_PAGE 1
-#endif
-#if __has_include("pages/reset_password_page.h")
 #include "pages/reset_password_page.h"
-#define LORENTA_HAS_RESET_PAGE 1
-#endif
-#if __has_include("backend/backend.h")
 #include "backend/backend.h"
-#define LORENTA_HAS_BACKEND 1
-#endif
 
 #include <QDateTime>
 #include <QLabel>
@@ -66,20 +57,12 @@ QWidget *dashboardRoute(const QVariantMap &args)
 
 QWidget *authRoute(const QVariantMap &)
 {
-#ifdef LORENTA_HAS_AUTH_PAGE
     return new AuthPage;
-#else
-    return new MessagePage(u"Masuk"_s);
-#endif
 }
 
 QWidget *resetRoute(const QVariantMap &)
 {
-#ifdef LORENTA_HAS_RESET_PAGE
     return new ResetPasswordPage;
-#else
-    return new MessagePage(u"Reset Password"_s);
-#endif
 }
 
 } // namespace
@@ -117,12 +100,10 @@ QHash<QString, Navigator::Builder> lorentaRoutes(std::function<QString()> accoun
 
 QString accountIdUsahaFromBackend()
 {
-#ifdef LORENTA_HAS_BACKEND
     try {
         if (const auto user = Backend::instance().auth().currentUser())
             return user->userMetadata.value(u"id_usaha"_s).toString();
     } catch (const std::exception &) {
     }
-#endif
     return {};
 }

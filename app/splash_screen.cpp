@@ -3,12 +3,7 @@
 #include "assets.h"
 #include "lorenta_app.h"
 
-#if __has_include("pages/auth_page.h")
 #include "pages/auth_page.h"
-#define LORENTA_HAS_AUTH_PAGE 1
-#else
-#include "routes.h"
-#endif
 
 #include <QPainter>
 #include <QRadialGradient>
@@ -45,11 +40,7 @@ void SplashScreen::_finish()
     if (!isMounted(this) || !LorentaApp::exists())
         return;
     // A plain push in place of this page, not the named route; a restored sign-in does not skip it.
-#ifdef LORENTA_HAS_AUTH_PAGE
     LorentaApp::instance().nav().replace(new AuthPage);
-#else
-    LorentaApp::instance().nav().replace(new MessagePage(QStringLiteral("Masuk")));
-#endif
 }
 
 void SplashScreen::paintEvent(QPaintEvent *)

@@ -2,12 +2,14 @@
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${LORENTA_BUILD:-$here/build}
 jobs=$(nproc)
+# The one compiler the project builds with (scripts/deps.sh installs it).
+cxx=clang++-19
 export PGOPTIONS="-c client_min_messages=warning"
 # Let checkouts in sibling folders share cached objects (paths are hashed relative to the parent).
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$here")} CCACHE_NOHASHDIR=true
 
 lorenta_build() {
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE="${LORENTA_BUILD_TYPE:-Debug}" "$@" >/dev/null
+  cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE="${LORENTA_BUILD_TYPE:-Debug}" "$@" >/dev/null
   if ! cmake --build "$build" -j"$jobs" >"$build/build.log" 2>&1; then
     grep -E -B2 -A6 'error|Error' "$build/build.log" | head -120 >&2
     echo "Build failed; the whole log is $build/build.log" >&2

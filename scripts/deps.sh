@@ -7,11 +7,17 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   build-essential cmake pkg-config git python3 ccache
   qt6-base-dev qt6-svg-dev qcoro-qt6-dev qt6-charts-dev qt6-pdf-dev qt6-websockets-dev qt6-httpserver-dev
-  qtkeychain-qt6-dev libgl-dev libxkbcommon-dev qt6-qpa-plugins
+  qtkeychain-qt6-dev libqt6opengl6-dev libgl-dev libxkbcommon-dev qt6-qpa-plugins
   postgresql-15 postgresql-contrib postgresql-15-pgtap libpq-dev
   poppler-utils xvfb xauth fonts-dejavu-core wrk
-  nodejs clang libclang-rt-14-dev
+  nodejs clang-19 libclang-rt-19-dev
 )
+# deps.sh --list: the packages above, one a line (scripts/check_deps.sh reads them).
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' "${packages[@]}" npm
+  exit 0
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -7,8 +7,7 @@ seconds=${1:-${LORENTA_FUZZ_SECONDS:-60}}
 build=${LORENTA_FUZZ_BUILD:-$here/build-fuzz}
 
 "$here/scripts/deps.sh"
-command -v clang++ >/dev/null || { echo "clang++ is needed for the fuzz targets (apt-get install clang)" >&2; exit 1; }
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DLORENTA_FUZZ=ON >/dev/null
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-19 -DLORENTA_FUZZ=ON >/dev/null
 targets=$(cd "$here/server/fuzz" && ls *.cpp | sed 's/\.cpp$//; s/^/fuzz_/')
 # shellcheck disable=SC2086
 cmake --build "$build" -j"$(nproc)" --target $targets >"$build/fuzz-build.log" 2>&1 \

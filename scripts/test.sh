@@ -6,6 +6,7 @@ source "$(dirname "$0")/common.sh"
 
 "$here/scripts/deps.sh"
 lorenta_build
+"$here/scripts/check_deps.sh" "$build"
 
 pgdir="$build/pg-test"
 cleanup() {

@@ -1,1 +1,0 @@
-namespace lorenta { int appVersionTag() { return 1; } }

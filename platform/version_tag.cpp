@@ -1,1 +1,0 @@
-namespace lorenta { int platformVersionTag() { return 1; } }

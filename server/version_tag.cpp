@@ -1,1 +1,0 @@
-namespace lorenta { int serverVersionTag() { return 1; } }

@@ -1,0 +1,87 @@
+#pragma once
+
+// Pure logic of the stock-usage report: its lines as the backend folds them, the category list,
+// the cell texts, totals and PDF texts, selection, and the texts of its deletions. No widgets.
+
+#include "model/decimal.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace stok_report {
+
+using decimal::Decimal;
+
+inline const QString kSemuaKategori = QStringLiteral("Semua Kategori");
+inline const QString kTitle = QStringLiteral("Laporan Persediaan Bahan Pokok");
+inline const QString kPdfTitle = QStringLiteral("Laporan ALPB (Analisa Pemakaian Bahan Pokok)");
+inline const QString kLogAktivitas = QStringLiteral("Delete");
+inline const QString kLogHalaman = QStringLiteral("Laporan Persediaan Bahan Pokok (PBP)");
+
+// One item of the period, one row of the laporan_stok_ringkas answer.
+struct Line
+{
+    QString id;   // the item ID; empty for the rows stored without one
+    QString namaBahan;
+    QString satuan;
+    Decimal awal, beli, ambil, akhir, totalHarga;
+    bool operator==(const Line &) const = default;
+};
+// Lines in the answer's order; numbers read leniently (text "12" is 12, "1,5" and null are 0).
+QList<Line> parseLines(const QJsonArray &answer);
+
+// Column headers, shared by the table and the PDF, and the table's base widths.
+const QStringList &headers();
+const QList<int> &baseWidths();
+
+// Cell texts of a line in column order: name, the five numbers in the "id_ID" pattern, unit.
+QStringList cellTexts(const Line &line);
+
+// The drop-down's entries from the laporan_stok_kategori answer: "Semua Kategori", then the names
+// trimmed, non-empty, once each, in code-unit order.
+QStringList categoryEntries(const QJsonArray &answer);
+// The selected category after a reload of the entries: kept when still listed, else none.
+std::optional<QString> keptCategory(const QStringList &entries, const std::optional<QString> &selected);
+// The category argument of the backend's functions: none for "Semua Kategori".
+std::optional<QString> kategoriFilter(const QString &selected);
+
+// Selection: the IDs a "select all" covers (empty IDs cannot be selected) and whether all are chosen.
+QStringList selectableIds(const QList<Line> &lines);
+bool allSelected(const QList<Line> &lines, const QSet<QString> &selected);
+
+struct Totals
+{
+    Decimal awal, beli, ambil, akhir;
+    bool operator==(const Totals &) const = default;
+};
+Totals totals(const QList<Line> &lines);
+
+// Dates as the screen, the dialogs, the PDF and the log show them ("5 Jan 2025").
+QString dateText(const QDate &day);
+
+// PDF texts.
+QString kodeUsahaText(const QString &idUsaha);                    // "Kode Usaha: USH-…"
+QString kategoriText(const QString &kategori);                    // "Kategori: Sayur"
+QString periodeText(const QDate &start, const QDate &end);        // "Periode: 1 Jan 2025 s/d 31 Jan 2025"
+QString totalsText(const Totals &t);                              // "Awal: 1   Beli: 2   Ambil: 3   Akhir: 0"
+QString pdfFileName(const QDateTime &now);                        // "Laporan_ALPB_20250131_142501.pdf"
+// The export's first failing precondition, in order (category, period, lines), or none.
+std::optional<QString> exportRefusal(const std::optional<QString> &kategori, const std::optional<QDate> &start,
+                                     const std::optional<QDate> &end, bool hasLines);
+
+// Deletion texts: the dialogs' questions, the log details and the toast once done.
+QString deleteSelectedQuestion(qsizetype count);
+QString deleteAllQuestion(const QDate &start, const QDate &end, const QString &kategori);
+QString deleteSelectedLogDetail(qsizetype count, const QDate &start, const QDate &end, const QString &kategori);
+QString deleteAllLogDetail(const QDate &start, const QDate &end, const QString &kategori);
+// `removed`: the rows the delete answered; 0 says that nothing was deleted.
+QString deletedToast(bool selectedOnly, qsizetype removed);
+
+} // namespace stok_report

@@ -1,0 +1,179 @@
+// The stock-usage report's lines, category list, cell and PDF texts, totals, selection and the
+// texts of its deletions.
+#include "model/stok_report.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace stok_report;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<QDate>)
+
+namespace {
+
+QJsonArray json(const char *text)
+{
+    return QJsonDocument::fromJson(text).array();
+}
+
+const QDate kJan1(2025, 1, 1), kJan31(2025, 1, 31);
+
+} // namespace
+
+class StokReportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void linesAndTheirCells()
+    {
+        const QList<Line> lines = parseLines(json(R"([
+          {"id_bahan": "BWG", "nama_bahan": "Bawang", "satuan": "kg", "awal": 10, "beli": 2, "ambil": 8,
+           "stok_akhir": 4, "total_harga": 1700},
+          {"id_bahan": "", "nama_bahan": "Tanpa ID", "satuan": "", "awal": "12", "beli": "1,5", "ambil": null,
+           "stok_akhir": 1234.5, "total_harga": 2000},
+          {"id_bahan": null, "nama_bahan": null, "satuan": null}
+        ])"));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(cellTexts(lines[0]), (QStringList{"Bawang", "10", "2", "8", "4", "1.700", "kg"}));
+        QCOMPARE(cellTexts(lines[1]), (QStringList{"Tanpa ID", "12", "0", "0", "1.234,5", "2.000", ""}));
+        QCOMPARE(cellTexts(lines[2]), (QStringList{"", "0", "0", "0", "0", "0", ""}));
+        QCOMPARE(lines[2].id, QString());
+        QCOMPARE(headers().size(), baseWidths().size());
+
+        const Totals t = totals(lines);
+        QCOMPARE(totalsText(t), u"Awal: 22   Beli: 2   Ambil: 8   Akhir: 1.238,5"_s);
+        QCOMPARE(totalsText(totals({})), u"Awal: 0   Beli: 0   Ambil: 0   Akhir: 0"_s);
+    }
+
+    void categoryEntries_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QStringList>("entries");
+
+        QTest::newRow("code-unit order") << QByteArray(R"(["cabai", "apel", "Bawang"])")
+                                         << QStringList{"Semua Kategori", "Bawang", "apel", "cabai"};
+        QTest::newRow("trimmed, once each, blanks dropped") << QByteArray(R"(["Sayur ", "Sayur", " ", null, "Buah"])")
+                                                            << QStringList{"Semua Kategori", "Buah", "Sayur"};
+        QTest::newRow("none") << QByteArray("[]") << QStringList{"Semua Kategori"};
+        QTest::newRow("one-field objects") << QByteArray(R"([{"laporan_stok_kategori": "Sayur"}, {"k": "Buah"}])")
+                                           << QStringList{"Semua Kategori", "Buah", "Sayur"};
+    }
+    void categoryEntries()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, entries);
+        QCOMPARE(stok_report::categoryEntries(QJsonDocument::fromJson(answer).array()), entries);
+    }
+
+    void keptCategory_data()
+    {
+        QTest::addColumn<std::optional<QString>>("selected");
+        QTest::addColumn<std::optional<QString>>("kept");
+
+        QTest::newRow("still listed") << std::optional<QString>(u"Sayur"_s) << std::optional<QString>(u"Sayur"_s);
+        QTest::newRow("no longer listed") << std::optional<QString>(u"Buah"_s) << std::optional<QString>();
+        QTest::newRow("every category stays") << std::optional<QString>(kSemuaKategori)
+                                              << std::optional<QString>(kSemuaKategori);
+        QTest::newRow("none stays none") << std::optional<QString>() << std::optional<QString>();
+    }
+    void keptCategory()
+    {
+        QFETCH(std::optional<QString>, selected);
+        QFETCH(std::optional<QString>, kept);
+        QCOMPARE(stok_report::keptCategory({kSemuaKategori, u"Bumbu"_s, u"Sayur"_s}, selected), kept);
+    }
+
+    void categoryFilterOfEveryCategoryIsNone()
+    {
+        QCOMPARE(kategoriFilter(kSemuaKategori), std::optional<QString>());
+        QCOMPARE(kategoriFilter(u"Sayur"_s), std::optional<QString>(u"Sayur"_s));
+    }
+
+    void selection()
+    {
+        const QList<Line> lines{Line{u"A"_s, {}, {}, {}, {}, {}, {}, {}}, Line{QString(), {}, {}, {}, {}, {}, {}, {}},
+                                Line{u"B"_s, {}, {}, {}, {}, {}, {}, {}}};
+        QCOMPARE(selectableIds(lines), (QStringList{u"A"_s, u"B"_s}));
+        QVERIFY(!allSelected(lines, {u"A"_s}));
+        QVERIFY(allSelected(lines, {u"A"_s, u"B"_s}));
+        QVERIFY(!allSelected({lines[1]}, {}));   // nothing that can be selected
+        QVERIFY(!allSelected({}, {}));
+    }
+
+    void exportRefusal_data()
+    {
+        QTest::addColumn<std::optional<QString>>("kategori");
+        QTest::addColumn<std::optional<QDate>>("start");
+        QTest::addColumn<std::optional<QDate>>("end");
+        QTest::addColumn<bool>("hasLines");
+        QTest::addColumn<std::optional<QString>>("refusal");
+
+        const auto none = std::optional<QDate>();
+        QTest::newRow("just opened: the category first") << std::optional<QString>() << none << none << false
+                                                         << std::optional<QString>(u"Pilih kategori terlebih dahulu"_s);
+        QTest::newRow("an empty category") << std::optional<QString>(QString()) << std::optional(kJan1)
+                                           << std::optional(kJan31) << true
+                                           << std::optional<QString>(u"Pilih kategori terlebih dahulu"_s);
+        QTest::newRow("no period end") << std::optional<QString>(u"Sayur"_s) << std::optional(kJan1) << none << true
+                                       << std::optional<QString>(u"Pilih rentang tanggal terlebih dahulu"_s);
+        QTest::newRow("no lines") << std::optional<QString>(u"Sayur"_s) << std::optional(kJan1)
+                                  << std::optional(kJan31) << false
+                                  << std::optional<QString>(u"Tidak ada data untuk diexport"_s);
+        QTest::newRow("ready") << std::optional<QString>(kSemuaKategori) << std::optional(kJan1)
+                               << std::optional(kJan31) << true << std::optional<QString>();
+    }
+    void exportRefusal()
+    {
+        QFETCH(std::optional<QString>, kategori);
+        QFETCH(std::optional<QDate>, start);
+        QFETCH(std::optional<QDate>, end);
+        QFETCH(bool, hasLines);
+        QFETCH(std::optional<QString>, refusal);
+        QCOMPARE(stok_report::exportRefusal(kategori, start, end, hasLines), refusal);
+    }
+
+    void pdfTexts()
+    {
+        QCOMPARE(kodeUsahaText(u"USH-WRG-MLG-001"_s), u"Kode Usaha: USH-WRG-MLG-001"_s);
+        QCOMPARE(kategoriText(kSemuaKategori), u"Kategori: Semua Kategori"_s);
+        QCOMPARE(periodeText(QDate(2028, 2, 1), QDate(2028, 2, 29)), u"Periode: 1 Feb 2028 s/d 29 Feb 2028"_s);
+        QCOMPARE(pdfFileName(QDateTime(QDate(2025, 1, 31), QTime(14, 25, 1))), u"Laporan_ALPB_20250131_142501.pdf"_s);
+    }
+
+    void deletionTexts()
+    {
+        QCOMPARE(deleteSelectedQuestion(2), u"2 data akan dihapus permanen."_s);
+        QCOMPARE(deleteAllQuestion(kJan1, kJan31, u"Sayur"_s),
+                 u"Semua data pada periode 1 Jan 2025 s/d 31 Jan 2025 (Sayur) akan dihapus permanen."_s);
+        QCOMPARE(deleteSelectedLogDetail(2, kJan1, kJan31, kSemuaKategori),
+                 u"Delete Selected | Jumlah: 2 | Periode: 1 Jan 2025 s/d 31 Jan 2025 | Kategori: Semua Kategori"_s);
+        QCOMPARE(deleteAllLogDetail(QDate(2025, 8, 1), QDate(2025, 8, 31), u"Sayur"_s),
+                 u"Delete All | Periode: 1 Agu 2025 s/d 31 Agu 2025 | Kategori: Sayur"_s);
+    }
+
+    void deletedToast_data()
+    {
+        QTest::addColumn<bool>("selectedOnly");
+        QTest::addColumn<qsizetype>("removed");
+        QTest::addColumn<QString>("toast");
+
+        QTest::newRow("selected rows") << true << qsizetype(3) << u"Data terpilih berhasil dihapus."_s;
+        QTest::newRow("everything in the filter") << false << qsizetype(40)
+                                                  << u"Semua data pada filter ini berhasil dihapus."_s;
+        QTest::newRow("selected, nothing removed") << true << qsizetype(0) << u"Tidak ada data yang dihapus."_s;
+        QTest::newRow("everything, nothing removed") << false << qsizetype(0) << u"Tidak ada data yang dihapus."_s;
+    }
+    void deletedToast()
+    {
+        QFETCH(bool, selectedOnly);
+        QFETCH(qsizetype, removed);
+        QFETCH(QString, toast);
+        QCOMPARE(stok_report::deletedToast(selectedOnly, removed), toast);
+    }
+};
+
+QTEST_APPLESS_MAIN(StokReportTest)
+#include "stok_report.moc"

@@ -56,16 +56,19 @@ QString redactSecrets(QString text)
 
 QCoro::Task<> LogService::addLog(QString aktivitas, QString detail, QString halaman)
 {
+    // The owner (often a page) may be gone by the time an answer comes: nothing after the first
+    // wait reads a member.
+    Backend *const client = _client;
     try {
-        const auto user = _client->auth().currentUser();
+        const auto user = client->auth().currentUser();
         if (!user)
             throw std::runtime_error("User belum login");
         const auto profile =
-            co_await _client->from(u"profiles"_s).select(u"nama, role, id_usaha"_s).eq(u"id"_s, user->id).maybeSingle();
+            co_await client->from(u"profiles"_s).select(u"nama, role, id_usaha"_s).eq(u"id"_s, user->id).maybeSingle();
         if (!profile)
             throw std::runtime_error("Data profil tidak ditemukan");
         const QString waktu = isoLocalDateTime();
-        co_await _client->from(u"log_aktivitas"_s)
+        co_await client->from(u"log_aktivitas"_s)
             .insert(logRow(user->id, *profile, aktivitas, detail, halaman, waktu))
             .execute();
     } catch (const std::exception &e) {

@@ -32,6 +32,7 @@ Backend::Backend(BackendOptions options, QObject *parent) : QObject(parent), _op
     std::shared_ptr<SecretStore> store = _options.secretStore;
     if (!store)
         store = std::make_shared<KeychainStore>();
+    store = std::make_shared<BoundedStore>(std::move(store), _options.secretStoreLimit);
     _auth = new Auth(*this, std::move(store), _storageKey, _options.persistSession, _options.autoRefresh);
     // The socket follows the sign-in: the user's token while signed in, the anon key after.
     connect(_auth, &Auth::authStateChanged, _realtime, [this](AuthChangeEvent, const std::optional<Session> &s) {

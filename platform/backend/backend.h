@@ -29,6 +29,8 @@ struct BackendOptions
     QString storageKeyOverride;                 // default "sb-<first host label>-auth-token"
     std::shared_ptr<SecretStore> secretStore;   // default: the OS credential store (QtKeychain)
     bool restoreSession = true;                 // restore a saved session in the background at start
+    // Longest wait on the store; after one call runs out of time the sign-in lives in memory only.
+    std::chrono::milliseconds secretStoreLimit = std::chrono::seconds(3);
 };
 
 class Backend final : public QObject

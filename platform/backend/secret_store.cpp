@@ -1,7 +1,9 @@
 #include "backend/secret_store.h"
 
+#include <QDebug>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 #include <QCoro/QCoroSignal>
@@ -30,6 +32,56 @@ struct JobDeleter
     void operator()(QKeychain::Job *job) const { job->deleteLater(); }
 };
 using JobPtr = std::unique_ptr<QKeychain::Job, JobDeleter>;
+
+// The meeting point of a store call and its time limit. Whichever side ends last releases it, so a
+// call that answers after the limit writes into a live object and is dropped.
+template<typename T>
+struct Race
+{
+    QTimer timer;                 // fires at the limit, or at once when the call has answered
+    std::optional<T> value;
+    bool answered = false;
+};
+
+template<typename T>
+QCoro::Task<> feed(QCoro::Task<T> call, std::shared_ptr<Race<T>> race)
+{
+    try {
+        race->value = co_await std::move(call);
+    } catch (const std::exception &e) {
+        qCInfo(lcSecrets) << "credential store call failed:" << e.what();
+    }
+    race->answered = true;
+    race->timer.start(0);
+}
+
+// The call's answer, or nullopt when it failed or the limit came first (it then goes on by itself).
+template<typename T>
+QCoro::Task<std::optional<T>> withinLimit(QCoro::Task<T> call, std::chrono::milliseconds limit)
+{
+    auto race = std::make_shared<Race<T>>();
+    race->timer.setSingleShot(true);
+    race->timer.start(limit);
+    feed(std::move(call), race);
+    if (!race->answered)
+        co_await qCoro(&race->timer, &QTimer::timeout);
+    if (!race->answered)
+        co_return std::nullopt;
+    co_return race->value;
+}
+
+QCoro::Task<bool> asBool(QCoro::Task<> call)
+{
+    co_await std::move(call);
+    co_return true;
+}
+
+void giveUp(bool &gaveUp)
+{
+    if (!gaveUp)
+        qWarning() << "The credential store did not answer in time; the sign-in state is kept in memory only.";
+    gaveUp = true;
+}
 
 } // namespace
 
@@ -87,4 +139,44 @@ QCoro::Task<> MemoryStore::remove(const QString &key)
 {
     _values.remove(key);
     co_return;
+}
+
+BoundedStore::BoundedStore(std::shared_ptr<SecretStore> inner, std::chrono::milliseconds limit)
+    : _inner(std::move(inner)), _limit(limit)
+{
+}
+
+// Each call keeps its own reference to the flag: the store may be gone when the limit is reached.
+QCoro::Task<std::optional<QString>> BoundedStore::read(const QString &key)
+{
+    if (*_gaveUp)
+        co_return std::nullopt;
+    const auto gaveUp = _gaveUp;
+    auto answer = co_await withinLimit(_inner->read(key), _limit);
+    if (!answer) {
+        giveUp(*gaveUp);
+        co_return std::nullopt;
+    }
+    co_return *answer;
+}
+
+QCoro::Task<bool> BoundedStore::write(const QString &key, const QString &value)
+{
+    if (*_gaveUp)
+        co_return false;
+    const auto gaveUp = _gaveUp;
+    const auto answer = co_await withinLimit(_inner->write(key, value), _limit);
+    if (!answer)
+        giveUp(*gaveUp);
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<> BoundedStore::remove(const QString &key)
+{
+    if (*_gaveUp)
+        co_return;
+    const auto gaveUp = _gaveUp;
+    const auto answer = co_await withinLimit(asBool(_inner->remove(key)), _limit);
+    if (!answer)
+        giveUp(*gaveUp);
 }

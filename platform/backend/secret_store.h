@@ -6,6 +6,7 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -44,4 +45,23 @@ public:
 
 private:
     QHash<QString, QString> _values;
+};
+
+// Another store with a time limit on every call: a credential service that hangs (a locked
+// keyring waiting for a prompt nobody sees) must not hold up a sign-in. After the first call that
+// runs out of time the store is given up for this process: reads find nothing, writes answer
+// false at once, so the caller keeps the sign-in state in memory only.
+class BoundedStore final : public SecretStore
+{
+public:
+    BoundedStore(std::shared_ptr<SecretStore> inner, std::chrono::milliseconds limit);
+    QCoro::Task<std::optional<QString>> read(const QString &key) override;
+    QCoro::Task<bool> write(const QString &key, const QString &value) override;
+    QCoro::Task<> remove(const QString &key) override;
+    bool gaveUp() const { return *_gaveUp; }
+
+private:
+    std::shared_ptr<SecretStore> _inner;
+    std::chrono::milliseconds _limit;
+    std::shared_ptr<bool> _gaveUp = std::make_shared<bool>(false);
 };

@@ -3,6 +3,7 @@
 #include "await_task.h"
 #include "backend/backend.h"
 #include "client_tenant.h"
+#include "hanging_store.h"
 #include "server_fixture.h"
 
 #include <QJsonDocument>
@@ -60,6 +61,7 @@ private slots:
     void restoreFailuresAreOnlyLogged_data();
     void restoreFailuresAreOnlyLogged();
     void withoutCredentialStoreMemoryOnly();
+    void hangingCredentialStoreMemoryOnly();
     void signUpWithMetadata();
     void signUpOfATakenAddress_data();
     void signUpOfATakenAddress();
@@ -304,6 +306,30 @@ void ClientAuth::withoutCredentialStoreMemoryOnly()
     Backend next(options(keychain, true));
     awaitTask(next.auth().waitUntilRestored());
     QVERIFY(!next.auth().currentUser());
+}
+
+void ClientAuth::hangingCredentialStoreMemoryOnly()
+{
+    // A keyring that never answers: sign-in, refresh and sign-out still come back, in memory.
+    const ClientTenant t = ClientTenant::create(*_pg);
+    auto hanging = std::make_shared<HangingStore>();
+    BackendOptions o = options(hanging);
+    o.secretStoreLimit = 200ms;
+    Backend db(o);
+    std::optional<AuthResponse> r;
+    auto signIn = [&]() -> QCoro::Task<> { r = co_await db.auth().signInWithPassword(t.email, t.password); };
+    QCoro::Task<> running = signIn();
+    QVERIFY2(QTest::qWaitFor([&] { return r.has_value(); }, 10000), "the sign-in waited on the credential store");
+    QVERIFY(r->session);
+    QCOMPARE(db.auth().currentUser()->id, t.userId);
+    awaitTask(db.auth().refreshSession());
+    QVERIFY(db.auth().currentUser());
+    bool out = false;
+    auto signOut = [&]() -> QCoro::Task<> { co_await db.auth().signOut(); out = true; };
+    QCoro::Task<> leaving = signOut();
+    QVERIFY2(QTest::qWaitFor([&] { return out; }, 10000), "the sign-out waited on the credential store");
+    QVERIFY(!db.auth().currentUser());
+    QCOMPARE(hanging->calls, 1);   // given up after the first call that ran out of time
 }
 
 void ClientAuth::signUpWithMetadata()

@@ -8,6 +8,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cstring>
+#include <new>
+
 using namespace Qt::StringLiterals;
 
 class LogServiceTest : public QObject
@@ -47,6 +50,28 @@ private slots:
         // Local time without an offset, as written.
         const QDateTime waktu = QDateTime::fromString(r.value(u"waktu"_s).toString().replace(u' ', u'T'), Qt::ISODateWithMs);
         QVERIFY2(waktu >= before && waktu <= QDateTime::currentDateTime().addSecs(1), qPrintable(r.value(u"waktu"_s).toString()));
+    }
+
+    // A page that owns the writer may close while the row is on its way: the write must not
+    // touch the writer again. Its memory is scribbled over so a late read fails at once.
+    void writerGoneDuringTheWrite()
+    {
+        app_session::Admin admin;
+        try {
+            admin = app_session::signUpAdmin(u"Warung Tutup"_s, u"Ancol"_s, u"Tono"_s);
+        } catch (const app_session::NoAuthService &) {
+            QSKIP("the local server answers no auth requests yet");
+        }
+        alignas(LogService) std::byte place[sizeof(LogService)];
+        auto *log = new (place) LogService(app_session::backend());
+        QCoro::Task<> writing = log->addLog(u"Tutup"_s, u"Halaman ditutup"_s, u"Uji"_s);
+        log->~LogService();
+        std::memset(place, 0xA5, sizeof place);
+        const auto written = [&] {
+            return !app_session::query(u"select 1 from public.log_aktivitas where user_id = $1::uuid"_s, {admin.userId})
+                        .isEmpty();
+        };
+        QVERIFY2(QTest::qWaitFor(written, 10000), "the row of a closed page's write never arrived");
     }
 
     void emptyNameAndRoleBecomeDash()

@@ -26,18 +26,6 @@ language sql as $$
   group by 1, 2, 3, 4 order by 1, 2, 3, 4
 $$;
 
--- Runs p_sql as p_actor, keeps its effects, and answers its one value as text.
-create function pg_temp.run_as(p_actor text, p_sql text) returns text
-language plpgsql as $$
-declare
-  answer text;
-begin
-  perform pg_temp.act_as(p_actor);
-  execute p_sql into answer;
-  perform set_config('role', 'none', true);
-  return answer;
-end
-$$;
 create temp table before_a as select * from pg_temp.day('USH-AAA-AAA-001', '2025-01-02');
 
 create function pg_temp.save(p_usaha text, p_groups text, p_id text default 'c0000000-0000-4000-8000-000000000001',

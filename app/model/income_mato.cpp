@@ -1,0 +1,94 @@
+#include "model/income_mato.h"
+
+#include "format.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace income_mato {
+
+Decimal3 sumLabaBersih(const QJsonArray &labaBersihRows)
+{
+    Decimal3 sum;
+    for (const QJsonValue &row : labaBersihRows)
+        sum += Decimal3::lenient(row.toObject().value(u"total_laba_bersih"));
+    return sum;
+}
+
+qint64 sumMato(const QJsonArray &profileRows)
+{
+    Decimal3 sum;
+    for (const QJsonValue &row : profileRows) {
+        const QJsonValue v = row.toObject().value(u"skor_mato");
+        if (v.isNull() || v.isUndefined())
+            continue;
+        const auto d = Decimal3::fromJson(v);
+        if (!d)
+            throw std::runtime_error("skor_mato bukan angka");
+        sum += Decimal3::fromWhole(d->truncated());
+    }
+    return sum.truncated();
+}
+
+Shares shares(Decimal3 labaBersih, int pctKaryawan, qint64 totalMato)
+{
+    Shares s;
+    s.totalLabaBersih = labaBersih.rounded();
+    s.bagianKaryawan = labaBersih.mulDivRounded(pctKaryawan, 100);
+    s.bagianDireksi = labaBersih.mulDivRounded(100 - pctKaryawan, 100);
+    s.totalMato = totalMato;
+    s.incomePerMato = totalMato < 1 ? 0 : Decimal3::fromWhole(s.bagianKaryawan).mulDivRounded(1, totalMato);
+    return s;
+}
+
+Figures figures(Decimal3 labaBersih, int pctKaryawan, qint64 totalMato)
+{
+    const Shares s = shares(labaBersih, pctKaryawan, totalMato);
+    qint64 perMato = 0;
+    if (totalMato >= 1) {
+        qint64 den = 0;
+        if (__builtin_mul_overflow(totalMato, qint64(100), &den))
+            throw std::overflow_error("Total mato melebihi batas yang dapat dihitung");
+        perMato = labaBersih.mulDivRounded(pctKaryawan, den);
+    }
+    return Figures{s.bagianKaryawan, s.bagianDireksi, perMato};
+}
+
+PctField pctFieldEdit(const QString &typed)
+{
+    bool ok = false;
+    const qint64 read = typed.toLongLong(&ok);
+    const int n = ok ? int(std::clamp<qint64>(read, 0, 100)) : 0;
+    const QString text = QString::number(n);
+    return PctField{n, text == typed ? std::nullopt : std::optional<QString>(text)};
+}
+
+std::optional<qint64> rangeDays(const QDate &start, const QDate &end)
+{
+    if (!start.isValid() || !end.isValid())
+        return std::nullopt;
+    return start.daysTo(end) + 1;
+}
+
+QString rangeBadgeText(qint64 days)
+{
+    return u"Rentang aktif: "_s + QString::number(days) + u" hari • minimal 30 hari"_s;
+}
+
+QJsonObject incomeRow(const QString &idUsaha, const QDate &s, const QDate &e, const Shares &shares,
+                      const QDateTime &createdAt)
+{
+    return QJsonObject{{u"id_usaha"_s, idUsaha},
+                       {u"tanggal_awal"_s, isoDate(s)},
+                       {u"tanggal_akhir"_s, isoDate(e)},
+                       {u"total_laba_bersih"_s, shares.totalLabaBersih},
+                       {u"bagian_karyawan"_s, shares.bagianKaryawan},
+                       {u"bagian_direksi"_s, shares.bagianDireksi},
+                       {u"total_mato"_s, shares.totalMato},
+                       {u"income_per_mato"_s, shares.incomePerMato},
+                       {u"created_at"_s, isoLocalDateTime(createdAt)}};
+}
+
+} // namespace income_mato

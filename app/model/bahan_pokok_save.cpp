@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QJsonObject>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace bahan_pokok_save {

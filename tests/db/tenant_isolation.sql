@@ -91,7 +91,8 @@ from business_table b cross join (values
   ('delete', 'anon', 'error:42501')
 ) as x (op, actor, expected);
 
--- Recaps and the report view: read by the business like the tables under them, written by nobody.
+-- Recaps, the report view and the purchase lists: read by the business like the tables under them,
+-- written by nobody.
 -- Views that group refuse writes outright (55000); the plain report view lacks the grant (42501).
 create temp table read_only_view (tbl text primary key, rows_a int, write_error text, insert_sql text, set_sql text);
 insert into read_only_view values
@@ -99,7 +100,9 @@ insert into read_only_view values
   ('rekap_beban_usaha_harian', 1, '55000', $$insert into public.rekap_beban_usaha_harian (tanggal, id_usaha, total_beban_usaha) values ('2025-01-09', 'USH-AAA-AAA-001', -1)$$, 'total_beban_usaha = 0'),
   ('rekap_bahan_pokok', 2, '55000', $$insert into public.rekap_bahan_pokok (tanggal, id_usaha, total) values ('2025-01-09', 'USH-AAA-AAA-001', 1)$$, 'total = 0'),
   ('rekap_laba_bersih', 2, '55000', $$insert into public.rekap_laba_bersih (tanggal, id_usaha, total_laba_bersih) values ('2025-01-09', 'USH-AAA-AAA-001', 1)$$, 'total_laba_bersih = 0'),
-  ('laba_bersih_harian_v', 2, '42501', $$insert into public.laba_bersih_harian_v (periode, id_usaha, penjualan) values ('2025-01-09', 'USH-AAA-AAA-001', 1)$$, 'penjualan = 0');
+  ('laba_bersih_harian_v', 2, '42501', $$insert into public.laba_bersih_harian_v (periode, id_usaha, penjualan) values ('2025-01-09', 'USH-AAA-AAA-001', 1)$$, 'penjualan = 0'),
+  ('bahan_pokok_kategori_v', 1, '55000', $$insert into public.bahan_pokok_kategori_v (id_usaha, jenis) values ('USH-AAA-AAA-001', 'Bumbu')$$, 'jenis = ''x'''),
+  ('bahan_pokok_item_v', 1, '55000', $$insert into public.bahan_pokok_item_v (id_usaha, jenis, id_bahan) values ('USH-AAA-AAA-001', 'Bumbu', 'BP-009')$$, 'nama_bahan = ''x''');
 
 insert into probe
 select tbl, 'select', format('select 1 from public.%I where id_usaha = ''USH-AAA-AAA-001''', tbl) from read_only_view

@@ -14,8 +14,9 @@ create temporary table bench_usaha (n int, id_usaha text, nama text, lokasi text
 insert into bench_usaha values
   (1, 'USH-BEN-MAL-001', 'Bench Satu', 'Malang'),
   (2, 'USH-BEN-SUR-002', 'Bench Dua', 'Surabaya');
-insert into public.usaha (id_usaha, nama_usaha, lokasi, updated_at)
-  select id_usaha, nama, lokasi, localtimestamp(0) from bench_usaha;
+insert into public.usaha (id_usaha, nama_usaha, lokasi, updated_at, kunci_admin_hash)
+  select id_usaha, nama, lokasi, localtimestamp(0), encode(sha256(convert_to('bench-kunci', 'UTF8')), 'hex')
+  from bench_usaha;
 
 -- Ten users each: the admin first (the sign-up trigger makes their profiles from the metadata).
 insert into auth.users (id, aud, role, email, encrypted_password, email_confirmed_at,
@@ -26,7 +27,7 @@ select extensions.gen_random_uuid(), 'authenticated', 'authenticated',
        '{"provider":"email","providers":["email"]}',
        jsonb_build_object('nama', format('Pengguna %s-%s', u.n, i),
                           'role', case when i = 1 then 'admin_usaha' else 'staff' end,
-                          'id_usaha', u.id_usaha)
+                          'id_usaha', u.id_usaha, 'kunci_admin', 'bench-kunci')
 from bench_usaha u cross join generate_series(1, 10) i
 order by u.n, i;
 update public.profiles p set skor_mato = 1 + (abs(hashtext(p.id::text)) % 12),

@@ -49,14 +49,20 @@ QVariantMap welcomeArguments(const QString &nama)
     return {{u"showWelcome"_s, true}, {u"welcomeText"_s, u"Selamat datang, "_s + nama + u"!"_s}};
 }
 
-QJsonObject signUpMetadata(const QString &nama, const QString &role, const QString &idUsaha)
+// adminSecret: empty for an employee.
+QJsonObject signUpMetadata(const QString &nama, const QString &role, const QString &idUsaha,
+                           const QString &adminSecret)
 {
-    return {{u"nama"_s, nama}, {u"role"_s, role}, {u"id_usaha"_s, idUsaha}};
+    QJsonObject meta{{u"nama"_s, nama}, {u"role"_s, role}, {u"id_usaha"_s, idUsaha}};
+    if (!adminSecret.isEmpty())
+        meta.insert(u"kunci_admin"_s, adminSecret);
+    return meta;
 }
 
-QJsonObject usahaRow(const QString &id, const QString &namaUsaha, const QString &lokasi)
+QJsonObject usahaRow(const QString &id, const QString &namaUsaha, const QString &lokasi, const QString &adminSecret)
 {
-    return {{u"id_usaha"_s, id}, {u"nama_usaha"_s, namaUsaha}, {u"lokasi"_s, lokasi}};
+    return {{u"id_usaha"_s, id}, {u"nama_usaha"_s, namaUsaha}, {u"lokasi"_s, lokasi},
+            {u"kunci_admin_hash"_s, adminSecretHash(adminSecret)}};
 }
 
 // Arguments by reference, copied before the first suspension: g++ 12 frees by-value QString
@@ -72,9 +78,10 @@ QCoro::Task<QString> generateIntoField(Backend &db, const QString &namaUsahaArg,
     co_return id;
 }
 
-QCoro::Task<> insertUsaha(Backend &db, const QString &id, const QString &namaUsaha, const QString &lokasi)
+QCoro::Task<> insertUsaha(Backend &db, const QString &id, const QString &namaUsaha, const QString &lokasi,
+                          const QString &adminSecret)
 {
-    const QJsonObject row = usahaRow(id, namaUsaha, lokasi);
+    const QJsonObject row = usahaRow(id, namaUsaha, lokasi, adminSecret);
     co_await db.from(u"usaha"_s).insert(row).execute();
 }
 
@@ -519,6 +526,7 @@ QCoro::Task<> AuthPage::_signUp()
     const QString namaUsaha = namaUsahaRaw.trimmed();
     const QString lokasi = lokasiRaw.trimmed();
     const QString typedId = _idUsaha->text().trimmed().toUpper();
+    const QString adminSecret = role == kAdmin ? newAdminSecret() : QString();
 
     QPointer self(this);
     if (nama.isEmpty() || email.isEmpty() || password.isEmpty() || role.isEmpty()) {
@@ -549,8 +557,9 @@ QCoro::Task<> AuthPage::_signUp()
             std::function<QCoro::Task<QString>()> generate = [&db, namaUsahaRaw, lokasiRaw, idField] {
                 return generateIntoField(db, namaUsahaRaw, lokasiRaw, idField);
             };
-            std::function<QCoro::Task<>(const QString &)> insert = [&db, namaUsaha, lokasi](const QString &id) {
-                return insertUsaha(db, id, namaUsaha, lokasi);
+            std::function<QCoro::Task<>(const QString &)> insert = [&db, namaUsaha, lokasi,
+                                                                    adminSecret](const QString &id) {
+                return insertUsaha(db, id, namaUsaha, lokasi, adminSecret);
             };
             QCoro::Task<QString> claim = claimUsahaId(generate, insert);
             idUsaha = co_await std::move(claim);
@@ -576,8 +585,9 @@ QCoro::Task<> AuthPage::_signUp()
         if (!self)
             co_return;
 
-        const AuthResponse answer = co_await db.auth().signUp(email, password, signUpMetadata(nama, role, idUsaha),
-                                                              productWebPage(u"/auth-callback/index.html"_s).toString());
+        const AuthResponse answer =
+            co_await db.auth().signUp(email, password, signUpMetadata(nama, role, idUsaha, adminSecret),
+                                      productWebPage(u"/auth-callback/index.html"_s).toString());
         if (isAlreadyRegistered(answer))
             throw AuthException(u"User already registered"_s, 422, u"user_already_exists"_s);
         done = true;

@@ -2,7 +2,11 @@
 
 #include "pages/usaha_id.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
+#include <QRandomGenerator>
+
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -49,6 +53,18 @@ QCoro::Task<QString> claimUsahaId(std::function<QCoro::Task<QString>()> generate
 bool isUniqueViolation(const PostgrestException &e)
 {
     return e.code == u"23505"_s;
+}
+
+QString newAdminSecret()
+{
+    std::array<quint32, 8> words;
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words.data()), sizeof(words)).toHex());
+}
+
+QString adminSecretHash(const QString &secret)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 bool isAlreadyRegistered(const AuthException &e)

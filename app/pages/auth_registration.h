@@ -20,6 +20,12 @@ QCoro::Task<QString> claimUsahaId(std::function<QCoro::Task<QString>()> generate
 
 bool isUniqueViolation(const PostgrestException &e);
 
+// The secret of an admin's registration: the business row stores its hash ("kunci_admin_hash"), the
+// sign-up metadata carries it ("kunci_admin"), and the backend makes only that sign-up the business's
+// admin. 256 random bits from the system's generator, as hex; the hash is SHA-256 of its UTF-8, as hex.
+QString newAdminSecret();
+QString adminSecretHash(const QString &secret);
+
 // The sign-up answer of an address that already has an account: 422 user_already_exists, or (with
 // e-mail confirmation on) a user without identities.
 bool isAlreadyRegistered(const AuthException &e);

@@ -1,5 +1,6 @@
 // Shared by the conformance tests: clients of the server under test, fresh users and businesses.
 import assert from 'node:assert/strict';
+import { createHash, randomBytes } from 'node:crypto';
 import { createClient } from '@supabase/supabase-js';
 // Node 20 has no WebSocket of its own; realtime-js takes one as its transport.
 import WebSocket from 'ws';
@@ -28,21 +29,41 @@ function letters(n) {
   return Array.from({ length: n }, () => abc[Math.floor(Math.random() * abc.length)]).join('');
 }
 
-export function freshUsahaId() {
-  return `USH-${letters(3)}-${letters(3)}-${String(Math.floor(Math.random() * 1e6)).padStart(6, '0')}`;
+// A business ID with fresh codes and the next running number, one above the highest stored.
+async function nextUsahaId(c, codes) {
+  const { data, error } = await c.from('usaha').select('id_usaha');
+  assert.equal(error, null, `read usaha: ${JSON.stringify(error)}`);
+  let highest = 0n;
+  for (const { id_usaha: id } of data) {
+    const n = /-([0-9]+)$/.exec(id);
+    if (n && BigInt(n[1]) > highest) highest = BigInt(n[1]);
+  }
+  return `USH-${codes}-${String(highest + 1n).padStart(3, '0')}`;
 }
 
 export const password = 'Rahasia-123';
 
-// A new business and its admin, signed in on a client of his own.
+// A new business and its admin, signed in on a client of his own. As the registration does it:
+// the business row with the hash of a fresh secret, taken again when another took its number,
+// then the sign-up bringing the secret.
 export async function newAdmin(tag) {
   const c = client();
-  const idUsaha = freshUsahaId();
-  const { error: usahaError } = await c.from('usaha').insert({ id_usaha: idUsaha, nama_usaha: `Warung ${tag}` });
-  assert.equal(usahaError, null, `insert usaha: ${JSON.stringify(usahaError)}`);
+  const kunci = randomBytes(32).toString('hex');
+  const codes = `${letters(3)}-${letters(3)}`;
+  let idUsaha;
+  for (let attempt = 1; ; attempt += 1) {
+    idUsaha = await nextUsahaId(c, codes);
+    const { error: usahaError } = await c.from('usaha').insert({
+      id_usaha: idUsaha, nama_usaha: `Warung ${tag}`,
+      kunci_admin_hash: createHash('sha256').update(kunci, 'utf8').digest('hex'),
+    });
+    if (!usahaError) break;
+    assert.ok(usahaError.code === '23505' && attempt < 10, `insert usaha: ${JSON.stringify(usahaError)}`);
+  }
   const email = freshEmail(tag);
   const { data, error } = await c.auth.signUp({
-    email, password, options: { data: { nama: `Admin ${tag}`, role: 'admin_usaha', id_usaha: idUsaha } },
+    email, password,
+    options: { data: { nama: `Admin ${tag}`, role: 'admin_usaha', id_usaha: idUsaha, kunci_admin: kunci } },
   });
   assert.equal(error, null, `signUp: ${JSON.stringify(error)}`);
   assert.ok(data.session, 'signUp gives a session when confirmation is automatic');

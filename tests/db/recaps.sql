@@ -57,8 +57,8 @@ select is_empty($$
   select 'rekap_laba_bersih', id_usaha, tanggal from public.rekap_laba_bersih group by 2, 3 having count(*) > 1$$,
   'no recap repeats a business and day');
 
--- Read as a staff member of A: the recaps follow the tables' row-level security.
-select pg_temp.act_as('staff_a');
+-- Read as the admin of A: the recaps follow the tables' row-level security.
+select pg_temp.act_as('admin_a');
 select results_eq(
   $$select id_usaha, total_omzet from public.rekap_omzet_harian$$,
   $$values ('USH-AAA-AAA-001'::text, 175000::bigint)$$,

@@ -41,7 +41,8 @@ update public.profiles set total_hasil = 50000, updated_at = '2025-01-31 10:00'
 create temp table probe (tbl text, op text, sql text, primary key (tbl, op));
 create temp table expect (tbl text, op text, actor text, expected text);
 
--- Tables of business data: the business reads, its admin writes, nobody else touches them.
+-- Tables of business data: its admin reads and writes them, nobody else touches them; anyone may
+-- register as staff, so staff are not trusted with the books.
 create temp table business_table (tbl text primary key, rows_a int, insert_sql text, set_sql text);
 insert into business_table values
   ('transaksi_harian', 2,
@@ -81,7 +82,7 @@ select b.tbl, x.op, x.actor, replace(x.expected, 'N', b.rows_a::text)
 from business_table b cross join (values
   ('select', 'admin_a', 'rows=N'), ('insert', 'admin_a', 'rows=1'), ('update', 'admin_a', 'rows=N'),
   ('delete', 'admin_a', 'rows=N'), ('move to B', 'admin_a', 'error:42501'),
-  ('select', 'staff_a', 'rows=N'), ('insert', 'staff_a', 'error:42501'), ('update', 'staff_a', 'rows=0'),
+  ('select', 'staff_a', 'rows=0'), ('insert', 'staff_a', 'error:42501'), ('update', 'staff_a', 'rows=0'),
   ('delete', 'staff_a', 'rows=0'), ('move to B', 'staff_a', 'rows=0'),
   ('select', 'admin_b', 'rows=0'), ('insert', 'admin_b', 'error:42501'), ('update', 'admin_b', 'rows=0'),
   ('delete', 'admin_b', 'rows=0'), ('move to B', 'admin_b', 'rows=0'),
@@ -91,7 +92,7 @@ from business_table b cross join (values
   ('delete', 'anon', 'error:42501')
 ) as x (op, actor, expected);
 
--- Recaps, the report view and the purchase lists: read by the business like the tables under them,
+-- Recaps, the report view and the purchase lists: read by the admin like the tables under them,
 -- written by nobody.
 -- Views that group refuse writes outright (55000); the plain report view lacks the grant (42501).
 create temp table read_only_view (tbl text primary key, rows_a int, write_error text, insert_sql text, set_sql text);
@@ -115,25 +116,31 @@ union all select tbl, 'delete', format('delete from public.%I where id_usaha = '
 insert into expect
 select v.tbl, x.op, x.actor, replace(replace(x.expected, 'N', v.rows_a::text), 'W', v.write_error)
 from read_only_view v cross join (values
-  ('select', 'admin_a', 'rows=N'), ('select', 'staff_a', 'rows=N'), ('select', 'admin_b', 'rows=0'),
+  ('select', 'admin_a', 'rows=N'), ('select', 'staff_a', 'rows=0'), ('select', 'admin_b', 'rows=0'),
   ('select', 'staff_b', 'rows=0'), ('select', 'anon', 'error:42501'),
   ('insert', 'admin_a', 'error:W'), ('update', 'admin_a', 'error:W'), ('delete', 'admin_a', 'error:W'),
   ('insert', 'staff_a', 'error:W'), ('delete', 'admin_b', 'error:W'),
   ('insert', 'anon', 'error:W'), ('update', 'anon', 'error:W'), ('delete', 'anon', 'error:W')
 ) as x (op, actor, expected);
 
--- feedback: stored for its sender only, who alone reads it back.
+-- feedback: stored for its sender only, who alone reads it back; it names his own business or none.
 insert into probe values
   ('feedback', 'select', $$select 1 from public.feedback where id_usaha = 'USH-AAA-AAA-001'$$),
   ('feedback', 'insert own', $$insert into public.feedback (user_id, user_email, id_usaha, kategori, subject, message, rating, created_at) values (auth.uid(), 'x@example.test', 'USH-AAA-AAA-001', 'Saran', 's', 'm', 3, '2025-01-05 10:00')$$),
   ('feedback', 'insert without user', $$insert into public.feedback (kategori, subject, message) values ('Saran', 's', 'm')$$),
+  ('feedback', 'insert for business B', $$insert into public.feedback (user_id, id_usaha, kategori, subject, message) values (auth.uid(), 'USH-BBB-BBB-002', 'Saran', 's', 'm')$$),
+  ('feedback', 'insert for unknown business', $$insert into public.feedback (user_id, id_usaha, kategori, subject, message) values (auth.uid(), 'USH-ZZZ-ZZZ-999', 'Saran', 's', 'm')$$),
   ('feedback', 'insert as admin_a', $$insert into public.feedback (user_id, kategori, subject, message) values ('a0000000-0000-4000-8000-00000000000a', 'Saran', 's', 'm')$$),
   ('feedback', 'update', $$update public.feedback set message = 'x' where id_usaha = 'USH-AAA-AAA-001'$$),
   ('feedback', 'delete', $$delete from public.feedback where id_usaha = 'USH-AAA-AAA-001'$$);
 insert into expect values
   ('feedback', 'select', 'admin_a', 'rows=1'), ('feedback', 'select', 'staff_a', 'rows=1'),
   ('feedback', 'select', 'admin_b', 'rows=0'), ('feedback', 'select', 'anon', 'error:42501'),
-  ('feedback', 'insert own', 'staff_a', 'rows=1'), ('feedback', 'insert own', 'staff_b', 'rows=1'),
+  ('feedback', 'insert own', 'staff_a', 'rows=1'), ('feedback', 'insert own', 'admin_a', 'rows=1'),
+  ('feedback', 'insert own', 'staff_b', 'error:42501'), ('feedback', 'insert own', 'admin_b', 'error:42501'),
+  ('feedback', 'insert for business B', 'staff_b', 'rows=1'), ('feedback', 'insert for business B', 'staff_a', 'error:42501'),
+  ('feedback', 'insert for business B', 'admin_a', 'error:42501'),
+  ('feedback', 'insert for unknown business', 'staff_a', 'error:42501'),
   ('feedback', 'insert own', 'anon', 'error:42501'),
   ('feedback', 'insert without user', 'staff_a', 'rows=1'), ('feedback', 'insert without user', 'anon', 'error:42501'),
   ('feedback', 'insert as admin_a', 'admin_a', 'rows=1'), ('feedback', 'insert as admin_a', 'staff_a', 'error:42501'),
@@ -155,12 +162,15 @@ insert into expect values
   ('riwayat_total_hasil', 'update', 'admin_a', 'error:42501'), ('riwayat_total_hasil', 'update', 'staff_a', 'error:42501'),
   ('riwayat_total_hasil', 'delete', 'admin_a', 'error:42501'), ('riwayat_total_hasil', 'delete', 'anon', 'error:42501');
 
--- usaha: registration's narrow anonymous rights, the admin's edit of name and location.
+-- usaha: registration's narrow anonymous rights, the admin's edit of name and location. The next
+-- running number of this fixture is 003; no API role reads a secret's hash.
 insert into probe values
   ('usaha', 'select id and name', $$select id_usaha, nama_usaha from public.usaha where id_usaha = 'USH-AAA-AAA-001'$$),
   ('usaha', 'select all columns', $$select * from public.usaha where id_usaha = 'USH-AAA-AAA-001'$$),
+  ('usaha', 'select secret hash', $$select kunci_admin_hash from public.usaha where kunci_admin_hash is not null$$),
   ('usaha', 'select every business', $$select id_usaha from public.usaha$$),
-  ('usaha', 'insert', $$insert into public.usaha (id_usaha, nama_usaha, lokasi) values ('USH-BAR-USH-010', 'Baru', 'Sini')$$),
+  ('usaha', 'insert', $$insert into public.usaha (id_usaha, nama_usaha, lokasi, kunci_admin_hash) values ('USH-BAR-USH-003', 'Baru', 'Sini', pg_temp.kunci_hash('k'))$$),
+  ('usaha', 'insert without secret', $$insert into public.usaha (id_usaha, nama_usaha, lokasi) values ('USH-BAR-USH-003', 'Baru', 'Sini')$$),
   ('usaha', 'insert malformed id', $$insert into public.usaha (id_usaha, nama_usaha) values ('ush-bar-ush-10', 'Baru')$$),
   ('usaha', 'insert with timestamp', $$insert into public.usaha (id_usaha, updated_at) values ('USH-BAR-USH-011', now())$$),
   ('usaha', 'update', $$update public.usaha set nama_usaha = 'Ganti', lokasi = 'L', updated_at = '2025-01-01 10:00' where id_usaha = 'USH-AAA-AAA-001'$$),
@@ -171,9 +181,11 @@ insert into expect values
   ('usaha', 'select id and name', 'admin_b', 'rows=0'), ('usaha', 'select id and name', 'anon', 'rows=1'),
   ('usaha', 'select all columns', 'admin_a', 'rows=1'), ('usaha', 'select all columns', 'staff_a', 'rows=1'),
   ('usaha', 'select all columns', 'admin_b', 'rows=0'), ('usaha', 'select all columns', 'anon', 'error:42501'),
+  ('usaha', 'select secret hash', 'admin_a', 'rows=0'), ('usaha', 'select secret hash', 'staff_a', 'rows=0'),
+  ('usaha', 'select secret hash', 'admin_b', 'rows=0'), ('usaha', 'select secret hash', 'anon', 'error:42501'),
   ('usaha', 'select every business', 'staff_b', 'rows=1'), ('usaha', 'select every business', 'anon', 'rows=2'),
   ('usaha', 'insert', 'anon', 'rows=1'), ('usaha', 'insert', 'admin_a', 'error:42501'),
-  ('usaha', 'insert', 'staff_b', 'error:42501'),
+  ('usaha', 'insert', 'staff_b', 'error:42501'), ('usaha', 'insert without secret', 'anon', 'error:42501'),
   ('usaha', 'insert malformed id', 'anon', 'error:42501'), ('usaha', 'insert malformed id', 'postgres', 'error:23514'),
   ('usaha', 'insert with timestamp', 'anon', 'error:42501'),
   ('usaha', 'update', 'admin_a', 'rows=1'), ('usaha', 'update', 'staff_a', 'rows=0'),
@@ -183,13 +195,16 @@ insert into expect values
   ('usaha', 'delete', 'admin_a', 'error:42501'), ('usaha', 'delete', 'staff_a', 'error:42501'),
   ('usaha', 'delete', 'anon', 'error:42501');
 
--- profiles: one's own row, the admin's view of his business, and the fields nobody sets himself.
+-- profiles: one's own row, the admin's view of his business; the admin sets job titles, points and
+-- pay of every profile of it, his own included, staff set none.
 insert into probe values
   ('profiles', 'select', $$select 1 from public.profiles where id_usaha = 'USH-AAA-AAA-001'$$),
   ('profiles', 'insert', $$insert into public.profiles (id, nama) select id, 'x' from auth.users where email = 'staff.a@example.test' on conflict do nothing$$),
   ('profiles', 'update staff pay', $$update public.profiles set skor_mato = 7, total_hasil = 70000, jabatan = 'Koki', updated_at = '2025-01-05 10:00' where id = 'a0000000-0000-4000-8000-00000000005a'$$),
   ('profiles', 'update own pay', $$update public.profiles set total_hasil = 1 where id = auth.uid()$$),
   ('profiles', 'update own mato', $$update public.profiles set skor_mato = 99 where id = auth.uid()$$),
+  ('profiles', 'update own name only', $$update public.profiles set nama = 'Nama Baru', lokasi = 'Kota' where id = auth.uid()$$),
+  ('profiles', 'update admin pay', $$update public.profiles set skor_mato = 3, total_hasil = 30000 where id = 'a0000000-0000-4000-8000-00000000000a'$$),
   ('profiles', 'update own name', $$update public.profiles set nama = 'Nama Baru', lokasi = 'Kota', jabatan = 'Kasir' where id = auth.uid()$$),
   ('profiles', 'update staff name', $$update public.profiles set nama = 'Diganti' where id = 'a0000000-0000-4000-8000-00000000005a'$$),
   ('profiles', 'update own role', $$update public.profiles set role = 'admin_usaha' where id = auth.uid()$$),
@@ -204,9 +219,12 @@ insert into expect values
   ('profiles', 'update staff pay', 'admin_a', 'rows=1'), ('profiles', 'update staff pay', 'staff_a', 'error:42501'),
   ('profiles', 'update staff pay', 'admin_b', 'rows=0'), ('profiles', 'update staff pay', 'staff_b', 'rows=0'),
   ('profiles', 'update staff pay', 'anon', 'error:42501'),
-  ('profiles', 'update own pay', 'admin_a', 'error:42501'), ('profiles', 'update own pay', 'staff_a', 'error:42501'),
-  ('profiles', 'update own mato', 'admin_a', 'error:42501'), ('profiles', 'update own mato', 'staff_b', 'error:42501'),
-  ('profiles', 'update own name', 'admin_a', 'rows=1'), ('profiles', 'update own name', 'staff_a', 'rows=1'),
+  ('profiles', 'update own pay', 'admin_a', 'rows=1'), ('profiles', 'update own pay', 'staff_a', 'error:42501'),
+  ('profiles', 'update own mato', 'admin_a', 'rows=1'), ('profiles', 'update own mato', 'staff_b', 'error:42501'),
+  ('profiles', 'update admin pay', 'admin_a', 'rows=1'), ('profiles', 'update admin pay', 'staff_a', 'rows=0'),
+  ('profiles', 'update admin pay', 'admin_b', 'rows=0'),
+  ('profiles', 'update own name', 'admin_a', 'rows=1'), ('profiles', 'update own name', 'staff_a', 'error:42501'),
+  ('profiles', 'update own name only', 'admin_a', 'rows=1'), ('profiles', 'update own name only', 'staff_a', 'rows=1'),
   ('profiles', 'update own name', 'anon', 'error:42501'),
   ('profiles', 'update staff name', 'admin_a', 'error:42501'), ('profiles', 'update staff name', 'admin_b', 'rows=0'),
   ('profiles', 'update own role', 'staff_a', 'error:42501'), ('profiles', 'update own role', 'admin_a', 'error:42501'),
@@ -214,7 +232,7 @@ insert into expect values
   ('profiles', 'delete', 'admin_a', 'error:42501'), ('profiles', 'delete', 'staff_a', 'error:42501'),
   ('profiles', 'delete', 'anon', 'error:42501');
 
--- log_aktivitas: the business reads it; a row speaks only for its writer; nobody edits it.
+-- log_aktivitas: the admin reads it; a row speaks only for its writer; nobody edits it.
 insert into probe values
   ('log_aktivitas', 'select', $$select 1 from public.log_aktivitas where id_usaha = 'USH-AAA-AAA-001'$$),
   ('log_aktivitas', 'insert own', $$insert into public.log_aktivitas (user_id, nama, role, id_usaha, aktivitas, halaman, detail, waktu) values (auth.uid(), 'n', 'r', 'USH-AAA-AAA-001', 'Login', 'Auth', '', '2025-01-03 10:00')$$),
@@ -223,7 +241,7 @@ insert into probe values
   ('log_aktivitas', 'update', $$update public.log_aktivitas set detail = 'x' where id_usaha = 'USH-AAA-AAA-001'$$),
   ('log_aktivitas', 'delete', $$delete from public.log_aktivitas where id_usaha = 'USH-AAA-AAA-001'$$);
 insert into expect values
-  ('log_aktivitas', 'select', 'admin_a', 'rows=2'), ('log_aktivitas', 'select', 'staff_a', 'rows=2'),
+  ('log_aktivitas', 'select', 'admin_a', 'rows=2'), ('log_aktivitas', 'select', 'staff_a', 'rows=0'),
   ('log_aktivitas', 'select', 'admin_b', 'rows=0'), ('log_aktivitas', 'select', 'staff_b', 'rows=0'),
   ('log_aktivitas', 'select', 'anon', 'error:42501'),
   ('log_aktivitas', 'insert own', 'admin_a', 'rows=1'), ('log_aktivitas', 'insert own', 'staff_a', 'rows=1'),

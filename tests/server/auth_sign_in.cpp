@@ -99,7 +99,8 @@ void TestAuthSignIn::signIn()
         signUpAccount(email, u"rahasia123"_s,
                       {{u"nama"_s, admin ? u"Sari"_s : u"Budi"_s},
                        {u"role"_s, admin ? u"admin_usaha"_s : u"staff"_s},
-                       {u"id_usaha"_s, idUsaha}});
+                       {u"id_usaha"_s, idUsaha},
+                       {u"kunci_admin"_s, QString::fromLatin1(kTestAdminSecret)}});
     QVERIFY(!userId.isEmpty());
     const QByteArray uid = userId.toUtf8();
     if (kind == u"staff, no name"_s)

@@ -6,6 +6,7 @@
 #include "transaksi_entry_card.h"
 #include "widget/top_toast.h"
 
+#include "admin_secret.h"
 #include "await_task.h"
 #include "backend/backend.h"
 #include "preferences.h"
@@ -314,15 +315,17 @@ private slots:
                    + QString::number(QRandomGenerator::global()->bounded(100000, 999999));
         _userId = QUuid::createUuid().toString(QUuid::WithoutBraces);
         _email = u"penjualan."_s + _idUsaha.toLower() + u"@example.test"_s;
-        sql("insert into public.usaha (id_usaha, nama_usaha, lokasi) values ($1, 'Warung Uji', 'Kota Uji')",
-            {_idUsaha.toUtf8()});
+        sql("insert into public.usaha (id_usaha, nama_usaha, lokasi, kunci_admin_hash)"
+            " values ($1, 'Warung Uji', 'Kota Uji', $2)",
+            {_idUsaha.toUtf8(), QByteArray(kTestAdminSecretHash)});
         sql("insert into auth.users (id, aud, role, email, encrypted_password, raw_user_meta_data, raw_app_meta_data,"
             " email_confirmed_at) values ($1, 'authenticated', 'authenticated', $2,"
             " extensions.crypt($3, extensions.gen_salt('bf', 4)), $4, '{\"provider\":\"email\",\"providers\":[\"email\"]}',"
             " now())",
             {_userId.toUtf8(), _email.toUtf8(), QByteArray(kPassword),
              QJsonDocument(QJsonObject{{u"nama"_s, u"Admin Uji"_s}, {u"role"_s, u"admin_usaha"_s},
-                                       {u"id_usaha"_s, _idUsaha}})
+                                       {u"id_usaha"_s, _idUsaha},
+                                       {u"kunci_admin"_s, QString::fromLatin1(kTestAdminSecret)}})
                  .toJson(QJsonDocument::Compact)});
         _userToken = ServerProcess::token(
             QJsonObject{{u"sub"_s, _userId}, {u"role"_s, u"authenticated"_s}, {u"aud"_s, u"authenticated"_s}});

@@ -1,5 +1,7 @@
 #include "app_session.h"
 
+#include "admin_secret.h"
+
 #include "await_task.h"
 #include "backend/backend.h"
 
@@ -103,9 +105,10 @@ Admin signUpAdmin(const QString &namaUsaha, const QString &lokasi, const QString
         if (e.statusCode == 404)
             throw NoAuthService(e.what());
     }
-    exec(u"insert into public.usaha (id_usaha, nama_usaha, lokasi) values ($1, $2, $3)"_s,
-         {a.idUsaha, namaUsaha, lokasi});
-    const QJsonObject meta{{u"nama"_s, nama}, {u"role"_s, u"admin_usaha"_s}, {u"id_usaha"_s, a.idUsaha}};
+    exec(u"insert into public.usaha (id_usaha, nama_usaha, lokasi, kunci_admin_hash) values ($1, $2, $3, $4)"_s,
+         {a.idUsaha, namaUsaha, lokasi, QString::fromLatin1(kTestAdminSecretHash)});
+    const QJsonObject meta{{u"nama"_s, nama}, {u"role"_s, u"admin_usaha"_s}, {u"id_usaha"_s, a.idUsaha},
+                           {u"kunci_admin"_s, QString::fromLatin1(kTestAdminSecret)}};
     awaitTask(db.auth().signUp(a.email, a.password, meta));
     const AuthResponse r = awaitTask(db.auth().signInWithPassword(a.email, a.password));
     if (!r.user)

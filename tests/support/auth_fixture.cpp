@@ -67,8 +67,9 @@ QString makeUsaha(const std::optional<QString> &namaUsaha, const QString &lokasi
 {
     const QString id = u"USH-%1-%2-%3"_s.arg(randomLetters(3), randomLetters(3))
                            .arg(QRandomGenerator::global()->bounded(100, 999));
-    testSql("insert into public.usaha (id_usaha, nama_usaha, lokasi) values ($1, $2, $3)",
-            {id.toUtf8(), namaUsaha ? std::optional(namaUsaha->toUtf8()) : std::nullopt, lokasi.toUtf8()});
+    testSql("insert into public.usaha (id_usaha, nama_usaha, lokasi, kunci_admin_hash) values ($1, $2, $3, $4)",
+            {id.toUtf8(), namaUsaha ? std::optional(namaUsaha->toUtf8()) : std::nullopt, lokasi.toUtf8(),
+             QByteArray(kTestAdminSecretHash)});
     return id;
 }
 

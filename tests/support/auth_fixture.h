@@ -2,6 +2,8 @@
 
 // Accounts and businesses on the test's lorenta-server, for the sign-in and registration tests.
 
+#include "admin_secret.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -18,7 +20,8 @@ void initTestBackend();
 
 QString uniqueEmail(const QString &prefix);
 
-// A business row made directly in the database, under a fresh ID; returns the ID.
+// A business row made directly in the database, under a fresh ID, its admin's secret kTestAdminSecret;
+// returns the ID.
 QString makeUsaha(const std::optional<QString> &namaUsaha, const QString &lokasi = QStringLiteral("Kota Uji"));
 
 // Signs an account up through the auth service; returns its user ID, empty on failure.

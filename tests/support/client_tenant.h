@@ -2,6 +2,7 @@
 // A business with its admin, made straight in the throw-away database, for the backend client's
 // tests. Every call makes fresh IDs, so tests sharing the database never see each other's rows.
 
+#include "admin_secret.h"
 #include "pg.h"
 #include "server_fixture.h"
 
@@ -45,8 +46,9 @@ struct ClientTenant
         ClientTenant t;
         const QString n = QString::number(QRandomGenerator::global()->bounded(100000, 99999999));
         t.idUsaha = QStringLiteral("USH-CLT-TST-") + n;
-        pg.exec("insert into public.usaha (id_usaha, nama_usaha, lokasi) values ($1, 'Warung Uji', 'Kota')",
-                {t.idUsaha.toUtf8()});
+        pg.exec("insert into public.usaha (id_usaha, nama_usaha, lokasi, kunci_admin_hash) "
+                "values ($1, 'Warung Uji', 'Kota', $2)",
+                {t.idUsaha.toUtf8(), QByteArray(kTestAdminSecretHash)});
         if (!withUser)
             return t;
         t.userId = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -54,7 +56,8 @@ struct ClientTenant
         t.password = QStringLiteral("rahasia-") + n;
         const QJsonObject meta{{QStringLiteral("nama"), QStringLiteral("Admin ") + n},
                                {QStringLiteral("role"), QStringLiteral("admin_usaha")},
-                               {QStringLiteral("id_usaha"), t.idUsaha}};
+                               {QStringLiteral("id_usaha"), t.idUsaha},
+                               {QStringLiteral("kunci_admin"), QString::fromLatin1(kTestAdminSecret)}};
         pg.exec("insert into auth.users (id, aud, role, email, encrypted_password, email_confirmed_at, "
                 "raw_app_meta_data, raw_user_meta_data) values ($1, 'authenticated', 'authenticated', $2, "
                 "extensions.crypt($3, extensions.gen_salt('bf')), now(), "

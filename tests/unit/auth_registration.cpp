@@ -1,11 +1,12 @@
-// Claiming a business ID when another registration may take the same one, and telling an
-// already registered address from a new account.
+// Claiming a business ID when another registration may take the same one, the admin's registration
+// secret, and telling an already registered address from a new account.
 
 #include "pages/auth_registration.h"
 
 #include "await_task.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -18,6 +19,9 @@ private slots:
     void claimRetriesOnTakenId_data();
     void claimRetriesOnTakenId();
     void otherInsertErrorsNotRetried();
+    void adminSecretHash_data();
+    void adminSecretHash();
+    void adminSecretsAreFreshHex();
     void alreadyRegistered_data();
     void alreadyRegistered();
     void alreadyRegisteredError();
@@ -87,6 +91,32 @@ void TestAuthRegistration::otherInsertErrorsNotRetried()
     };
     QVERIFY_THROWS_EXCEPTION(PostgrestException, awaitTask(claimUsahaId(generate, insert)));
     QCOMPARE(generated, 1);
+}
+
+void TestAuthRegistration::adminSecretHash_data()
+{
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<QString>("hash");   // what the backend computes: encode(sha256(convert_to(s, 'UTF8')), 'hex')
+
+    QTest::newRow("ascii") << u"abc"_s << u"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"_s;
+    QTest::newRow("hashed as UTF-8") << u"kunci-\u00e9"_s
+                                     << u"4c13d1e05bb2cae9a23e795e8093b279480f1cd8f3aa401bfc4e62eb82d0f653"_s;
+}
+
+void TestAuthRegistration::adminSecretHash()
+{
+    QFETCH(QString, secret);
+    QFETCH(QString, hash);
+    QCOMPARE(::adminSecretHash(secret), hash);
+}
+
+void TestAuthRegistration::adminSecretsAreFreshHex()
+{
+    static const QRegularExpression hex(QRegularExpression::anchoredPattern(u"[0-9a-f]{64}"_s));
+    const QString a = newAdminSecret();
+    const QString b = newAdminSecret();
+    QVERIFY2(hex.match(a).hasMatch(), qPrintable(a));
+    QVERIFY(a != b);
 }
 
 void TestAuthRegistration::alreadyRegistered_data()

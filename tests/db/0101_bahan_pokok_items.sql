@@ -5,7 +5,8 @@ select plan(16);
 
 -- Business A: Sayur spelt with blanks and a tab over three days, an item renamed after its first
 -- row, the same item ID under two categories, and rows without a category or an item ID.
-insert into public.bahan_pokok (id, id_usaha, tanggal, jenis, id_bahan, nama_bahan, jumlah, satuan, harga, total) values
+insert into public.bahan_pokok (id, id_usaha, tanggal, jenis, id_bahan, nama_bahan, jumlah, satuan, harga, total)
+overriding system value values
   (101, 'USH-AAA-AAA-001', '2025-01-03', 'Sayur', 'A-SAY001', ' Bayam ', 2, ' ikat ', 5000, 10000),
   (102, 'USH-AAA-AAA-001', '2025-01-02', ' Sayur ', 'A-SAY001', 'Bayam Hijau', 1, 'ikat', 5000, 5000),
   (103, 'USH-AAA-AAA-001', '2025-01-04', E'Sayur\t', ' A-SAY002 ', 'Kangkung', 1, null, 4000, 4000),
@@ -36,7 +37,7 @@ select results_eq(
   'each item once per category, trimmed, named by its first stored row, without blank categories or IDs');
 reset role;
 select pg_temp.act_as('staff_a');
-select is((select count(*) from public.bahan_pokok_item_v), 4::bigint, 'the staff reads his business''s items');
+select is((select count(*) from public.bahan_pokok_item_v), 0::bigint, 'the staff reads none of his business''s items');
 reset role;
 select pg_temp.act_as('admin_b');
 select results_eq($$select jenis from public.bahan_pokok_kategori_v order by jenis$$,

@@ -200,7 +200,11 @@ LineChart::LineChart(LineChartLook look, QWidget *parent) : QWidget(parent), _lo
 
     _bar = new QScrollBar(Qt::Horizontal);
     _bar->hide();
-    connect(_bar, &QScrollBar::valueChanged, this, [this] { _showWindow(); });
+    connect(_bar, &QScrollBar::valueChanged, this, [this] {
+        // New data animates; scrolling only moves it.
+        _chart->setAnimationOptions(QChart::NoAnimation);
+        _showWindow();
+    });
 
     _empty = new QLabel(_look.emptyText);
     _empty->setAlignment(Qt::AlignCenter);
@@ -239,9 +243,11 @@ void LineChart::setData(LineChartData data)
     _yAxis->setRange(_data.yMin - pad, _data.yMax + pad);
 
     _chart->setAnimationOptions(QChart::SeriesAnimations);
-    _bar->setValue(0);
+    {
+        const QSignalBlocker block(_bar);
+        _bar->setValue(0);
+    }
     _layoutPlot();
-    _chart->setAnimationOptions(QChart::NoAnimation);
 }
 
 void LineChart::resizeEvent(QResizeEvent *event)

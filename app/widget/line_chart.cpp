@@ -1,0 +1,408 @@
+#include "line_chart.h"
+
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QEasingCurve>
+#include <QGraphicsRectItem>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScatterSeries>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double kHitPixels = 10;   // the pointer picks a day this close along x
+constexpr int kTopRoom = 12;        // half a value label above the top line
+constexpr int kRightRoom = 14;      // half a date label right of the last day
+constexpr int kAnimationMs = 150;
+constexpr double kDotRoom = 7;      // pixels: a dot's outer radius and a little
+
+QFont sized(QFont f, int pixels, QFont::Weight weight)
+{
+    f.setPixelSize(pixels);
+    f.setWeight(weight);
+    return f;
+}
+
+// Category labels must be unique: equal texts (the same day in two years, two grid values that
+// shorten alike) get invisible zero-width spaces appended.
+QString unique(const QString &text, QStringList &used)
+{
+    QString t = text;
+    while (used.contains(t))
+        t += QChar(0x200B);
+    used.append(t);
+    return t;
+}
+
+void clearCategories(QCategoryAxis *axis)
+{
+    for (const QString &label : axis->categoriesLabels())
+        axis->remove(label);
+}
+
+} // namespace
+
+// The tooltip: two centred lines on a dark rounded box, drawn over the chart.
+class LineChart::Tip final : public QWidget
+{
+public:
+    Tip(const LineChartLook &look, QWidget *parent) : QWidget(parent), _look(look)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    // Places the box above `point` (below when there is no room), kept inside `bounds`.
+    void show(const QString &title, const QString &value, QPointF point, const QRect &bounds)
+    {
+        _title = title;
+        _value = value;
+        const QFontMetrics tm(titleFont()), vm(valueFont());
+        // Two pixels of slack: advances are rounded, and the text must not be cut at its last letter.
+        const int textWidth = std::min(kMaxText, std::max(tm.horizontalAdvance(title), vm.horizontalAdvance(value)) + 2);
+        const QSize box(textWidth + 2 * kPadX, tm.height() + vm.height() + 2 * kPadY);
+        QPoint at(int(point.x() - box.width() / 2.0), int(point.y()) - kGap - box.height());
+        if (at.y() < bounds.top())
+            at.setY(int(point.y()) + kGap);
+        at.setX(std::clamp(at.x(), bounds.left(), std::max(bounds.left(), bounds.right() - box.width())));
+        at.setY(std::clamp(at.y(), bounds.top(), std::max(bounds.top(), bounds.bottom() - box.height())));
+        setGeometry(QRect(at, box));
+        QWidget::show();
+        raise();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(_look.tipBackground);
+        p.drawRoundedRect(rect(), 10, 10);
+        const QFontMetrics tm(titleFont()), vm(valueFont());
+        const QRect inner = rect().adjusted(kPadX, kPadY, -kPadX, -kPadY);
+        QColor dim(Qt::white);
+        dim.setAlphaF(0.7f);
+        p.setPen(dim);
+        p.setFont(titleFont());
+        p.drawText(QRect(inner.left(), inner.top(), inner.width(), tm.height()), Qt::AlignCenter,
+                   tm.elidedText(_title, Qt::ElideRight, inner.width()));
+        p.setPen(Qt::white);
+        p.setFont(valueFont());
+        p.drawText(QRect(inner.left(), inner.top() + tm.height(), inner.width(), vm.height()), Qt::AlignCenter,
+                   vm.elidedText(_value, Qt::ElideRight, inner.width()));
+    }
+
+private:
+    static constexpr int kPadX = 12, kPadY = 8, kGap = 8, kMaxText = 120;
+    QFont titleFont() const { return sized(font(), 11, QFont::DemiBold); }
+    QFont valueFont() const { return sized(font(), 14, QFont::ExtraBold); }
+
+    const LineChartLook &_look;
+    QString _title, _value;
+};
+
+LineChart::LineChart(LineChartLook look, QWidget *parent) : QWidget(parent), _look(std::move(look))
+{
+    _chart = new QChart;
+    _chart->legend()->hide();
+    _chart->setMargins({});
+    _chart->setBackgroundVisible(false);   // the card behind the chart shows through
+    _chart->setAnimationDuration(kAnimationMs);
+    _chart->setAnimationEasingCurve(QEasingCurve::Linear);
+
+    // The area fills from the line down to the bottom of the range, fading downwards.
+    _upper = new QLineSeries(this);
+    _lower = new QLineSeries(this);
+    _area = new QAreaSeries(_upper, _lower);
+    QColor top = _look.line, bottom = _look.line;
+    top.setAlphaF(0.25f);
+    bottom.setAlphaF(0.05f);
+    QLinearGradient fade(0, 0, 0, 1);
+    fade.setCoordinateMode(QGradient::ObjectBoundingMode);
+    fade.setColorAt(0, top);
+    fade.setColorAt(1, bottom);
+    _area->setBrush(fade);
+    _area->setPen(Qt::NoPen);
+
+    _line = new QLineSeries;
+    QPen linePen(_look.line, 3);
+    linePen.setCapStyle(Qt::RoundCap);
+    linePen.setJoinStyle(Qt::RoundJoin);
+    _line->setPen(linePen);
+
+    // A white dot of radius 3.8 in a 2.5 px ring: the pen straddles the marker's edge.
+    _dots = new QScatterSeries;
+    _dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    _dots->setMarkerSize(2 * 3.8 + 2.5);
+    _dots->setBrush(Qt::white);
+    _dots->setPen(QPen(_look.dotRing, 2.5));
+
+    _chart->addSeries(_area);
+    _chart->addSeries(_line);
+    _chart->addSeries(_dots);
+
+    const QColor text = palette().color(QPalette::WindowText);
+    _xAxis = new QCategoryAxis;
+    _yAxis = new QCategoryAxis;
+    for (QCategoryAxis *axis : {_xAxis, _yAxis}) {
+        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        axis->setLineVisible(false);
+        axis->setLabelsColor(text);
+        axis->setTitleBrush(text);
+        axis->setTitleFont(sized(font(), 12, QFont::Bold));
+    }
+    _xAxis->setGridLineVisible(false);
+    _xAxis->setLabelsFont(sized(font(), 12, QFont::DemiBold));
+    _xAxis->setTitleText(_look.dateTitle);
+    _yAxis->setLabelsFont(sized(font(), 11, QFont::Normal));
+    _yAxis->setTitleText(_look.valueTitle);
+    QPen gridPen(_look.grid, 1);
+    gridPen.setDashPattern({6, 6});
+    _yAxis->setGridLinePen(gridPen);
+    _chart->addAxis(_xAxis, Qt::AlignBottom);
+    _chart->addAxis(_yAxis, Qt::AlignLeft);
+    for (QAbstractSeries *s : _chart->series()) {
+        s->attachAxis(_xAxis);
+        s->attachAxis(_yAxis);
+    }
+
+    // The border on all four sides, above the series.
+    _border = new QGraphicsRectItem(_chart);
+    _border->setPen(QPen(_look.grid, 1));
+    _border->setZValue(100);
+
+    _view = new QChartView(_chart);
+    _view->setRenderHint(QPainter::Antialiasing);
+    _view->setFrameShape(QFrame::NoFrame);
+    _view->setBackgroundBrush(Qt::NoBrush);
+    _view->setStyleSheet(u"background: transparent"_s);
+    _view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _view->setFixedHeight(_look.height);
+    _view->setMouseTracking(true);
+    _view->viewport()->setMouseTracking(true);
+    _view->viewport()->installEventFilter(this);
+    _tip = new Tip(_look, _view->viewport());
+
+    _bar = new QScrollBar(Qt::Horizontal);
+    _bar->hide();
+    connect(_bar, &QScrollBar::valueChanged, this, [this] {
+        // New data animates; scrolling only moves it.
+        _chart->setAnimationOptions(QChart::NoAnimation);
+        _showWindow();
+    });
+
+    _empty = new QLabel(_look.emptyText);
+    _empty->setAlignment(Qt::AlignCenter);
+    _empty->setFixedHeight(_look.height);
+
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins({});
+    box->setSpacing(4);
+    box->addWidget(_view);
+    box->addWidget(_bar);
+    box->addWidget(_empty);
+    setData({});
+}
+
+LineChart::~LineChart() = default;
+
+void LineChart::setData(LineChartData data)
+{
+    _data = std::move(data);
+    const bool any = !_data.values.isEmpty();
+    _empty->setVisible(!any);
+    _view->setVisible(any);
+    _hideTip();
+
+    // A few pixels beyond the range at both ends, so the dots on the smallest and the largest
+    // value are drawn whole instead of cut in half by the border.
+    const double plotHeight = std::max(1, _look.height - kTopRoom - _look.dateStrip - _look.titleSpace);
+    const double span = std::max(_data.yMax - _data.yMin, 1e-9);
+    const double pad = span * kDotRoom / std::max(1.0, plotHeight - 2 * kDotRoom);
+    QStringList used;
+    clearCategories(_yAxis);
+    _floor = _data.yMin - pad;
+    _yAxis->setStartValue(_floor);
+    for (double tick : _data.yTicks)
+        _yAxis->append(unique(_look.valueText ? _look.valueText(tick) : QString::number(tick), used), tick);
+    _yAxis->setRange(_data.yMin - pad, _data.yMax + pad);
+
+    _chart->setAnimationOptions(QChart::SeriesAnimations);
+    {
+        const QSignalBlocker block(_bar);
+        _bar->setValue(0);
+    }
+    _layoutPlot();
+}
+
+void LineChart::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _layoutPlot();
+}
+
+bool LineChart::scrolls() const
+{
+    return !_data.values.isEmpty() && _data.neededWidth > width();
+}
+
+void LineChart::_layoutPlot()
+{
+    // The plot area is set by hand so the strips keep the sizes asked for, whatever the labels.
+    const QRectF plot(_look.titleSpace + _look.valueStrip, kTopRoom,
+                      std::max(1.0, double(width() - _look.titleSpace - _look.valueStrip - kRightRoom)),
+                      std::max(1.0, double(_look.height - kTopRoom - _look.dateStrip - _look.titleSpace)));
+    _plot = plot;
+    _chart->setPlotArea(plot);
+    _border->setRect(plot.adjusted(0.5, 0.5, -0.5, -0.5));
+
+    const bool scrolling = scrolls();
+    _bar->setVisible(scrolling);
+    if (scrolling) {
+        const int content = int(std::ceil(_data.values.size() * _look.daySpacing));
+        const QSignalBlocker block(_bar);
+        _bar->setRange(0, std::max(0, content - int(plot.width())));
+        _bar->setPageStep(int(plot.width()));
+        _bar->setSingleStep(int(_look.daySpacing));
+    } else {
+        const QSignalBlocker block(_bar);
+        _bar->setRange(0, 0);
+    }
+    _showWindow();
+}
+
+std::pair<double, double> LineChart::_xWindow() const
+{
+    const double n = _data.values.size();
+    if (!scrolls())
+        return {-0.5, n - 0.5};
+    const double first = -0.5 + _bar->value() / _look.daySpacing;
+    return {first, std::min(n - 0.5, first + _plot.width() / _look.daySpacing)};
+}
+
+void LineChart::_showWindow()
+{
+    _hideTip();
+    const qsizetype n = _data.values.size();
+    const auto [x0, x1] = _xWindow();
+    // One day beyond each edge keeps the line running to the border.
+    const int first = std::clamp(int(std::floor(x0)), 0, int(std::max<qsizetype>(0, n - 1)));
+    const int last = std::clamp(int(std::ceil(x1)), 0, int(std::max<qsizetype>(0, n - 1)));
+    QList<QPointF> points, floor;
+    for (int i = first; i <= last && i < n; ++i) {
+        points.append({double(i), _data.values.at(i)});
+        floor.append({double(i), _floor});
+    }
+    _firstShown = first;
+    _line->replace(points);
+    _upper->replace(points);
+    _lower->replace(floor);
+    _dots->replace(points);
+
+    QStringList used;
+    clearCategories(_xAxis);
+    _xAxis->setStartValue(x0);
+    for (int i = first; i <= last && i < n; ++i) {
+        const QString label = _data.labels.value(i);
+        if (!label.isEmpty() && i > x0 && i < x1)
+            _xAxis->append(unique(label, used), i);
+    }
+    _xAxis->setRange(x0, x1);
+}
+
+QRectF LineChart::plotArea() const
+{
+    const QRectF inScene = _chart->mapToScene(_chart->plotArea()).boundingRect();
+    const QRectF inView = _view->mapFromScene(inScene).boundingRect();
+    return inView.translated(_view->pos());
+}
+
+std::optional<QPointF> LineChart::pointPosition(int day) const
+{
+    if (day < 0 || day >= _data.values.size())
+        return std::nullopt;
+    const auto [x0, x1] = _xWindow();
+    if (day < x0 || day > x1)
+        return std::nullopt;
+    const QPointF inChart = _chart->mapToPosition({double(day), _data.values.at(day)}, _line);
+    return QPointF(_view->mapFromScene(_chart->mapToScene(inChart))) + _view->pos();
+}
+
+QWidget *LineChart::surface() const
+{
+    return _view->viewport();
+}
+
+bool LineChart::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _view->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+            _hover(static_cast<QMouseEvent *>(event)->position());
+            break;
+        case QEvent::Leave:
+            _hideTip();
+            break;
+        case QEvent::Wheel:
+            // A sideways wheel scrolls the days; an upright one is left to the page.
+            if (auto *wheel = static_cast<QWheelEvent *>(event); wheel->angleDelta().x() != 0 && _bar->isVisible()) {
+                _bar->setValue(_bar->value() - wheel->angleDelta().x() / 120 * _bar->singleStep());
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LineChart::_hover(QPointF at)
+{
+    // The viewport's coordinates are the view's: the view has no frame and does not scroll.
+    int best = -1;
+    double bestDx = kHitPixels;
+    const auto [x0, x1] = _xWindow();
+    for (int i = std::max(0, int(std::floor(x0))); i <= int(std::ceil(x1)) && i < _data.values.size(); ++i) {
+        const auto p = pointPosition(i);
+        if (!p)
+            continue;
+        const double dx = std::fabs(p->x() - _view->x() - at.x());
+        if (dx <= bestDx) {
+            bestDx = dx;
+            best = i;
+        }
+    }
+    if (best < 0) {
+        _hideTip();
+        return;
+    }
+    _tipDay = best;
+    const QPointF p = *pointPosition(best) - _view->pos();
+    const double y = _data.values.at(best);
+    _tip->show(_data.tips.value(best), _look.valueText ? _look.valueText(y) : QString::number(y), p,
+               _view->viewport()->rect());
+}
+
+void LineChart::_hideTip()
+{
+    _tipDay = -1;
+    if (_tip)
+        _tip->hide();
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+// The dashboards' line chart on Qt Charts: one series of daily values drawn as straight segments
+// over a fading area, a dot on every day, dashed horizontal grid lines, value labels at the left,
+// date labels at the bottom, and a tooltip for the day nearest the pointer along x (within 10 px).
+// A series wider than the widget scrolls sideways under a fixed value axis; only the days in view
+// are handed to the chart.
+//
+// The caller decides what is drawn: the y range and its grid lines, which days carry a label, the
+// texts and the sizes. Colours default to the chart's own look; text takes the widget's font and
+// palette.
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QGraphicsRectItem;
+class QLabel;
+class QScrollBar;
+
+class QChart;
+class QChartView;
+class QAreaSeries;
+class QCategoryAxis;
+class QLineSeries;
+class QScatterSeries;
+
+struct LineChartLook
+{
+    int height = 320;          // of the plot with its axes, scrollbar not included
+    double daySpacing = 34;    // pixels per day once the series scrolls
+    int valueStrip = 68;       // width of the value labels
+    int dateStrip = 38;        // height of the date labels
+    int titleSpace = 28;       // room of each axis name
+    QString valueTitle;        // left axis name, e.g. "Omzet"
+    QString dateTitle = QStringLiteral("Tanggal");
+    QString emptyText = QStringLiteral("Tidak ada data");
+    std::function<QString(double)> valueText;   // value labels and the tooltip's amount
+    QColor line = QColor(0x14, 0xB8, 0xA6);
+    QColor dotRing = QColor(0x0E, 0xA5, 0xA4);
+    QColor grid = QColor(0xE5, 0xE7, 0xEB);
+    QColor tipBackground = QColor(0x1F, 0x29, 0x37);
+};
+
+struct LineChartData
+{
+    QList<double> values;   // day i at x = i
+    QStringList labels;     // date label of day i, empty for none
+    QStringList tips;       // first tooltip line of day i
+    double yMin = 0;
+    double yMax = 1;
+    QList<double> yTicks;   // grid lines and value labels
+    double neededWidth = 0; // the width the whole series asks for; wider than the widget scrolls
+};
+
+class LineChart final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LineChart)
+public:
+    explicit LineChart(LineChartLook look, QWidget *parent = nullptr);
+    ~LineChart() override;
+
+    void setData(LineChartData data);
+
+    // Where things are, in this widget's coordinates (for tests and captures).
+    QRectF plotArea() const;
+    // The pixel of day i, none while it is scrolled out of view.
+    std::optional<QPointF> pointPosition(int day) const;
+    int tipDay() const { return _tipDay; }   // -1: no tooltip
+    bool scrolls() const;
+    QScrollBar *scrollBar() const { return _bar; }
+    QWidget *surface() const;   // receives the pointer
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class Tip;
+
+    void _layoutPlot();
+    void _showWindow();
+    void _hover(QPointF at);
+    void _hideTip();
+    std::pair<double, double> _xWindow() const;
+
+    const LineChartLook _look;
+    LineChartData _data;
+    QChart *_chart = nullptr;   // owned by the view
+    QChartView *_view = nullptr;
+    QLineSeries *_line = nullptr;
+    QLineSeries *_upper = nullptr;
+    QLineSeries *_lower = nullptr;
+    QAreaSeries *_area = nullptr;
+    QScatterSeries *_dots = nullptr;
+    QCategoryAxis *_xAxis = nullptr;
+    QCategoryAxis *_yAxis = nullptr;
+    QGraphicsRectItem *_border = nullptr;   // owned by the chart
+    QScrollBar *_bar = nullptr;
+    QLabel *_empty = nullptr;
+    Tip *_tip = nullptr;
+    double _floor = 0;     // bottom of the drawn range: the area fills down to it
+    QRectF _plot;          // the chart's plot area, in the chart's coordinates
+    int _tipDay = -1;
+    int _firstShown = 0;   // days in the chart's series: [_firstShown, _firstShown + count)
+};

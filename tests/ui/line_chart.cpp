@@ -1,0 +1,255 @@
+// The dashboards' line chart offscreen: every drawn day lies inside the plot area for the edge
+// data of both y-range rules, the tooltip picks a day within 10 px along x, and a long series
+// scrolls. Screenshots go to <build>/screenshots/line_chart_*.png for review.
+#include "model/chart_series.h"
+#include "widget/line_chart.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace chart_series;
+
+namespace {
+
+enum class Rule { Admin, Staff };
+
+LineChartData dataFor(const QList<double> &values, Rule rule, const ChartSizes &sizes, int firstDay = 1)
+{
+    QStringList days;
+    for (int i = 0; i < values.size(); ++i)
+        days.append(QDate(2024, 5, firstDay).addDays(i * 2).toString(Qt::ISODate));   // days apart
+    const YAxis y = rule == Rule::Admin ? spreadAxis(values) : staffAxis(values);
+    LineChartData d;
+    d.values = values;
+    d.labels = axisLabels(days, rule == Rule::Admin ? labelStep(int(days.size()), sizes.phone) : 1);
+    d.tips = tipTitles(days);
+    d.yMin = y.min;
+    d.yMax = y.max;
+    d.yTicks = gridValues(y);
+    d.neededWidth = neededWidth(int(days.size()), sizes.daySpacing);
+    return d;
+}
+
+LineChartLook lookFor(const ChartSizes &sizes, const QString &title)
+{
+    LineChartLook look;
+    look.height = sizes.height;
+    look.daySpacing = sizes.daySpacing;
+    look.valueStrip = sizes.valueStrip;
+    look.dateStrip = sizes.dateStrip;
+    look.valueTitle = title;
+    look.valueText = fmtShort;
+    return look;
+}
+
+void moveTo(QWidget *surface, QPointF at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, surface->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &move);
+}
+
+} // namespace
+
+class LineChartTest : public QObject
+{
+    Q_OBJECT
+private:
+    QString _dir;
+    std::unique_ptr<LineChart> _chart;
+
+    LineChart *show(const LineChartLook &look, const LineChartData &data, int width)
+    {
+        _chart = std::make_unique<LineChart>(look);
+        // White, as the card the dashboards put it in.
+        _chart->setAutoFillBackground(true);
+        QPalette white = _chart->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        _chart->setPalette(white);
+        _chart->resize(width, look.height + 24);
+        _chart->setData(data);
+        _chart->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(_chart.get())); }();
+        QTest::qWait(250);   // past the 150 ms series animation
+        return _chart.get();
+    }
+
+    void save(const QString &name)
+    {
+        const QString path = _dir + u"/line_chart_"_s + name + u".png"_s;
+        QVERIFY2(_chart->grab().save(path), qPrintable(path));
+    }
+
+    // Every day in view maps inside the plot area; returns how many were in view.
+    int checkInside()
+    {
+        const QRectF plot = _chart->plotArea().adjusted(-0.5, -0.5, 0.5, 0.5);
+        int shown = 0;
+        for (int i = 0; i < 5000; ++i) {
+            const auto p = _chart->pointPosition(i);
+            if (!p)
+                continue;
+            ++shown;
+            if (!plot.contains(*p)) {
+                QTest::qFail(qPrintable(u"day %1 at (%2, %3) lies outside the plot (%4, %5, %6 x %7)"_s.arg(i)
+                                            .arg(p->x()).arg(p->y()).arg(plot.x()).arg(plot.y())
+                                            .arg(plot.width()).arg(plot.height())),
+                             __FILE__, __LINE__);
+                return -1;
+            }
+        }
+        return shown;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        _dir = qEnvironmentVariable("LORENTA_BUILD_DIR", QDir::currentPath()) + u"/screenshots"_s;
+        QVERIFY(QDir().mkpath(_dir));
+    }
+    void cleanup() { _chart.reset(); }
+
+    void edgeData_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<int>("rule");
+        QTest::newRow("admin no rows") << QList<double>{} << int(Rule::Admin);
+        QTest::newRow("admin one day") << QList<double>{250000} << int(Rule::Admin);
+        QTest::newRow("admin losses") << QList<double>{-50000, 120000, 30000, -10000, 80000, 0, 45000}
+                                      << int(Rule::Admin);
+        QTest::newRow("admin all negative") << QList<double>{-3000, -1000, -2500, -4000} << int(Rule::Admin);
+        QTest::newRow("staff positive") << QList<double>{450000, 520000, 610000, 380000, 700000}
+                                        << int(Rule::Staff);
+        QTest::newRow("staff mixed") << QList<double>{-195000, 50000, 275000, 0} << int(Rule::Staff);
+        QTest::newRow("staff single zero") << QList<double>{0} << int(Rule::Staff);
+        QTest::newRow("staff all negative") << QList<double>{-120000, -40000} << int(Rule::Staff);
+    }
+    void edgeData()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(int, rule);
+        const QSize window(1280, 800);
+        const ChartSizes sizes = Rule(rule) == Rule::Admin ? adminSizes(window) : staffSizes(window);
+        show(lookFor(sizes, Rule(rule) == Rule::Admin ? u"Omzet"_s : u"Total Hasil"_s),
+             dataFor(values, Rule(rule), sizes), 1000);
+        QVERIFY(!_chart->scrolls());
+        QCOMPARE(checkInside(), int(values.size()));
+        if (values.size() == 1) {
+            // One day sits in the middle, both ways.
+            const QRectF plot = _chart->plotArea();
+            const QPointF p = *_chart->pointPosition(0);
+            QVERIFY2(std::abs(p.x() - plot.center().x()) < 1.5, qPrintable(QString::number(p.x())));
+            QVERIFY2(std::abs(p.y() - plot.center().y()) < 1.5, qPrintable(QString::number(p.y())));
+        }
+        save(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+    }
+
+    void tooltipWithinTenPixels_data()
+    {
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<int>("day");
+        QTest::newRow("8 px right") << 8.0 << 1;
+        QTest::newRow("8 px left") << -8.0 << 1;
+        QTest::newRow("right on it") << 0.0 << 1;
+        QTest::newRow("12 px right") << 12.0 << -1;
+        QTest::newRow("12 px left") << -12.0 << -1;
+    }
+    void tooltipWithinTenPixels()
+    {
+        QFETCH(double, offset);
+        QFETCH(int, day);
+        const ChartSizes sizes = adminSizes({1280, 800});
+        show(lookFor(sizes, u"Omzet"_s), dataFor({1500000, 999999, -2000}, Rule::Admin, sizes), 900);
+        QWidget *surface = _chart->surface();
+        const QPointF p = surface->mapFrom(_chart.get(), *_chart->pointPosition(1));
+        // Far above the line: only the distance along x counts.
+        moveTo(surface, {p.x() + offset, 20});
+        QCOMPARE(_chart->tipDay(), day);
+        if (day >= 0 && offset > 0) {
+            QTest::qWait(50);
+            save(u"tooltip"_s);
+        }
+    }
+
+    void tooltipStaysInside()
+    {
+        const ChartSizes sizes = adminSizes({1280, 800});
+        show(lookFor(sizes, u"Laba Bersih"_s), dataFor({3e9, 10, 20}, Rule::Admin, sizes), 700);
+        QWidget *surface = _chart->surface();
+        // The first day at the top-left corner: the box may not leave the chart.
+        const QPointF p = surface->mapFrom(_chart.get(), *_chart->pointPosition(0));
+        moveTo(surface, p);
+        QCOMPARE(_chart->tipDay(), 0);
+        QWidget *tip = nullptr;
+        for (QWidget *w : surface->findChildren<QWidget *>())
+            if (w->isVisible())
+                tip = w;
+        QVERIFY(tip);
+        QVERIFY2(surface->rect().contains(tip->geometry()), "the tooltip box stays inside the chart");
+        QTest::qWait(50);
+        save(u"tooltip_corner"_s);
+        const QPointF next = surface->mapFrom(_chart.get(), *_chart->pointPosition(1));
+        moveTo(surface, {(p.x() + next.x()) / 2, p.y()});   // halfway: away from both days
+        QCOMPARE(_chart->tipDay(), -1);
+        QVERIFY(!tip->isVisible());
+    }
+
+    void longSeriesScrolls()
+    {
+        // 40 days on a desktop need 1,440 px; the view is 700 wide.
+        const ChartSizes sizes = adminSizes({1280, 800});
+        QList<double> values;
+        for (int i = 0; i < 40; ++i)
+            values.append(100000 + 40000 * std::sin(i / 3.0) + 1500 * i);
+        show(lookFor(sizes, u"Omzet"_s), dataFor(values, Rule::Admin, sizes), 700);
+        QVERIFY(_chart->scrolls());
+        QVERIFY(_chart->scrollBar()->isVisible());
+        const int atStart = checkInside();
+        QVERIFY2(atStart > 5 && atStart < 40, qPrintable(QString::number(atStart)));
+        QVERIFY(_chart->pointPosition(0));
+        QVERIFY(!_chart->pointPosition(39));
+        // Days keep the spacing asked for.
+        QCOMPARE(qRound(_chart->pointPosition(1)->x() - _chart->pointPosition(0)->x()), qRound(sizes.daySpacing));
+        save(u"scroll_start"_s);
+
+        _chart->scrollBar()->setValue(_chart->scrollBar()->maximum());
+        QTest::qWait(50);
+        QVERIFY(checkInside() > 5);
+        QVERIFY(_chart->pointPosition(39));
+        QVERIFY(!_chart->pointPosition(0));
+        save(u"scroll_end"_s);
+    }
+
+    void widerWindowStopsScrolling()
+    {
+        const ChartSizes sizes = adminSizes({1280, 800});
+        QList<double> values(40, 1000.0);
+        show(lookFor(sizes, u"Omzet"_s), dataFor(values, Rule::Admin, sizes), 700);
+        QVERIFY(_chart->scrolls());
+        _chart->resize(1500, _chart->height());
+        QTest::qWait(50);
+        QVERIFY(!_chart->scrolls());
+        QVERIFY(!_chart->scrollBar()->isVisible());
+        QCOMPARE(checkInside(), 40);
+    }
+
+    void phoneSizes()
+    {
+        const ChartSizes sizes = adminSizes({390, 844});
+        QList<double> values;
+        for (int i = 0; i < 12; ++i)
+            values.append((i % 3 - 1) * 2500000.0 + i * 100000);
+        show(lookFor(sizes, u"Laba Bersih"_s), dataFor(values, Rule::Admin, sizes), 358);
+        QVERIFY(_chart->scrolls());
+        QVERIFY(checkInside() > 0);
+        save(u"phone"_s);
+    }
+};
+
+QTEST_MAIN(LineChartTest)
+#include "line_chart.moc"

@@ -40,6 +40,7 @@ HttpRequest toHttpRequest(const QHttpServerRequest &request)
             it.value() += ", " + value;
     }
     r.body = request.body();
+    r.peer = request.remoteAddress().toString();
     return r;
 }
 

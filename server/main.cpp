@@ -57,6 +57,7 @@ int main(int argc, char *argv[])
             *error = jwtStatusMessage(v.status);
         return v.ok() ? std::optional<QJsonObject>(std::move(v.claims)) : std::nullopt;
     });
+    realtime.setLimits({config.realtimeMaxBindings, config.realtimeMaxChannels, config.realtimeMaxSockets});
     if (QString e; !realtime.start(&e))
         err << "lorenta-server: realtime waits for the database: " << e << "\n";
     server.setWebSocketHandler([&realtime](QWebSocket *socket, QUrl) {

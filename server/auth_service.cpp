@@ -54,7 +54,33 @@ QJsonObject parseBody(const QByteArray &body)
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         fail(400, "bad_json", u"Could not parse request body as JSON: "_qs + error.errorString());
+    if (const QString field = fieldWithNul(doc.object()); !field.isEmpty())
+        fail(400, "validation_failed", field + u" must not contain the character U+0000"_qs);
     return doc.object();
+}
+
+QString nulIn(const QJsonValue &v, const QString &path)
+{
+    if (v.isString())
+        return v.toString().contains(QChar(0)) ? path : QString();
+    if (v.isArray()) {
+        const QJsonArray a = v.toArray();
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (QString p = nulIn(a.at(i), path + u'[' + QString::number(i) + u']'); !p.isEmpty())
+                return p;
+        }
+    }
+    if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            const QString p = path.isEmpty() ? it.key() : path + u'.' + it.key();
+            if (it.key().contains(QChar(0)))
+                return path.isEmpty() ? u"a field name"_qs : path;
+            if (QString found = nulIn(it.value(), p); !found.isEmpty())
+                return found;
+        }
+    }
+    return {};
 }
 
 QJsonObject parseObject(const QByteArray &text)
@@ -135,6 +161,11 @@ std::optional<AuthFailure> checkPasswordStrength(const QString &password)
                        QJsonObject{{u"weak_password"_qs, QJsonObject{{u"reasons"_qs, QJsonArray{u"length"_qs}}}}}};
 }
 
+QString fieldWithNul(const QJsonObject &body)
+{
+    return nulIn(body, {});
+}
+
 bool plausibleEmail(const QString &email)
 {
     static const QRegularExpression re(uR"(^[^@\s]+@[^@\s.]+(\.[^@\s.]+)+$)"_qs);
@@ -151,7 +182,9 @@ bool pkceVerifierMatches(const QString &method, const QString &challenge, const 
 
 AuthService::AuthService(const ServerConfig &config, PgPool &pool)
     : _config(config), _pool(pool),
-      _issuer(u"http://"_qs + config.listen.toString() + u':' + QString::number(config.port) + u"/auth/v1"_qs)
+      _issuer(u"http://"_qs + config.listen.toString() + u':' + QString::number(config.port) + u"/auth/v1"_qs),
+      _signInsPerEmail(config.signInAttemptsPerEmail, config.signInWindow),
+      _signInsPerClient(config.signInAttemptsPerClient, config.signInWindow)
 {
 }
 
@@ -194,7 +227,7 @@ HttpResponse AuthService::route(const HttpRequest &request, const QString &path,
     if (path == u"token") {
         const QString grant = QUrlQuery(QString::fromUtf8(request.rawQuery)).queryItemValue(u"grant_type"_qs);
         if (grant == u"password")
-            return passwordGrant(body, c);
+            return passwordGrant(request, body, c);
         if (grant == u"refresh_token")
             return refreshGrant(body, c);
         if (grant == u"pkce")
@@ -218,6 +251,9 @@ HttpResponse AuthService::signup(const HttpRequest &, const QJsonObject &body, P
         fail(400, "validation_failed", u"Signup requires a valid password"_qs);
     if (auto weak = checkPasswordStrength(password))
         throw AuthError{*weak};
+    if (password.toUtf8().size() > kMaxPasswordBytes)
+        fail(422, "validation_failed",
+             u"Password cannot be longer than "_qs + QString::number(kMaxPasswordBytes) + u" bytes"_qs);
     if (!plausibleEmail(email))
         fail(400, "validation_failed", u"Unable to validate email address: invalid format"_qs);
     const QJsonValue data = body.value(u"data");
@@ -269,13 +305,13 @@ HttpResponse AuthService::signup(const HttpRequest &, const QJsonObject &body, P
         const PgResult inserted = c.exec(
             "insert into auth.users (instance_id, aud, role, email, encrypted_password, raw_app_meta_data,"
             " raw_user_meta_data, email_confirmed_at, confirmation_token, confirmation_sent_at, last_sign_in_at)"
-            " values ($1::uuid, 'authenticated', 'authenticated', $2, extensions.crypt($3, extensions.gen_salt('bf')),"
+            " values ($1::uuid, 'authenticated', 'authenticated', $2, extensions.crypt($3, extensions.gen_salt('bf', $7::int)),"
             " '{\"provider\":\"email\",\"providers\":[\"email\"]}'::jsonb, $4::jsonb,"
             " case when $5::bool then now() end, $6, case when $5::bool then null else now() end,"
             " case when $5::bool then now() end) returning id",
             {QByteArray(kInstance), email.toUtf8(), password.toUtf8(),
              QJsonDocument(metadata).toJson(QJsonDocument::Compact), confirm ? "true" : "false",
-             confirm ? QByteArray() : hashedToken(email, token)});
+             confirm ? QByteArray() : hashedToken(email, token), QByteArray::number(_config.bcryptCost)});
         id = inserted.text(0, 0);
         c.exec("insert into auth.identities (provider_id, user_id, identity_data, provider, last_sign_in_at)"
                " values ($1::text, $1::uuid, jsonb_build_object('sub', $1::text, 'email', $2::text, 'email_verified', $3::bool,"
@@ -303,11 +339,27 @@ HttpResponse AuthService::signup(const HttpRequest &, const QJsonObject &body, P
     return jsonOk(session);
 }
 
-HttpResponse AuthService::passwordGrant(const QJsonObject &body, PgConnection &c)
+HttpResponse AuthService::passwordGrant(const HttpRequest &request, const QJsonObject &body, PgConnection &c)
 {
     const QString email = emailOf(body);
     const QString password = body.value(u"password").toString();
     if (email.isEmpty() || password.isEmpty())
+        fail(400, "invalid_credentials", u"Invalid login credentials"_qs);
+    // Every attempt counts as failed until its password is found right, so guesses sent all at
+    // once are counted too.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    auto tooMany = [](int seconds) {
+        fail(429, "over_request_rate_limit", u"For security purposes, you can only request this after "_qs
+                                                 + QString::number(seconds) + u" seconds."_qs);
+    };
+    if (const auto wait = _signInsPerEmail.take(email, now))
+        tooMany(*wait);
+    if (const auto wait = _signInsPerClient.take(request.peer, now)) {
+        _signInsPerEmail.giveBack(email);
+        tooMany(*wait);
+    }
+    // No stored password is longer; bcrypt would compare only the first 72 bytes of this one.
+    if (password.toUtf8().size() > kMaxPasswordBytes)
         fail(400, "invalid_credentials", u"Invalid login credentials"_qs);
     PgTransaction tx(c, false);
     const PgResult r = c.exec(
@@ -317,6 +369,8 @@ HttpResponse AuthService::passwordGrant(const QJsonObject &body, PgConnection &c
         {email.toUtf8(), password.toUtf8()});
     if (r.rows() == 0 || r.value(0, 1) != "t")
         fail(400, "invalid_credentials", u"Invalid login credentials"_qs);
+    _signInsPerEmail.forget(email);
+    _signInsPerClient.giveBack(request.peer);
     if (r.value(0, 3) == "t")
         fail(400, "user_banned", u"User is banned"_qs);
     if (r.value(0, 2) != "t")

@@ -1,6 +1,7 @@
 #pragma once
 // /auth/v1: sign-up, tokens (password, refresh, PKCE), the current user, logout, resend and
 // recovery over the auth schema, answered as the hosted auth service does.
+#include "attempt_limiter.h"
 #include "http_types.h"
 #include "server_config.h"
 
@@ -31,7 +32,7 @@ public:
 private:
     HttpResponse route(const HttpRequest &request, const QString &path, PgConnection &c);
     HttpResponse signup(const HttpRequest &request, const QJsonObject &body, PgConnection &c);
-    HttpResponse passwordGrant(const QJsonObject &body, PgConnection &c);
+    HttpResponse passwordGrant(const HttpRequest &request, const QJsonObject &body, PgConnection &c);
     HttpResponse refreshGrant(const QJsonObject &body, PgConnection &c);
     HttpResponse pkceGrant(const QJsonObject &body, PgConnection &c);
     HttpResponse user(const HttpRequest &request, PgConnection &c);
@@ -47,6 +48,8 @@ private:
     const ServerConfig _config;
     PgPool &_pool;
     const QString _issuer;
+    AttemptLimiter _signInsPerEmail;
+    AttemptLimiter _signInsPerClient;
 };
 
 // The error body: {code, message} for API version 2024-01-01 and later, the older
@@ -55,6 +58,11 @@ HttpResponse authErrorResponse(const AuthFailure &failure, bool versioned);
 
 // Password rules of the hosted default: at least 6 characters.
 std::optional<AuthFailure> checkPasswordStrength(const QString &password);
+// bcrypt reads no more than 72 bytes; a longer password would be cut without a word.
+inline constexpr qsizetype kMaxPasswordBytes = 72;
+// Where in a request body U+0000 appears ("password", "data.nama"), or empty when nowhere.
+// Such text would be cut at that character on its way to the database.
+QString fieldWithNul(const QJsonObject &body);
 bool plausibleEmail(const QString &email);
 // base64url(SHA-256(verifier)) without padding, compared with the stored challenge.
 bool pkceVerifierMatches(const QString &method, const QString &challenge, const QString &verifier);

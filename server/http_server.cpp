@@ -40,6 +40,7 @@ HttpRequest toHttpRequest(const QHttpServerRequest &request)
             it.value() += ", " + value;
     }
     r.body = request.body();
+    r.peer = request.remoteAddress().toString();
     return r;
 }
 
@@ -66,9 +67,20 @@ void HttpServer::setWebSocketHandler(WebSocketHandler handler)
     _webSocketHandler = std::move(handler);
 }
 
+void HttpServer::setUpgradeCheck(UpgradeCheck check)
+{
+    _upgradeCheck = std::move(check);
+}
+
 quint16 HttpServer::listenOn(const QHostAddress &address, quint16 port)
 {
-    return listen(address, port);
+    auto *gate = new UpgradeGateServer(kRealtimePath, _upgradeCheck, this);
+    if (!gate->listen(address, port)) {
+        delete gate;
+        return 0;
+    }
+    bind(gate);
+    return gate->serverPort();
 }
 
 void HttpServer::shutdown()

@@ -1,6 +1,7 @@
 #pragma once
 // The listener: parses HTTP with Qt, hands each request to a worker thread, writes the answer back.
 #include "http_types.h"
+#include "upgrade_gate.h"
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
@@ -28,6 +29,9 @@ public:
     ~HttpServer() override;
 
     void setWebSocketHandler(WebSocketHandler handler);
+    // Asked before a WebSocket upgrade on the realtime path; an answer refuses the upgrade.
+    // Set it before listenOn.
+    void setUpgradeCheck(UpgradeCheck check);
     quint16 listenOn(const QHostAddress &address, quint16 port);   // 0 on failure
     // Stops accepting connections and waits for requests in flight.
     void shutdown();
@@ -41,6 +45,7 @@ private:
 
     Handler _handler;
     WebSocketHandler _webSocketHandler;
+    UpgradeCheck _upgradeCheck;
     QThreadPool _workers;
     bool _stopping = false;
 };

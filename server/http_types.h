@@ -15,6 +15,7 @@ struct HttpRequest
     QByteArray rawQuery;                        // as received, still encoded
     QHash<QByteArray, QByteArray> headers;      // names lower-cased; repeated headers joined by ", "
     QByteArray body;
+    QString peer;                               // the client's IP address
 
     QByteArray header(const QByteArray &lowerName) const { return headers.value(lowerName); }
 };

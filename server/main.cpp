@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 #include <QThread>
 #include <QWebSocket>
@@ -57,10 +59,19 @@ int main(int argc, char *argv[])
             *error = jwtStatusMessage(v.status);
         return v.ok() ? std::optional<QJsonObject>(std::move(v.claims)) : std::nullopt;
     });
+    realtime.setLimits({config.realtimeMaxBindings, config.realtimeMaxChannels, config.realtimeMaxSockets});
     if (QString e; !realtime.start(&e))
         err << "lorenta-server: realtime waits for the database: " << e << "\n";
     server.setWebSocketHandler([&realtime](QWebSocket *socket, QUrl) {
         realtime.accept(std::unique_ptr<QWebSocket>(socket));
+    });
+    // Refused upgrades get an HTTP answer, as the hosted service gives them.
+    server.setUpgradeCheck([&realtime](const QUrl &url, const QString &peer) -> std::optional<HttpResponse> {
+        const std::optional<UpgradeRefusal> refused = realtime.refusal(url, peer);
+        if (!refused)
+            return std::nullopt;
+        return HttpResponse::json(refused->status, QJsonDocument(QJsonObject{{u"error"_qs, refused->error}})
+                                                       .toJson(QJsonDocument::Compact));
     });
 
     if (server.listenOn(config.listen, config.port) == 0) {

@@ -20,6 +20,25 @@ constexpr Option kOptions[] = {
     {"data-dir", "LORENTA_DATA_DIR", false}, {"listen", "LORENTA_LISTEN", false},
     {"jwt-secret", "LORENTA_JWT_SECRET", false}, {"max-rows", "LORENTA_MAX_ROWS", false},
     {"jwt-exp", "LORENTA_JWT_EXP", false}, {"require-email-confirmation", "LORENTA_REQUIRE_CONFIRMATION", true},
+    {"bcrypt-cost", "LORENTA_BCRYPT_COST", false},
+    {"sign-in-attempts-per-email", "LORENTA_SIGN_IN_ATTEMPTS_PER_EMAIL", false},
+    {"sign-in-attempts-per-client", "LORENTA_SIGN_IN_ATTEMPTS_PER_CLIENT", false},
+    {"sign-in-window", "LORENTA_SIGN_IN_WINDOW", false},
+    {"realtime-max-bindings", "LORENTA_REALTIME_MAX_BINDINGS", false},
+    {"realtime-max-channels", "LORENTA_REALTIME_MAX_CHANNELS", false},
+    {"realtime-max-sockets", "LORENTA_REALTIME_MAX_SOCKETS", false},
+};
+
+// Whole-number settings: where each goes and the range it must lie in.
+struct IntSetting { const char *name; int ServerConfig::*field; int min; int max; };
+constexpr IntSetting kIntSettings[] = {
+    {"bcrypt-cost", &ServerConfig::bcryptCost, 4, 31},   // what pgcrypto's gen_salt('bf', n) takes
+    {"sign-in-attempts-per-email", &ServerConfig::signInAttemptsPerEmail, 1, 1'000'000},
+    {"sign-in-attempts-per-client", &ServerConfig::signInAttemptsPerClient, 1, 1'000'000},
+    {"sign-in-window", &ServerConfig::signInWindow, 1, 24 * 3600},
+    {"realtime-max-bindings", &ServerConfig::realtimeMaxBindings, 1, 100'000},
+    {"realtime-max-channels", &ServerConfig::realtimeMaxChannels, 1, 100'000},
+    {"realtime-max-sockets", &ServerConfig::realtimeMaxSockets, 1, 100'000},
 };
 
 std::optional<int> positiveInt(const QString &text, int max)
@@ -30,6 +49,15 @@ std::optional<int> positiveInt(const QString &text, int max)
         return std::nullopt;
     return v;
 }
+
+std::optional<int> intInRange(const QString &text, int min, int max)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < min || v > max)
+        return std::nullopt;
+    return v;
+}
 } // namespace
 
 QString serverUsage()
@@ -37,10 +65,18 @@ QString serverUsage()
     return QStringLiteral(
         "Usage: lorenta-server --db CONNINFO --port P --data-dir DIR [--listen 127.0.0.1]\n"
         "                      [--jwt-secret S] [--max-rows 1000] [--jwt-exp 3600]\n"
-        "                      [--require-email-confirmation]\n"
+        "                      [--require-email-confirmation] [--bcrypt-cost 10]\n"
+        "                      [--sign-in-attempts-per-email 10] [--sign-in-attempts-per-client 30]\n"
+        "                      [--sign-in-window 300] [--realtime-max-bindings 100]\n"
+        "                      [--realtime-max-channels 100] [--realtime-max-sockets 20]\n"
         "Each option can also come from the environment: LORENTA_DB, LORENTA_PORT, LORENTA_DATA_DIR,\n"
         "LORENTA_LISTEN, LORENTA_JWT_SECRET, LORENTA_MAX_ROWS, LORENTA_JWT_EXP,\n"
-        "LORENTA_REQUIRE_CONFIRMATION=1.\n"
+        "LORENTA_REQUIRE_CONFIRMATION=1, LORENTA_BCRYPT_COST, LORENTA_SIGN_IN_ATTEMPTS_PER_EMAIL,\n"
+        "LORENTA_SIGN_IN_ATTEMPTS_PER_CLIENT, LORENTA_SIGN_IN_WINDOW, LORENTA_REALTIME_MAX_BINDINGS,\n"
+        "LORENTA_REALTIME_MAX_CHANNELS, LORENTA_REALTIME_MAX_SOCKETS.\n"
+        "Failed password sign-ins beyond the attempts per e-mail address or per client address within\n"
+        "the window (seconds) are answered 429. The realtime caps are bindings per join, channels per\n"
+        "socket and sockets per client address.\n"
         "Without a secret one is generated into DIR/jwt_secret at first start. Once listening the\n"
         "server writes the anonymous key to DIR/anon_key and then DIR/ready.\n");
 }
@@ -120,6 +156,15 @@ std::variant<ServerConfig, ConfigError> parseServerConfig(const QStringList &arg
         if (!exp)
             return ConfigError{u"--jwt-exp must be a positive number of seconds"_qs};
         config.jwtExp = *exp;
+    }
+    for (const IntSetting &setting : kIntSettings) {
+        const QString name = QLatin1String(setting.name);
+        if (!values.contains(name))
+            continue;
+        const auto v = intInRange(values.value(name), setting.min, setting.max);
+        if (!v)
+            return ConfigError{u"--%1 must be a whole number from %2 to %3"_qs.arg(name).arg(setting.min).arg(setting.max)};
+        config.*setting.field = *v;
     }
     config.jwtSecret = values.value(u"jwt-secret"_qs).toUtf8();
     if (!config.jwtSecret.isEmpty() && config.jwtSecret.size() < kMinSecretLength)

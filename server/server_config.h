@@ -19,6 +19,17 @@ struct ServerConfig
     int maxRows = 1000;
     int jwtExp = 3600;
     bool requireEmailConfirmation = false;
+    int bcryptCost = 10;                      // work factor of stored password hashes
+    // Failed password sign-ins allowed within signInWindow seconds, per e-mail address and per
+    // client address; further attempts are answered 429 until the window has moved on.
+    int signInAttemptsPerEmail = 10;
+    int signInAttemptsPerClient = 30;
+    int signInWindow = 300;
+    // Realtime caps: postgres_changes bindings in one join, channels of one socket, and open
+    // sockets from one client address.
+    int realtimeMaxBindings = 100;
+    int realtimeMaxChannels = 100;
+    int realtimeMaxSockets = 20;
     bool help = false;
 };
 

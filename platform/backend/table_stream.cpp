@@ -115,6 +115,13 @@ void TableStream::start()
         if (self)
             self->_onChange(c);
     });
+    // A delete from a table with row security carries only its key, so no filter on another
+    // column ever matches it: hear every delete, and those of rows not held remove nothing.
+    if (!filter.isEmpty())
+        _channel->onPostgresChanges(ChangeEvent::Delete, u"public"_s, _table, QString(), [self](const PostgresChange &c) {
+            if (self)
+                self->_onChange(c);
+        });
     _channel->subscribe([self](ChannelStatus status, const QString &error) {
         if (!self || self->_stopping)
             return;

@@ -126,6 +126,12 @@ bool ChangeFeed::_connect(QString *error)
     }
     _notifier = new QSocketNotifier(PQsocket(_listen.get()), QSocketNotifier::Read, this);
     connect(_notifier, &QSocketNotifier::activated, this, &ChangeFeed::_readNotifications);
+    if (_listenLost) {
+        _listenLost = false;
+        const auto subs = std::exchange(_subs, {});
+        for (const auto &[key, sub] : subs)
+            emit dropped(sub.session, sub.topic, sub.serial);
+    }
     return true;
 }
 
@@ -148,11 +154,12 @@ void ChangeFeed::_readNotifications()
 {
     if (!_listen)
         return;
-    if (!PQconsumeInput(_listen.get())) {
+    if (!PQconsumeInput(_listen.get()) || PQstatus(_listen.get()) != CONNECTION_OK) {
         qWarning("realtime: lost the change feed connection (%s); reconnecting",
                  qPrintable(QString::fromUtf8(PQerrorMessage(_listen.get())).trimmed()));
         _notifier->setEnabled(false);
         _listen.reset();
+        _listenLost = true;
         _retryLater();
         return;
     }
@@ -168,7 +175,7 @@ void ChangeFeed::subscribe(const Subscription &subscription, quint64 serial)
     QString error;
     if (_db && PQstatus(_db.get()) != CONNECTION_OK)
         PQreset(_db.get());
-    if (!_db || PQstatus(_db.get()) != CONNECTION_OK) {
+    if (!_listen || !_db || PQstatus(_db.get()) != CONNECTION_OK) {
         error = u"Realtime is not connected to the database"_s;
     } else {
         _tables.clear();   // columns or policies may have changed since
@@ -179,30 +186,54 @@ void ChangeFeed::subscribe(const Subscription &subscription, quint64 serial)
                                          {subscription.role.toUtf8()});
         if (!db::ok(role.get()) || PQntuples(role.get()) != 1)
             error = u"Unknown role in JWT: %1"_s.arg(subscription.role);
+        QHash<QString, QString> checked;
         for (const ChangeBinding &b : subscription.bindings) {
             if (error.isEmpty())
-                error = _checkBinding(b);
+                error = _checkBinding(b, subscription.role, checked);
         }
     }
-    if (error.isEmpty())
-        _subs[{subscription.session, subscription.topic}] = subscription;
+    if (error.isEmpty()) {
+        Subscription &stored = _subs[{subscription.session, subscription.topic}];
+        stored = subscription;
+        stored.serial = serial;
+    }
     emit subscribed(subscription.session, subscription.topic, serial, error);
 }
 
-QString ChangeFeed::_checkBinding(const ChangeBinding &b)
+// Whether the role may read what the binding names: the schema, any column of the table, and
+// the filter's column. A binding is refused when it could never deliver, and a filter on a
+// column hidden from the role would tell him its values. `checked` keeps answers of one join,
+// whose bindings often name the same table.
+QString ChangeFeed::_checkBinding(const ChangeBinding &b, const QString &role, QHash<QString, QString> &checked)
 {
-    const db::Result schema = db::exec(_db.get(), "select 1 from pg_namespace where nspname = $1", {b.schema.toUtf8()});
-    if (!db::ok(schema.get()) || PQntuples(schema.get()) != 1)
-        return u"Unable to subscribe to changes: schema \"%1\" does not exist"_s.arg(b.schema);
-    if (b.table.isEmpty())
-        return {};
-    const TableInfo *info = _tableInfo(b.schema, b.table);
-    if (!info)
-        return u"Unable to subscribe to changes: table \"%1.%2\" does not exist"_s.arg(b.schema, b.table);
-    if (b.filter && columnType(*info, b.filter->column).isEmpty())
-        return u"Unable to subscribe to changes: column \"%1\" of filter is not in table \"%2\""_s.arg(
-            b.filter->column, b.table);
-    return {};
+    const QString key = b.schema + u'\n' + b.table + u'\n' + (b.filter ? b.filter->column : QString());
+    if (const auto it = checked.constFind(key); it != checked.constEnd())
+        return *it;
+    QString error;
+    const db::Result schema = db::exec(_db.get(),
+                                       "select has_schema_privilege($2::name, n.oid, 'USAGE') from pg_namespace n"
+                                       " where nspname = $1",
+                                       {b.schema.toUtf8(), role.toUtf8()});
+    const TableInfo *info = b.table.isEmpty() ? nullptr : _tableInfo(b.schema, b.table);
+    if (!db::ok(schema.get()) || PQntuples(schema.get()) != 1) {
+        error = u"Unable to subscribe to changes: schema \"%1\" does not exist"_s.arg(b.schema);
+    } else if (db::value(schema.get(), 0, 0) != "t") {
+        error = u"Unable to subscribe to changes: role %1 may not use schema \"%2\""_s.arg(role, b.schema);
+    } else if (!b.table.isEmpty() && !info) {
+        error = u"Unable to subscribe to changes: table \"%1.%2\" does not exist"_s.arg(b.schema, b.table);
+    } else if (info) {
+        const QStringList readable = _selectableColumns(role, b.schema, b.table);
+        if (readable.isEmpty())
+            error = u"Unable to subscribe to changes: role %1 may not read table \"%2.%3\""_s.arg(role, b.schema, b.table);
+        else if (b.filter && columnType(*info, b.filter->column).isEmpty())
+            error = u"Unable to subscribe to changes: column \"%1\" of filter is not in table \"%2\""_s.arg(
+                b.filter->column, b.table);
+        else if (b.filter && !readable.contains(b.filter->column))
+            error = u"Unable to subscribe to changes: role %1 may not read column \"%2\" of filter"_s.arg(
+                role, b.filter->column);
+    }
+    checked.insert(key, error);
+    return error;
 }
 
 void ChangeFeed::updateClaims(quint64 session, const QString &topic, const QString &role, const QByteArray &claims)
@@ -333,53 +364,58 @@ void ChangeFeed::_handleChange(const QByteArray &payload)
             return;   // gone again before we got to it
         record = *full;
     }
-    const QJsonObject &filtered = isDelete ? oldRecord : record;
     const QString commitTimestamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 
-    // Everything but visibility depends on the role only; visibility on the claims as well.
+    // What goes out depends on the role only; visibility on the claims as well.
     QHash<QString, std::optional<QJsonObject>> dataByRole;
+    auto dataFor = [&](const QString &role) -> std::optional<QJsonObject> {
+        if (const auto it = dataByRole.constFind(role); it != dataByRole.constEnd())
+            return *it;
+        std::optional<QJsonObject> data;
+        const QStringList cols = _selectableColumns(role, schema, table);
+        const bool keyVisible = std::all_of(info.primaryKey.cbegin(), info.primaryKey.cend(),
+                                            [&](const QString &k) { return cols.contains(k); });
+        // Without a key no row can be checked: such a table sends nothing.
+        if (!info.primaryKey.isEmpty() && keyVisible) {
+            QJsonArray columns;
+            for (const QJsonValue &c : info.columns) {
+                if (cols.contains(c[u"name"_s].toString()))
+                    columns.append(c);
+            }
+            QJsonObject d{{u"schema"_s, schema}, {u"table"_s, table}, {u"commit_timestamp"_s, commitTimestamp},
+                          {u"type"_s, type}, {u"columns"_s, columns}, {u"errors"_s, QJsonValue::Null}};
+            if (!isDelete)
+                d.insert(u"record"_s, only(record, cols));
+            if (type != u"INSERT") {
+                // The old row beyond its key is shown only where the hosted service shows it.
+                const bool wholeOld = info.replicaFull && !info.rowSecurity;
+                d.insert(u"old_record"_s, only(oldRecord, wholeOld ? cols : info.primaryKey));
+            }
+            data = d;
+        }
+        return *dataByRole.insert(role, data);
+    };
     QHash<QByteArray, bool> visibleByClaims;
     for (const auto &[key, sub] : _subs) {
+        if (std::none_of(sub.bindings.cbegin(), sub.bindings.cend(), wants))
+            continue;
+        const std::optional<QJsonObject> data = dataFor(sub.role);
+        if (!data)
+            continue;
+        // Filters see what the subscriber is sent and nothing more: on a delete from a table
+        // with row security that is the key, so other columns cannot be probed through them.
+        const QJsonObject shown = data->value(isDelete ? "old_record"_L1 : "record"_L1).toObject();
         QJsonArray ids;
         for (const ChangeBinding &b : sub.bindings) {
             if (!wants(b))
                 continue;
-            if (b.filter && !changeFilterMatches(*b.filter, filtered.value(b.filter->column),
+            if (b.filter && !changeFilterMatches(*b.filter, shown.value(b.filter->column),
                                                  columnType(info, b.filter->column)))
                 continue;
             if (!ids.contains(b.id))
                 ids.append(b.id);
         }
         if (ids.isEmpty())
-            continue;
-
-        if (!dataByRole.contains(sub.role)) {
-            std::optional<QJsonObject> data;
-            const QStringList cols = _selectableColumns(sub.role, schema, table);
-            const bool keyVisible = std::all_of(info.primaryKey.cbegin(), info.primaryKey.cend(),
-                                                [&](const QString &k) { return cols.contains(k); });
-            // Without a key no row can be checked: such a table sends nothing.
-            if (!info.primaryKey.isEmpty() && keyVisible) {
-                QJsonArray columns;
-                for (const QJsonValue &c : info.columns) {
-                    if (cols.contains(c[u"name"_s].toString()))
-                        columns.append(c);
-                }
-                QJsonObject d{{u"schema"_s, schema}, {u"table"_s, table}, {u"commit_timestamp"_s, commitTimestamp},
-                              {u"type"_s, type}, {u"columns"_s, columns}, {u"errors"_s, QJsonValue::Null}};
-                if (!isDelete)
-                    d.insert(u"record"_s, only(record, cols));
-                if (type != u"INSERT") {
-                    // The old row beyond its key is shown only where the hosted service shows it.
-                    const bool wholeOld = info.replicaFull && !info.rowSecurity;
-                    d.insert(u"old_record"_s, only(oldRecord, wholeOld ? cols : info.primaryKey));
-                }
-                data = d;
-            }
-            dataByRole.insert(sub.role, data);
-        }
-        const std::optional<QJsonObject> &data = dataByRole[sub.role];
-        if (!data)
             continue;
         // Deletes are not checked: the row is gone, and only its key goes out.
         if (!isDelete) {

@@ -50,6 +50,9 @@ signals:
     void subscribed(quint64 session, const QString &topic, quint64 serial, const QString &error);
     // data is the "data" object of a postgres_changes message; ids the matching binding ids.
     void change(quint64 session, const QString &topic, const QJsonArray &ids, const QJsonObject &data);
+    // Sent for every subscription once the feed is listening again after losing its connection:
+    // what changed meanwhile was never heard, so the subscription is gone.
+    void dropped(quint64 session, const QString &topic, quint64 serial);
 
 private:
     bool _connect(QString *error);
@@ -57,7 +60,7 @@ private:
     void _readNotifications();
     void _handleChange(const QByteArray &payload);
     const TableInfo *_tableInfo(const QString &schema, const QString &table);
-    QString _checkBinding(const ChangeBinding &b);
+    QString _checkBinding(const ChangeBinding &b, const QString &role, QHash<QString, QString> &checked);
     std::optional<QJsonObject> _rereadRow(const QString &schema, const QString &table, const TableInfo &info,
                                           const QJsonObject &key);
     QStringList _selectableColumns(const QString &role, const QString &schema, const QString &table);
@@ -70,6 +73,7 @@ private:
     QSocketNotifier *_notifier = nullptr;
     QTimer *_retry = nullptr;
     bool _startReported = false;
+    bool _listenLost = false;
     std::map<std::pair<quint64, QString>, Subscription> _subs;
     QHash<QString, TableInfo> _tables;    // "schema.table"; cleared on every subscribe
 };

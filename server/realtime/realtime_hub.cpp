@@ -42,6 +42,10 @@ RealtimeHub::RealtimeHub(QByteArray conninfo, TokenVerifier verifier, QObject *p
                 else if (error.isEmpty())
                     unsubscribe(session, topic);
             });
+    connect(_feed, &ChangeFeed::dropped, this, [this](quint64 session, const QString &topic, quint64 serial) {
+        if (RealtimeSession *s = _sessions.value(session))
+            s->dropped(topic, serial, u"Realtime lost its database connection; changes may have been missed"_s);
+    });
     _thread.start();
 }
 
@@ -72,21 +76,17 @@ bool RealtimeHub::start(QString *error)
     return ok;
 }
 
-bool RealtimeHub::acceptsUrl(const QUrl &url, QString *error) const
+std::optional<UpgradeRefusal> RealtimeHub::refusal(const QUrl &url, const QString &peer) const
 {
     const QUrlQuery q = queryOf(url);
-    if (!phoenixVsnFromString(q.queryItemValue(u"vsn"_s))) {
-        if (error)
-            *error = u"Unsupported serializer version %1"_s.arg(q.queryItemValue(u"vsn"_s));
-        return false;
-    }
+    if (!phoenixVsnFromString(q.queryItemValue(u"vsn"_s)))
+        return UpgradeRefusal{400, u"Unsupported serializer version %1"_s.arg(q.queryItemValue(u"vsn"_s))};
     const TokenCheck check = checkToken(q.queryItemValue(u"apikey"_s, QUrl::FullyDecoded));
-    if (!check.claims) {
-        if (error)
-            *error = check.error;
-        return false;
-    }
-    return true;
+    if (!check.claims)
+        return UpgradeRefusal{401, check.error};
+    if (_socketsByPeer.value(peer) >= _limits.socketsPerClient)
+        return UpgradeRefusal{429, u"Too many connections: at most %1 from one address"_s.arg(_limits.socketsPerClient)};
+    return std::nullopt;
 }
 
 void RealtimeHub::accept(std::unique_ptr<QWebSocket> socket)
@@ -95,9 +95,9 @@ void RealtimeHub::accept(std::unique_ptr<QWebSocket> socket)
         return;
     socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
     const QUrl url = socket->requestUrl();
-    QString error;
-    if (!acceptsUrl(url, &error)) {
-        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, error);
+    const QString peer = socket->peerAddress().toString();
+    if (const std::optional<UpgradeRefusal> refused = refusal(url, peer)) {
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, refused->error);
         // Let the close frame go out before the socket goes.
         QWebSocket *raw = socket.release();
         connect(raw, &QWebSocket::disconnected, raw, &QObject::deleteLater);
@@ -111,12 +111,19 @@ void RealtimeHub::accept(std::unique_ptr<QWebSocket> socket)
     session->setParent(this);
     connect(session, &RealtimeSession::closed, this, &RealtimeHub::_sessionClosed);
     _sessions.insert(id, session);
+    _peerOf.insert(id, peer);
+    ++_socketsByPeer[peer];
 }
 
 void RealtimeHub::_sessionClosed(quint64 id)
 {
     if (RealtimeSession *s = _sessions.take(id))
         s->deleteLater();
+    if (const auto peer = _peerOf.constFind(id); peer != _peerOf.constEnd()) {
+        if (--_socketsByPeer[*peer] <= 0)
+            _socketsByPeer.remove(*peer);
+        _peerOf.erase(peer);
+    }
     QMetaObject::invokeMethod(_feed, [feed = _feed, id] { feed->dropSession(id); }, Qt::QueuedConnection);
 }
 

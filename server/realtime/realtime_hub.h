@@ -29,6 +29,22 @@ struct TokenCheck
     QString error;
 };
 
+// How much one client may hold: postgres_changes bindings in one join, channels on one socket,
+// open sockets from one address. Past a cap the join or the upgrade is refused.
+struct RealtimeLimits
+{
+    int bindingsPerJoin = 100;
+    int channelsPerSocket = 100;
+    int socketsPerClient = 20;
+};
+
+// Why an upgrade request is not taken: the HTTP status to answer and the reason.
+struct UpgradeRefusal
+{
+    int status = 401;
+    QString error;
+};
+
 // The realtime endpoint: Phoenix channels over the WebSockets that reach /realtime/v1/websocket,
 // postgres_changes delivered from the change feed, which runs in a thread of its own.
 class RealtimeHub final : public QObject
@@ -43,9 +59,10 @@ public:
     // feed keeps retrying in the background and joins are refused until it succeeds.
     bool start(QString *error = nullptr);
 
-    // Whether an upgrade request for this URL would be taken (apikey and vsn); a reason if not.
-    // Lets the HTTP side answer 401 before upgrading.
-    bool acceptsUrl(const QUrl &url, QString *error = nullptr) const;
+    // Why an upgrade request from this address for this URL would not be taken (serializer
+    // version, apikey, sockets already open), or nothing when it would be. Lets the HTTP side
+    // answer before upgrading.
+    std::optional<UpgradeRefusal> refusal(const QUrl &url, const QString &peer) const;
 
     // Takes a WebSocket that arrived on the realtime path.
     void accept(std::unique_ptr<QWebSocket> socket);
@@ -55,6 +72,8 @@ public:
     // A socket that sends nothing (not even a heartbeat) for this long is closed, as Phoenix
     // closes it; clients send a heartbeat every 25 to 30 seconds. Applies to new sockets.
     void setIdleTimeout(std::chrono::milliseconds timeout) { _idleTimeout = timeout; }
+    void setLimits(const RealtimeLimits &limits) { _limits = limits; }
+    const RealtimeLimits &limits() const { return _limits; }
 
     // Used by the sessions.
     TokenCheck checkToken(const QString &token) const;
@@ -69,7 +88,10 @@ private:
     QThread _thread;
     ChangeFeed *_feed = nullptr;    // lives in _thread, deleted when it finishes
     QHash<quint64, QPointer<RealtimeSession>> _sessions;
+    QHash<quint64, QString> _peerOf;
+    QHash<QString, int> _socketsByPeer;
     quint64 _nextSession = 1;
     bool _startCalled = false;
     std::chrono::milliseconds _idleTimeout = std::chrono::seconds(60);
+    RealtimeLimits _limits;
 };

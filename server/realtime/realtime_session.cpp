@@ -108,14 +108,23 @@ void RealtimeSession::_join(const PhoenixFrame &f)
         _reply(f, u"error"_s, reason(u"You must provide a topic name starting with realtime:"_s));
         return;
     }
-    if (_channels.contains(f.topic))
+    const RealtimeLimits &limits = _hub.limits();
+    if (_channels.contains(f.topic)) {
         _closeChannel(f.topic, {});   // a second join replaces the first, as Phoenix does
+    } else if (_channels.size() >= limits.channelsPerSocket) {
+        _reply(f, u"error"_s, reason(u"Too many channels: at most %1 on one connection"_s.arg(limits.channelsPerSocket)));
+        return;
+    }
 
     const QJsonValue config = f.payload.value("config"_L1);
     const QJsonValue changes = config.toObject().value("postgres_changes"_L1);
     if ((!config.isUndefined() && !config.isObject()) || (!changes.isUndefined() && !changes.isNull()
                                                           && !changes.isArray())) {
         _reply(f, u"error"_s, reason(u"config.postgres_changes must be a list"_s));
+        return;
+    }
+    if (changes.toArray().size() > limits.bindingsPerJoin) {
+        _reply(f, u"error"_s, reason(u"Too many postgres_changes: at most %1 in one join"_s.arg(limits.bindingsPerJoin)));
         return;
     }
     Subscription sub;
@@ -185,6 +194,17 @@ void RealtimeSession::subscribed(const QString &topic, quint64 serial, const QSt
                        QJsonObject{{u"extension"_s, u"postgres_changes"_s}, {u"status"_s, u"ok"_s},
                                    {u"message"_s, u"Subscribed to PostgreSQL"_s},
                                    {u"channel"_s, topic.mid(kTopicPrefix.size())}}});
+}
+
+void RealtimeSession::dropped(const QString &topic, quint64 serial, const QString &why)
+{
+    const auto it = _channels.find(topic);
+    if (it == _channels.end() || it->serial != serial)
+        return;
+    const QJsonValue joinRef = it->joinRef;
+    delete it->expiry;
+    _channels.erase(it);
+    _send(PhoenixFrame{joinRef, joinRef, topic, u"phx_error"_s, reason(why)});
 }
 
 void RealtimeSession::deliver(const QString &topic, const QJsonArray &ids, const QJsonObject &data)

@@ -29,6 +29,9 @@ public:
     quint64 id() const { return _id; }
     void deliver(const QString &topic, const QJsonArray &ids, const QJsonObject &data);
     void subscribed(const QString &topic, quint64 serial, const QString &error);
+    // The change feed lost changes this channel may have wanted: the channel ends with
+    // phx_error, on which clients join again and read afresh.
+    void dropped(const QString &topic, quint64 serial, const QString &reason);
     void close(int code, const QString &reason);
 
 signals:

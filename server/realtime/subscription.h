@@ -27,6 +27,7 @@ struct Subscription
     QString role;             // from the verified JWT
     QByteArray claims;        // the JWT's claims as JSON text, for request.jwt.claims
     QList<ChangeBinding> bindings;
+    quint64 serial = 0;       // which join of the topic this is, set by the change feed
 };
 
 // The integer id the join reply gives a binding: a stable hash of its parameters, so the same

@@ -34,9 +34,13 @@ test('a filtered subscription receives an insert, an update and a delete', async
   assert.equal(u.new.harga, 2500);
   assert.equal(u.old.id, row.id);
 
+  // Under row security a delete carries only the key, so only a filter on the key matches it.
+  const wd = await watch(a.c, 'bahan-del', {
+    event: 'DELETE', schema: 'public', table: 'bahan_pokok', filter: `id=eq.${row.id}`,
+  });
   const del = await a.c.from('bahan_pokok').delete().eq('id', row.id);
   assert.equal(del.error, null);
-  const d = await w.next((e) => e.eventType === 'DELETE');
+  const d = await wd.next((e) => e.eventType === 'DELETE');
   assert.deepEqual(d.old, { id: row.id });  // row security: the key only
   assert.deepEqual(d.new, {});
 });

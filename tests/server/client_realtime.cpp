@@ -33,10 +33,11 @@ struct Recorder
     int count(ChannelStatus s) const { return int(statuses.count(s)); }
 };
 
+// An empty idUsaha binds the whole table.
 RealtimeChannel *watchLog(Backend &db, const QString &idUsaha, Recorder &rec, ChangeEvent event = ChangeEvent::All)
 {
     RealtimeChannel *c = db.channel(u"log:"_s + idUsaha + u':' + QString::number(int(event)));
-    c->onPostgresChanges(event, u"public"_s, u"log_aktivitas"_s, u"id_usaha=eq."_s + idUsaha,
+    c->onPostgresChanges(event, u"public"_s, u"log_aktivitas"_s, idUsaha.isEmpty() ? QString() : u"id_usaha=eq."_s + idUsaha,
                          [&rec](const PostgresChange &ch) { rec.changes << ch; })
         .subscribe([&rec](ChannelStatus s, const QString &) { rec.statuses << s; });
     return c;
@@ -79,11 +80,13 @@ void ClientRealtime::channelDeliversChangesOfItsFilter()
 
     Backend db(optionsFor(server));
     db.realtime().setAuth(QString::fromLatin1(mine.token()));
-    Recorder all, inserts;
+    Recorder all, inserts, deletes;
     watchLog(db, mine.idUsaha, all);
     watchLog(db, mine.idUsaha, inserts, ChangeEvent::Insert);
+    watchLog(db, QString(), deletes, ChangeEvent::Delete);
     QTRY_COMPARE_WITH_TIMEOUT(all.count(ChannelStatus::Subscribed), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(inserts.count(ChannelStatus::Subscribed), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(deletes.count(ChannelStatus::Subscribed), 1, 10000);
 
     other.addLog(*_pg, u"Lain"_s, u"2026-03-01T08:00:00"_s);   // another business: never delivered
     const qint64 id = mine.addLog(*_pg, u"Login"_s, u"2026-03-01T09:00:00"_s);
@@ -98,16 +101,17 @@ void ClientRealtime::channelDeliversChangesOfItsFilter()
     QCOMPARE(int(all.changes[1].type), int(ChangeEvent::Update));
     QCOMPARE(all.changes[1].record.value(u"aktivitas").toString(), u"Logout"_s);
 
+    // A delete carries only the key under row security, so only an unfiltered binding hears it.
     _pg->exec("delete from public.log_aktivitas where id = $1", {QByteArray::number(id)});
-    QTRY_COMPARE_WITH_TIMEOUT(all.changes.size(), 3, 10000);
-    QCOMPARE(int(all.changes[2].type), int(ChangeEvent::Delete));
-    QCOMPARE(all.changes[2].oldRecord.value(u"id").toInteger(), id);
+    QTRY_COMPARE_WITH_TIMEOUT(deletes.changes.size(), 1, 10000);
+    QCOMPARE(int(deletes.changes[0].type), int(ChangeEvent::Delete));
+    QCOMPARE(deletes.changes[0].oldRecord.value(u"id").toInteger(), id);
 
     // The insert-only binding heard the insert and nothing else.
     QTest::qWait(300);
     QCOMPARE(inserts.changes.size(), 1);
     QCOMPARE(int(inserts.changes[0].type), int(ChangeEvent::Insert));
-    QCOMPARE(all.changes.size(), 3);
+    QCOMPARE(all.changes.size(), 2);
 }
 
 void ClientRealtime::tokenIsHandedToTheSocket()
@@ -116,13 +120,16 @@ void ClientRealtime::tokenIsHandedToTheSocket()
     const QString why = startServer(server);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     const ClientTenant mine = ClientTenant::create(*_pg);
+    const ClientTenant other = ClientTenant::create(*_pg);
 
+    // Joined as a user of another business (the anon key may not read the table at all).
     Backend db(optionsFor(server));
+    db.realtime().setAuth(QString::fromLatin1(other.token()));
     Recorder rec;
     watchLog(db, mine.idUsaha, rec);
     QTRY_COMPARE_WITH_TIMEOUT(rec.count(ChannelStatus::Subscribed), 1, 10000);
 
-    // Under the anon key the row-level rules hide the business's rows.
+    // The row-level rules hide the business's rows from him.
     mine.addLog(*_pg, u"Tersembunyi"_s, u"2026-03-01T09:00:00"_s);
     QTest::qWait(1500);
     QCOMPARE(rec.changes.size(), 0);

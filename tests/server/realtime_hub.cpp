@@ -178,6 +178,9 @@ private slots:
     void insertUpdateDeleteReachSubscriber();
     void rowOfAnotherOwnerIsNotSent();
     void filtersAndEventsApplyOnServer();
+    void deleteFiltersSeeOnlyWhatIsSent_data();
+    void deleteFiltersSeeOnlyWhatIsSent();
+    void capsRefuseJoinsAndSockets();
     void accessTokenUpdateChangesWhatIsSeen();
     void badAccessTokenClosesChannel();
     void expiredTokenClosesChannel();
@@ -288,6 +291,7 @@ void RealtimeHubTest::initTestCase()
                             n int not null default 0, body text, secret text default 's');
       alter table %1.notes enable row level security;
       grant select (id, owner, n, body), insert (owner, n, body) on %1.notes to authenticated;
+      grant select (id, owner, n, body) on %1.notes to anon;
       create policy own_insert on %1.notes for insert to authenticated
         with check (owner = (current_setting('request.jwt.claims', true)::jsonb ->> 'sub')::uuid);
       create policy own on %1.notes for select to authenticated
@@ -295,7 +299,11 @@ void RealtimeHubTest::initTestCase()
       create table %1.open_items(code text primary key, label text);
       alter table %1.open_items replica identity full;
       grant select on %1.open_items to anon, authenticated;
-      alter publication supabase_realtime add table %1.notes, %1.open_items;)"_s.arg(_schema));
+      create table %1.ledger(id int primary key, amount int);
+      grant select on %1.ledger to authenticated;
+      alter publication supabase_realtime add table %1.notes, %1.open_items, %1.ledger;
+      drop schema if exists %1_private cascade;
+      create schema %1_private;)"_s.arg(_schema));
 
     _hub = std::make_unique<RealtimeHub>(conninfo, fakeVerify);
     QVERIFY2(_hub->start(&error), qPrintable(error));
@@ -451,8 +459,7 @@ void RealtimeHubTest::rowOfAnotherOwnerIsNotSent()
 void RealtimeHubTest::filtersAndEventsApplyOnServer()
 {
     const QString topic = u"realtime:filters-%1"_s.arg(++_topicSeq);
-    auto c = joined(true, u"alice"_s, topic,
-                    {b(u"notes"_s, u"INSERT"_s, u"n=gt.5"_s), b(u"notes"_s, u"DELETE"_s, u"n=in.(3,30)"_s)});
+    auto c = joined(true, u"alice"_s, topic, {b(u"notes"_s, u"INSERT"_s, u"n=gt.5"_s)});
     QVERIFY(c);
 
     const qint64 small = insertNote(kAlice, 3);
@@ -462,14 +469,59 @@ void RealtimeHubTest::filtersAndEventsApplyOnServer()
     QCOMPARE(f->payload[u"data"_s][u"record"_s][u"id"_s].toInteger(), big);
     QCOMPARE(f->payload[u"ids"_s].toArray().size(), 1);
 
-    // An update matches neither binding; the delete of n=3 matches the second one only.
+    // Deletes of a table with row security are filtered by their key, the one column they carry.
+    const QString deletes = u"realtime:filters-del-%1"_s.arg(_topicSeq);
+    const std::optional<Frame> r = c->join(deletes, {b(u"notes"_s, u"DELETE"_s, u"id=in.(%1,30)"_s.arg(small))},
+                                           u"alice"_s);
+    QVERIFY(r && r->payload[u"status"_s] == u"ok"_s);
+
+    // An update matches neither binding; the delete of the small row matches the second one only.
     sql(u"update %1.notes set n = 11 where id = %2"_s.arg(_schema).arg(big));
     sql(u"delete from %1.notes where id in (%2, %3)"_s.arg(_schema).arg(big).arg(small));
     f = c->change();
     QVERIFY(f);
+    QCOMPARE(f->topic, deletes);
     QCOMPARE(f->payload[u"data"_s][u"type"_s].toString(), u"DELETE"_s);
     QCOMPARE(f->payload[u"data"_s][u"old_record"_s][u"id"_s].toInteger(), small);
     QVERIFY(!c->change(300));
+}
+
+// A delete carries only what its subscriber may see, and filters see no more: otherwise a
+// filter on another business's deleted rows would tell what was in them.
+void RealtimeHubTest::deleteFiltersSeeOnlyWhatIsSent_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("filter");        // ROW stands for the key of the deleted row
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("row security, filter on another column") << u"notes"_s << u"n=gt.5"_s << false;
+    QTest::newRow("row security, filter on the key") << u"notes"_s << u"id=eq.ROW"_s << true;
+    QTest::newRow("row security, no filter") << u"notes"_s << QString() << true;
+    QTest::newRow("whole old row, filter on another column") << u"open_items"_s << u"label=eq.Teh"_s << true;
+    QTest::newRow("whole old row, filter that fails") << u"open_items"_s << u"label=eq.Kopi"_s << false;
+}
+
+void RealtimeHubTest::deleteFiltersSeeOnlyWhatIsSent()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, filter);
+    QFETCH(bool, sent);
+    QString key;
+    if (table == u"notes") {
+        key = QString::number(insertNote(kAlice, 10));
+    } else {
+        key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        sql(u"insert into %1.open_items values ('%2', 'Teh')"_s.arg(_schema, key));
+    }
+    const QString topic = u"realtime:del-filter-%1"_s.arg(++_topicSeq);
+    filter.replace(u"ROW"_s, key);
+    auto bob = joined(true, u"bob"_s, topic, {b(table, u"DELETE"_s, filter)});
+    QVERIFY(bob);
+    sql(table == u"notes" ? u"delete from %1.notes where id = %2"_s.arg(_schema, key)
+                          : u"delete from %1.open_items where code = '%2'"_s.arg(_schema, key));
+    const std::optional<Frame> f = bob->change(sent ? 5000 : 500);
+    QCOMPARE(bool(f), sent);
+    if (f && table == u"notes")
+        QCOMPARE(f->payload[u"data"_s][u"old_record"_s].toObject(), (QJsonObject{{u"id"_s, key.toLongLong()}}));
 }
 
 void RealtimeHubTest::accessTokenUpdateChangesWhatIsSeen()
@@ -477,7 +529,7 @@ void RealtimeHubTest::accessTokenUpdateChangesWhatIsSeen()
     const QString topic = u"realtime:token-%1"_s.arg(++_topicSeq);
     Client c(false);
     QVERIFY(c.open(_url, u"anon"_s));
-    // No access token in the join: the apikey's role (anon) applies; anon may read open_items only.
+    // No access token in the join: the apikey's role (anon) applies; no policy shows anon a note.
     const std::optional<Frame> r = c.join(topic, {b(u"notes"_s), b(u"open_items"_s, u"INSERT"_s)});
     QVERIFY(r);
     QCOMPARE(r->payload[u"status"_s].toString(), u"ok"_s);
@@ -570,6 +622,16 @@ void RealtimeHubTest::joinErrors_data()
     QTest::newRow("token without exp") << u"realtime:e8"_s << notes << u"no-exp"_s << u"exp"_s;
     QTest::newRow("expired token") << u"realtime:e9"_s << notes << u"expired"_s << u"expired"_s;
     QTest::newRow("role that does not exist") << u"realtime:e10"_s << notes << u"ghost-role"_s << u"role"_s;
+    QTest::newRow("table the role may not read") << u"realtime:e11"_s
+        << R"([{"event":"*","schema":"SCHEMA","table":"ledger"}])"_ba << u"anon"_s << u"may not read table"_s;
+    QTest::newRow("schema the role may not use") << u"realtime:e12"_s
+        << R"([{"event":"*","schema":"SCHEMA_private"}])"_ba << u"alice"_s << u"may not use schema"_s;
+    QTest::newRow("filter on a column the role may not read") << u"realtime:e13"_s
+        << R"([{"event":"*","schema":"SCHEMA","table":"notes","filter":"secret=eq.s"}])"_ba << u"alice"_s
+        << u"may not read column"_s;
+    QTest::newRow("one readable binding does not carry another") << u"realtime:e14"_s
+        << R"([{"event":"*","schema":"SCHEMA","table":"open_items"},{"event":"*","schema":"SCHEMA","table":"ledger"}])"_ba
+        << u"anon"_s << u"may not read table"_s;
 }
 
 void RealtimeHubTest::joinErrors()
@@ -736,22 +798,77 @@ void RealtimeHubTest::badConnectionIsRefused()
     QCOMPARE(c.rawCount(), 0);
 }
 
-// A database restart ends the hub's connections; subscriptions carry on once it reconnects.
+// A database restart ends the hub's connections. Changes made before it listens again are never
+// heard, so once it does, every subscribed channel errs and the client joins again and re-reads.
 void RealtimeHubTest::recoversFromLostDatabaseConnections()
 {
     const QString topic = u"realtime:reconnect-%1"_s.arg(++_topicSeq);
+    const QString idle = u"realtime:reconnect-idle-%1"_s.arg(_topicSeq);
     auto c = joined(true, u"alice"_s, topic, {b(u"notes"_s, u"INSERT"_s)});
     QVERIFY(c);
+    const std::optional<Frame> plain = c->join(idle, {}, u"alice"_s);   // listens to no table
+    QVERIFY(plain && plain->payload[u"status"_s] == u"ok"_s);
     sql(u"select pg_terminate_backend(pid) from pg_stat_activity "
         "where datname = current_database() and pid <> pg_backend_pid()"_s);
-    // Changes made while it is away are lost; keep writing until one comes through.
-    std::optional<Frame> f;
-    for (int attempt = 0; attempt < 40 && !f; ++attempt) {
-        insertNote(kAlice, 1000 + attempt);
-        f = c->change(500);
-    }
-    QVERIFY(f);
+    insertNote(kAlice, 1000);   // may well be lost: the channel must say so
+
+    const std::optional<Frame> error = c->next([](const Frame &f) { return f.event == u"phx_error"; }, 15000);
+    QVERIFY(error);
+    QCOMPARE(error->topic, topic);
+    QCOMPARE(error->joinRef, QJsonValue(u"1"_s));
     QVERIFY(c->isOpen());
+    c->push(topic, u"phx_leave"_s, {});   // the channel is gone on the server too
+    const std::optional<Frame> leave = c->reply(c->lastRef());
+    QVERIFY(leave && leave->payload[u"status"_s] == u"error"_s);
+
+    const std::optional<Frame> rejoin = c->join(topic, {b(u"notes"_s, u"INSERT"_s)}, u"alice"_s);
+    QVERIFY(rejoin && rejoin->payload[u"status"_s] == u"ok"_s);
+    const qint64 row = insertNote(kAlice, 1001);
+    std::optional<Frame> f = c->change();
+    while (f && f->payload[u"data"_s][u"record"_s][u"id"_s].toInteger() != row)
+        f = c->change();
+    QVERIFY(f);
+    QCOMPARE(f->topic, topic);
+    c->push(idle, u"phx_leave"_s, {});   // a channel without table bindings lost nothing and stays
+    const std::optional<Frame> idleLeave = c->reply(c->lastRef());
+    QVERIFY(idleLeave && idleLeave->payload[u"status"_s] == u"ok"_s);
+}
+
+// Caps on what one client may hold; a refusal is an error reply, and the socket stays usable.
+void RealtimeHubTest::capsRefuseJoinsAndSockets()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(_hub->sessionCount(), 0, 10000);   // sockets of earlier tests are gone
+    _hub->setLimits({2, 2, 3});
+    auto restore = qScopeGuard([this] { _hub->setLimits({}); });
+    Client c(true);
+    QVERIFY(c.open(_url, u"anon"_s));
+    const QString t = u"realtime:caps-%1-"_s.arg(++_topicSeq);
+    std::optional<Frame> r = c.join(t + u"a"_s, {b(u"open_items"_s), b(u"open_items"_s, u"INSERT"_s),
+                                                 b(u"open_items"_s, u"DELETE"_s)});
+    QVERIFY(r);
+    QCOMPARE(r->payload[u"status"_s].toString(), u"error"_s);
+    QVERIFY(r->payload[u"response"_s][u"reason"_s].toString().contains(u"Too many postgres_changes"_s));
+
+    for (const QString &name : {u"a"_s, u"b"_s, u"a"_s}) {   // joining a topic again replaces it
+        r = c.join(t + name, {b(u"open_items"_s), b(u"open_items"_s, u"INSERT"_s)});
+        QVERIFY(r && r->payload[u"status"_s] == u"ok"_s);
+    }
+    r = c.join(t + u"c"_s, {});
+    QVERIFY(r);
+    QCOMPARE(r->payload[u"status"_s].toString(), u"error"_s);
+    QVERIFY(r->payload[u"response"_s][u"reason"_s].toString().contains(u"Too many channels"_s));
+    c.push(t + u"b"_s, u"phx_leave"_s, {});
+    QVERIFY(c.reply(c.lastRef()));
+    r = c.join(t + u"c"_s, {});
+    QVERIFY(r && r->payload[u"status"_s] == u"ok"_s);
+
+    Client second(true), third(true), fourth(false);
+    QVERIFY(second.open(_url, u"anon"_s));
+    QVERIFY(third.open(_url, u"anon"_s));
+    fourth.open(_url, u"anon"_s);
+    QVERIFY(fourth.waitClosed());
+    QCOMPARE(fourth.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    QVERIFY(c.isOpen() && second.isOpen() && third.isOpen());
 }
 
 // A client that stops sending heartbeats is gone; its socket and channels do not linger.

@@ -131,6 +131,25 @@ private slots:
         QTest::newRow("metadata not an object") << QJsonObject{{u"email"_qs, u"md@example.test"_qs},
                                                                {u"password"_qs, u"rahasia123"_qs}, {u"data"_qs, 5}}
                                                 << 400 << u"validation_failed"_qs;
+        // bcrypt reads 72 bytes; the rest would be ignored without a word.
+        QTest::newRow("password of 73 bytes") << QJsonObject{{u"email"_qs, u"long@example.test"_qs},
+                                                             {u"password"_qs, QString(73, u'a')}}
+                                              << 422 << u"validation_failed"_qs;
+        QTest::newRow("37 characters, 74 bytes") << QJsonObject{{u"email"_qs, u"long2@example.test"_qs},
+                                                                {u"password"_qs, QString(37, QChar(0xE9))}}
+                                                 << 422 << u"validation_failed"_qs;
+        // U+0000 would cut the text on its way to the database.
+        const QString nul(1, QChar(0));
+        QTest::newRow("NUL in the address") << QJsonObject{{u"email"_qs, u"nul"_qs + nul + u"@x.io"_qs},
+                                                           {u"password"_qs, u"rahasia123"_qs}}
+                                            << 400 << u"validation_failed"_qs;
+        QTest::newRow("NUL in the password") << QJsonObject{{u"email"_qs, u"nulpw@example.test"_qs},
+                                                            {u"password"_qs, u"rahasia"_qs + nul + u"123"_qs}}
+                                             << 400 << u"validation_failed"_qs;
+        QTest::newRow("NUL in the metadata") << QJsonObject{{u"email"_qs, u"nulmd@example.test"_qs},
+                                                            {u"password"_qs, u"rahasia123"_qs},
+                                                            {u"data"_qs, QJsonObject{{u"nama"_qs, u"Bu"_qs + nul}}}}
+                                             << 400 << u"validation_failed"_qs;
     }
 
     void signUpErrors()
@@ -177,6 +196,72 @@ private slots:
         QTest::newRow("unknown address") << u"who@example.test"_qs << u"rahasia123"_qs << 400 << u"invalid_credentials"_qs;
         QTest::newRow("empty password") << u"login@example.test"_qs << QString() << 400 << u"invalid_credentials"_qs;
         QTest::newRow("sql in the address") << u"' or 1=1 --"_qs << u"x"_qs << 400 << u"invalid_credentials"_qs;
+        const QString nul(1, QChar(0));
+        QTest::newRow("right password, then NUL") << u"login@example.test"_qs << u"rahasia123"_qs + nul + u"x"_qs
+                                                  << 400 << u"validation_failed"_qs;
+        QTest::newRow("NUL in the address") << u"login@example.test"_qs + nul << u"rahasia123"_qs << 400
+                                            << u"validation_failed"_qs;
+    }
+
+    // A password of 72 bytes signs in with exactly those bytes, not with more after them.
+    void longPasswordsAreNotCut()
+    {
+        const QString email = freshEmail(u"long"_qs);
+        const QString password(72, u'p');
+        QVERIFY(!signUp(email, password).isEmpty());
+        const auto withMore = post(u"token?grant_type=password"_qs, {{u"email"_qs, email}, {u"password"_qs, password + u'q'}});
+        QCOMPARE(withMore.status, 400);
+        QCOMPARE(code(withMore), u"invalid_credentials"_qs);
+        QCOMPARE(post(u"token?grant_type=password"_qs, {{u"email"_qs, email}, {u"password"_qs, password}}).status, 200);
+    }
+
+    void hashesUseTheConfiguredCost()
+    {
+        // The fixture's server hashes at the cheapest cost to keep the suite quick.
+        const QJsonObject s = signUp(freshEmail(u"cost"_qs));
+        const lorenta::PgParams id{s.value(u"user").toObject().value(u"id").toString().toUtf8()};
+        QCOMPARE(scalar("select left(encrypted_password, 7) from auth.users where id = $1::uuid", id),
+                 QByteArray("$2a$04$"));
+        ServerProcess costly;
+        const QString error = costly.start({u"--bcrypt-cost"_qs, u"11"_qs}, _conninfo);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const auto r = post(costly, u"signup"_qs, {{u"email"_qs, freshEmail(u"cost"_qs)}, {u"password"_qs, u"rahasia123"_qs}});
+        QCOMPARE(r.status, 200);
+        const lorenta::PgParams id11{r.json().toObject().value(u"user").toObject().value(u"id").toString().toUtf8()};
+        QCOMPARE(scalar("select left(encrypted_password, 7) from auth.users where id = $1::uuid", id11),
+                 QByteArray("$2a$11$"));
+    }
+
+    // Failed sign-ins are counted per address and per client; past either limit the answer is
+    // 429, even for the right password, and nothing is checked.
+    void signInAttemptsAreLimited()
+    {
+        ServerProcess limited;
+        const QString error = limited.start({u"--sign-in-attempts-per-email"_qs, u"3"_qs,
+                                             u"--sign-in-attempts-per-client"_qs, u"5"_qs}, _conninfo);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QString victim = freshEmail(u"victim"_qs), other = freshEmail(u"other"_qs), third = freshEmail(u"third"_qs);
+        for (const QString &e : {victim, other, third})
+            QCOMPARE(post(limited, u"signup"_qs, {{u"email"_qs, e}, {u"password"_qs, u"rahasia123"_qs}}).status, 200);
+        auto signIn = [&](const QString &email, const QString &password) {
+            return post(limited, u"token?grant_type=password"_qs, {{u"email"_qs, email}, {u"password"_qs, password}});
+        };
+
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(signIn(victim, u"tebakan%1"_qs.arg(i)).status, 400);
+        const auto blocked = signIn(victim, u"rahasia123"_qs);
+        QCOMPARE(blocked.status, 429);
+        QCOMPARE(code(blocked), u"over_request_rate_limit"_qs);
+        QVERIFY(blocked.json().toObject().value(u"message").toString().contains(u"seconds"_qs));
+
+        // Another address from the same client: its successes do not count, its failures do.
+        QCOMPARE(signIn(other, u"rahasia123"_qs).status, 200);
+        QCOMPARE(signIn(other, u"salah1"_qs).status, 400);
+        QCOMPARE(signIn(other, u"salah2"_qs).status, 400);
+        QCOMPARE(signIn(third, u"rahasia123"_qs).status, 429);
+        // The counts are the limited server's own: the account itself is not locked.
+        QCOMPARE(post(u"token?grant_type=password"_qs, {{u"email"_qs, victim}, {u"password"_qs, u"rahasia123"_qs}}).status,
+                 200);
     }
 
     void passwordGrant()

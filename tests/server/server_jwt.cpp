@@ -104,6 +104,17 @@ private slots:
                                    << u"--max-rows"_qs;
         QTest::newRow("env bad rows") << QStringList{u"--data-dir=/d"_qs} << QStringList{u"LORENTA_MAX_ROWS=x"_qs}
                                       << u"--max-rows"_qs;
+        QTest::newRow("bcrypt cost below pgcrypto's") << QStringList{u"--data-dir=/d"_qs, u"--bcrypt-cost=3"_qs}
+                                                      << QStringList{} << u"--bcrypt-cost"_qs;
+        QTest::newRow("bcrypt cost above pgcrypto's") << QStringList{u"--data-dir=/d"_qs}
+                                                      << QStringList{u"LORENTA_BCRYPT_COST=32"_qs} << u"--bcrypt-cost"_qs;
+        QTest::newRow("no sign-in attempts") << QStringList{u"--data-dir=/d"_qs, u"--sign-in-attempts-per-email=0"_qs}
+                                             << QStringList{} << u"--sign-in-attempts-per-email"_qs;
+        QTest::newRow("window not a number") << QStringList{u"--data-dir=/d"_qs, u"--sign-in-window=5m"_qs}
+                                             << QStringList{} << u"--sign-in-window"_qs;
+        QTest::newRow("no realtime sockets") << QStringList{u"--data-dir=/d"_qs}
+                                             << QStringList{u"LORENTA_REALTIME_MAX_SOCKETS=0"_qs}
+                                             << u"--realtime-max-sockets"_qs;
     }
 
     void parsesSettings()
@@ -143,6 +154,16 @@ private slots:
         QCOMPARE(d.port, quint16(54321));
         QVERIFY(!d.requireEmailConfirmation);
         QVERIFY(d.jwtSecret.isEmpty());
+        QCOMPARE(d.bcryptCost, 10);
+
+        env.insert(u"LORENTA_BCRYPT_COST"_qs, u"5"_qs);
+        env.insert(u"LORENTA_REALTIME_MAX_CHANNELS"_qs, u"7"_qs);
+        const auto e = std::get<ServerConfig>(parseServerConfig({u"--bcrypt-cost=12"_qs,
+                                                                 u"--sign-in-attempts-per-client"_qs, u"3"_qs}, env));
+        QCOMPARE(e.bcryptCost, 12);
+        QCOMPARE(e.signInAttemptsPerClient, 3);
+        QCOMPARE(e.signInAttemptsPerEmail, d.signInAttemptsPerEmail);
+        QCOMPARE(e.realtimeMaxChannels, 7);
         env.insert(u"LORENTA_REQUIRE_CONFIRMATION"_qs, u"0"_qs);
         QVERIFY(!std::get<ServerConfig>(parseServerConfig({}, env)).requireEmailConfirmation);
     }

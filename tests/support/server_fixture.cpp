@@ -117,7 +117,9 @@ QString ServerProcess::start(const QStringList &extraArgs, const QByteArray &con
     if (port == 0)
         port = serverFreePort();
     QStringList args{u"--db"_qs, QString::fromUtf8(conninfo.isEmpty() ? testConninfo() : conninfo), u"--port"_qs, QString::number(port),
-                     u"--data-dir"_qs, dataDir, u"--jwt-secret"_qs, QString::fromLatin1(kSecret)};
+                     u"--data-dir"_qs, dataDir, u"--jwt-secret"_qs, QString::fromLatin1(kSecret),
+                     // The cheapest hashes keep the many sign-ups quick; a later --bcrypt-cost wins.
+                     u"--bcrypt-cost"_qs, u"4"_qs};
     args += extraArgs;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(qEnvironmentVariable("LORENTA_SERVER_BIN"), args);

@@ -37,7 +37,8 @@ public:
 
     // Empty when started; otherwise why not (missing environment, or the server's log).
     // `conninfo` defaults to the shared test database. port 0 picks a free one; a restart may
-    // pass the previous port to come back at the same URL.
+    // pass the previous port to come back at the same URL. Passwords are hashed at bcrypt cost 4
+    // unless extraArgs say otherwise.
     QString start(const QStringList &extraArgs = {}, const QByteArray &conninfo = {}, quint16 port = 0);
     void stop();
 

@@ -1,0 +1,150 @@
+// The realtime endpoint of a server process of the test's own: upgrades it will not take are
+// answered over HTTP before any upgrade, and one address holds only so many sockets.
+#include "server_fixture.h"
+#include "upgrade_gate.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+#include <QWebSocket>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct RawAnswer
+{
+    int status = 0;
+    QByteArray body;
+};
+
+// An upgrade request written by hand, so that a refusal is seen as the HTTP answer it is.
+RawAnswer rawUpgrade(const QString &base, const QByteArray &query)
+{
+    const QUrl url(base);
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), quint16(url.port()));
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write("GET /realtime/v1/websocket?" + query + " HTTP/1.1\r\nHost: " + url.authority().toUtf8()
+                 + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                   "Sec-WebSocket-Version: 13\r\n\r\n");
+    QByteArray got;
+    while (socket.waitForReadyRead(5000)) {
+        got += socket.readAll();
+        const qsizetype end = got.indexOf("\r\n\r\n");
+        if (end < 0)
+            continue;
+        const QByteArray head = got.left(end).toLower();
+        const qsizetype length = head.indexOf("content-length:");
+        const int bodySize = length < 0 ? 0 : head.mid(length + 15, head.indexOf('\r', length) - length - 15).trimmed().toInt();
+        if (head.startsWith("http/1.1 101") || got.size() >= end + 4 + bodySize)
+            break;
+    }
+    RawAnswer a;
+    a.status = got.mid(9, 3).toInt();
+    const qsizetype end = got.indexOf("\r\n\r\n");
+    a.body = end < 0 ? QByteArray() : got.mid(end + 4);
+    return a;
+}
+
+} // namespace
+
+class RealtimeUpgradeTest final : public QObject
+{
+    Q_OBJECT
+
+    ServerProcess _server;
+
+private slots:
+    void initTestCase()
+    {
+        if (!ServerProcess::environmentReady())
+            QSKIP("needs LORENTA_SERVER_BIN and LORENTA_TEST_PG (scripts/test.sh)");
+        const QString error = _server.start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    void requestHeads_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("upgrade");
+        QTest::newRow("upgrade") << "GET /x?a=1 HTTP/1.1\r\nUpgrade: WebSocket\r\nHost: h\r\n\r\n"_ba
+                                 << int(lorenta::HeadState::Complete) << true;
+        QTest::newRow("plain request with a body") << "POST /x HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}"_ba
+                                                   << int(lorenta::HeadState::Complete) << false;
+        QTest::newRow("head not finished") << "GET /x HTTP/1.1\r\nUpgrade: websocket\r\n"_ba
+                                           << int(lorenta::HeadState::Incomplete) << false;
+        QTest::newRow("not HTTP") << "hello there\r\n\r\n"_ba << int(lorenta::HeadState::Invalid) << false;
+        QTest::newRow("header without a name") << "GET / HTTP/1.1\r\n: x\r\n\r\n"_ba << int(lorenta::HeadState::Invalid)
+                                               << false;
+    }
+
+    void requestHeads()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, state);
+        QFETCH(bool, upgrade);
+        lorenta::RequestHead head;
+        QCOMPARE(int(lorenta::parseRequestHead(bytes, &head)), state);
+        QCOMPARE(state == int(lorenta::HeadState::Complete) && lorenta::isWebSocketUpgrade(head), upgrade);
+    }
+
+    void refusedBeforeUpgrading_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<int>("status");
+        const QByteArray expired = ServerProcess::token({{u"role"_s, u"anon"_s},
+                                                         {u"exp"_s, QDateTime::currentSecsSinceEpoch() - 60}});
+        QTest::newRow("forged apikey") << "apikey=forged&vsn=2.0.0"_ba << 401;
+        QTest::newRow("no apikey") << "vsn=1.0.0"_ba << 401;
+        QTest::newRow("expired apikey") << "apikey=" + expired + "&vsn=2.0.0" << 401;
+        QTest::newRow("unknown serializer") << "apikey=ANON&vsn=9.9.9"_ba << 400;
+    }
+
+    void refusedBeforeUpgrading()
+    {
+        QFETCH(QByteArray, query);
+        QFETCH(int, status);
+        query.replace("ANON", _server.anonKey);
+        const RawAnswer a = rawUpgrade(_server.url, query);
+        QCOMPARE(a.status, status);
+        QVERIFY2(!QJsonDocument::fromJson(a.body).object().value(u"error"_s).toString().isEmpty(), a.body.constData());
+        // The server is still there for everyone else.
+        QCOMPARE(rawUpgrade(_server.url, "apikey=" + _server.anonKey + "&vsn=2.0.0").status, 101);
+    }
+
+    void socketsPerAddressAreCapped()
+    {
+        ServerProcess capped;
+        const QString error = capped.start({u"--realtime-max-sockets"_s, u"2"_s});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QUrl url(QString(capped.url).replace(u"http"_s, u"ws"_s) + u"/realtime/v1/websocket?apikey="_s
+                       + QString::fromLatin1(capped.anonKey) + u"&vsn=2.0.0"_s);
+        QWebSocket first, second;
+        for (QWebSocket *ws : {&first, &second}) {
+            QSignalSpy connected(ws, &QWebSocket::connected);
+            ws->open(url);
+            QVERIFY(connected.wait(5000));
+        }
+        const RawAnswer refused = rawUpgrade(capped.url, "apikey=" + capped.anonKey + "&vsn=2.0.0");
+        QCOMPARE(refused.status, 429);
+        QVERIFY(QJsonDocument::fromJson(refused.body).object().value(u"error"_s).toString().contains(u"Too many"_s));
+
+        // A closed socket makes room once the server has seen it go.
+        first.close();
+        int status = 0;
+        for (int i = 0; i < 50 && status != 101; ++i) {
+            QTest::qWait(100);
+            status = rawUpgrade(capped.url, "apikey=" + capped.anonKey + "&vsn=2.0.0").status;
+        }
+        QCOMPARE(status, 101);
+    }
+};
+
+QTEST_GUILESS_MAIN(RealtimeUpgradeTest)
+#include "realtime_upgrade.moc"

@@ -159,13 +159,16 @@ void applyPreferences(HttpResponse &r, const Preferences &p)
         r.setHeader("Preference-Applied", p.applied.join(", "));
 }
 
-void setupRequest(PgConnection &c, const RequestIdentity &id, const HttpRequest &request)
+// Its own statement ahead of the request's: folded into the same statement, the role would come
+// too late for row-level security, which is applied when the statement is planned.
+PgStatement setupStatement(const RequestIdentity &id, const HttpRequest &request)
 {
-    c.exec("select set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
-           "set_config('request.jwt.claims', $2, true), set_config('request.method', $3, true), "
-           "set_config('request.path', $4, true)",
-           {id.role.toUtf8(), QJsonDocument(id.claims).toJson(QJsonDocument::Compact), request.method,
-            request.path.toUtf8()});
+    return PgStatement{
+        "select set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
+        "set_config('request.jwt.claims', $2, true), set_config('request.jwt.claim.sub', $3, true), "
+        "set_config('request.method', $4, true), set_config('request.path', $5, true)",
+        {id.role.toUtf8(), QJsonDocument(id.claims).toJson(QJsonDocument::Compact),
+         id.claims.value(u"sub").toString().toUtf8(), request.method, request.path.toUtf8()}};
 }
 
 QString tableNotFound(const QString &schema, const QString &name)
@@ -345,19 +348,23 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
             callArgs << quoteIdent(a.name) + u" => "_qs + expr;
         }
         const QString call = quoteIdent(fn.schema) + u'.' + quoteIdent(fn.name) + u'(' + callArgs.join(u", "_qs) + u')';
-        PgTransaction tx(c, reading || fn.volatility != 'v');
-        setupRequest(c, id, request);
+        const bool readOnly = reading || fn.volatility != 'v';
+        const PgStatement setup = setupStatement(id, request);
         if (fn.returnsVoid) {
-            c.exec((u"select "_qs + call).toUtf8(), params.values);
-            tx.commit();
+            PgTransaction tx(c, readOnly, setup, {(u"select "_qs + call).toUtf8(), params.values}, true);
             return HttpResponse::empty(204);
         }
-        const Outcome o = readOutcome(c.exec(outcomeSql(u"select * from "_qs + call + u" pgrst_t"_qs).toUtf8(), params.values));
-        if (fn.returnsSet && single && o.rows != 1) {
+        // Only a set asked for as one object decides between commit and rollback after the answer.
+        const bool decideLater = fn.returnsSet && single;
+        PgTransaction tx(c, readOnly, setup,
+                         {outcomeSql(u"select * from "_qs + call + u" pgrst_t"_qs).toUtf8(), params.values}, !decideLater);
+        const Outcome o = readOutcome(tx.result());
+        if (decideLater && o.rows != 1) {
             tx.rollback();
             return notSingular(o.rows);
         }
-        tx.commit();
+        if (decideLater)
+            tx.commit();
         HttpResponse r = fn.returnsSet ? bodyResponse(200, o, single)
                                        : HttpResponse::json(200, o.first.isEmpty() ? QByteArray("null") : o.first);
         r.setHeader("Content-Range", contentRange(0, o.rows, std::nullopt));
@@ -415,7 +422,8 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
             QString rows = u"select "_qs + std::get<QString>(list) + u" from "_qs + target + whereClause;
             if (!std::get<QString>(order).isEmpty())
                 rows += u" order by "_qs + std::get<QString>(order);
-            rows += u" limit "_qs + QString::number(*limit) + u" offset "_qs + QString::number(offset);
+            rows += u" limit "_qs + params.add(QByteArray::number(*limit)) + u"::bigint offset "_qs
+                    + params.add(QByteArray::number(offset)) + u"::bigint"_qs;
             const QString total = prefer.count ? u"(select count(*) from "_qs + target + whereClause + u')' : u"null"_qs;
             return Statement{outcomeSql(rows, total), params.values};
         });
@@ -423,10 +431,8 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
             return restErrorResponse(*f);
         const Statement &st = std::get<Statement>(statement);
 
-        PgTransaction tx(c, true);
-        setupRequest(c, id, request);
-        const Outcome o = readOutcome(c.exec(st.sql.toUtf8(), st.params));
-        tx.commit();
+        PgTransaction tx(c, true, setupStatement(id, request), {st.sql.toUtf8(), st.params}, true);
+        const Outcome o = readOutcome(tx.result());
         if (o.total && offset > 0 && offset > *o.total)
             return restErrorResponse(failure(416, u"PGRST103"_qs, u"Requested range not satisfiable"_qs,
                                              u"An offset of "_qs + QString::number(offset) + u" was requested, but there are only "_qs
@@ -567,19 +573,18 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         return r;
     }
 
-    PgTransaction tx(c, false);
-    setupRequest(c, id, request);
+    PgTransaction tx(c, false, setupStatement(id, request), {st.sql.toUtf8(), st.params}, !single);
     Outcome o;
-    if (st.returnsRows) {
-        o = readOutcome(c.exec(st.sql.toUtf8(), st.params));
-    } else {
-        o.rows = c.exec(st.sql.toUtf8(), st.params).affected();
-    }
+    if (st.returnsRows)
+        o = readOutcome(tx.result());
+    else
+        o.rows = tx.result().affected();
     if (single && o.rows != 1) {
         tx.rollback();
         return notSingular(o.rows);
     }
-    tx.commit();
+    if (single)
+        tx.commit();
 
     int status = isInsert ? 201 : (prefer.representation ? 200 : 204);
     if (upsert && *prefer.resolution == u"merge-duplicates" && o.inserted == 0 && o.rows > 0)

@@ -207,7 +207,8 @@ RestFailure unknownBodyColumn(const TableInfo &t, const QString &column)
 
 } // namespace
 
-std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &request, const QByteArray &secret)
+std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &request, const QByteArray &secret,
+                                                        JwtCache &tokens)
 {
     const QByteArray auth = request.header("authorization").trimmed();
     if (auth.isEmpty())
@@ -217,7 +218,7 @@ std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &reque
         f.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
         return f;
     }
-    const auto v = verifyJwt(auth.mid(7).trimmed(), secret);
+    const auto v = tokens.verify(auth.mid(7).trimmed(), secret);
     if (v.status == JwtStatus::Expired) {
         RestFailure f = failure(401, u"PGRST303"_qs, u"JWT expired"_qs);
         f.headers.append(qMakePair(QByteArray("WWW-Authenticate"),
@@ -248,15 +249,16 @@ HttpResponse RestService::handle(const HttpRequest &request, const QString &path
     if (!profile.isEmpty() && profile != "public")
         return restErrorResponse(failure(406, u"PGRST106"_qs, u"Invalid schema: "_qs + QString::fromUtf8(profile),
                                          std::nullopt, u"Only the following schemas are exposed: public"_qs));
-    auto identity = restIdentity(request, _config.jwtSecret);
+    auto identity = restIdentity(request, _config.jwtSecret, _tokens);
     if (auto *f = std::get_if<RestFailure>(&identity))
         return restErrorResponse(*f);
     const RequestIdentity &id = std::get<RequestIdentity>(identity);
     try {
         return run(request, path, id);
     } catch (const PgException &e) {
-        if (e.error.sqlstate == "42P01" || e.error.sqlstate == "42703")
-            _catalog.forget(path);   // the schema changed under the cache
+        // The schema changed under the cache: a table or column gone, a function replaced.
+        if (e.error.sqlstate.startsWith("42") && e.error.sqlstate != "42501")
+            _catalog.forget(path);
         return restErrorResponse(restFailureFromPg(e.error, id.role == u"anon"));
     }
 }
@@ -297,20 +299,28 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
             args = doc.object();
         }
         const QStringList given = reading ? textArgs.keys() : args.keys();
-        const auto candidates = _catalog.functions(c, name);
+        auto candidates = _catalog.functions(c, name);
         std::vector<const FunctionInfo *> matches;
-        for (const FunctionInfo &f : candidates) {
-            QSet<QString> names;
-            bool ok = true;
-            for (const FunctionArg &a : f.args) {
-                names.insert(a.name);
-                if (!a.hasDefault && !given.contains(a.name))
-                    ok = false;
+        auto match = [&] {
+            matches.clear();
+            for (const FunctionInfo &f : *candidates) {
+                QSet<QString> names;
+                bool ok = true;
+                for (const FunctionArg &a : f.args) {
+                    names.insert(a.name);
+                    if (!a.hasDefault && !given.contains(a.name))
+                        ok = false;
+                }
+                for (const QString &g : given)
+                    ok = ok && names.contains(g);
+                if (ok)
+                    matches.push_back(&f);
             }
-            for (const QString &g : given)
-                ok = ok && names.contains(g);
-            if (ok)
-                matches.push_back(&f);
+        };
+        match();
+        if (matches.empty() && !candidates->empty()) {   // an overload made since the cache was filled
+            candidates = _catalog.functions(c, name, true);
+            match();
         }
         QStringList sortedGiven = given;
         sortedGiven.sort();

@@ -70,7 +70,8 @@ claims["role"] = "authenticated"
 q = lambda s: "'" + s.replace("'", "''") + "'"
 print("\\startpipeline")
 print("begin isolation level read committed read only;")
-print(f"select set_config('role', 'authenticated', true), set_config('request.jwt.claims', {q(json.dumps(claims, separators=(',', ':')))}, true), "
+# A space after each colon: pgbench reads ":name" in a script as a variable.
+print(f"select set_config('role', 'authenticated', true), set_config('request.jwt.claims', {q(json.dumps(claims))}, true), "
       f"set_config('request.jwt.claim.sub', {q(claims['sub'])}, true);")
 print(f"select id_usaha, nama_usaha, lokasi from public.usaha where id_usaha = {q(usaha)};")
 print("commit;")

@@ -55,12 +55,28 @@ tool() { echo "$build/bench/bench_$1"; }
 common=(--url "$SERVER_URL" --anon "$ANON_KEY" --token "$token" --conninfo "$PG_CONN" --usaha "$usaha"
         --email user1@usaha1.bench --password bench-password --runs "$runs")
 
-echo "B1: one-row REST read against libpq"
+echo "B1: one-row REST read against the same transaction through libpq"
 run "$(tool rest_latency)" "${common[@]}" --requests "$requests"
 
 echo "B2: small-read throughput under 50 connections against pgbench"
-query="select id_usaha, nama_usaha, lokasi from public.usaha where id_usaha = '$usaha';"
-echo "$query" > "$out/pgbench.sql"
+# pgbench runs the server's transaction for the read (role, claims, query in one pipeline), so
+# both sides pay for row-level security.
+python3 - "$token" "$usaha" > "$out/pgbench.sql" <<'PY'
+import base64, json, sys
+token, usaha = sys.argv[1], sys.argv[2]
+payload = token.split(".")[1]
+claims = json.loads(base64.urlsafe_b64decode(payload + "=" * (-len(payload) % 4)))
+claims["role"] = "authenticated"
+q = lambda s: "'" + s.replace("'", "''") + "'"
+print("\\startpipeline")
+print("begin isolation level read committed read only;")
+# A space after each colon: pgbench reads ":name" in a script as a variable.
+print(f"select set_config('role', 'authenticated', true), set_config('request.jwt.claims', {q(json.dumps(claims))}, true), "
+      f"set_config('request.jwt.claim.sub', {q(claims['sub'])}, true);")
+print(f"select id_usaha, nama_usaha, lokasi from public.usaha where id_usaha = {q(usaha)};")
+print("commit;")
+print("\\endpipeline")
+PY
 url="$SERVER_URL/rest/v1/usaha?select=id_usaha,nama_usaha,lokasi&id_usaha=eq.$usaha"
 srv_rps=() pg_rps=() p95=()
 for _ in $(seq 1 "$runs"); do
@@ -68,7 +84,7 @@ for _ in $(seq 1 "$runs"); do
   srv_rps+=("$(awk '/^RPS/ {print $2}' <<<"$w")"); p95+=("$(awk '/^P95_US/ {print $2}' <<<"$w")")
   errors=$(awk '/^ERRORS/ {print $2}' <<<"$w")
   [ "$errors" = "0" ] || echo "  wrk saw $errors failed requests"
-  pg=$(pgbench -n -c 50 -j 4 -T "${duration%s}" -f "$out/pgbench.sql" "$PG_CONN" 2>"$out/pgbench.err") ||
+  pg=$(pgbench -n -M prepared -c 50 -j 4 -T "${duration%s}" -f "$out/pgbench.sql" "$PG_CONN" 2>"$out/pgbench.err") ||
     { echo "  pgbench failed:"; tail -3 "$out/pgbench.err"; }
   pg_rps+=("$(awk '/^tps/ {print $3; exit}' <<<"$pg")")
 done
@@ -77,7 +93,7 @@ import statistics, sys
 path, srv, pg, p95 = sys.argv[1], *[list(map(float, a.split())) or [0.0] for a in sys.argv[2:]]
 m, r = statistics.median(srv), statistics.median(pg)
 line = "|".join(["RESULT", "B2", "small-read throughput, 50 connections (lorenta-server via wrk)", "req/s",
-                 f"{m:.0f}", f"{min(srv):.0f}..{max(srv):.0f}", "pgbench select-only, same query",
+                 f"{m:.0f}", f"{min(srv):.0f}..{max(srv):.0f}", "pgbench, the same transaction",
                  f"{r:.0f}", f"{r / m:.2f}" if m and r else "-", f"p95 latency {statistics.median(p95) / 1000:.2f} ms"])
 print(line); open(path, "a").write(line + "\n")
 PY

@@ -1,60 +1,174 @@
 #include "http_server.h"
 
-#include <QHttpServerRequest>
-#include <QMetaEnum>
+#include "http_reader.h"
+
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QWebSocket>
+#include <QWebSocketServer>
 
 namespace lorenta {
 
 namespace {
-QByteArray methodName(QHttpServerRequest::Method method)
+
+// Hands each accepted descriptor on, without making a socket on the accepting thread.
+class Acceptor final : public QTcpServer
 {
-    switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "OTHER";
-    }
+public:
+    explicit Acceptor(std::function<void(qintptr)> deal) : _deal(std::move(deal)) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override { _deal(descriptor); }
+
+private:
+    std::function<void(qintptr)> _deal;
+};
+
+bool isRealtimeUpgrade(const HttpRequest &r)
+{
+    return r.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0 && r.path == QLatin1String(kRealtimePath);
 }
 
-HttpRequest toHttpRequest(const QHttpServerRequest &request)
-{
-    HttpRequest r;
-    r.method = methodName(request.method());
-    const QUrl url = request.url();
-    r.path = url.path(QUrl::FullyDecoded);
-    r.rawQuery = url.query(QUrl::FullyEncoded).toUtf8();
-    for (const auto &[name, value] : request.headers()) {
-        const QByteArray key = name.toLower();
-        auto it = r.headers.find(key);
-        if (it == r.headers.end())
-            r.headers.insert(key, value);
-        else
-            it.value() += ", " + value;
-    }
-    r.body = request.body();
-    r.peer = request.remoteAddress().toString();
-    return r;
-}
-
-bool isUpgrade(const QHttpServerRequest &request)
-{
-    return request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
-}
 } // namespace
 
-HttpServer::HttpServer(Handler handler, int workers, QObject *parent)
-    : QAbstractHttpServer(parent), _handler(std::move(handler))
+// One client connection on its connection thread: reads requests as bytes come and answers each
+// in order before reading the next.
+class HttpConnection final : public QObject
 {
-    _workers.setMaxThreadCount(workers);
-    connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &HttpServer::acceptWebSockets);
+public:
+    HttpConnection(qintptr descriptor, HttpServer &server, QObject *home) : QObject(home), _server(server)
+    {
+        _socket = new QTcpSocket(this);
+        if (!_socket->setSocketDescriptor(descriptor)) {
+            deleteLater();
+            return;
+        }
+        _socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        connect(_socket, &QTcpSocket::readyRead, this, &HttpConnection::readable);
+        connect(_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+        // The first request is only looked at, so a WebSocket handshake can be handed on unread.
+        _socket->startTransaction();
+    }
+
+private:
+    void readable()
+    {
+        if (!_socket)
+            return;
+        if (_first) {
+            const QByteArray bytes = _socket->readAll();
+            const HttpReadResult r = readHttpRequest(bytes, _limits);
+            const auto *parsed = std::get_if<HttpParsed>(&r);
+            const auto *more = std::get_if<HttpNeedMore>(&r);
+            if (parsed && isRealtimeUpgrade(parsed->request)) {
+                handOver();
+                return;
+            }
+            if (more && !bytes.contains("\r\n\r\n")) {   // its head is not in yet
+                _socket->rollbackTransaction();
+                _socket->startTransaction();
+                return;
+            }
+            _socket->commitTransaction();
+            _first = false;
+            _buffer = bytes;
+        } else {
+            _buffer += _socket->readAll();
+        }
+        serve();
+    }
+
+    void serve()
+    {
+        for (;;) {
+            HttpReadResult r = readHttpRequest(_buffer, _limits);
+            if (const auto *more = std::get_if<HttpNeedMore>(&r)) {
+                if (more->sendContinue && !_continued) {
+                    _socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+                    _socket->flush();
+                    _continued = true;
+                }
+                return;
+            }
+            if (const auto *e = std::get_if<HttpReadError>(&r)) {
+                HttpResponse response = HttpResponse::json(e->status, R"({"message":")" + e->message + "\"}");
+                response.setHeader("Connection", "close");
+                _socket->write(serializeResponse(response, false));
+                _socket->disconnectFromHost();
+                _buffer.clear();
+                return;
+            }
+            HttpParsed &p = std::get<HttpParsed>(r);
+            _buffer.remove(0, p.consumed);
+            p.request.peer = _socket->peerAddress().toString();
+            _continued = false;
+            HttpResponse response = answer(p.request);
+            if (!p.keepAlive)
+                response.setHeader("Connection", "close");
+            _socket->write(serializeResponse(response, p.request.method == "HEAD"));
+            _socket->flush();
+            if (!p.keepAlive) {
+                _socket->disconnectFromHost();
+                return;
+            }
+        }
+    }
+
+    HttpResponse answer(const HttpRequest &request) const
+    {
+        if (_server._stopping)
+            return HttpResponse::json(503, R"({"message":"server is stopping"})");
+        try {
+            return _server._handler(request);
+        } catch (const std::exception &e) {
+            qWarning("request %s %s failed: %s", request.method.constData(), qPrintable(request.path), e.what());
+            return HttpResponse::json(500, R"({"message":"internal server error"})");
+        }
+    }
+
+    void handOver()
+    {
+        _socket->rollbackTransaction();
+        _socket->disconnect(this);
+        _socket->setParent(nullptr);
+        QTcpSocket *socket = std::exchange(_socket, nullptr);
+        socket->moveToThread(_server.thread());
+        QPointer<HttpServer> server(&_server);
+        QMetaObject::invokeMethod(&_server, [server, socket] {
+            if (server)
+                server->upgrade(socket);
+            else
+                delete socket;
+        }, Qt::QueuedConnection);
+        deleteLater();
+    }
+
+    HttpServer &_server;
+    const HttpLimits _limits;
+    QTcpSocket *_socket = nullptr;
+    QByteArray _buffer;
+    bool _first = true;
+    bool _continued = false;
+};
+
+HttpServer::HttpServer(Handler handler, int threads, QObject *parent)
+    : QObject(parent), _handler(std::move(handler)),
+      _listener(std::make_unique<Acceptor>([this](qintptr d) { deal(d); })),
+      _webSockets(new QWebSocketServer(QStringLiteral("lorenta-server"), QWebSocketServer::NonSecureMode, this))
+{
+    connect(_webSockets, &QWebSocketServer::newConnection, this, &HttpServer::acceptWebSockets);
+    for (int i = 0; i < std::max(1, threads); ++i) {
+        auto thread = std::make_unique<QThread>();
+        thread->setObjectName(QStringLiteral("http-%1").arg(i));
+        auto *home = new QObject;
+        home->moveToThread(thread.get());
+        connect(thread.get(), &QThread::finished, home, &QObject::deleteLater);
+        thread->start();
+        _homes.push_back(home);
+        _threads.push_back(std::move(thread));
+    }
 }
 
 HttpServer::~HttpServer()
@@ -74,71 +188,66 @@ void HttpServer::setUpgradeCheck(UpgradeCheck check)
 
 quint16 HttpServer::listenOn(const QHostAddress &address, quint16 port)
 {
-    auto *gate = new UpgradeGateServer(kRealtimePath, _upgradeCheck, this);
-    if (!gate->listen(address, port)) {
-        delete gate;
-        return 0;
-    }
-    bind(gate);
-    return gate->serverPort();
+    return _listener->listen(address, port) ? _listener->serverPort() : 0;
 }
 
 void HttpServer::shutdown()
 {
     _stopping = true;
-    for (QTcpServer *server : servers())
-        server->close();
-    _workers.waitForDone();
-}
-
-bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
-{
-    // Realtime: the upgrade is completed by Qt and arrives through newWebSocketConnection;
-    // answering nothing here leaves the socket to the WebSocket handshake.
-    if (isUpgrade(request) && request.url().path() == QLatin1String(kRealtimePath))
-        return true;
-
-    HttpRequest req = toHttpRequest(request);
-    const bool head = req.method == "HEAD";
-    QPointer<QTcpSocket> target(socket);
-    if (_stopping) {
-        socket->write(serializeResponse(HttpResponse::json(503, R"({"message":"server is stopping"})"), head));
-        return true;
+    _listener->close();
+    for (auto &thread : _threads) {
+        thread->quit();
+        thread->wait();
     }
-    _workers.start([this, req = std::move(req), target, head] {
-        HttpResponse response;
-        try {
-            response = _handler(req);
-        } catch (const std::exception &e) {
-            qWarning("request %s %s failed: %s", req.method.constData(), qPrintable(req.path), e.what());
-            response = HttpResponse::json(500, R"({"message":"internal server error"})");
-        }
-        QByteArray bytes = serializeResponse(response, head);
-        QMetaObject::invokeMethod(this, [target, bytes = std::move(bytes)] {
-            if (target && target->state() == QAbstractSocket::ConnectedState)
-                target->write(bytes);
-        }, Qt::QueuedConnection);
-    });
-    return true;
 }
 
-void HttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+void HttpServer::deal(qintptr descriptor)
 {
-    socket->write(serializeResponse(HttpResponse::json(404, R"({"message":"not found"})"),
-                                    request.method() == QHttpServerRequest::Method::Head));
+    if (_stopping || _homes.empty()) {
+        QTcpSocket refused;
+        refused.setSocketDescriptor(descriptor);
+        refused.abort();
+        return;
+    }
+    QObject *home = _homes[_next++ % _homes.size()];
+    QMetaObject::invokeMethod(home, [this, descriptor, home] { new HttpConnection(descriptor, *this, home); },
+                              Qt::QueuedConnection);
+}
+
+void HttpServer::upgrade(QTcpSocket *socket)
+{
+    // A refused upgrade (bad key, too many sockets) gets a plain HTTP answer, not an upgrade and a close.
+    if (_upgradeCheck) {
+        const HttpReadResult r = readHttpRequest(socket->peek(socket->bytesAvailable()), HttpLimits{});
+        if (const auto *parsed = std::get_if<HttpParsed>(&r)) {
+            QUrl target(QString::fromUtf8(kRealtimePath));
+            target.setQuery(QString::fromUtf8(parsed->request.rawQuery), QUrl::StrictMode);
+            if (std::optional<HttpResponse> refusal = _upgradeCheck(target, socket->peerAddress().toString())) {
+                socket->setParent(this);
+                socket->readAll();
+                refusal->setHeader("Connection", "close");
+                socket->write(serializeResponse(*refusal, false));
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                socket->disconnectFromHost();
+                return;
+            }
+        }
+    }
+    _webSockets->handleConnection(socket);
 }
 
 void HttpServer::acceptWebSockets()
 {
-    while (hasPendingWebSocketConnections()) {
+    while (_webSockets->hasPendingConnections()) {
         // ---- Realtime hand-over: every upgraded socket goes to the realtime hub. ----
-        QWebSocket *socket = nextPendingWebSocketConnection().release();
+        QWebSocket *socket = _webSockets->nextPendingConnection();
         const QUrl url = socket->requestUrl();
         if (!_webSocketHandler || url.path() != QLatin1String(kRealtimePath)) {
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unknown path"));
             socket->deleteLater();
             continue;
         }
+        socket->setParent(nullptr);
         _webSocketHandler(socket, url);
     }
 }

@@ -1,31 +1,42 @@
 #pragma once
-// The listener: parses HTTP with Qt, hands each request to a worker thread, writes the answer back.
+// The listener: the accepting thread deals connections out to connection threads, which read
+// HTTP/1.1 themselves and answer inline; realtime WebSocket upgrades go back to the server's thread.
 #include "http_types.h"
-#include "upgrade_gate.h"
 
-#include <QAbstractHttpServer>
 #include <QHostAddress>
-#include <QThreadPool>
+#include <QObject>
 #include <QUrl>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
+class QTcpServer;
+class QTcpSocket;
+class QThread;
 class QWebSocket;
+class QWebSocketServer;
 
 namespace lorenta {
 
 inline constexpr char kRealtimePath[] = "/realtime/v1/websocket";
 
-class HttpServer final : public QAbstractHttpServer
+// The answer to refuse a WebSocket upgrade with, or nothing to let it go ahead.
+using UpgradeCheck = std::function<std::optional<HttpResponse>(const QUrl &target, const QString &peer)>;
+
+class HttpServer final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HttpServer)
 public:
-    // Runs on a pool thread; may block on the database.
+    // Runs on a connection thread; may block on the database.
     using Handler = std::function<HttpResponse(const HttpRequest &)>;
     // Runs on the server's thread; takes ownership of the socket.
     using WebSocketHandler = std::function<void(QWebSocket *, QUrl)>;
 
-    explicit HttpServer(Handler handler, int workers, QObject *parent = nullptr);
+    // `threads` connection threads, each answering one request at a time.
+    HttpServer(Handler handler, int threads, QObject *parent = nullptr);
     ~HttpServer() override;
 
     void setWebSocketHandler(WebSocketHandler handler);
@@ -36,18 +47,22 @@ public:
     // Stops accepting connections and waits for requests in flight.
     void shutdown();
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
-
 private:
+    void deal(qintptr descriptor);
+    void upgrade(QTcpSocket *socket);   // on this thread, with the handshake still unread
     void acceptWebSockets();
 
     Handler _handler;
     WebSocketHandler _webSocketHandler;
     UpgradeCheck _upgradeCheck;
-    QThreadPool _workers;
-    bool _stopping = false;
+    std::unique_ptr<QTcpServer> _listener;
+    QWebSocketServer *_webSockets;
+    std::vector<std::unique_ptr<QThread>> _threads;
+    std::vector<QObject *> _homes;       // one per thread: the parent of its connections
+    size_t _next = 0;
+    std::atomic_bool _stopping = false;
+
+    friend class HttpConnection;
 };
 
 } // namespace lorenta

@@ -114,6 +114,32 @@ JwtVerification verifyJwt(QByteArrayView token, QByteArrayView secret, std::opti
     return result;
 }
 
+JwtVerification JwtCache::verify(QByteArrayView token, QByteArrayView secret, std::optional<qint64> now)
+{
+    const qint64 t = now.value_or(QDateTime::currentSecsSinceEpoch());
+    auto key = qMakePair(token.toByteArray(), secret.toByteArray());
+    {
+        std::lock_guard lock(_mutex);
+        if (auto it = _entries.constFind(key); it != _entries.constEnd()) {
+            JwtVerification hit;
+            hit.status = it->exp && t >= *it->exp ? JwtStatus::Expired : JwtStatus::Valid;
+            if (hit.ok())
+                hit.claims = it->claims;
+            return hit;
+        }
+    }
+    JwtVerification v = verifyJwt(token, secret, t);
+    if (v.ok()) {
+        Entry e{v.claims, {}};
+        readTime(v.claims, "exp", e.exp);
+        std::lock_guard lock(_mutex);
+        if (_entries.size() >= _capacity)
+            _entries.clear();
+        _entries.insert(std::move(key), std::move(e));
+    }
+    return v;
+}
+
 QString jwtStatusMessage(JwtStatus status)
 {
     switch (status) {

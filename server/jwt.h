@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QJsonObject>
+#include <QHash>
 #include <QString>
+#include <mutex>
 #include <optional>
 
 namespace lorenta {
@@ -30,5 +32,24 @@ struct JwtVerification
 JwtVerification verifyJwt(QByteArrayView token, QByteArrayView secret, std::optional<qint64> now = {});
 
 QString jwtStatusMessage(JwtStatus status);
+
+// Tokens already verified, so a request with a known token skips the signature; `exp` is checked
+// on every use. Bounded: when full it starts over. Thread-safe.
+class JwtCache final
+{
+public:
+    explicit JwtCache(qsizetype capacity = 4096) : _capacity(capacity) {}
+    JwtVerification verify(QByteArrayView token, QByteArrayView secret, std::optional<qint64> now = {});
+
+private:
+    struct Entry
+    {
+        QJsonObject claims;
+        std::optional<qint64> exp;
+    };
+    const qsizetype _capacity;
+    std::mutex _mutex;
+    QHash<QPair<QByteArray, QByteArray>, Entry> _entries;   // (token, secret)
+};
 
 } // namespace lorenta

@@ -105,6 +105,127 @@ void PgConnection::execScript(const QByteArray &sql)
     PQclear(r);
 }
 
+std::vector<PgResult> PgConnection::pipeline(const std::vector<PgStatement> &statements)
+{
+    try {
+        return pipelineOnce(statements);
+    } catch (const PgException &e) {
+        // A table changed under a prepared plan ("cached plan must not change result type").
+        if (e.error.sqlstate != "0A000" || _prepared.isEmpty() || !healthy())
+            throw;
+    }
+    forgetPrepared();
+    return pipelineOnce(statements);
+}
+
+std::vector<PgResult> PgConnection::pipelineOnce(const std::vector<PgStatement> &statements)
+{
+    if (_prepared.size() + qsizetype(statements.size()) > kMaxPrepared)
+        forgetPrepared();
+    if (PQenterPipelineMode(_c) != 1)
+        throw PgException(errorOf(nullptr, _c));
+
+    // What was sent, in order: a Prepare (statement -1, with the text and name) or a statement.
+    struct Sent
+    {
+        int statement;
+        QByteArray text, name;
+    };
+    std::vector<Sent> sent;
+    QHash<QByteArray, QByteArray> preparing;
+    bool ok = true;
+    for (int i = 0; i < int(statements.size()) && ok; ++i) {
+        const PgStatement &st = statements[size_t(i)];
+        std::vector<const char *> values;
+        std::vector<int> lengths;
+        for (const auto &p : st.params) {
+            values.push_back(p ? p->constData() : nullptr);
+            lengths.push_back(p ? int(p->size()) : 0);
+        }
+        const int n = int(st.params.size());
+        if (!st.prepared) {
+            ok = PQsendQueryParams(_c, st.sql.constData(), n, nullptr, values.data(), lengths.data(), nullptr, 0) == 1;
+        } else {
+            QByteArray name = _prepared.value(st.sql, preparing.value(st.sql));
+            if (name.isEmpty()) {
+                name = "lorenta_" + QByteArray::number(++_nextName);
+                ok = PQsendPrepare(_c, name.constData(), st.sql.constData(), n, nullptr) == 1;
+                sent.push_back(Sent{-1, st.sql, name});
+                preparing.insert(st.sql, name);
+            }
+            ok = ok && PQsendQueryPrepared(_c, name.constData(), n, values.data(), lengths.data(), nullptr, 0) == 1;
+        }
+        sent.push_back(Sent{i, {}, {}});
+    }
+    ok = ok && PQpipelineSync(_c) == 1;
+    if (!ok) {
+        // Only a lost connection fails a send; the pool drops this one.
+        PgError e = errorOf(nullptr, _c);
+        e.sqlstate = "08006";
+        throw PgException(std::move(e));
+    }
+
+    std::vector<PgResult> results;
+    results.reserve(statements.size());
+    for (size_t i = 0; i < statements.size(); ++i)
+        results.emplace_back(nullptr);
+    std::optional<PgError> error;
+    for (const Sent &s : sent) {
+        PGresult *r = PQgetResult(_c);
+        if (!r) {
+            PgError e = errorOf(nullptr, _c);
+            e.sqlstate = "08006";
+            throw PgException(std::move(e));
+        }
+        const auto status = PQresultStatus(r);
+        if (status == PGRES_FATAL_ERROR) {
+            if (!error)
+                error = errorOf(r, _c);
+        } else if (s.statement < 0) {
+            if (status == PGRES_COMMAND_OK)
+                _prepared.insert(s.text, s.name);
+        } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+            results[size_t(s.statement)] = PgResult(std::exchange(r, nullptr));
+        }
+        if (r)
+            PQclear(r);
+        while ((r = PQgetResult(_c)))   // the end of this command's answers
+            PQclear(r);
+    }
+    PGresult *sync = PQgetResult(_c);
+    const bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    if (sync)
+        PQclear(sync);
+    if (!synced || PQexitPipelineMode(_c) != 1) {
+        PgError e = errorOf(nullptr, _c);
+        e.sqlstate = "08006";
+        throw PgException(std::move(e));
+    }
+    if (error) {
+        leaveIdle();
+        throw PgException(std::move(*error));
+    }
+    return results;
+}
+
+void PgConnection::forgetPrepared()
+{
+    _prepared.clear();
+    execScript("deallocate all");
+}
+
+void PgConnection::leaveIdle()
+{
+    const auto status = PQtransactionStatus(_c);
+    if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) {
+        try {
+            execScript("rollback");
+        } catch (const PgException &) {
+            // healthy() stays false and the pool drops the connection
+        }
+    }
+}
+
 bool PgConnection::healthy() const
 {
     return _c && PQstatus(_c) == CONNECTION_OK && PQtransactionStatus(_c) == PQTRANS_IDLE;
@@ -112,6 +233,7 @@ bool PgConnection::healthy() const
 
 void PgConnection::reset()
 {
+    _prepared.clear();   // a new session holds none
     PQreset(_c);
 }
 
@@ -162,6 +284,29 @@ PgPool::Lease::~Lease()
 {
     if (_pool && _c)
         _pool->giveBack(std::move(_c));
+}
+
+namespace {
+std::vector<PgStatement> requestSteps(bool readOnly, const PgStatement &setup, const PgStatement &statement,
+                                      bool commitNow)
+{
+    std::vector<PgStatement> steps{
+        PgStatement{readOnly ? "begin isolation level read committed read only" : "begin isolation level read committed",
+                    {}, false},
+        setup, statement};
+    if (commitNow)
+        steps.push_back(PgStatement{"commit", {}, false});
+    return steps;
+}
+} // namespace
+
+PgTransaction::PgTransaction(PgConnection &c, bool readOnly, const PgStatement &setup, const PgStatement &statement,
+                             bool commitNow)
+    : _c(c), _open(false)   // a failed pipeline has already left the connection idle
+{
+    std::vector<PgResult> results = _c.pipeline(requestSteps(readOnly, setup, statement, commitNow));
+    _result = std::move(results[2]);
+    _open = !commitNow;
 }
 
 PgTransaction::PgTransaction(PgConnection &c, bool readOnly) : _c(c)

@@ -1,6 +1,7 @@
 #pragma once
 // A thin RAII layer over libpq and a pool of connections shared by the worker threads.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <condition_variable>
 #include <memory>
@@ -28,6 +29,15 @@ public:
 };
 
 using PgParams = std::vector<std::optional<QByteArray>>;   // nullopt is SQL NULL
+
+// One statement of a pipeline. Prepared ones are parsed and planned once per connection, so their
+// text must hold identifiers only: every value is a parameter.
+struct PgStatement
+{
+    QByteArray sql;
+    PgParams params;
+    bool prepared = true;
+};
 
 class PgResult final
 {
@@ -60,11 +70,24 @@ public:
     PgResult exec(const QByteArray &sql, const PgParams &params = {});
     // Several statements without parameters (fixed SQL only).
     void execScript(const QByteArray &sql);
+    // Sends every statement, then one Sync, and reads the answers: one round trip. On an error the
+    // connection is left idle (an open transaction rolled back) and the error thrown. A prepared
+    // statement whose plan went stale (0A000) makes it forget its statements and try once more.
+    std::vector<PgResult> pipeline(const std::vector<PgStatement> &statements);
     bool healthy() const;
     void reset();
+    qsizetype preparedCount() const { return _prepared.size(); }
+
+    static constexpr qsizetype kMaxPrepared = 256;
 
 private:
+    std::vector<PgResult> pipelineOnce(const std::vector<PgStatement> &statements);
+    void forgetPrepared();
+    void leaveIdle();
+
     pg_conn *_c = nullptr;
+    QHash<QByteArray, QByteArray> _prepared;   // statement text -> its name on this connection
+    quint64 _nextName = 0;
 };
 
 // A fixed number of connections; acquire() blocks while all are lent out.
@@ -104,20 +127,26 @@ private:
     int _free;   // connections that may still be opened or are idle
 };
 
-// Runs `body` between BEGIN and COMMIT; rolls back when it throws.
+// A transaction that rolls back unless committed.
 class PgTransaction final
 {
 public:
     PgTransaction(PgConnection &c, bool readOnly);
+    // One request's transaction: BEGIN, `setup`, `statement` and, with `commitNow`, COMMIT in one
+    // round trip; otherwise it stays open for the caller to decide.
+    PgTransaction(PgConnection &c, bool readOnly, const PgStatement &setup, const PgStatement &statement,
+                  bool commitNow);
     PgTransaction(const PgTransaction &) = delete;
     PgTransaction &operator=(const PgTransaction &) = delete;
     ~PgTransaction();
     void commit();
     void rollback();
+    const PgResult &result() const { return _result; }   // the statement's, with the second form
 
 private:
     PgConnection &_c;
     bool _open = true;
+    PgResult _result{nullptr};
 };
 
 } // namespace lorenta

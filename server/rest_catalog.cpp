@@ -55,9 +55,14 @@ std::shared_ptr<const TableInfo> Catalog::table(PgConnection &c, const QString &
     return info;
 }
 
-std::vector<FunctionInfo> Catalog::functions(PgConnection &c, const QString &name)
+std::shared_ptr<const std::vector<FunctionInfo>> Catalog::functions(PgConnection &c, const QString &name,
+                                                                    bool refresh)
 {
-    // Functions change rarely but are cheap to read; reading them each call keeps overloads exact.
+    if (!refresh) {
+        std::lock_guard lock(_mutex);
+        if (auto it = _functions.find(name); it != _functions.end())
+            return it.value();
+    }
     const PgResult r = c.exec(
         "select p.pronargs, coalesce(p.proargnames::text[], '{}'), coalesce(p.proargmodes::text[], '{}'), "
         "       coalesce((select array_agg(format_type(t, null) order by o) "
@@ -86,7 +91,7 @@ std::vector<FunctionInfo> Catalog::functions(PgConnection &c, const QString &nam
         out << QString::fromUtf8(current);
         return out;
     };
-    std::vector<FunctionInfo> out;
+    auto out = std::make_shared<std::vector<FunctionInfo>>();
     for (int i = 0; i < r.rows(); ++i) {
         FunctionInfo f;
         f.schema = _schema;
@@ -106,15 +111,23 @@ std::vector<FunctionInfo> Catalog::functions(PgConnection &c, const QString &nam
         f.returnsSet = r.value(i, 5) == "t";
         f.returnsVoid = r.value(i, 6) == "t";
         f.volatility = r.value(i, 7).at(0);
-        out.push_back(std::move(f));
+        out->push_back(std::move(f));
     }
+    std::lock_guard lock(_mutex);
+    if (out->empty())
+        _functions.remove(name);
+    else
+        _functions.insert(name, out);
     return out;
 }
 
 void Catalog::forget(const QString &name)
 {
     std::lock_guard lock(_mutex);
-    _tables.remove(name);
+    if (name.startsWith(u"rpc/"))
+        _functions.remove(name.mid(4));
+    else
+        _tables.remove(name);
 }
 
 } // namespace lorenta

@@ -56,7 +56,10 @@ public:
 
     // nullopt: no such table or view. `refresh` re-reads a cached entry (after a column was not found).
     std::shared_ptr<const TableInfo> table(PgConnection &c, const QString &name, bool refresh = false);
-    std::vector<FunctionInfo> functions(PgConnection &c, const QString &name);
+    // The overloads of a function; none found is looked up again next time, as with `refresh`.
+    std::shared_ptr<const std::vector<FunctionInfo>> functions(PgConnection &c, const QString &name,
+                                                               bool refresh = false);
+    // `name` is a table's, or "rpc/<function>".
     void forget(const QString &name);
     const QString &schema() const { return _schema; }
 
@@ -64,6 +67,7 @@ private:
     const QString _schema;
     std::mutex _mutex;
     QHash<QString, std::shared_ptr<const TableInfo>> _tables;
+    QHash<QString, std::shared_ptr<const std::vector<FunctionInfo>>> _functions;
 };
 
 } // namespace lorenta

@@ -159,13 +159,16 @@ void applyPreferences(HttpResponse &r, const Preferences &p)
         r.setHeader("Preference-Applied", p.applied.join(", "));
 }
 
-void setupRequest(PgConnection &c, const RequestIdentity &id, const HttpRequest &request)
+// Its own statement ahead of the request's: folded into the same statement, the role would come
+// too late for row-level security, which is applied when the statement is planned.
+PgStatement setupStatement(const RequestIdentity &id, const HttpRequest &request)
 {
-    c.exec("select set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
-           "set_config('request.jwt.claims', $2, true), set_config('request.method', $3, true), "
-           "set_config('request.path', $4, true)",
-           {id.role.toUtf8(), QJsonDocument(id.claims).toJson(QJsonDocument::Compact), request.method,
-            request.path.toUtf8()});
+    return PgStatement{
+        "select set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
+        "set_config('request.jwt.claims', $2, true), set_config('request.jwt.claim.sub', $3, true), "
+        "set_config('request.method', $4, true), set_config('request.path', $5, true)",
+        {id.role.toUtf8(), QJsonDocument(id.claims).toJson(QJsonDocument::Compact),
+         id.claims.value(u"sub").toString().toUtf8(), request.method, request.path.toUtf8()}};
 }
 
 QString tableNotFound(const QString &schema, const QString &name)
@@ -204,7 +207,8 @@ RestFailure unknownBodyColumn(const TableInfo &t, const QString &column)
 
 } // namespace
 
-std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &request, const QByteArray &secret)
+std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &request, const QByteArray &secret,
+                                                        JwtCache &tokens)
 {
     const QByteArray auth = request.header("authorization").trimmed();
     if (auth.isEmpty())
@@ -214,7 +218,7 @@ std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &reque
         f.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
         return f;
     }
-    const auto v = verifyJwt(auth.mid(7).trimmed(), secret);
+    const auto v = tokens.verify(auth.mid(7).trimmed(), secret);
     if (v.status == JwtStatus::Expired) {
         RestFailure f = failure(401, u"PGRST303"_qs, u"JWT expired"_qs);
         f.headers.append(qMakePair(QByteArray("WWW-Authenticate"),
@@ -245,15 +249,16 @@ HttpResponse RestService::handle(const HttpRequest &request, const QString &path
     if (!profile.isEmpty() && profile != "public")
         return restErrorResponse(failure(406, u"PGRST106"_qs, u"Invalid schema: "_qs + QString::fromUtf8(profile),
                                          std::nullopt, u"Only the following schemas are exposed: public"_qs));
-    auto identity = restIdentity(request, _config.jwtSecret);
+    auto identity = restIdentity(request, _config.jwtSecret, _tokens);
     if (auto *f = std::get_if<RestFailure>(&identity))
         return restErrorResponse(*f);
     const RequestIdentity &id = std::get<RequestIdentity>(identity);
     try {
         return run(request, path, id);
     } catch (const PgException &e) {
-        if (e.error.sqlstate == "42P01" || e.error.sqlstate == "42703")
-            _catalog.forget(path);   // the schema changed under the cache
+        // The schema changed under the cache: a table or column gone, a function replaced.
+        if (e.error.sqlstate.startsWith("42") && e.error.sqlstate != "42501")
+            _catalog.forget(path);
         return restErrorResponse(restFailureFromPg(e.error, id.role == u"anon"));
     }
 }
@@ -294,20 +299,28 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
             args = doc.object();
         }
         const QStringList given = reading ? textArgs.keys() : args.keys();
-        const auto candidates = _catalog.functions(c, name);
+        auto candidates = _catalog.functions(c, name);
         std::vector<const FunctionInfo *> matches;
-        for (const FunctionInfo &f : candidates) {
-            QSet<QString> names;
-            bool ok = true;
-            for (const FunctionArg &a : f.args) {
-                names.insert(a.name);
-                if (!a.hasDefault && !given.contains(a.name))
-                    ok = false;
+        auto match = [&] {
+            matches.clear();
+            for (const FunctionInfo &f : *candidates) {
+                QSet<QString> names;
+                bool ok = true;
+                for (const FunctionArg &a : f.args) {
+                    names.insert(a.name);
+                    if (!a.hasDefault && !given.contains(a.name))
+                        ok = false;
+                }
+                for (const QString &g : given)
+                    ok = ok && names.contains(g);
+                if (ok)
+                    matches.push_back(&f);
             }
-            for (const QString &g : given)
-                ok = ok && names.contains(g);
-            if (ok)
-                matches.push_back(&f);
+        };
+        match();
+        if (matches.empty() && !candidates->empty()) {   // an overload made since the cache was filled
+            candidates = _catalog.functions(c, name, true);
+            match();
         }
         QStringList sortedGiven = given;
         sortedGiven.sort();
@@ -345,19 +358,23 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
             callArgs << quoteIdent(a.name) + u" => "_qs + expr;
         }
         const QString call = quoteIdent(fn.schema) + u'.' + quoteIdent(fn.name) + u'(' + callArgs.join(u", "_qs) + u')';
-        PgTransaction tx(c, reading || fn.volatility != 'v');
-        setupRequest(c, id, request);
+        const bool readOnly = reading || fn.volatility != 'v';
+        const PgStatement setup = setupStatement(id, request);
         if (fn.returnsVoid) {
-            c.exec((u"select "_qs + call).toUtf8(), params.values);
-            tx.commit();
+            PgTransaction tx(c, readOnly, setup, {(u"select "_qs + call).toUtf8(), params.values}, true);
             return HttpResponse::empty(204);
         }
-        const Outcome o = readOutcome(c.exec(outcomeSql(u"select * from "_qs + call + u" pgrst_t"_qs).toUtf8(), params.values));
-        if (fn.returnsSet && single && o.rows != 1) {
+        // Only a set asked for as one object decides between commit and rollback after the answer.
+        const bool decideLater = fn.returnsSet && single;
+        PgTransaction tx(c, readOnly, setup,
+                         {outcomeSql(u"select * from "_qs + call + u" pgrst_t"_qs).toUtf8(), params.values}, !decideLater);
+        const Outcome o = readOutcome(tx.result());
+        if (decideLater && o.rows != 1) {
             tx.rollback();
             return notSingular(o.rows);
         }
-        tx.commit();
+        if (decideLater)
+            tx.commit();
         HttpResponse r = fn.returnsSet ? bodyResponse(200, o, single)
                                        : HttpResponse::json(200, o.first.isEmpty() ? QByteArray("null") : o.first);
         r.setHeader("Content-Range", contentRange(0, o.rows, std::nullopt));
@@ -415,7 +432,8 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
             QString rows = u"select "_qs + std::get<QString>(list) + u" from "_qs + target + whereClause;
             if (!std::get<QString>(order).isEmpty())
                 rows += u" order by "_qs + std::get<QString>(order);
-            rows += u" limit "_qs + QString::number(*limit) + u" offset "_qs + QString::number(offset);
+            rows += u" limit "_qs + params.add(QByteArray::number(*limit)) + u"::bigint offset "_qs
+                    + params.add(QByteArray::number(offset)) + u"::bigint"_qs;
             const QString total = prefer.count ? u"(select count(*) from "_qs + target + whereClause + u')' : u"null"_qs;
             return Statement{outcomeSql(rows, total), params.values};
         });
@@ -423,10 +441,8 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
             return restErrorResponse(*f);
         const Statement &st = std::get<Statement>(statement);
 
-        PgTransaction tx(c, true);
-        setupRequest(c, id, request);
-        const Outcome o = readOutcome(c.exec(st.sql.toUtf8(), st.params));
-        tx.commit();
+        PgTransaction tx(c, true, setupStatement(id, request), {st.sql.toUtf8(), st.params}, true);
+        const Outcome o = readOutcome(tx.result());
         if (o.total && offset > 0 && offset > *o.total)
             return restErrorResponse(failure(416, u"PGRST103"_qs, u"Requested range not satisfiable"_qs,
                                              u"An offset of "_qs + QString::number(offset) + u" was requested, but there are only "_qs
@@ -567,19 +583,18 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         return r;
     }
 
-    PgTransaction tx(c, false);
-    setupRequest(c, id, request);
+    PgTransaction tx(c, false, setupStatement(id, request), {st.sql.toUtf8(), st.params}, !single);
     Outcome o;
-    if (st.returnsRows) {
-        o = readOutcome(c.exec(st.sql.toUtf8(), st.params));
-    } else {
-        o.rows = c.exec(st.sql.toUtf8(), st.params).affected();
-    }
+    if (st.returnsRows)
+        o = readOutcome(tx.result());
+    else
+        o.rows = tx.result().affected();
     if (single && o.rows != 1) {
         tx.rollback();
         return notSingular(o.rows);
     }
-    tx.commit();
+    if (single)
+        tx.commit();
 
     int status = isInsert ? 201 : (prefer.representation ? 200 : 204);
     if (upsert && *prefer.resolution == u"merge-duplicates" && o.inserted == 0 && o.rows > 0)

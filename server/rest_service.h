@@ -1,6 +1,7 @@
 #pragma once
 // /rest/v1: tables, views and functions of the public schema, answered as PostgREST does.
 #include "http_types.h"
+#include "jwt.h"
 #include "rest_catalog.h"
 #include "server_config.h"
 
@@ -19,7 +20,8 @@ struct RequestIdentity
 };
 
 // The identity of a REST request from its bearer token; no token means the anonymous role.
-std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &request, const QByteArray &secret);
+std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &request, const QByteArray &secret,
+                                                        JwtCache &tokens);
 
 class RestService final
 {
@@ -36,6 +38,7 @@ private:
     const ServerConfig _config;
     PgPool &_pool;
     Catalog _catalog;
+    JwtCache _tokens;
 };
 
 } // namespace lorenta

@@ -1,7 +1,6 @@
 // The realtime endpoint of a server process of the test's own: upgrades it will not take are
 // answered over HTTP before any upgrade, and one address holds only so many sockets.
 #include "server_fixture.h"
-#include "upgrade_gate.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -66,32 +65,6 @@ private slots:
             QSKIP("needs LORENTA_SERVER_BIN and LORENTA_TEST_PG (scripts/test.sh)");
         const QString error = _server.start();
         QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-
-    void requestHeads_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("state");
-        QTest::addColumn<bool>("upgrade");
-        QTest::newRow("upgrade") << "GET /x?a=1 HTTP/1.1\r\nUpgrade: WebSocket\r\nHost: h\r\n\r\n"_ba
-                                 << int(lorenta::HeadState::Complete) << true;
-        QTest::newRow("plain request with a body") << "POST /x HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}"_ba
-                                                   << int(lorenta::HeadState::Complete) << false;
-        QTest::newRow("head not finished") << "GET /x HTTP/1.1\r\nUpgrade: websocket\r\n"_ba
-                                           << int(lorenta::HeadState::Incomplete) << false;
-        QTest::newRow("not HTTP") << "hello there\r\n\r\n"_ba << int(lorenta::HeadState::Invalid) << false;
-        QTest::newRow("header without a name") << "GET / HTTP/1.1\r\n: x\r\n\r\n"_ba << int(lorenta::HeadState::Invalid)
-                                               << false;
-    }
-
-    void requestHeads()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(int, state);
-        QFETCH(bool, upgrade);
-        lorenta::RequestHead head;
-        QCOMPARE(int(lorenta::parseRequestHead(bytes, &head)), state);
-        QCOMPARE(state == int(lorenta::HeadState::Complete) && lorenta::isWebSocketUpgrade(head), upgrade);
     }
 
     void refusedBeforeUpgrading_data()

@@ -76,6 +76,23 @@ private slots:
         QCOMPARE(verifyJwt(signJwt(QJsonObject{{u"a"_qs, 1}}, "one"), "two").status, JwtStatus::BadSignature);
     }
 
+    // A cached token still expires, belongs to its secret only, and a full cache keeps answering.
+    void cacheKeepsExpiryAndSecret()
+    {
+        JwtCache cache(1);
+        const QByteArray token = signJwt(QJsonObject{{u"sub"_qs, u"u1"_qs}, {u"exp"_qs, 2000}}, "k");
+        QCOMPARE(cache.verify(token, "k", 1000).claims.value(u"sub").toString(), u"u1"_qs);
+        QCOMPARE(cache.verify(token, "k", 1999).status, JwtStatus::Valid);
+        QCOMPARE(cache.verify(token, "k", 2000).status, JwtStatus::Expired);
+        QVERIFY(cache.verify(token, "k", 2000).claims.isEmpty());
+        QCOMPARE(cache.verify(token, "other", 1000).status, JwtStatus::BadSignature);
+
+        const QByteArray second = signJwt(QJsonObject{{u"sub"_qs, u"u2"_qs}}, "k");
+        QCOMPARE(cache.verify(second, "k", 1000).claims.value(u"sub").toString(), u"u2"_qs);
+        QCOMPARE(cache.verify(token, "k", 1000).claims.value(u"sub").toString(), u"u1"_qs);
+        QCOMPARE(cache.verify(second, "k", 1000).claims.value(u"sub").toString(), u"u2"_qs);
+    }
+
     void comparesInFullLength()
     {
         QVERIFY(constantTimeEquals("abc", "abc"));

@@ -1,0 +1,232 @@
+#include "http_reader.h"
+
+#include <QUrl>
+#include <algorithm>
+
+namespace lorenta {
+
+namespace {
+
+HttpReadError fail(int status, const char *message)
+{
+    return HttpReadError{status, message};
+}
+
+bool isTokenChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+           || QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+}
+
+bool isToken(QByteArrayView s)
+{
+    if (s.isEmpty())
+        return false;
+    for (char c : s)
+        if (!isTokenChar(c))
+            return false;
+    return true;
+}
+
+bool hasControl(QByteArrayView s)
+{
+    for (char c : s)
+        if ((uchar(c) < 0x20 && c != '\t') || c == 0x7f)
+            return true;
+    return false;
+}
+
+QByteArrayView trimmed(QByteArrayView s)
+{
+    while (!s.isEmpty() && (s.front() == ' ' || s.front() == '\t'))
+        s = s.sliced(1);
+    while (!s.isEmpty() && (s.back() == ' ' || s.back() == '\t'))
+        s.chop(1);
+    return s;
+}
+
+// Comma-separated tokens of a header, lower case.
+QList<QByteArray> listOf(const QByteArray &value)
+{
+    QList<QByteArray> out;
+    for (const QByteArray &item : value.split(','))
+        if (const QByteArray t = trimmed(item).toByteArray().toLower(); !t.isEmpty())
+            out << t;
+    return out;
+}
+
+struct Chunked
+{
+    QByteArray body;
+    qsizetype end = 0;   // just past the request
+};
+using ChunkedRead = std::variant<Chunked, HttpNeedMore, HttpReadError>;
+
+// The body of a chunked request whose chunks start at `from`.
+ChunkedRead readChunked(QByteArrayView bytes, qsizetype from, const HttpLimits &limits)
+{
+    QByteArray body;
+    qsizetype pos = from;
+    for (;;) {
+        const qsizetype eol = bytes.indexOf("\r\n", pos);
+        if (eol < 0)
+            return bytes.size() - pos > 64 ? ChunkedRead(fail(400, "bad chunk size")) : HttpNeedMore{};
+        QByteArrayView size = bytes.sliced(pos, eol - pos);
+        if (const qsizetype semi = size.indexOf(';'); semi >= 0)
+            size = size.first(semi);   // chunk extensions are ignored
+        if (size.isEmpty() || size.size() > 8)
+            return fail(400, "bad chunk size");
+        qsizetype n = 0;
+        for (char c : size) {
+            const int digit = QByteArrayView("0123456789abcdef").indexOf(char(c | 0x20));
+            if (digit < 0)
+                return fail(400, "bad chunk size");
+            n = n * 16 + digit;
+        }
+        pos = eol + 2;
+        if (n == 0) {
+            // Trailers, ignored, up to the empty line.
+            const qsizetype trailers = pos;
+            for (;;) {
+                const qsizetype end = bytes.indexOf("\r\n", pos);
+                if (end < 0)
+                    return bytes.size() - trailers > limits.maxHeaderBytes ? ChunkedRead(fail(431, "trailers too large"))
+                                                                           : HttpNeedMore{};
+                if (end == pos)
+                    return Chunked{body, end + 2};
+                pos = end + 2;
+            }
+        }
+        if (body.size() + n > limits.maxBodyBytes)
+            return fail(413, "request body too large");
+        if (bytes.size() < pos + n + 2)
+            return HttpNeedMore{};
+        if (bytes.sliced(pos + n, 2) != "\r\n")
+            return fail(400, "chunk does not end with CRLF");
+        body += bytes.sliced(pos, n);
+        pos += n + 2;
+    }
+}
+
+} // namespace
+
+HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
+{
+    qsizetype start = 0;
+    while (bytes.sliced(start).startsWith("\r\n"))   // empty lines before a request are allowed
+        start += 2;
+    const qsizetype headEnd = bytes.indexOf("\r\n\r\n", start);
+    const QByteArrayView head = bytes.sliced(start, (headEnd < 0 ? bytes.size() : headEnd) - start);
+    for (qsizetype i = 0; i < head.size(); ++i)
+        if (head[i] == '\n' && (i == 0 || head[i - 1] != '\r'))
+            return fail(400, "bare LF in the request head");
+    if (headEnd < 0 ? bytes.size() - start > limits.maxHeaderBytes : headEnd - start > limits.maxHeaderBytes)
+        return fail(431, "request header fields too large");
+    if (headEnd < 0)
+        return HttpNeedMore{};
+
+    QList<QByteArrayView> lines;
+    for (qsizetype pos = 0; pos <= head.size();) {
+        qsizetype eol = head.indexOf("\r\n", pos);
+        if (eol < 0)
+            eol = head.size();
+        lines << head.sliced(pos, eol - pos);
+        pos = eol + 2;
+    }
+
+    // Request line: METHOD SP target SP HTTP/1.x
+    const QList<QByteArray> parts = lines.front().toByteArray().split(' ');
+    if (parts.size() != 3 || !isToken(parts[0]) || parts[1].isEmpty() || hasControl(parts[1]))
+        return fail(400, "malformed request line");
+    const QByteArray &version = parts[2];
+    if (!version.startsWith("HTTP/1."))
+        return fail(version.startsWith("HTTP/") ? 505 : 400, "only HTTP/1.0 and HTTP/1.1 are served");
+    if (version != "HTTP/1.1" && version != "HTTP/1.0")
+        return fail(505, "only HTTP/1.0 and HTTP/1.1 are served");
+    const bool http10 = version == "HTTP/1.0";
+
+    HttpParsed parsed;
+    HttpRequest &r = parsed.request;
+    r.method = parts[0];
+    if (!parts[1].startsWith('/'))
+        return fail(400, "the request target must be a path");
+    const QUrl url = QUrl::fromEncoded(parts[1], QUrl::TolerantMode);
+    if (!url.isValid())
+        return fail(400, "malformed request target");
+    r.path = url.path(QUrl::FullyDecoded);
+    r.rawQuery = url.query(QUrl::FullyEncoded).toUtf8();
+
+    QList<QByteArray> lengths;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArrayView line = lines[i];
+        const qsizetype colon = line.indexOf(':');
+        // No space before the colon and no folded lines: both let two parsers disagree.
+        if (colon <= 0 || !isToken(line.first(colon)))
+            return fail(400, "malformed header line");
+        const QByteArrayView value = trimmed(line.sliced(colon + 1));
+        if (hasControl(value))
+            return fail(400, "control character in a header");
+        const QByteArray key = line.first(colon).toByteArray().toLower();
+        if (key == "content-length")
+            lengths << value.toByteArray();
+        auto it = r.headers.find(key);
+        if (it == r.headers.end())
+            r.headers.insert(key, value.toByteArray());
+        else
+            it.value() += ", " + value.toByteArray();
+    }
+
+    const QList<QByteArray> connection = listOf(r.header("connection"));
+    parsed.keepAlive = http10 ? connection.contains("keep-alive") : !connection.contains("close");
+
+    const bool chunked = r.headers.contains("transfer-encoding");
+    if (chunked && !lengths.isEmpty())
+        return fail(400, "both Content-Length and Transfer-Encoding");
+    if (chunked && (http10 || listOf(r.header("transfer-encoding")) != QList<QByteArray>{"chunked"}))
+        return fail(http10 ? 400 : 501, "only chunked transfer coding is understood");
+
+    qsizetype length = 0;
+    if (!lengths.isEmpty()) {
+        QByteArray first;
+        for (const QByteArray &header : std::as_const(lengths)) {
+            for (const QByteArray &item : header.split(',')) {
+                const QByteArray v = trimmed(item).toByteArray();
+                if (v.isEmpty() || v.size() > 18 || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                    return fail(400, "bad Content-Length");
+                if (first.isEmpty())
+                    first = v;
+                else if (v.toLongLong() != first.toLongLong())
+                    return fail(400, "two different Content-Length values");
+            }
+        }
+        if (first.toLongLong() > limits.maxBodyBytes)
+            return fail(413, "request body too large");
+        length = qsizetype(first.toLongLong());
+    }
+
+    bool expectContinue = false;
+    if (r.headers.contains("expect")) {
+        if (r.header("expect").toLower() != "100-continue")
+            return fail(417, "only 100-continue is expected");
+        expectContinue = !http10;
+    }
+
+    const qsizetype bodyStart = headEnd + 4;
+    if (chunked) {
+        auto body = readChunked(bytes, bodyStart, limits);
+        if (auto *e = std::get_if<HttpReadError>(&body))
+            return *e;
+        if (std::holds_alternative<HttpNeedMore>(body))
+            return HttpNeedMore{expectContinue && bytes.size() == bodyStart};
+        r.body = std::move(std::get<Chunked>(body).body);
+        parsed.consumed = std::get<Chunked>(body).end;
+        return parsed;
+    }
+    if (bytes.size() - bodyStart < length)
+        return HttpNeedMore{expectContinue && bytes.size() == bodyStart};
+    r.body = bytes.sliced(bodyStart, length).toByteArray();
+    parsed.consumed = bodyStart + length;
+    return parsed;
+}
+
+} // namespace lorenta

@@ -1,0 +1,90 @@
+// Pipelines of prepared statements on one connection: answers in order, errors that leave the
+// connection usable, plans gone stale, and the bound on prepared statements.
+#include "pg.h"
+#include "server_fixture.h"
+
+#include <QTest>
+
+using lorenta::PgConnection;
+using lorenta::PgException;
+using lorenta::PgStatement;
+
+class ServerPgPipelineTest final : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PgConnection> _c;
+
+private slots:
+    void initTestCase()
+    {
+        if (!ServerProcess::environmentReady())
+            QSKIP("needs LORENTA_TEST_PG (scripts/test.sh)");
+        _c = std::make_unique<PgConnection>(serverPrivateDatabase(u"srvtest_pipeline"_qs));
+        _c->execScript("create table pipe_items (id int primary key, name text); "
+                       "insert into pipe_items values (1, 'a'), (2, 'b')");
+    }
+
+    void answersEachStatementInOrder()
+    {
+        for (int round = 0; round < 2; ++round) {   // the second round runs the prepared statements
+            const auto r = _c->pipeline({{"begin", {}, false},
+                                         {"select set_config('app.who', $1, true)", {QByteArray("x")}},
+                                         {"select name, current_setting('app.who') from pipe_items where id = $1",
+                                          {QByteArray("2")}},
+                                         {"commit", {}, false}});
+            QCOMPARE(r.size(), size_t(4));
+            QCOMPARE(r[2].rows(), 1);
+            QCOMPARE(r[2].value(0, 0), QByteArray("b"));
+            QCOMPARE(r[2].value(0, 1), QByteArray("x"));
+        }
+        QVERIFY(_c->healthy());
+    }
+
+    // A failing statement throws its own error, rolls back what came before it in the pipeline,
+    // and leaves the connection idle for the next one.
+    void errorLeavesTheConnectionIdle()
+    {
+        try {
+            _c->pipeline({{"begin", {}, false},
+                          {"insert into pipe_items values ($1, 'c')", {QByteArray("3")}},
+                          {"insert into pipe_items values ($1, 'dup')", {QByteArray("1")}},
+                          {"commit", {}, false}});
+            QFAIL("no error");
+        } catch (const PgException &e) {
+            QCOMPARE(e.error.sqlstate, QByteArray("23505"));
+        }
+        QVERIFY(_c->healthy());
+        QCOMPARE(_c->exec("select count(*) from pipe_items").value(0, 0), QByteArray("2"));
+        const auto r = _c->pipeline({{"select count(*) from pipe_items where id > $1", {QByteArray("0")}}});
+        QCOMPARE(r[0].value(0, 0), QByteArray("2"));
+    }
+
+    // A table changed under a prepared plan: the statement is prepared again, once.
+    void retriesAStalePlan()
+    {
+        const PgStatement all{"select * from pipe_items where id = $1", {QByteArray("1")}};
+        QCOMPARE(_c->pipeline({all})[0].columns(), 2);
+        _c->execScript("alter table pipe_items add column qty int default 7");
+        const auto r = _c->pipeline({all});
+        QCOMPARE(r[0].columns(), 3);
+        QCOMPARE(r[0].value(0, 2), QByteArray("7"));
+        _c->execScript("alter table pipe_items drop column qty");
+    }
+
+    void keepsPreparedStatementsBounded()
+    {
+        for (int i = 0; i < PgConnection::kMaxPrepared + 10; ++i) {
+            const auto r = _c->pipeline({{"select $1::int + " + QByteArray::number(i), {QByteArray("1")}}});
+            QCOMPARE(r[0].value(0, 0).toInt(), i + 1);
+        }
+        QVERIFY(_c->preparedCount() <= PgConnection::kMaxPrepared);
+        _c->reset();
+        QCOMPARE(_c->preparedCount(), 0);
+        QCOMPARE(_c->pipeline({{"select name from pipe_items where id = $1", {QByteArray("1")}}})[0].value(0, 0),
+                 QByteArray("a"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerPgPipelineTest)
+#include "server_pg_pipeline.moc"

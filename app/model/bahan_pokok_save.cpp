@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -24,9 +25,9 @@ bool onlyGroupedDigits(const QString &text)
                        [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.' || c.isSpace(); });
 }
 
-QJsonValue jsonOf(qty::Qty value, const QString &what, const ItemRow &row)
+QJsonValue jsonOf(decimal::Decimal value, const QString &what, const ItemRow &row)
 {
-    const std::optional<QJsonValue> v = value.toJson();
+    const std::optional<QJsonValue> v = value.toJsonExact();
     if (!v)
         throw SaveRefused(overLimit(what, row));
     return *v;
@@ -47,7 +48,7 @@ bool isSent(const ItemRow &row)
 
 Priced priced(const ItemRow &row)
 {
-    const std::optional<qty::Qty> jumlah = qty::parse(row.jumlah);
+    const std::optional<decimal::Decimal> jumlah = decimal::Decimal::parseQuantity(row.jumlah);
     if (!jumlah)
         throw SaveRefused(u"Jumlah \""_s + row.jumlah.trimmed() + u"\" untuk "_s + itemLabel(row)
                           + u" bukan angka yang benar: tulis angka dengan paling banyak tiga desimal, mis. 1,5."_s);
@@ -58,10 +59,11 @@ Priced priced(const ItemRow &row)
         throw SaveRefused(u"Harga \""_s + row.harga.trimmed() + u"\" untuk "_s + itemLabel(row)
                           + u" bukan angka yang benar."_s);
     }
-    const std::optional<qty::Qty> total = qty::times(*jumlah, *harga);
-    if (!total)
+    try {
+        return {*jumlah, *harga, jumlah->times(*harga)};
+    } catch (const std::overflow_error &) {
         throw SaveRefused(overLimit(u"Total"_s, row));
-    return {*jumlah, *harga, *total};
+    }
 }
 
 QJsonArray purchaseRecords(const QString &idUsaha, const QDate &tanggal, const Items &items)

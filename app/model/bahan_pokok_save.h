@@ -4,7 +4,7 @@
 // records of one bulk upsert on (id_usaha, tanggal, id_bahan).
 
 #include "model/bahan_pokok_entry.h"
-#include "model/qty.h"
+#include "model/decimal.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -30,12 +30,12 @@ QString itemLabel(const ItemRow &row);
 bool isSent(const ItemRow &row);
 
 struct Priced {
-    qty::Qty jumlah;
+    decimal::Decimal jumlah;
     qint64 harga = 0;
-    qty::Qty total;
+    decimal::Decimal total;
 };
 
-// Quantity by qty::parse ("1,5" is 1.5, empty 0), price by its grouped digits (empty 0), total exact.
+// Quantity by Decimal::parseQuantity ("1,5" is 1.5, empty 0), price by its grouped digits (empty 0), total exact.
 // Throws SaveRefused for a quantity or price that is not one, and for a total out of range.
 Priced priced(const ItemRow &row);
 

@@ -9,41 +9,41 @@ using namespace Qt::StringLiterals;
 
 namespace income_mato {
 
-Decimal3 sumLabaBersih(const QJsonArray &labaBersihRows)
+Decimal sumLabaBersih(const QJsonArray &labaBersihRows)
 {
-    Decimal3 sum;
+    Decimal sum;
     for (const QJsonValue &row : labaBersihRows)
-        sum += Decimal3::lenient(row.toObject().value(u"total_laba_bersih"));
+        sum += Decimal::fromJsonLenient(row.toObject().value(u"total_laba_bersih"));
     return sum;
 }
 
 qint64 sumMato(const QJsonArray &profileRows)
 {
-    Decimal3 sum;
+    Decimal sum;
     for (const QJsonValue &row : profileRows) {
         const QJsonValue v = row.toObject().value(u"skor_mato");
         if (v.isNull() || v.isUndefined())
             continue;
-        const auto d = Decimal3::fromJson(v);
+        const auto d = Decimal::fromJsonNumber(v);
         if (!d)
             throw std::runtime_error("skor_mato bukan angka");
-        sum += Decimal3::fromWhole(d->truncated());
+        sum += Decimal::fromWhole(d->truncated());
     }
     return sum.truncated();
 }
 
-Shares shares(Decimal3 labaBersih, int pctKaryawan, qint64 totalMato)
+Shares shares(Decimal labaBersih, int pctKaryawan, qint64 totalMato)
 {
     Shares s;
     s.totalLabaBersih = labaBersih.rounded();
     s.bagianKaryawan = labaBersih.mulDivRounded(pctKaryawan, 100);
     s.bagianDireksi = labaBersih.mulDivRounded(100 - pctKaryawan, 100);
     s.totalMato = totalMato;
-    s.incomePerMato = totalMato < 1 ? 0 : Decimal3::fromWhole(s.bagianKaryawan).mulDivRounded(1, totalMato);
+    s.incomePerMato = totalMato < 1 ? 0 : Decimal::fromWhole(s.bagianKaryawan).mulDivRounded(1, totalMato);
     return s;
 }
 
-Figures figures(Decimal3 labaBersih, int pctKaryawan, qint64 totalMato)
+Figures figures(Decimal labaBersih, int pctKaryawan, qint64 totalMato)
 {
     const Shares s = shares(labaBersih, pctKaryawan, totalMato);
     qint64 perMato = 0;

@@ -3,7 +3,7 @@
 // with one rounding each, the percentage field's rule, the day count and its badge, and the stored
 // row. No widgets, no I/O.
 
-#include "model/decimal3.h"
+#include "model/decimal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,8 +15,10 @@
 
 namespace income_mato {
 
+using decimal::Decimal;
+
 // The period's net profit: each `total_laba_bersih` read as a decimal, 0 when it is no number.
-Decimal3 sumLabaBersih(const QJsonArray &labaBersihRows);
+Decimal sumLabaBersih(const QJsonArray &labaBersihRows);
 // The business's mato points: each `skor_mato` truncated, 0 when missing; throws when one is
 // present but not a number.
 qint64 sumMato(const QJsonArray &profileRows);
@@ -33,7 +35,7 @@ struct Shares
     qint64 incomePerMato = 0;
     bool operator==(const Shares &) const = default;
 };
-Shares shares(Decimal3 labaBersih, int pctKaryawan, qint64 totalMato);
+Shares shares(Decimal labaBersih, int pctKaryawan, qint64 totalMato);
 
 // What the screen shows, in whole rupiah, each rounded once from the exact value: the two shares
 // as stored, and one mato as p × L ÷ (100 × mato) (3 at 50 % over 4 mato is 0,375, shown Rp 0).
@@ -44,7 +46,7 @@ struct Figures
     qint64 incomePerMato = 0;
     bool operator==(const Figures &) const = default;
 };
-Figures figures(Decimal3 labaBersih, int pctKaryawan, qint64 totalMato);
+Figures figures(Decimal labaBersih, int pctKaryawan, qint64 totalMato);
 
 // The owner's percentage field after the user typed `typed`: the whole number read from it (0 when
 // unreadable), clamped to 0 … 100, and the text the field must show instead when it differs.

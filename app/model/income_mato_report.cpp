@@ -10,12 +10,12 @@ namespace income_mato_report {
 
 namespace {
 
-QString rupiah(Decimal3 amount)
+QString rupiah(Decimal amount)
 {
     return formatRupiah(amount.rounded());
 }
 
-QString mato(Decimal3 points)
+QString mato(Decimal points)
 {
     return points.isWhole() ? formatNumber(points.truncated()) : formatNumber(points.toDouble());
 }
@@ -25,7 +25,7 @@ QString idText(const QJsonValue &id)
     if (id.isString())
         return id.toString();
     if (id.isDouble())
-        return Decimal3::lenient(id).toString();
+        return Decimal::fromJsonLenient(id).toPlain();
     return {};
 }
 
@@ -42,7 +42,7 @@ QList<Record> readRecords(const QJsonArray &stored)
     out.reserve(stored.size());
     for (const QJsonValue &value : stored) {
         const QJsonObject r = value.toObject();
-        const auto num = [&r](const char16_t *key) { return Decimal3::lenient(r.value(QStringView(key))); };
+        const auto num = [&r](const char16_t *key) { return Decimal::fromJsonLenient(r.value(QStringView(key))); };
         const auto date = [&r](const char16_t *key) {
             return QDate::fromString(r.value(QStringView(key)).toString(), Qt::ISODate);
         };
@@ -70,7 +70,7 @@ QStringList cells(const Record &r)
 
 qint64 Totals::incomeMato() const
 {
-    return mato > Decimal3() ? ratioRounded(karyawan, mato) : 0;
+    return mato > Decimal() ? decimal::ratioRounded(karyawan, mato) : 0;
 }
 
 Totals sumTotals(const QList<Record> &records)

@@ -3,7 +3,7 @@
 // lists, the cells of a row, the range title, the log texts and the PDF's totals row. No widgets,
 // no I/O.
 
-#include "model/decimal3.h"
+#include "model/decimal.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -14,6 +14,8 @@
 #include <array>
 
 namespace income_mato_report {
+
+using decimal::Decimal;
 
 inline const QString kTable = QStringLiteral("income_per_mato");
 inline const QString kColumns = QStringLiteral(
@@ -29,11 +31,11 @@ struct Record
     QString id;   // its text form, the identity for selection and deletion
     QDate tanggalAwal;
     QDate tanggalAkhir;
-    Decimal3 totalLabaBersih;
-    Decimal3 bagianKaryawan;
-    Decimal3 bagianDireksi;
-    Decimal3 totalMato;
-    Decimal3 incomePerMato;
+    Decimal totalLabaBersih;
+    Decimal bagianKaryawan;
+    Decimal bagianDireksi;
+    Decimal totalMato;
+    Decimal incomePerMato;
     bool operator==(const Record &) const = default;
 };
 QList<Record> readRecords(const QJsonArray &stored);
@@ -47,10 +49,10 @@ QStringList cells(const Record &record);
 
 struct Totals
 {
-    Decimal3 laba;
-    Decimal3 karyawan;
-    Decimal3 direksi;
-    Decimal3 mato;
+    Decimal laba;
+    Decimal karyawan;
+    Decimal direksi;
+    Decimal mato;
     // The quotient of the two sums, in whole rupiah rounded once; 0 without mato.
     qint64 incomeMato() const;
     bool operator==(const Totals &) const = default;

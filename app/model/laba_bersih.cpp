@@ -116,7 +116,7 @@ std::optional<qint64> displaySum(const QJsonArray &recapRows, const QString &col
         if (v.isNull() || v.isUndefined())
             continue;
         try {
-            const auto d = Decimal3::fromJson(v);
+            const auto d = Decimal::fromJsonNumber(v);
             if (!d)
                 return std::nullopt;
             sum = checkedAdd(sum, d->truncated());
@@ -127,26 +127,26 @@ std::optional<qint64> displaySum(const QJsonArray &recapRows, const QString &col
     return sum;
 }
 
-Decimal3 DayRow::labaKotor() const
+Decimal DayRow::labaKotor() const
 {
     return penjualan - bebanPokok;
 }
 
-Decimal3 DayRow::totalLabaBersih() const
+Decimal DayRow::totalLabaBersih() const
 {
-    return penjualan - bebanPokok - bebanUsaha - Decimal3::fromWhole(sewa) - Decimal3::fromWhole(servis)
-           - Decimal3::fromWhole(nilaiLain);
+    return penjualan - bebanPokok - bebanUsaha - Decimal::fromWhole(sewa) - Decimal::fromWhole(servis)
+           - Decimal::fromWhole(nilaiLain);
 }
 
-QHash<QString, Decimal3> indexByDay(const QJsonArray &rows, const QString &column, bool magnitude)
+QHash<QString, Decimal> indexByDay(const QJsonArray &rows, const QString &column, bool magnitude)
 {
-    QHash<QString, Decimal3> out;
+    QHash<QString, Decimal> out;
     for (const QJsonValue &value : rows) {
         const QJsonObject row = value.toObject();
         const QJsonValue v = row.value(column);
-        Decimal3 amount;
+        Decimal amount;
         if (!v.isNull() && !v.isUndefined()) {
-            const auto d = Decimal3::fromJson(v);
+            const auto d = Decimal::fromJsonNumber(v);
             if (!d)
                 throw std::runtime_error((u"Nilai "_s + column + u" bukan angka: "_s + keyDate(v)).toStdString());
             amount = magnitude ? d->abs() : *d;

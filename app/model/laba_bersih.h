@@ -3,7 +3,7 @@
 // stores (one per day of the range), the reload of a stored day, the period preview and the money
 // field's edit rule. No widgets, no I/O.
 
-#include "model/decimal3.h"
+#include "model/decimal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,6 +18,8 @@
 #include <optional>
 
 namespace laba_bersih {
+
+using decimal::Decimal;
 
 enum class InputMode { harian, periode };
 enum class JenisBiaya { sewa, servis, lainnya };
@@ -92,21 +94,21 @@ struct Recaps
 struct DayRow
 {
     QDate tanggal;
-    Decimal3 penjualan;
-    Decimal3 bebanPokok;   // magnitude
-    Decimal3 bebanUsaha;   // magnitude
+    Decimal penjualan;
+    Decimal bebanPokok;   // magnitude
+    Decimal bebanUsaha;   // magnitude
     qint64 sewa = 0;
     qint64 servis = 0;
     qint64 nilaiLain = 0;
     QString biayaLain;
-    Decimal3 labaKotor() const;
-    Decimal3 totalLabaBersih() const;
+    Decimal labaKotor() const;
+    Decimal totalLabaBersih() const;
     bool operator==(const DayRow &) const = default;
 };
 
 // A recap indexed by `keyDate` of its "tanggal"; the row read last counts for a day. Throws when a
 // value is present but not a number.
-QHash<QString, Decimal3> indexByDay(const QJsonArray &rows, const QString &column, bool magnitude);
+QHash<QString, Decimal> indexByDay(const QJsonArray &rows, const QString &column, bool magnitude);
 // One row per day of the range, in date order, the fixed costs booked on its last day. Throws
 // when a recap value is not a number or an amount leaves the countable range.
 QList<DayRow> buildRows(const Range &range, const Recaps &recaps, const FixedCosts &costs);

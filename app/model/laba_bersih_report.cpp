@@ -10,7 +10,7 @@ namespace laba_bersih_report {
 
 namespace {
 
-QString rupiah(Decimal3 amount)
+QString rupiah(Decimal amount)
 {
     return formatRupiah(amount.rounded());
 }
@@ -30,7 +30,7 @@ QList<Row> readRows(const QJsonArray &viewRows)
     rows.reserve(viewRows.size());
     for (const QJsonValue &value : viewRows) {
         const QJsonObject r = value.toObject();
-        const auto num = [&r](const char16_t *key) { return Decimal3::lenient(r.value(QStringView(key))); };
+        const auto num = [&r](const char16_t *key) { return Decimal::fromJsonLenient(r.value(QStringView(key))); };
         const QJsonValue tanggal = r.value(u"tanggal");
         rows << Row{tanggal.isString() ? tanggal.toString() : QString(),
                     num(u"penjualan"), num(u"hpp"), num(u"laba_kotor"), num(u"beban_usaha"),
@@ -43,7 +43,7 @@ void gatherFixedCosts(QList<Row> &rows)
 {
     if (rows.isEmpty())
         return;
-    Decimal3 sewa, servis;
+    Decimal sewa, servis;
     qsizetype latest = 0;
     QDate latestDate;
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -56,7 +56,7 @@ void gatherFixedCosts(QList<Row> &rows)
         }
     }
     for (Row &r : rows)
-        r.sewaPenyusutan = r.servisKantor = Decimal3();
+        r.sewaPenyusutan = r.servisKantor = Decimal();
     rows[latest].sewaPenyusutan = sewa;
     rows[latest].servisKantor = servis;
 }

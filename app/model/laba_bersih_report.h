@@ -3,7 +3,7 @@
 // office service onto its latest day, the totals, the period label and the texts of its log rows
 // and its PDF recap. No widgets, no I/O. Sorting is the transaction report's, shared.
 
-#include "model/decimal3.h"
+#include "model/decimal.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -12,6 +12,8 @@
 #include <QStringList>
 
 namespace laba_bersih_report {
+
+using decimal::Decimal;
 
 // The view and its columns under the names the rows use; reads page under "periode".
 inline const QString kView = QStringLiteral("laba_bersih_harian_v");
@@ -23,14 +25,14 @@ inline const QString kColumns = QStringLiteral(
 struct Row
 {
     QString tanggal;   // as stored, the row's identity; empty when the view gave no text
-    Decimal3 penjualan;
-    Decimal3 hpp;
-    Decimal3 labaKotor;
-    Decimal3 bebanUsaha;
-    Decimal3 sewaPenyusutan;
-    Decimal3 servisKantor;
-    Decimal3 biayaLain;
-    Decimal3 labaBersih;
+    Decimal penjualan;
+    Decimal hpp;
+    Decimal labaKotor;
+    Decimal bebanUsaha;
+    Decimal sewaPenyusutan;
+    Decimal servisKantor;
+    Decimal biayaLain;
+    Decimal labaBersih;
     bool operator==(const Row &) const = default;
 };
 QList<Row> readRows(const QJsonArray &viewRows);
@@ -41,14 +43,14 @@ void gatherFixedCosts(QList<Row> &rows);
 
 struct Totals
 {
-    Decimal3 penjualan;
-    Decimal3 hpp;
-    Decimal3 labaKotor;
-    Decimal3 bebanUsaha;
-    Decimal3 sewa;
-    Decimal3 servis;
-    Decimal3 biayaLain;
-    Decimal3 labaBersih;
+    Decimal penjualan;
+    Decimal hpp;
+    Decimal labaKotor;
+    Decimal bebanUsaha;
+    Decimal sewa;
+    Decimal servis;
+    Decimal biayaLain;
+    Decimal labaBersih;
     bool operator==(const Totals &) const = default;
 };
 Totals sumTotals(const QList<Row> &rows);

@@ -34,7 +34,8 @@ Decimal consume(Layers &layers, Decimal quantity);
 
 // The FIFO value of what is left of an item at the end of the day: its opening layers, less the
 // earlier usage they could not meet (`kurang`), plus the day's purchase (`beli` at `harga`, only
-// when both are above 0), less the day's usage (`ambil`). Never below 0.
+// when both are above 0), less the day's usage (`ambil`). Never below 0. Throws
+// std::overflow_error when a layer's value leaves the countable range.
 Decimal rowValue(const Layers &opening, Decimal kurang, Decimal beli, Decimal harga, Decimal ambil);
 
 // What the backend knows of an item before a day, one element of the stok_pembuka answer.
@@ -83,7 +84,8 @@ QList<Row> buildRows(const QJsonArray &purchases, const QHash<QString, Opening> 
 // The value of a row with its cells as typed.
 Decimal rowValue(const Row &row, const QHash<QString, Opening> &openings, Decimal ambil);
 
-// The closing stock shown and saved: awal + beli - ambil (may be negative).
+// The closing stock shown and saved: awal + beli - ambil (may be negative); throws
+// std::overflow_error beyond the countable range.
 Decimal stokAkhir(Decimal awal, Decimal beli, Decimal ambil);
 
 // The p_rows of simpan_laporan_stok for rows with the given cell values (`awal` and `ambil`,

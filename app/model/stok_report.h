@@ -61,6 +61,7 @@ struct Totals
     Decimal awal, beli, ambil, akhir;
     bool operator==(const Totals &) const = default;
 };
+// Throws std::overflow_error when a sum leaves the countable range.
 Totals totals(const QList<Line> &lines);
 
 // Dates as the screen, the dialogs, the PDF and the log show them ("5 Jan 2025").

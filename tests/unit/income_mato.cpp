@@ -45,7 +45,7 @@ private slots:
         QFETCH(qint64, mato);
         QFETCH(Shares, stored);
         QFETCH(Figures, shown);
-        const Decimal3 l = *Decimal3::parse(laba);
+        const Decimal l = *Decimal::parse(laba);
         QCOMPARE(shares(l, pctKaryawan, mato), stored);
         QCOMPARE(figures(l, pctKaryawan, mato), shown);
     }
@@ -105,7 +105,7 @@ private slots:
         const QJsonArray laba{QJsonObject{{u"total_laba_bersih"_s, 13750.123}},
                               QJsonObject{{u"total_laba_bersih"_s, u"100"_s}},
                               QJsonObject{{u"total_laba_bersih"_s, u"abc"_s}}, QJsonObject{}};
-        QCOMPARE(sumLabaBersih(laba).toString(), u"13850.123"_s);
+        QCOMPARE(sumLabaBersih(laba).toPlain(), u"13850.123"_s);
 
         const QJsonArray mato{QJsonObject{{u"skor_mato"_s, 3}}, QJsonObject{{u"skor_mato"_s, 2.9}},
                               QJsonObject{{u"skor_mato"_s, QJsonValue::Null}}};
@@ -115,7 +115,7 @@ private slots:
 
     void storedRow()
     {
-        const Shares s = shares(*Decimal3::parse(u"3"), 50, 4);
+        const Shares s = shares(*Decimal::parse(u"3"), 50, 4);
         const QJsonObject row = incomeRow(u"USH-AAA-AAA-001"_s, QDate(2025, 1, 1), QDate(2025, 1, 31), s,
                                           QDateTime(QDate(2025, 2, 1), QTime(8, 30, 0, 5)));
         QCOMPARE(QJsonDocument(row).toJson(QJsonDocument::Compact),

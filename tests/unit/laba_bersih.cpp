@@ -49,13 +49,13 @@ QStringList summary(const QList<DayRow> &rows)
 {
     QStringList out;
     for (const DayRow &r : rows)
-        out << u"%1 %2 %3 %4 %5 | %6 %7 %8 '%9' | %10"_s.arg(r.tanggal.toString(Qt::ISODate), r.penjualan.toString(),
-                                                             r.bebanPokok.toString(), r.labaKotor().toString(),
-                                                             r.bebanUsaha.toString())
+        out << u"%1 %2 %3 %4 %5 | %6 %7 %8 '%9' | %10"_s.arg(r.tanggal.toString(Qt::ISODate), r.penjualan.toPlain(),
+                                                             r.bebanPokok.toPlain(), r.labaKotor().toPlain(),
+                                                             r.bebanUsaha.toPlain())
                    .arg(r.sewa)
                    .arg(r.servis)
                    .arg(r.nilaiLain)
-                   .arg(r.biayaLain, r.totalLabaBersih().toString());
+                   .arg(r.biayaLain, r.totalLabaBersih().toPlain());
     return out;
 }
 

@@ -25,8 +25,8 @@ QStringList gathered(const QJsonArray &view)
     gatherFixedCosts(rows);
     QStringList out;
     for (const Row &r : rows)
-        out << u"%1 %2 %3 %4"_s.arg(r.tanggal, r.sewaPenyusutan.toString(), r.servisKantor.toString(),
-                                    r.labaBersih.toString());
+        out << u"%1 %2 %3 %4"_s.arg(r.tanggal, r.sewaPenyusutan.toPlain(), r.servisKantor.toPlain(),
+                                    r.labaBersih.toPlain());
     return out;
 }
 
@@ -71,9 +71,9 @@ private slots:
         const Totals before = sumTotals(rows);
         gatherFixedCosts(rows);
         QCOMPARE(sumTotals(rows), before);   // gathering moves amounts, never changes a sum
-        QCOMPARE(before.labaBersih, Decimal3::fromWhole(1000000));
-        QCOMPARE(before.sewa, Decimal3::fromWhole(1000000));
-        QCOMPARE(before.penjualan, Decimal3::fromWhole(2000));
+        QCOMPARE(before.labaBersih, Decimal::fromWhole(1000000));
+        QCOMPARE(before.sewa, Decimal::fromWhole(1000000));
+        QCOMPARE(before.penjualan, Decimal::fromWhole(2000));
     }
 
     void label_data()
@@ -100,13 +100,13 @@ private slots:
         QCOMPARE(selectedDeleteLogDetail(3, label), u"Delete Selected | Jumlah: 3 | Periode: 1 Des 2025 — 31 Des 2025"_s);
 
         Totals t;
-        t.penjualan = Decimal3::fromWhole(1250000);
-        t.hpp = *Decimal3::parse(u"400000.5");
+        t.penjualan = Decimal::fromWhole(1250000);
+        t.hpp = *Decimal::parse(u"400000.5");
         t.labaKotor = t.penjualan - t.hpp;
-        t.bebanUsaha = Decimal3::fromWhole(150000);
-        t.sewa = Decimal3::fromWhole(300000);
-        t.servis = Decimal3::fromWhole(30000);
-        t.biayaLain = Decimal3::fromWhole(60000);
+        t.bebanUsaha = Decimal::fromWhole(150000);
+        t.sewa = Decimal::fromWhole(300000);
+        t.servis = Decimal::fromWhole(30000);
+        t.biayaLain = Decimal::fromWhole(60000);
         t.labaBersih = t.labaKotor - t.bebanUsaha - t.sewa - t.servis - t.biayaLain;
         QCOMPARE(allDeleteLogDetail(label, t),
                  u"Delete All | Periode: 1 Des 2025 — 31 Des 2025 | Penjualan: Rp 1.250.000 | HPP: Rp 400.001 | "

@@ -1,6 +1,6 @@
 #include "input_transaksi_page.h"
 
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 #include "pages/laporan_transaksi_page.h"
 #include "transaksi_entry_card.h"
 #include "widget/icons.h"

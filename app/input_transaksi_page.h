@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transaksi_entry.h"
+#include "model/transaksi_entry.h"
 
 #include <QDate>
 #include <QJsonArray>

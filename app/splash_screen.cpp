@@ -1,7 +1,7 @@
 #include "splash_screen.h"
 
-#include "assets.h"
-#include "lorenta_app.h"
+#include "widget/assets.h"
+#include "shell/lorenta_app.h"
 
 #include "pages/auth_page.h"
 

@@ -3,7 +3,7 @@
 // One row of the daily input: its title and delete button, the category (and for sales the
 // sub-channel or the typed name), and the amount field that regroups digits while typing.
 
-#include "transaksi_entry.h"
+#include "model/transaksi_entry.h"
 
 #include <QFrame>
 

@@ -5,7 +5,7 @@
 #include "backend/backend.h"
 #include "format.h"
 #include "pages/laporan_transaksi_detail.h"
-#include "pdf/pdf_share.h"
+#include "widget/pdf_share.h"
 #include "pdf/report_pdf.h"
 #include "widget/icons.h"
 

@@ -3,7 +3,7 @@
 #include "pages/laporan_transaksi_page.h"
 
 #include "backend/backend.h"
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 #include "pages/laporan_transaksi_model.h"
 #include "widget/icons.h"
 #include "widget/page_frame.h"

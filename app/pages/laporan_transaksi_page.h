@@ -1,8 +1,8 @@
 #pragma once
 
 #include "backend/backend.h"
-#include "log_service.h"
-#include "pages/transaksi_report.h"
+#include "service/log_service.h"
+#include "model/transaksi_report.h"
 
 #include <QSet>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "pages/reset_password_page.h"
 
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 #include "pages/auth_widgets.h"
 #include "pages/logo_strip.h"
 #include "widget/pop_notifier.h"

@@ -1,8 +1,8 @@
-#include "drawer_parts.h"
+#include "widget/drawer_parts.h"
 
-#include "theme.h"
-#include "title_bar.h"
-#include "usaha_drawer.h"
+#include "widget/theme.h"
+#include "widget/title_bar.h"
+#include "widget/usaha_drawer.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

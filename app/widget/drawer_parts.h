@@ -2,7 +2,7 @@
 // The look of the business admin's drawers: the header (avatar, title, e-mail, role badge,
 // location chip, account box) and the item rows.
 
-#include "icons.h"
+#include "widget/icons.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,9 +1,9 @@
-#include "placeholder.h"
+#include "widget/placeholder.h"
 
-#include "lorenta_app.h"
-#include "page_frame.h"
-#include "title_bar.h"
-#include "usaha_drawer.h"
+#include "shell/lorenta_app.h"
+#include "widget/page_frame.h"
+#include "widget/title_bar.h"
+#include "widget/usaha_drawer.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "pop_notifier.h"
+#include "widget/pop_notifier.h"
 
-#include "icons.h"
-#include "lorenta_app.h"
-#include "theme.h"
+#include "widget/icons.h"
+#include "shell/lorenta_app.h"
+#include "widget/theme.h"
 
 #include <QEasingCurve>
 #include <QEvent>

@@ -1,7 +1,7 @@
-#include "title_bar.h"
+#include "widget/title_bar.h"
 
-#include "lorenta_app.h"
-#include "theme.h"
+#include "shell/lorenta_app.h"
+#include "widget/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

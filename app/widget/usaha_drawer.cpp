@@ -1,18 +1,18 @@
-#include "usaha_drawer.h"
+#include "widget/usaha_drawer.h"
 
 #include "backend/backend.h"
-#include "drawer_parts.h"
+#include "widget/drawer_parts.h"
 #include "feedbackPage.h"
 #include "input_bahan_pokok_page.h"
 #include "input_income_mato.h"
 #include "input_pbp.h"
 #include "input_transaksi_page.h"
 #include "log_page.h"
-#include "log_service.h"
-#include "lorenta_app.h"
-#include "side_drawer.h"
-#include "snack_bar.h"
-#include "usaha_edit_dialog.h"
+#include "service/log_service.h"
+#include "shell/lorenta_app.h"
+#include "widget/side_drawer.h"
+#include "widget/snack_bar.h"
+#include "widget/usaha_edit_dialog.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -3,7 +3,7 @@
 // name, location and the user's e-mail (its name and location editable), the destinations, and
 // sign-out. Every destination first awaits the page's leave check.
 
-#include "usaha_edit_dialog.h"
+#include "widget/usaha_edit_dialog.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "usaha_edit_dialog.h"
+#include "widget/usaha_edit_dialog.h"
 
 #include "backend/backend.h"
 #include "format.h"
-#include "save_button.h"
-#include "snack_bar.h"
-#include "theme.h"
+#include "widget/save_button.h"
+#include "widget/snack_bar.h"
+#include "widget/theme.h"
 
 #include <QKeyEvent>
 #include <QLabel>

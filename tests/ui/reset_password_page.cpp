@@ -1,7 +1,7 @@
 // The password-reset page: opening the web site's request page, its failure notice, and the way
 // back to a sign-in page with nothing below it.
 
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 #include "pages/auth_page.h"
 #include "pages/logo_strip.h"
 #include "pages/reset_password_page.h"

@@ -1,6 +1,6 @@
 // Renders the splash page, the sign-in background, a toast and a notice offscreen to PNG files
 // under the build folder (screenshots/) so their look can be reviewed.
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 #include "splash_screen.h"
 #include "widget/app_background.h"
 #include "widget/pop_notifier.h"

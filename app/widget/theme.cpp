@@ -1,6 +1,6 @@
-#include "theme.h"
+#include "widget/theme.h"
 
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 
 #include <QDirIterator>
 #include <QFontDatabase>

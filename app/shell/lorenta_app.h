@@ -2,8 +2,8 @@
 // The application object: the main window, its theme and text-scale rule, the page stack and the
 // named-route table. One per process; pages reach it through LorentaApp::instance().
 
-#include "navigator.h"
-#include "theme.h"
+#include "widget/navigator.h"
+#include "widget/theme.h"
 
 #include <QObject>
 #include <QPointer>

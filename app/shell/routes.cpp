@@ -1,4 +1,4 @@
-#include "routes.h"
+#include "shell/routes.h"
 
 #include "dashboard/dashboard_staff.h"
 #include "dashboard/dashboard_usaha.h"

@@ -1,4 +1,4 @@
-#include "navigator.h"
+#include "widget/navigator.h"
 
 #include <QCoreApplication>
 #include <QStackedWidget>

@@ -1,6 +1,6 @@
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 
-#include "routes.h"
+#include "shell/routes.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "pages/transaksi_report.h"
+#include "model/transaksi_report.h"
 
 #include "format.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The named-route table: route names, the arguments each reads and the fallbacks for missing ones.
 
-#include "navigator.h"
+#include "widget/navigator.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "dashboard/dashboard_staff.h"
 
-#include "shell/lorenta_app.h"
 #include "model/welcome.h"
+#include "widget/navigator.h"
 #include "widget/placeholder.h"
 #include "widget/top_toast.h"
 

@@ -1,7 +1,7 @@
 #include "dashboard/dashboard_usaha.h"
 
-#include "shell/lorenta_app.h"
 #include "model/welcome.h"
+#include "widget/navigator.h"
 #include "widget/placeholder.h"
 #include "widget/pop_notifier.h"
 

@@ -2,8 +2,8 @@
 
 #include "widget/theme.h"
 #include "widget/title_bar.h"
-#include "widget/usaha_drawer.h"
 
+#include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -203,4 +203,13 @@ void DrawerItem::leaveEvent(QEvent *)
 {
     _hover = false;
     update();
+}
+
+QString initialsFrom(const QString &title)
+{
+    const QStringList words = title.trimmed().split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+    QString out = words.isEmpty() ? u"U"_s : words.first().left(1);
+    if (words.size() >= 2)
+        out += words.last().left(1);
+    return out.toUpper();
 }

@@ -1,6 +1,6 @@
 #include "widget/placeholder.h"
 
-#include "shell/lorenta_app.h"
+#include "widget/navigator.h"
 #include "widget/page_frame.h"
 #include "widget/title_bar.h"
 #include "widget/usaha_drawer.h"
@@ -30,8 +30,8 @@ void setUpPlaceholder(QWidget *page, const QString &title, const QString &drawer
         });
     }
     bar->setBackVisible(true);
-    QObject::connect(bar, &TitleBar::backRequested, page, [] {
-        if (LorentaApp::exists())
-            LorentaApp::instance().nav().maybePop();
+    QObject::connect(bar, &TitleBar::backRequested, page, [page] {
+        if (Navigator *nav = Navigator::of(page))
+            nav->maybePop();
     });
 }

@@ -1,7 +1,7 @@
 #include "widget/pop_notifier.h"
 
 #include "widget/icons.h"
-#include "shell/lorenta_app.h"
+#include "widget/navigator.h"
 #include "widget/theme.h"
 
 #include <QEasingCurve>
@@ -157,8 +157,9 @@ PopNotifier &PopNotifier::instance()
 
 void PopNotifier::show(NoticeType type, const QString &title, const QString &message, QWidget *context)
 {
-    if (!context && LorentaApp::exists())
-        context = LorentaApp::instance().nav().current();
+    if (!context)
+        if (const Navigator *main = Navigator::primary())
+            context = main->current();
     _queue.append(Job{context, title, message, type});
     if (!_busy)
         _next();

@@ -1,6 +1,6 @@
 #include "widget/snack_bar.h"
 
-#include "shell/lorenta_app.h"
+#include "widget/navigator.h"
 #include "widget/theme.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "widget/top_toast.h"
 
-#include "shell/lorenta_app.h"
+#include "widget/navigator.h"
 #include "widget/theme.h"
 
 #include <QEasingCurve>

@@ -12,6 +12,7 @@
 #include "widget/app_background.h"
 #include "widget/pop_notifier.h"
 #include "widget/top_toast.h"
+#include "app_session.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -35,6 +36,10 @@ private:
     QWidget *push(const QString &route, const QVariantMap &args = {}) { return nav().pushNamed(route, args); }
 
 private slots:
+    void initTestCase()
+    {
+        app_session::idleBackend();   // the sign-in pages take the process's client
+    }
     void init()
     {
         _accountId.clear();

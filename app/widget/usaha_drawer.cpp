@@ -2,7 +2,7 @@
 
 #include "backend/backend.h"
 #include "widget/drawer_parts.h"
-#include "service/log_service.h"
+#include "service/session.h"
 #include "widget/navigator.h"
 #include "widget/side_drawer.h"
 #include "widget/snack_bar.h"
@@ -49,13 +49,6 @@ QString trimmedOrNone(const QJsonValue &v, std::optional<QString> &out)
 {
     out = v.isString() && !v.toString().trimmed().isEmpty() ? std::optional(v.toString().trimmed()) : std::nullopt;
     return out.value_or(QString());
-}
-
-QString textOrNull(const QJsonValue &v)
-{
-    if (v.isNull() || v.isUndefined())
-        return u"null"_s;
-    return v.isString() ? v.toString() : v.toVariant().toString();
 }
 
 } // namespace
@@ -177,20 +170,10 @@ QCoro::Task<> usahaDrawer::_bootstrap()
     std::optional<QString> candidate;
     if (!_idUsahaArg.isEmpty())
         candidate = _idUsahaArg;
-    Backend &db = _db;
-    if (!candidate) {
-        if (const auto user = db.auth().currentUser()) {
-            try {
-                const auto row = co_await db.from(u"profiles"_s).select(u"id_usaha"_s).eq(u"id"_s, user->id).maybeSingle();
-                if (row && !row->value(u"id_usaha"_s).isNull() && !row->value(u"id_usaha"_s).isUndefined())
-                    candidate = row->value(u"id_usaha"_s).toVariant().toString();
-            } catch (const std::exception &e) {
-                qWarning().noquote() << u"Gagal membaca profil: "_s + QString::fromUtf8(e.what());
-                candidate.reset();
-            }
-            if (!self)
-                co_return;
-        }
+    if (!candidate && _db.auth().currentUser()) {
+        candidate = co_await profileBusinessId(_db);
+        if (!self)
+            co_return;
     }
     _businessId = candidate;
     _rebuild();
@@ -328,29 +311,9 @@ QCoro::Task<> usahaDrawer::_signOut()
     const bool leave = co_await askLeave(_confirmLeave);
     if (!self || !leave)
         co_return;
-    Backend &db = _db;
     // The page's navigator, kept: the way back to the sign-in page is taken even if the drawer went.
     const QPointer<Navigator> nav = Navigator::of(_page);
-    // The "Logout" row when it can be written; sign-out and the way back to the sign-in page always.
-    if (const auto user = db.auth().currentUser()) {
-        try {
-            const auto row = co_await db.from(u"profiles"_s).select(u"nama, role"_s).eq(u"id"_s, user->id).maybeSingle();
-            if (row) {
-                LogService log(db);
-                co_await log.addLog(u"Logout"_s,
-                                    u"User "_s + textOrNull(row->value(u"nama"_s)) + u" ("_s
-                                        + textOrNull(row->value(u"role"_s)) + u") melakukan logout"_s,
-                                    u"Auth"_s);
-            }
-        } catch (const std::exception &e) {
-            qWarning().noquote() << u"Gagal membaca profil sebelum keluar: "_s + QString::fromUtf8(e.what());
-        }
-    }
-    try {
-        co_await db.auth().signOut();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << u"Gagal keluar di server: "_s + QString::fromUtf8(e.what());
-    }
+    co_await signOutLogged(_db);
     if (nav)
         nav->pushNamedAndRemoveAll(u"/login"_s);
 }

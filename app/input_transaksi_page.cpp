@@ -1,15 +1,15 @@
 #include "input_transaksi_page.h"
 
-#include "lorenta_app.h"
+#include "widget/navigator.h"
 #include "pages/laporan_transaksi_page.h"
 #include "transaksi_entry_card.h"
+#include "widget/dialogs.h"
 #include "widget/icons.h"
 #include "widget/leave_check_dialog.h"
-#include "widget/page_frame.h"
+#include "widget/input_frame.h"
 #include "widget/save_button.h"
 #include "widget/title_bar.h"
 #include "widget/top_toast.h"
-#include "widget/usaha_drawer.h"
 
 #include "backend/backend.h"
 #include "format.h"
@@ -109,39 +109,6 @@ QWidget *summaryPill(const QString &caption, AppIcon icon, QLabel *&amount, QWid
     return pill;
 }
 
-// The day picker: 1 January 2020 to today. nullopt when dismissed.
-QCoro::Task<std::optional<QDate>> pickDay(QWidget *anchor, QDate initial)
-{
-    const QDate today = QDate::currentDate();
-    QPointer<QDialog> dialog = new QDialog(anchor ? anchor->window() : nullptr);
-    dialog->setObjectName(u"transaksiDatePicker"_s);
-    dialog->setWindowTitle(u"Pilih tanggal"_s);
-    dialog->setModal(true);
-    auto *calendar = new QCalendarWidget(dialog);
-    calendar->setMinimumDate(QDate(2020, 1, 1));
-    calendar->setMaximumDate(today);
-    calendar->setSelectedDate(initial > today ? today : initial);
-    calendar->setLocale(idLocale());
-    auto *buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(u"Batal"_s, QDialogButtonBox::RejectRole);
-    buttons->addButton(u"Pilih"_s, QDialogButtonBox::AcceptRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    QObject::connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(calendar);
-    layout->addWidget(buttons);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog)
-        co_return std::nullopt;
-    const QDate picked = calendar->selectedDate();
-    dialog->deleteLater();
-    if (result != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return picked;
-}
-
 // Rows of `rows` that are exactly as the save took them (matched by uid first, then by content, so a
 // day reloaded from its local copy meanwhile counts too).
 bool sameContent(const EntryRow &a, const EntryRow &b)
@@ -165,11 +132,6 @@ void removeTaken(QList<EntryRow> &rows, const QList<EntryRow> &taken, const QStr
 
 } // namespace
 
-InputTransaksiPage::InputTransaksiPage(QString idUsaha, QWidget *parent)
-    : InputTransaksiPage(std::move(idUsaha), Backend::instance(), parent)
-{
-}
-
 InputTransaksiPage::InputTransaksiPage(QString idUsaha, Backend &db, QWidget *parent)
     : QWidget(parent), _idUsaha(std::move(idUsaha)), _db(db), _tanggal(QDate::currentDate())
 {
@@ -190,15 +152,13 @@ InputTransaksiPage::InputTransaksiPage(QString idUsaha, Backend &db, QWidget *pa
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);
 
-    auto *frame = new PageFrame(u"Input Penjualan & Beban Usaha"_s, scroll, this, false, 0.28);
-    frame->titleBar()->setMenuVisible(true);
-    connect(frame->titleBar(), &TitleBar::menuRequested, this, &InputTransaksiPage::_openDrawer);
+    _frame = new InputFrame({u"Input Penjualan & Beban Usaha"_s, _idUsaha, u"trx"_s,
+                             [this] { return confirmLeaveIfDirty(); }, 0.28},
+                            scroll, this, _db);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    outer->addWidget(_frame);
 
-    if (LorentaApp::exists())
-        LorentaApp::instance().nav().setBackGuard(this, [this] { return confirmLeaveIfDirty(); });
 
     _renderDate();
     _renderRecap();
@@ -208,11 +168,7 @@ InputTransaksiPage::InputTransaksiPage(QString idUsaha, Backend &db, QWidget *pa
     fetchSavedForDate();
 }
 
-InputTransaksiPage::~InputTransaksiPage()
-{
-    if (LorentaApp::exists())
-        LorentaApp::instance().nav().setBackGuard(this, {});
-}
+InputTransaksiPage::~InputTransaksiPage() = default;
 
 // --- layout --------------------------------------------------------------------------------------------
 
@@ -530,7 +486,9 @@ QCoro::Task<bool> InputTransaksiPage::confirmLeaveIfDirty()
 QCoro::Task<> InputTransaksiPage::_pickDate()
 {
     QPointer self(this);
-    const std::optional<QDate> picked = co_await pickDay(this, _tanggal);
+    // 1 January 2020 to today.
+    const QDate today = QDate::currentDate();
+    const std::optional<QDate> picked = co_await askDay(this, _tanggal, QDate(2020, 1, 1), today, u"transaksiDatePicker"_s);
     if (!self || !picked)
         co_return;
     const bool leave = co_await confirmLeaveIfDirty();   // also for the day already shown
@@ -543,14 +501,15 @@ QCoro::Task<> InputTransaksiPage::_goToLaporan()
 {
     QPointer self(this);
     const bool leave = co_await confirmLeaveIfDirty();
-    if (!self || !leave || !LorentaApp::exists())
+    if (!self || !leave)
         co_return;
-    LorentaApp::instance().nav().push(new LaporanTransaksiPage(_idUsaha));
+    if (Navigator *nav = Navigator::of(this))
+        nav->push(new LaporanTransaksiPage(_idUsaha, _db));
 }
 
 void InputTransaksiPage::_openDrawer()
 {
-    usahaDrawer::open(this, _idUsaha, u"trx"_s, [this] { return confirmLeaveIfDirty(); });
+    _frame->openDrawer();
 }
 
 // --- save ----------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "transaksi_entry.h"
+#include "backend/backend.h"
+#include "model/transaksi_entry.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -13,7 +14,7 @@
 #include <array>
 #include <optional>
 
-class Backend;
+class InputFrame;
 class EntryCard;
 class QGridLayout;
 class QLabel;
@@ -31,8 +32,7 @@ class InputTransaksiPage final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(InputTransaksiPage)
 public:
-    explicit InputTransaksiPage(QString idUsaha, QWidget *parent = nullptr);   // the process's backend
-    InputTransaksiPage(QString idUsaha, Backend &db, QWidget *parent = nullptr);
+    explicit InputTransaksiPage(QString idUsaha, Backend &db = Backend::instance(), QWidget *parent = nullptr);
     ~InputTransaksiPage() override;
 
     const EntryRows &rows() const { return _rows; }
@@ -88,6 +88,7 @@ private:
 
     const QString _idUsaha;
     Backend &_db;
+    InputFrame *_frame = nullptr;   // title bar, drawer and the back action's leave check
     EntryRows _rows;
     quint64 _uidSeed = 0;
     QDate _tanggal;

@@ -1,4 +1,4 @@
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 
 #include "backend/backend.h"
 

@@ -1,7 +1,7 @@
 #include "splash_screen.h"
 
-#include "assets.h"
-#include "lorenta_app.h"
+#include "widget/assets.h"
+#include "widget/navigator.h"
 
 #include "pages/auth_page.h"
 
@@ -37,10 +37,11 @@ SplashScreen::~SplashScreen()
 
 void SplashScreen::_finish()
 {
-    if (!isMounted(this) || !LorentaApp::exists())
+    Navigator *nav = Navigator::of(this);
+    if (!nav)
         return;
     // A plain push in place of this page, not the named route; a restored sign-in does not skip it.
-    LorentaApp::instance().nav().replace(new AuthPage);
+    nav->replace(new AuthPage);
 }
 
 void SplashScreen::paintEvent(QPaintEvent *)

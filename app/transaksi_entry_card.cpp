@@ -121,14 +121,17 @@ EntryCard::EntryCard(RowKind kind, EntryRow row, QWidget *parent)
     auto *amountRow = new QHBoxLayout;
     auto *rp = new QLabel(u"Rp"_s, this);
     rp->setFont(bold);
-    _amount = pillField(u"0"_s, this);
-    _amount->setInputMethodHints(Qt::ImhDigitsOnly);
-    _amount->setText(_row.amountText);
+    _amount = new MoneyField(this);
+    _amount->setPlaceholderText(u"0"_s);
+    _amount->setStyleSheet(fieldStyle(u"QLineEdit"_s));
+    _amount->setAmountText(_row.amountText);
     amountRow->addWidget(rp);
     amountRow->addWidget(_amount, 1);
     layout->addLayout(amountRow);
-    connect(_amount, &QLineEdit::cursorPositionChanged, this, [this](int, int now) { _caret = now; });
-    connect(_amount, &QLineEdit::textEdited, this, &EntryCard::_onAmountEdited);
+    connect(_amount, &MoneyField::amountEdited, this, [this](const QString &text) {
+        _row.amountText = text;
+        emit edited(_row);
+    });
 
     _syncControls();
 }
@@ -137,22 +140,6 @@ void EntryCard::setKey(const QString &key)
 {
     _row.key = key;
     _title->setText(key);
-}
-
-void EntryCard::_onAmountEdited(const QString &text)
-{
-    const FieldEdit before{_row.amountText, _caret};
-    const FieldEdit after = _formatter.formatEditUpdate(before, {text, _amount->cursorPosition()});
-    {
-        const QSignalBlocker block(_amount);
-        _amount->setText(after.text);
-        _amount->setCursorPosition(after.caret);
-    }
-    _caret = after.caret;
-    if (after.text == _row.amountText)
-        return;   // refused, or nothing changed
-    _row.amountText = after.text;
-    emit edited(_row);
 }
 
 void EntryCard::_syncControls()

@@ -3,7 +3,8 @@
 // One row of the daily input: its title and delete button, the category (and for sales the
 // sub-channel or the typed name), and the amount field that regroups digits while typing.
 
-#include "transaksi_entry.h"
+#include "model/transaksi_entry.h"
+#include "widget/money_field.h"
 
 #include <QFrame>
 
@@ -26,7 +27,7 @@ public:
     QComboBox *kategoriBox() const { return _kategori; }
     QComboBox *subkategoriBox() const { return _subkategori; }   // nullptr on an expense card
     QLineEdit *namaField() const { return _nama; }
-    QLineEdit *amountField() const { return _amount; }
+    MoneyField *amountField() const { return _amount; }
     QToolButton *deleteButton() const { return _delete; }
 
 signals:
@@ -35,12 +36,9 @@ signals:
 
 private:
     void _syncControls();
-    void _onAmountEdited(const QString &text);
 
     const RowKind _kind;
     EntryRow _row;
-    int _caret = 0;   // the amount field's caret before the edit being handled
-    ThousandSeparatorInputFormatter _formatter;
     QLabel *_title = nullptr;
     QToolButton *_delete = nullptr;
     QComboBox *_kategori = nullptr;
@@ -48,5 +46,5 @@ private:
     QComboBox *_subkategori = nullptr;
     QLabel *_namaLabel = nullptr;
     QLineEdit *_nama = nullptr;
-    QLineEdit *_amount = nullptr;
+    MoneyField *_amount = nullptr;
 };

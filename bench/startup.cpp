@@ -4,7 +4,7 @@
 //   bench_startup --url U --anon K --email E --password P --usaha ID [--runs R]
 
 #include "bench_client.h"
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 #include "pages/laporan_transaksi_page.h"
 
 #include <QApplication>

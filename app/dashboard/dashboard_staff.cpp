@@ -1,7 +1,7 @@
-#include "dashboard_staff.h"
+#include "dashboard/dashboard_staff.h"
 
-#include "lorenta_app.h"
-#include "welcome.h"
+#include "model/welcome.h"
+#include "widget/navigator.h"
 #include "widget/placeholder.h"
 #include "widget/top_toast.h"
 

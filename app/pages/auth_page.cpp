@@ -2,14 +2,14 @@
 
 #include "backend/backend.h"
 #include "dashboard/dashboard_usaha.h"
-#include "log_service.h"
-#include "lorenta_app.h"
-#include "pages/auth_registration.h"
+#include "service/log_service.h"
+#include "widget/navigator.h"
+#include "service/auth_registration.h"
 #include "pages/auth_widgets.h"
 #include "pages/logo_strip.h"
 #include "pages/reset_password_page.h"
-#include "pages/usaha_id.h"
-#include "pages/usaha_id_debounce.h"
+#include "model/usaha_id.h"
+#include "model/usaha_id_debounce.h"
 #include "widget/pop_notifier.h"
 #include "widget/icons.h"
 #include "widget/top_toast.h"
@@ -87,22 +87,12 @@ QCoro::Task<> insertUsaha(Backend &db, const QString &id, const QString &namaUsa
 
 } // namespace
 
-AuthPage::AuthPage(QWidget *parent)
-    : AuthPage(static_cast<Backend *>(nullptr), parent)
-{
-}
-
 AuthPage::AuthPage(Backend &db, QWidget *parent)
-    : AuthPage(&db, parent)
-{
-}
-
-AuthPage::AuthPage(Backend *db, QWidget *parent)
     : QWidget(parent)
     , _db(db)
 {
     setObjectName(u"AuthPage"_s);
-    _debounce = new UsahaIdDebounce([this] { return generateUsahaId(_backend(), _namaUsaha->text(), _lokasi->text()); },
+    _debounce = new UsahaIdDebounce([this] { return generateUsahaId(_db, _namaUsaha->text(), _lokasi->text()); },
                                     this);
     connect(_debounce, &UsahaIdDebounce::generated, this, [this](const QString &id) { _idUsaha->setText(id); });
     connect(_debounce, &UsahaIdDebounce::failed, this,
@@ -140,10 +130,6 @@ AuthPage::AuthPage(Backend *db, QWidget *parent)
 
 AuthPage::~AuthPage() = default;
 
-Backend &AuthPage::_backend()
-{
-    return _db ? *_db : Backend::instance();
-}   // the debounce is a child: its pending pause goes with it
 
 // ---- screen ----------------------------------------------------------------------------------------
 
@@ -398,7 +384,8 @@ QCoro::Task<> AuthPage::_topToast(const QString &message, AppIcon icon, std::chr
 
 void AuthPage::_forgotPasswordNavigate()
 {
-    LorentaApp::instance().nav().push(new ResetPasswordPage);
+    if (Navigator *nav = Navigator::of(this))
+        nav->push(new ResetPasswordPage);
 }
 
 // ---- sign-in ---------------------------------------------------------------------------------------
@@ -416,7 +403,7 @@ QCoro::Task<> AuthPage::_login()
 
     _setLoginBusy(true);
     QPointer self(this);
-    Backend &db = _backend();
+    Backend &db = _db;
     bool signedIn = false;    // the backend holds a session for this attempt
     bool navigated = false;
     QString refusal;          // the notice for a failure
@@ -448,7 +435,9 @@ QCoro::Task<> AuthPage::_login()
         if (!self)
             co_return;
 
-        Navigator &nav = LorentaApp::instance().nav();
+        Navigator *nav = Navigator::of(this);
+        if (!nav)
+            co_return;   // the page has left the stack
         const QVariantMap welcome = welcomeArguments(nama);
         if (role == kAdmin) {
             if (idUsaha.isNull() || idUsaha.isUndefined())
@@ -461,13 +450,13 @@ QCoro::Task<> AuthPage::_login()
             QString namaUsaha = usaha ? usaha->value(u"nama_usaha"_s).toString() : QString();
             if (namaUsaha.isEmpty())
                 namaUsaha = u"Usaha"_s;
-            nav.replace(new Dashboardusaha(id, namaUsaha));
+            nav->replace(new Dashboardusaha(id, namaUsaha));
             navigated = true;
         } else if (role == kStaff) {
-            nav.replaceNamed(u"/dashboard_staff"_s, welcome);
+            nav->replaceNamed(u"/dashboard_staff"_s, welcome);
             navigated = true;
         } else if (role == kPusat) {
-            nav.replaceNamed(u"/dashboard-admin"_s, welcome);   // no such page: fails like any other error
+            nav->replaceNamed(u"/dashboard-admin"_s, welcome);   // no such page: fails like any other error
             navigated = true;
         } else {
             throw Refusal("Role tidak dikenali.");
@@ -539,7 +528,7 @@ QCoro::Task<> AuthPage::_signUp()
     }
 
     _setSignUpBusy(true);
-    Backend &db = _backend();
+    Backend &db = _db;
     QString failure;
     bool done = false;
     try {

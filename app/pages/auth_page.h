@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/backend.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -8,7 +10,6 @@
 #include <memory>
 
 enum class AppIcon;
-class Backend;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -22,8 +23,7 @@ class AuthPage final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AuthPage)
 public:
-    explicit AuthPage(QWidget *parent = nullptr);   // on Backend::instance(), looked up when first needed
-    explicit AuthPage(Backend &db, QWidget *parent = nullptr);
+    explicit AuthPage(Backend &db = Backend::instance(), QWidget *parent = nullptr);
     ~AuthPage() override;
 
     // Limit of the password sign-in and of the profile lookup that follows it.
@@ -33,8 +33,6 @@ public:
     bool isLoginTabShown() const { return _loginTab; }
 
 private:
-    AuthPage(Backend *db, QWidget *parent);
-
     QCoro::Task<> _login();
     QCoro::Task<> _daftar();   // the password comparison, then the registration
     QCoro::Task<> _signUp();
@@ -62,9 +60,8 @@ private:
 
     void resizeEvent(QResizeEvent *event) override;
 
-    Backend &_backend();
 
-    Backend *_db = nullptr;
+    Backend &_db;
 
     QLineEdit *_loginEmail = nullptr;
     QLineEdit *_loginPassword = nullptr;

@@ -5,8 +5,9 @@
 #include "backend/backend.h"
 #include "format.h"
 #include "pages/laporan_transaksi_detail.h"
-#include "pdf/pdf_share.h"
+#include "widget/pdf_share.h"
 #include "pdf/report_pdf.h"
+#include "widget/dialogs.h"
 #include "widget/icons.h"
 
 #include <QDialog>
@@ -28,94 +29,33 @@ namespace {
 
 const QString kTable = QStringLiteral("transaksi_harian");
 
-QString money(double amount)
-{
-    return formatRupiah(static_cast<qint64>(std::llround(amount)));
-}
-
-// The note dialog; completes with the trimmed note, or none when cancelled.
-QCoro::Task<std::optional<QString>> askNote(QWidget *parent, QString initial)
-{
-    QPointer<QDialog> dialog = new QDialog(parent ? parent->window() : nullptr);
-    dialog->setObjectName(QStringLiteral("noteDialog"));
-    dialog->setWindowTitle(QStringLiteral("Edit Keterangan"));
-    auto *layout = new QVBoxLayout(dialog);
-    auto *title = new QLabel(QStringLiteral("Edit Keterangan"), dialog);
-    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
-    layout->addWidget(title);
-    auto *field = new QPlainTextEdit(initial, dialog);
-    field->setObjectName(QStringLiteral("noteField"));
-    field->setPlaceholderText(QStringLiteral("Isi keterangan untuk tanggal ini"));
-    const int line = field->fontMetrics().lineSpacing();
-    field->setFixedHeight(line * 3 + 16);   // up to three lines in view
-    layout->addWidget(field);
-    auto *buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(QStringLiteral("Batal"), QDialogButtonBox::RejectRole);
-    buttons->addButton(QStringLiteral("Simpan"), QDialogButtonBox::AcceptRole);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    dialog->resize(420, dialog->sizeHint().height());
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog)
-        co_return std::nullopt;
-    const QString note = field->toPlainText().trimmed();
-    dialog->deleteLater();
-    if (result != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return note;
-}
-
 } // namespace
 
 // g++ 12 destroys twice a temporary that a ?: makes inside a co_await operand (a QString's data
 // is then freed while still in use), so the actions below build such arguments as locals first.
 
-QCoro::Task<bool> LaporanTransaksiPage::_confirm(QString title, QString text)
+// One write that reports the rows it touched; the log row follows only when it touched any and the
+// page is still open.
+QCoro::Task<WriteResult> LaporanTransaksiPage::_writeLogged(QueryBuilder write, QString aktivitas, QString detail,
+                                                            QString halaman)
 {
-    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, window());
-    box->setObjectName(QStringLiteral("confirmDialog"));
-    box->addButton(QStringLiteral("Batal"), QMessageBox::RejectRole);
-    QPushButton *yes = box->addButton(QStringLiteral("Hapus"), QMessageBox::AcceptRole);
-    yes->setObjectName(QStringLiteral("confirmYes"));
-    box->open();
-    co_await qCoro(box.data(), &QDialog::finished);
-    if (!box)
-        co_return false;
-    const bool confirmed = box->clickedButton() == yes;
-    box->deleteLater();
-    co_return confirmed;
-}
-
-// One write that reports the rows it touched; the log row follows only when it touched any.
-QCoro::Task<LaporanTransaksiPage::WriteResult> LaporanTransaksiPage::_writeLogged(QueryBuilder write, QString aktivitas,
-                                                                                 QString detail, QString halaman)
-{
-    QPointer self(this);
-    WriteResult result;
-    try {
-        const QJsonArray touched = co_await write.select(QStringLiteral("id")).execute();
-        result.changed = !touched.isEmpty();
-        if (result.changed && self)
-            co_await _logService.addLog(aktivitas, detail, halaman);
-    } catch (const std::exception &e) {
-        result.error = QString::fromUtf8(e.what());
-    }
-    co_return result;
+    return writeLogged(_db, std::move(write), std::move(aktivitas), std::move(detail), std::move(halaman), this);
 }
 
 QCoro::Task<> LaporanTransaksiPage::_editKeterangan(QString day, QString currentNote)
 {
     QPointer self(this);
     const QString initial = currentNote == kNoNote ? QString() : currentNote;
-    const std::optional<QString> note = co_await askNote(this, initial);
+    const TextQuestion question{QStringLiteral("Edit Keterangan"), initial,
+                                QStringLiteral("Isi keterangan untuk tanggal ini"), QStringLiteral("noteDialog"),
+                                QStringLiteral("noteField")};
+    const std::optional<QString> note = co_await askText(this, question);
     if (!self || !note)
         co_return;
     QJsonObject values;
     values.insert(QStringLiteral("keterangan"), *note);   // an empty note is stored as empty text
     const WriteResult result = co_await _writeLogged(
-        _client.from(kTable).update(values).eq(QStringLiteral("id_usaha"), _idUsaha).eq(QStringLiteral("tanggal"), day),
+        _db.from(kTable).update(values).eq(QStringLiteral("id_usaha"), _idUsaha).eq(QStringLiteral("tanggal"), day),
         QStringLiteral("edit_keterangan_transaksi"), noteLogDetail(day, *note), kLogHalamanNote);
     if (!self)
         co_return;
@@ -141,7 +81,7 @@ QCoro::Task<> LaporanTransaksiPage::_openDetail(QString day)
     QString error;
     DayDetail detail;
     try {
-        const QJsonArray rows = co_await _client.from(kTable)
+        const QJsonArray rows = co_await _db.from(kTable)
                                     .select(QStringLiteral("jenis_transaksi,jumlah,kategori,sub_kategori,custom_label,keterangan"))
                                     .eq(QStringLiteral("id_usaha"), _idUsaha)
                                     .eq(QStringLiteral("tanggal"), day)
@@ -168,7 +108,7 @@ QCoro::Task<> LaporanTransaksiPage::_deleteSelected()
         co_return;
     const QStringList days = sortedDays(_selectedDates.values());
     QPointer self(this);
-    const bool confirmed = co_await _confirm(QStringLiteral("Hapus data terpilih?"),
+    const bool confirmed = co_await askConfirm(this, QStringLiteral("Hapus data terpilih?"),
                                              QStringLiteral("%1 tanggal akan dihapus permanen.").arg(days.size()));
     if (!self || !confirmed)
         co_return;
@@ -176,7 +116,7 @@ QCoro::Task<> LaporanTransaksiPage::_deleteSelected()
     for (const QString &d : days)
         values.append(d);
     const WriteResult result = co_await _writeLogged(
-        _client.from(kTable).remove().eq(QStringLiteral("id_usaha"), _idUsaha).in(QStringLiteral("tanggal"), values),
+        _db.from(kTable).remove().eq(QStringLiteral("id_usaha"), _idUsaha).in(QStringLiteral("tanggal"), values),
         QStringLiteral("hapus_transaksi"), selectedDeleteLogDetail(days), kLogHalamanDelete);
     if (!self)
         co_return;
@@ -197,13 +137,13 @@ QCoro::Task<> LaporanTransaksiPage::_deleteAll()
     const Period period = *_rowsPeriod;
     const QString label = periodLabel(period);
     QPointer self(this);
-    const bool confirmed = co_await _confirm(QStringLiteral("Hapus semua data?"),
+    const bool confirmed = co_await askConfirm(this, QStringLiteral("Hapus semua data?"),
                                              QStringLiteral("Semua transaksi pada periode ") + label
                                                  + QStringLiteral(" akan dihapus permanen."));
     if (!self || !confirmed)
         co_return;
     const WriteResult result = co_await _writeLogged(
-        _client.from(kTable).remove().eq(QStringLiteral("id_usaha"), _idUsaha)
+        _db.from(kTable).remove().eq(QStringLiteral("id_usaha"), _idUsaha)
             .gte(QStringLiteral("tanggal"), period.start.toString(Qt::ISODate))
             .lte(QStringLiteral("tanggal"), period.end.toString(Qt::ISODate)),
         QStringLiteral("hapus_transaksi"), periodDeleteLogDetail(period), kLogHalamanDelete);
@@ -253,7 +193,7 @@ QCoro::Task<> LaporanTransaksiPage::_exportPdf()
     report.table.headerAlignment = {left, Qt::AlignCenter, Qt::AlignCenter, Qt::AlignCenter, left};
     report.table.cellAlignment = {left, right, right, right, left};
     // A summary of the period: one row, no single days.
-    report.table.rows.append({label, money(totals.penjualan), money(totals.bebanUsaha), money(totals.labaKotor), kNoNote});
+    report.table.rows.append({label, formatRupiahReal(totals.penjualan), formatRupiahReal(totals.bebanUsaha), formatRupiahReal(totals.labaKotor), kNoNote});
 
     QPointer self(this);
     QString error;

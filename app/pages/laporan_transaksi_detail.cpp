@@ -17,11 +17,6 @@ using namespace transaksi_report;
 
 namespace {
 
-QString money(double amount)
-{
-    return formatRupiah(static_cast<qint64>(std::llround(amount)));
-}
-
 QWidget *detailGroup(const QColor &color, ReportIcon icon, const QString &title,
                      const QList<DetailItem> &items, double total, QWidget *parent)
 {
@@ -37,7 +32,7 @@ QWidget *detailGroup(const QColor &color, ReportIcon icon, const QString &title,
     auto *titleLabel = new QLabel(title, box);
     titleLabel->setStyleSheet(QStringLiteral("font-weight: 800;"));
     grid->addWidget(titleLabel, 0, 1);
-    auto *totalLabel = new QLabel(money(total), box);
+    auto *totalLabel = new QLabel(formatRupiahReal(total), box);
     totalLabel->setObjectName(QStringLiteral("groupTotal"));
     totalLabel->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(color.name()));
     grid->addWidget(totalLabel, 0, 2, Qt::AlignRight);
@@ -50,7 +45,7 @@ QWidget *detailGroup(const QColor &color, ReportIcon icon, const QString &title,
         auto *label = new QLabel(item.label, box);
         label->setWordWrap(true);
         grid->addWidget(label, row, 1);
-        grid->addWidget(new QLabel(money(item.jumlah), box), row, 2, Qt::AlignRight);
+        grid->addWidget(new QLabel(formatRupiahReal(item.jumlah), box), row, 2, Qt::AlignRight);
         ++row;
     }
     return box;

@@ -14,11 +14,6 @@ namespace {
 
 const QColor kAccent(0x8E, 0x10, 0x1A);
 
-QString money(double amount)
-{
-    return formatRupiah(static_cast<qint64>(std::llround(amount)));
-}
-
 } // namespace
 
 void LaporanTransaksiModel::setState(const QList<DayRow> &rows, const QSet<QString> &selected, bool loading,
@@ -81,9 +76,9 @@ QVariant LaporanTransaksiModel::data(const QModelIndex &index, int role) const
         return {};
     switch (index.column()) {
     case 1: return dateLabel(r.tanggal);
-    case 2: return money(r.penjualan);
-    case 3: return money(r.bebanUsaha);
-    case 4: return money(r.labaKotor);
+    case 2: return formatRupiahReal(r.penjualan);
+    case 3: return formatRupiahReal(r.bebanUsaha);
+    case 4: return formatRupiahReal(r.labaKotor);
     case 5: return r.keterangan;
     }
     return {};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/transaksi_report.h"
+#include "model/transaksi_report.h"
 
 #include <QAbstractTableModel>
 #include <QSet>

@@ -3,7 +3,7 @@
 #include "pages/laporan_transaksi_page.h"
 
 #include "backend/backend.h"
-#include "lorenta_app.h"
+#include "widget/navigator.h"
 #include "pages/laporan_transaksi_model.h"
 #include "widget/icons.h"
 #include "widget/page_frame.h"
@@ -50,13 +50,8 @@ QPushButton *titleButton(const QIcon &icon, const QString &text, QWidget *parent
 
 } // namespace
 
-LaporanTransaksiPage::LaporanTransaksiPage(QString idUsaha, QWidget *parent)
-    : LaporanTransaksiPage(std::move(idUsaha), Backend::instance(), parent)
-{
-}
-
-LaporanTransaksiPage::LaporanTransaksiPage(QString idUsaha, Backend &client, QWidget *parent)
-    : QWidget(parent), _idUsaha(std::move(idUsaha)), _client(client), _logService(client)
+LaporanTransaksiPage::LaporanTransaksiPage(QString idUsaha, Backend &db, QWidget *parent)
+    : QWidget(parent), _idUsaha(std::move(idUsaha)), _db(db)
 {
     _period = monthOf(QDate::currentDate());
     _buildScreen();
@@ -73,11 +68,7 @@ void LaporanTransaksiPage::_buildScreen()
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(0);
 
-    _filter = new PeriodFilterBar(QStringLiteral("Periode (Rentang)"),
-                                  {{QStringLiteral("Semua Data"), QStringLiteral("all")},
-                                   {QStringLiteral("Bulan Ini"), QStringLiteral("month")},
-                                   {QStringLiteral("100 Hari Terakhir"), QStringLiteral("100")}},
-                                  body);
+    _filter = new PeriodFilterBar(QStringLiteral("Periode (Rentang)"), PeriodFilterBar::chipsOf(presets()), body);
     column->addWidget(_filter);
 
     // The sort badge sits in a 42-high gap under the filter bar while a sort column is set.
@@ -130,8 +121,8 @@ void LaporanTransaksiPage::_buildScreen()
     layout->addWidget(frame);
 
     connect(bar, &TitleBar::backRequested, this, [this] {
-        if (LorentaApp::exists() && LorentaApp::instance().nav().contains(this))
-            LorentaApp::instance().nav().pop();
+        if (Navigator *nav = Navigator::of(this))
+            nav->pop();
     });
     connect(_selectButton, &QPushButton::clicked, this, &LaporanTransaksiPage::_toggleSelectMode);
     connect(_deleteAllButton, &QPushButton::clicked, this, [this] { _deleteAll(); });
@@ -183,7 +174,7 @@ QCoro::Task<> LaporanTransaksiPage::_fetchData()
     _selectedDates.clear();
     _refresh();
 
-    QueryBuilder query = _client.from(kTable).select(kLoadColumns).eq(QStringLiteral("id_usaha"), _idUsaha);
+    QueryBuilder query = _db.from(kTable).select(kLoadColumns).eq(QStringLiteral("id_usaha"), _idUsaha);
     if (period)
         query.gte(QStringLiteral("tanggal"), dayKey(period->start)).lte(QStringLiteral("tanggal"), dayKey(period->end));
     query.order(QStringLiteral("tanggal"));   // newest first, nulls last; a day's rows in the backend's order

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "backend/backend.h"
-#include "log_service.h"
-#include "pages/transaksi_report.h"
+#include "service/logged_write.h"
+#include "model/transaksi_report.h"
 
 #include <QSet>
 #include <QString>
@@ -12,7 +12,6 @@
 
 #include <optional>
 
-class Backend;
 class LaporanTransaksiModel;
 class PeriodFilterBar;
 class QLabel;
@@ -29,8 +28,7 @@ class LaporanTransaksiPage final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LaporanTransaksiPage)
 public:
-    explicit LaporanTransaksiPage(QString idUsaha, QWidget *parent = nullptr);
-    LaporanTransaksiPage(QString idUsaha, Backend &client, QWidget *parent = nullptr);
+    explicit LaporanTransaksiPage(QString idUsaha, Backend &db = Backend::instance(), QWidget *parent = nullptr);
     ~LaporanTransaksiPage() override;
 
     const QString &idUsaha() const { return _idUsaha; }
@@ -74,18 +72,11 @@ private:
     void _onAction(int row, const QString &action);
     void _onRowClicked(int row);
     QCoro::Task<> _toast(QString message, AppIcon icon);
-    QCoro::Task<bool> _confirm(QString title, QString text);
-    struct WriteResult
-    {
-        bool changed = false;   // at least one stored row was touched
-        QString error;          // empty unless the write failed
-    };
     QCoro::Task<WriteResult> _writeLogged(QueryBuilder write, QString aktivitas, QString detail, QString halaman);
     QCoro::Task<> _reportDeletion(WriteResult result, QString doneMessage);
 
     const QString _idUsaha;
-    Backend &_client;
-    LogService _logService;
+    Backend &_db;
     std::optional<transaksi_report::Period> _period;       // the filter
     std::optional<transaksi_report::Period> _rowsPeriod;   // the period _rows belong to
     QList<transaksi_report::DayRow> _rows;

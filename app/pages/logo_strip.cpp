@@ -1,6 +1,6 @@
 #include "pages/logo_strip.h"
 
-#include "assets.h"
+#include "widget/assets.h"
 
 #include <QPainter>
 

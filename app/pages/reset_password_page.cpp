@@ -1,6 +1,6 @@
 #include "pages/reset_password_page.h"
 
-#include "lorenta_app.h"
+#include "widget/navigator.h"
 #include "pages/auth_widgets.h"
 #include "pages/logo_strip.h"
 #include "widget/pop_notifier.h"
@@ -100,5 +100,6 @@ void ResetPasswordPage::_toast()
 
 void ResetPasswordPage::_backToLogin()
 {
-    LorentaApp::instance().nav().pushNamedAndRemoveAll(u"/login"_s);
+    if (Navigator *nav = Navigator::of(this))
+        nav->pushNamedAndRemoveAll(u"/login"_s);
 }

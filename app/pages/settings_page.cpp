@@ -1,4 +1,4 @@
-#include "settings_page.h"
+#include "pages/settings_page.h"
 
 #include "widget/placeholder.h"
 

@@ -1,4 +1,4 @@
-#include "app_background.h"
+#include "widget/app_background.h"
 
 #include <QCache>
 #include <QLinearGradient>

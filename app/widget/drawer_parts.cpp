@@ -1,9 +1,9 @@
-#include "drawer_parts.h"
+#include "widget/drawer_parts.h"
 
-#include "theme.h"
-#include "title_bar.h"
-#include "usaha_drawer.h"
+#include "widget/theme.h"
+#include "widget/title_bar.h"
 
+#include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -203,4 +203,13 @@ void DrawerItem::leaveEvent(QEvent *)
 {
     _hover = false;
     update();
+}
+
+QString initialsFrom(const QString &title)
+{
+    const QStringList words = title.trimmed().split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+    QString out = words.isEmpty() ? u"U"_s : words.first().left(1);
+    if (words.size() >= 2)
+        out += words.last().left(1);
+    return out.toUpper();
 }

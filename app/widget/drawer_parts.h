@@ -2,7 +2,7 @@
 // The look of the business admin's drawers: the header (avatar, title, e-mail, role badge,
 // location chip, account box) and the item rows.
 
-#include "icons.h"
+#include "widget/icons.h"
 
 #include <QString>
 #include <QWidget>
@@ -67,3 +67,7 @@ private:
     bool _selected = false;
     bool _hover = false;
 };
+
+// The header avatar's initials of a title: first letter of the first word ("U" when there is
+// none) and of the last word when there are two or more, upper-cased.
+QString initialsFrom(const QString &title);

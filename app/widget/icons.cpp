@@ -1,4 +1,4 @@
-#include "icons.h"
+#include "widget/icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

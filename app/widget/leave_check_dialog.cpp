@@ -1,4 +1,4 @@
-#include "leave_check_dialog.h"
+#include "widget/leave_check_dialog.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDialog>

@@ -1,7 +1,7 @@
-#include "page_frame.h"
+#include "widget/page_frame.h"
 
-#include "app_background.h"
-#include "title_bar.h"
+#include "widget/app_background.h"
+#include "widget/title_bar.h"
 
 #include <QVBoxLayout>
 

@@ -75,3 +75,11 @@ QPushButton *PeriodFilterBar::presetButton(const QString &key) const
             return chip;
     return nullptr;
 }
+
+QList<PeriodFilterBar::Preset> PeriodFilterBar::chipsOf(const period::Presets &presets)
+{
+    QList<Preset> chips;
+    for (const period::Preset &p : presets)
+        chips.append({p.label, p.key});
+    return chips;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/period.h"
+
 #include <QFrame>
 #include <QList>
 #include <QString>
@@ -20,6 +22,8 @@ public:
         QString key;
     };
     PeriodFilterBar(const QString &title, const QList<Preset> &presets, QWidget *parent = nullptr);
+    // One chip for each preset of a page's table, in its order.
+    static QList<Preset> chipsOf(const period::Presets &presets);
 
     // Texts of the two pills ("—" for an unset date is the caller's choice).
     void setValues(const QString &start, const QString &end);

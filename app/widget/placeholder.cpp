@@ -1,9 +1,9 @@
-#include "placeholder.h"
+#include "widget/placeholder.h"
 
-#include "lorenta_app.h"
-#include "page_frame.h"
-#include "title_bar.h"
-#include "usaha_drawer.h"
+#include "widget/navigator.h"
+#include "widget/page_frame.h"
+#include "widget/title_bar.h"
+#include "widget/usaha_drawer.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -30,8 +30,8 @@ void setUpPlaceholder(QWidget *page, const QString &title, const QString &drawer
         });
     }
     bar->setBackVisible(true);
-    QObject::connect(bar, &TitleBar::backRequested, page, [] {
-        if (LorentaApp::exists())
-            LorentaApp::instance().nav().maybePop();
+    QObject::connect(bar, &TitleBar::backRequested, page, [page] {
+        if (Navigator *nav = Navigator::of(page))
+            nav->maybePop();
     });
 }

@@ -1,8 +1,8 @@
-#include "pop_notifier.h"
+#include "widget/pop_notifier.h"
 
-#include "icons.h"
-#include "lorenta_app.h"
-#include "theme.h"
+#include "widget/icons.h"
+#include "widget/navigator.h"
+#include "widget/theme.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -157,8 +157,9 @@ PopNotifier &PopNotifier::instance()
 
 void PopNotifier::show(NoticeType type, const QString &title, const QString &message, QWidget *context)
 {
-    if (!context && LorentaApp::exists())
-        context = LorentaApp::instance().nav().current();
+    if (!context)
+        if (const Navigator *main = Navigator::primary())
+            context = main->current();
     _queue.append(Job{context, title, message, type});
     if (!_busy)
         _next();

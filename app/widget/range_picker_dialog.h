@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/period.h"
+
 #include <QDate>
 #include <QDialog>
 
@@ -11,12 +13,8 @@ class QCalendarWidget;
 class QLabel;
 class QPushButton;
 
-struct DateRange
-{
-    QDate start;
-    QDate end;
-    bool operator==(const DateRange &) const = default;
-};
+// The picker's period is the reports' one.
+using DateRange = period::Period;
 
 // Picks a period on one calendar: the first click sets the start, the second the end (a second
 // click before the start begins again from that day).

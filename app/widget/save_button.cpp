@@ -1,6 +1,6 @@
-#include "save_button.h"
+#include "widget/save_button.h"
 
-#include "spinner.h"
+#include "widget/spinner.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

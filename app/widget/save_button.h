@@ -1,7 +1,7 @@
 #pragma once
 // The full-width dark save button (default label "Simpan" with the floppy-disk icon).
 
-#include "icons.h"
+#include "widget/icons.h"
 
 #include <QMargins>
 #include <QPushButton>

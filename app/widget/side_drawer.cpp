@@ -1,4 +1,4 @@
-#include "side_drawer.h"
+#include "widget/side_drawer.h"
 
 #include <QEasingCurve>
 #include <QEvent>

@@ -1,7 +1,7 @@
-#include "snack_bar.h"
+#include "widget/snack_bar.h"
 
-#include "lorenta_app.h"
-#include "theme.h"
+#include "widget/navigator.h"
+#include "widget/theme.h"
 
 #include <QEvent>
 #include <QPainter>

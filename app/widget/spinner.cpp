@@ -1,4 +1,4 @@
-#include "spinner.h"
+#include "widget/spinner.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

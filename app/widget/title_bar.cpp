@@ -1,7 +1,6 @@
-#include "title_bar.h"
+#include "widget/title_bar.h"
 
-#include "lorenta_app.h"
-#include "theme.h"
+#include "widget/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -86,7 +85,7 @@ void TitleBar::changeEvent(QEvent *event)
 
 void TitleBar::_applyMetrics()
 {
-    const bool compact = LorentaApp::exists() && LorentaApp::instance().textScale().compact;
+    const bool compact = theme::currentTextScale().compact;
     // Title 18 bold (16 and a 52-high bar in the compact theme).
     QFont f = theme::font(compact ? 16 : 18, QFont::Bold);
     _title->setFont(f);

@@ -2,7 +2,7 @@
 // A page's title bar: no fill of its own, black-at-87 % foreground, bold title; an optional menu
 // button (opens the page's drawer) or back button, and action buttons at the right.
 
-#include "icons.h"
+#include "widget/icons.h"
 
 #include <QString>
 #include <QWidget>

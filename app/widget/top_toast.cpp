@@ -1,7 +1,7 @@
-#include "top_toast.h"
+#include "widget/top_toast.h"
 
-#include "lorenta_app.h"
-#include "theme.h"
+#include "widget/navigator.h"
+#include "widget/theme.h"
 
 #include <QEasingCurve>
 #include <QEvent>

@@ -2,7 +2,7 @@
 // The top toast: a dark message pill near the top of the window that closes itself. While it is
 // open it takes the mouse: the first click anywhere closes it (and only it).
 
-#include "icons.h"
+#include "widget/icons.h"
 
 #include <QColor>
 #include <QPointer>

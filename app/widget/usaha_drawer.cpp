@@ -1,18 +1,12 @@
-#include "usaha_drawer.h"
+#include "widget/usaha_drawer.h"
 
 #include "backend/backend.h"
-#include "drawer_parts.h"
-#include "feedbackPage.h"
-#include "input_bahan_pokok_page.h"
-#include "input_income_mato.h"
-#include "input_pbp.h"
-#include "input_transaksi_page.h"
-#include "log_page.h"
-#include "log_service.h"
-#include "lorenta_app.h"
-#include "side_drawer.h"
-#include "snack_bar.h"
-#include "usaha_edit_dialog.h"
+#include "widget/drawer_parts.h"
+#include "service/session.h"
+#include "widget/navigator.h"
+#include "widget/side_drawer.h"
+#include "widget/snack_bar.h"
+#include "widget/usaha_edit_dialog.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -57,23 +51,7 @@ QString trimmedOrNone(const QJsonValue &v, std::optional<QString> &out)
     return out.value_or(QString());
 }
 
-QString textOrNull(const QJsonValue &v)
-{
-    if (v.isNull() || v.isUndefined())
-        return u"null"_s;
-    return v.isString() ? v.toString() : v.toVariant().toString();
-}
-
 } // namespace
-
-QString initialsFrom(const QString &title)
-{
-    const QStringList words = title.trimmed().split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
-    QString out = words.isEmpty() ? u"U"_s : words.first().left(1);
-    if (words.size() >= 2)
-        out += words.last().left(1);
-    return out.toUpper();
-}
 
 struct usahaDrawer::Item
 {
@@ -82,11 +60,11 @@ struct usahaDrawer::Item
 };
 
 usahaDrawer::usahaDrawer(QString idUsaha, QString currentKey, ConfirmLeave confirmLeave, QWidget *page,
-                         QWidget *parent)
-    : QWidget(parent), _idUsahaArg(std::move(idUsaha)), _currentKey(std::move(currentKey)),
+                         Backend &db, QWidget *parent)
+    : QWidget(parent), _db(db), _idUsahaArg(std::move(idUsaha)), _currentKey(std::move(currentKey)),
       _confirmLeave(std::move(confirmLeave)), _page(page), _selectedKey(_currentKey)
 {
-    if (const auto user = Backend::instance().auth().currentUser()) {
+    if (const auto user = _db.auth().currentUser()) {
         if (!user->email.isEmpty())
             _email = user->email;
         _avatarUrl = user->userMetadata.value(u"avatar_url"_s).toString();
@@ -142,18 +120,19 @@ usahaDrawer::usahaDrawer(QString idUsaha, QString currentKey, ConfirmLeave confi
 
 usahaDrawer::~usahaDrawer() = default;
 
-usahaDrawer *usahaDrawer::open(QWidget *page, QString idUsaha, QString currentKey, ConfirmLeave confirmLeave)
+usahaDrawer *usahaDrawer::open(QWidget *page, QString idUsaha, QString currentKey, ConfirmLeave confirmLeave,
+                               Backend &db)
 {
     QWidget *host = overlayHostFor(page);
     if (!host)
         return nullptr;
-    auto *drawer = new usahaDrawer(std::move(idUsaha), std::move(currentKey), std::move(confirmLeave), page);
+    auto *drawer = new usahaDrawer(std::move(idUsaha), std::move(currentKey), std::move(confirmLeave), page, db);
     auto *side = new SideDrawer(host, drawer);
     // The drawer belongs to its page: it goes when the page leaves the stack.
-    if (LorentaApp::exists()) {
+    if (Navigator *nav = Navigator::of(page)) {
         QPointer<SideDrawer> s(side);
         QPointer<QWidget> p(page);
-        connect(&LorentaApp::instance().nav(), &Navigator::pageRemoved, side, [s, p](QWidget *gone) {
+        connect(nav, &Navigator::pageRemoved, side, [s, p](QWidget *gone) {
             if (s && gone == p) {
                 s->hide();
                 s->deleteLater();
@@ -191,20 +170,10 @@ QCoro::Task<> usahaDrawer::_bootstrap()
     std::optional<QString> candidate;
     if (!_idUsahaArg.isEmpty())
         candidate = _idUsahaArg;
-    Backend &db = Backend::instance();
-    if (!candidate) {
-        if (const auto user = db.auth().currentUser()) {
-            try {
-                const auto row = co_await db.from(u"profiles"_s).select(u"id_usaha"_s).eq(u"id"_s, user->id).maybeSingle();
-                if (row && !row->value(u"id_usaha"_s).isNull() && !row->value(u"id_usaha"_s).isUndefined())
-                    candidate = row->value(u"id_usaha"_s).toVariant().toString();
-            } catch (const std::exception &e) {
-                qWarning().noquote() << u"Gagal membaca profil: "_s + QString::fromUtf8(e.what());
-                candidate.reset();
-            }
-            if (!self)
-                co_return;
-        }
+    if (!candidate && _db.auth().currentUser()) {
+        candidate = co_await profileBusinessId(_db);
+        if (!self)
+            co_return;
     }
     _businessId = candidate;
     _rebuild();
@@ -226,7 +195,7 @@ QCoro::Task<> usahaDrawer::_loadUsaha(QString id)
     QPointer self(this);
     try {
         const auto row =
-            co_await Backend::instance().from(u"usaha"_s).select(u"nama_usaha, lokasi"_s).eq(u"id_usaha"_s, id).maybeSingle();
+            co_await _db.from(u"usaha"_s).select(u"nama_usaha, lokasi"_s).eq(u"id_usaha"_s, id).maybeSingle();
         if (!self)
             co_return;
         if (row) {
@@ -261,7 +230,7 @@ void usahaDrawer::_onItem(const QString &key)
         return;
     }
     if (key == u"log"_s) {
-        _navigate(key, [] { LorentaApp::instance().nav().push(new LogPage); });
+        _navigate(key, {});
         return;
     }
     if (key == u"bbp"_s) {
@@ -269,31 +238,18 @@ void usahaDrawer::_onItem(const QString &key)
             showSnackBar(_page, u"ID usaha belum siap. Coba lagi."_s);
             return;
         }
-        _navigate(key, [id] { LorentaApp::instance().nav().push(new InputBahanPokokPage(id)); });
+        _navigate(key, {{u"idUsaha"_s, id}});
         return;
     }
     if (!known)
         return;   // still looking the business up: the item does nothing
-    if (key == u"home"_s) {
-        const std::optional<QString> nama = _namaUsaha;
-        _navigate(key, [id, nama] { _goDashboard(id, nama); });
-    } else if (key == u"pbp"_s) {
-        _navigate(key, [id] { LorentaApp::instance().nav().push(new InputPBP(id)); });
-    } else if (key == u"trx"_s) {
-        _navigate(key, [id] { LorentaApp::instance().nav().push(new InputTransaksiPage(id)); });
-    } else if (key == u"lb"_s) {
-        _navigate(key, [id] {
-            LorentaApp::instance().nav().pushNamed(
-                u"/input-laba"_s, {{u"idUsaha"_s, id}, {u"tanggal"_s, QDateTime::currentDateTime()}});
-        });
-    } else if (key == u"mato"_s) {
-        _navigate(key, [id] { LorentaApp::instance().nav().push(new InputIncomeMato(id)); });
-    } else if (key == u"feedback"_s) {
-        _navigate(key, [id] { LorentaApp::instance().nav().push(new FeedbackPage(id)); });
-    }
+    QVariantMap args{{u"idUsaha"_s, id}};
+    if (key == u"home"_s)
+        args.insert(u"namausaha"_s, _namaUsaha ? QVariant(*_namaUsaha) : QVariant());
+    _navigate(key, args);
 }
 
-QCoro::Task<> usahaDrawer::_navigate(QString key, std::function<void()> go)
+QCoro::Task<> usahaDrawer::_navigate(QString key, QVariantMap args)
 {
     QPointer self(this);
     const ConfirmLeave check = _confirmLeave;
@@ -306,20 +262,14 @@ QCoro::Task<> usahaDrawer::_navigate(QString key, std::function<void()> go)
     _close();
     // The drawer starts closing before the next page comes; it may be gone after the pause.
     co_await pause(kPause);
-    if (!isMounted(page) || !LorentaApp::exists())
+    Navigator *nav = isMounted(page) ? Navigator::of(page) : nullptr;
+    if (!nav)
         co_return;
     try {
-        go();
+        nav->open(key, args);
     } catch (const std::exception &e) {
         qWarning().noquote() << u"Gagal membuka halaman: "_s + QString::fromUtf8(e.what());
     }
-}
-
-void usahaDrawer::_goDashboard(const QString &id, const std::optional<QString> &nama)
-{
-    QVariantMap args{{u"idUsaha"_s, id}};
-    args.insert(u"namausaha"_s, nama ? QVariant(*nama) : QVariant());
-    LorentaApp::instance().nav().pushNamedAndRemoveAll(u"/dashboard"_s, args);
 }
 
 QCoro::Task<> usahaDrawer::_onSettings()
@@ -329,8 +279,8 @@ QCoro::Task<> usahaDrawer::_onSettings()
     if (!self || !leave)
         co_return;
     _close();
-    if (LorentaApp::exists())
-        LorentaApp::instance().nav().pushNamed(u"/settings"_s);
+    if (Navigator *nav = Navigator::of(_page))
+        nav->pushNamed(u"/settings"_s);
 }
 
 void usahaDrawer::_onEdit()
@@ -341,7 +291,7 @@ void usahaDrawer::_onEdit()
 
 void usahaDrawer::_showEditNamausahaDialog()
 {
-    auto *dialog = new UsahaEditDialog(Backend::instance(), _businessId, _namaUsaha.value_or(QString()),
+    auto *dialog = new UsahaEditDialog(_db, _businessId, _namaUsaha.value_or(QString()),
                                        _lokasi.value_or(QString()), _page);
     QPointer self(this);
     connect(dialog, &UsahaEditDialog::saved, this, [self](const QString &nama, const QString &lokasi) {
@@ -361,27 +311,9 @@ QCoro::Task<> usahaDrawer::_signOut()
     const bool leave = co_await askLeave(_confirmLeave);
     if (!self || !leave)
         co_return;
-    Backend &db = Backend::instance();
-    // The "Logout" row when it can be written; sign-out and the way back to the sign-in page always.
-    if (const auto user = db.auth().currentUser()) {
-        try {
-            const auto row = co_await db.from(u"profiles"_s).select(u"nama, role"_s).eq(u"id"_s, user->id).maybeSingle();
-            if (row) {
-                LogService log(db);
-                co_await log.addLog(u"Logout"_s,
-                                    u"User "_s + textOrNull(row->value(u"nama"_s)) + u" ("_s
-                                        + textOrNull(row->value(u"role"_s)) + u") melakukan logout"_s,
-                                    u"Auth"_s);
-            }
-        } catch (const std::exception &e) {
-            qWarning().noquote() << u"Gagal membaca profil sebelum keluar: "_s + QString::fromUtf8(e.what());
-        }
-    }
-    try {
-        co_await db.auth().signOut();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << u"Gagal keluar di server: "_s + QString::fromUtf8(e.what());
-    }
-    if (LorentaApp::exists())
-        LorentaApp::instance().nav().pushNamedAndRemoveAll(u"/login"_s);
+    // The page's navigator, kept: the way back to the sign-in page is taken even if the drawer went.
+    const QPointer<Navigator> nav = Navigator::of(_page);
+    co_await signOutLogged(_db);
+    if (nav)
+        nav->pushNamedAndRemoveAll(u"/login"_s);
 }

@@ -3,7 +3,9 @@
 // name, location and the user's e-mail (its name and location editable), the destinations, and
 // sign-out. Every destination first awaits the page's leave check.
 
-#include "usaha_edit_dialog.h"
+#include "backend/backend.h"
+#include "widget/drawer_parts.h"
+#include "widget/usaha_edit_dialog.h"
 
 #include <QPointer>
 #include <QString>
@@ -28,13 +30,15 @@ class usahaDrawer final : public QWidget
     Q_DISABLE_COPY_MOVE(usahaDrawer)
 public:
     // idUsaha empty: the drawer reads the business of the user's profile. currentKey marks the open
-    // page: "bbp", "pbp", "trx", "lb", "mato" (also "home", "log", "feedback").
+    // page: "bbp", "pbp", "trx", "lb", "mato" (also "home", "log", "feedback"). Each entry opens the
+    // destination of its key in the page's navigator, with "idUsaha" and "namausaha".
     usahaDrawer(QString idUsaha, QString currentKey, ConfirmLeave confirmLeave, QWidget *page,
-                QWidget *parent = nullptr);
+                Backend &db = Backend::instance(), QWidget *parent = nullptr);
     ~usahaDrawer() override;
 
     // Opens a new drawer over page's window (each opening starts afresh) and returns it.
-    static usahaDrawer *open(QWidget *page, QString idUsaha, QString currentKey, ConfirmLeave confirmLeave);
+    static usahaDrawer *open(QWidget *page, QString idUsaha, QString currentKey, ConfirmLeave confirmLeave,
+                             Backend &db = Backend::instance());
 
     QString selectedKey() const { return _selectedKey; }
     QString businessId() const { return _businessId.value_or(QString()); }
@@ -54,8 +58,7 @@ private:
 
     QCoro::Task<> _bootstrap();
     QCoro::Task<> _loadUsaha(QString id);
-    QCoro::Task<> _navigate(QString key, std::function<void()> go);
-    static void _goDashboard(const QString &id, const std::optional<QString> &nama);
+    QCoro::Task<> _navigate(QString key, QVariantMap args);
     void _onItem(const QString &key);
     QCoro::Task<> _onSettings();
     void _onEdit();
@@ -64,6 +67,7 @@ private:
     void _close();
     void _rebuild();
 
+    Backend &_db;
     const QString _idUsahaArg;
     const QString _currentKey;
     ConfirmLeave _confirmLeave;
@@ -80,7 +84,3 @@ private:
     QList<Item> _items;
     QPointer<UsahaEditDialog> _editDialog;
 };
-
-// The header avatar's initials of a title: first letter of the first word ("U" when there is
-// none) and of the last word when there are two or more, upper-cased.
-QString initialsFrom(const QString &title);

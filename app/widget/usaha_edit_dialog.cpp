@@ -1,10 +1,10 @@
-#include "usaha_edit_dialog.h"
+#include "widget/usaha_edit_dialog.h"
 
 #include "backend/backend.h"
 #include "format.h"
-#include "save_button.h"
-#include "snack_bar.h"
-#include "theme.h"
+#include "widget/save_button.h"
+#include "widget/snack_bar.h"
+#include "widget/theme.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,9 +16,9 @@
 
 using namespace Qt::StringLiterals;
 
-UsahaEditDialog::UsahaEditDialog(Backend &client, std::optional<QString> idUsaha, const QString &nama,
+UsahaEditDialog::UsahaEditDialog(Backend &db, std::optional<QString> idUsaha, const QString &nama,
                                  const QString &lokasi, QWidget *page)
-    : QDialog(page ? page->window() : nullptr), _client(client), _idUsaha(std::move(idUsaha)), _page(page),
+    : QDialog(page ? page->window() : nullptr), _db(db), _idUsaha(std::move(idUsaha)), _page(page),
       _nama(new QLineEdit(nama, this)), _lokasi(new QLineEdit(lokasi, this)),
       _save(new SaveButton(u"Simpan"_s, AppIcon::Save, QMargins(0, 8, 0, 0), this)),
       _cancel(new QPushButton(u"Batal"_s, this))
@@ -80,7 +80,7 @@ QCoro::Task<bool> UsahaEditDialog::save()
         QJsonObject values{{u"nama_usaha"_s, nama}, {u"lokasi"_s, lokasi}, {u"updated_at"_s, isoLocalDateTime()}};
         // Ask for the changed rows back: an ID that matches no row (or one we may not change) is a failure.
         const QJsonArray changed =
-            co_await _client.from(u"usaha"_s).update(values).eq(u"id_usaha"_s, *_idUsaha).select(u"id_usaha"_s).execute();
+            co_await _db.from(u"usaha"_s).update(values).eq(u"id_usaha"_s, *_idUsaha).select(u"id_usaha"_s).execute();
         if (changed.isEmpty())
             throw std::runtime_error("data usaha tidak ditemukan");
         ok = true;

@@ -23,7 +23,7 @@ class UsahaEditDialog final : public QDialog
 public:
     // page: where the snack bars show. idUsaha none or empty: saving does nothing ("Batal" and Esc
     // still leave).
-    UsahaEditDialog(Backend &client, std::optional<QString> idUsaha, const QString &nama, const QString &lokasi,
+    UsahaEditDialog(Backend &db, std::optional<QString> idUsaha, const QString &nama, const QString &lokasi,
                     QWidget *page);
 
     QLineEdit *namaField() const { return _nama; }
@@ -43,7 +43,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    Backend &_client;
+    Backend &_db;
     const std::optional<QString> _idUsaha;
     QPointer<QWidget> _page;
     QLineEdit *_nama;

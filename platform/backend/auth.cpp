@@ -1,6 +1,7 @@
 #include "backend/auth.h"
 
-#include "backend/backend.h"
+#include "backend/connection.h"
+#include "backend/secret_store.h"
 #include "backend/http.h"
 #include "backend/rest_json.h"
 #include "backend/rest_url.h"
@@ -69,7 +70,7 @@ qint64 nowSecs()
 }
 
 // One call to the authentication service; an error answer becomes AuthException.
-QCoro::Task<QJsonObject> authCall(QPointer<Backend> backend, QString path, Query query,
+QCoro::Task<QJsonObject> authCall(QPointer<BackendConnection> backend, QString path, Query query,
                                   QJsonObject body, QString userToken, std::chrono::milliseconds timeout)
 {
     if (!backend)
@@ -96,7 +97,7 @@ qint64 refreshDelaySecs(qint64 expiresAt, qint64 now)
 
 } // namespace
 
-Auth::Auth(Backend &backend, std::shared_ptr<SecretStore> store, QString storageKey, bool persist, bool autoRefresh)
+Auth::Auth(BackendConnection &backend, std::shared_ptr<SecretStore> store, QString storageKey, bool persist, bool autoRefresh)
     : QObject(&backend), _backend(backend), _store(std::move(store)), _storageKey(std::move(storageKey)),
       _persist(persist), _autoRefreshOn(autoRefresh)
 {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-class Backend;
+class BackendConnection;
 class SecretStore;
 
 struct User
@@ -54,7 +54,7 @@ class Auth final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Auth)
 public:
-    Auth(Backend &backend, std::shared_ptr<SecretStore> store, QString storageKey, bool persist,
+    Auth(BackendConnection &backend, std::shared_ptr<SecretStore> store, QString storageKey, bool persist,
          bool autoRefresh);
     ~Auth() override;
 
@@ -92,7 +92,7 @@ private:
     void _scheduleRefresh();
     QCoro::Task<> _refreshInBackground();
 
-    Backend &_backend;
+    BackendConnection &_backend;
     std::shared_ptr<SecretStore> _store;
     const QString _storageKey;
     const bool _persist;

@@ -3,6 +3,7 @@
 // /realtime/v1). Pages keep a reference to Backend::instance().
 
 #include "backend/auth.h"
+#include "backend/connection.h"
 #include "backend/errors.h"
 #include "backend/query_builder.h"
 #include "backend/realtime.h"
@@ -11,29 +12,13 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QNetworkAccessManager>
-#include <QObject>
 #include <QString>
-#include <QUrl>
 #include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <memory>
 
-struct BackendOptions
-{
-    QString url;
-    QString anonKey;
-    bool persistSession = true;
-    bool autoRefresh = true;
-    QString storageKeyOverride;                 // default "sb-<first host label>-auth-token"
-    std::shared_ptr<SecretStore> secretStore;   // default: the OS credential store (QtKeychain)
-    bool restoreSession = true;                 // restore a saved session in the background at start
-    // Longest wait on the store; after one call runs out of time the sign-in lives in memory only.
-    std::chrono::milliseconds secretStoreLimit = std::chrono::seconds(3);
-};
-
-class Backend final : public QObject
+class Backend final : public BackendConnection
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Backend)
@@ -52,28 +37,10 @@ public:
     QCoro::Task<> removeChannel(RealtimeChannel *);
     std::unique_ptr<TableStream> stream(const QString &table, QStringList primaryKey);
 
-    const BackendOptions &options() const { return _options; }
-    QString storageKey() const { return _storageKey; }
-    QUrl restUrl() const { return _restUrl; }
-    QUrl authUrl() const { return _authUrl; }
-    QUrl realtimeUrl() const { return _realtimeUrl; }
-    QUrl storageUrl() const { return _storageUrl; }
-    QUrl functionsUrl() const { return _functionsUrl; }
-    QNetworkAccessManager &network() { return _network; }
-    RealtimeClient &realtime() { return *_realtime; }
-    // "Bearer " + the access token of the signed-in user, or of the anon key.
-    QByteArray bearer() const;
-    // apikey and Authorization, each unless the request already carries it.
-    void applyRestHeaders(QNetworkRequest &request) const;
-    // apikey, Authorization (the anon key unless userToken is given) and the API version.
-    void applyAuthHeaders(QNetworkRequest &request, const QString &userToken = {}) const;
+protected:
+    QString accessToken() const override;
 
 private:
-    BackendOptions _options;
-    QString _storageKey;
-    QUrl _restUrl, _authUrl, _realtimeUrl, _storageUrl, _functionsUrl;
-    QNetworkAccessManager _network;
-    RealtimeClient *_realtime = nullptr;   // child
     Auth *_auth = nullptr;                 // child
     int _streams = 0;
 };

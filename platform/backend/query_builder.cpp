@@ -1,6 +1,6 @@
 #include "backend/query_builder.h"
 
-#include "backend/backend.h"
+#include "backend/connection.h"
 #include "backend/http.h"
 #include "backend/rest_json.h"
 #include "backend/rest_url.h"
@@ -21,7 +21,7 @@ QByteArray RestRequest::header(const QByteArray &name) const
     return {};
 }
 
-QueryBuilder::QueryBuilder(Backend *backend, QString table) : _backend(backend), _table(std::move(table)) {}
+QueryBuilder::QueryBuilder(BackendConnection *backend, QString table) : _backend(backend), _table(std::move(table)) {}
 
 QueryBuilder &QueryBuilder::select(const QString &columns)
 {
@@ -186,7 +186,7 @@ RestRequest QueryBuilder::request(Shape shape, int offset, bool countExact, cons
 
 namespace {
 
-QCoro::Task<HttpAnswer> sendRest(QPointer<Backend> backend, RestRequest r, std::chrono::milliseconds timeout,
+QCoro::Task<HttpAnswer> sendRest(QPointer<BackendConnection> backend, RestRequest r, std::chrono::milliseconds timeout,
                                  bool tolerateRange = false)
 {
     if (!backend)
@@ -279,7 +279,7 @@ QCoro::Task<std::optional<QJsonObject>> QueryBuilder::maybeSingle() const
     return maybeSingleRow(*this);
 }
 
-QCoro::Task<QJsonValue> restRpc(QPointer<Backend> backend, QString fn, QJsonObject args,
+QCoro::Task<QJsonValue> restRpc(QPointer<BackendConnection> backend, QString fn, QJsonObject args,
                                 std::chrono::milliseconds timeout)
 {
     if (!backend)

@@ -17,7 +17,7 @@
 #include <optional>
 #include <utility>
 
-class Backend;
+class BackendConnection;
 
 // One HTTP request as the builder would send it; unit tests read it without a server.
 struct RestRequest
@@ -34,7 +34,7 @@ class QueryBuilder
 public:
     enum class Action { Select, Insert, Update, Upsert, Delete };
 
-    QueryBuilder(Backend *backend, QString table);
+    QueryBuilder(BackendConnection *backend, QString table);
 
     QueryBuilder &select(const QString &columns = QStringLiteral("*"));   // writes: return=representation
     QueryBuilder &eq(const QString &col, const QVariant &v);               // a null value sends is.null
@@ -72,7 +72,7 @@ public:
                         const QStringList &extraOrder = {}) const;
 
     // Read access for the call helpers.
-    Backend *backend() const { return _backend; }
+    BackendConnection *backend() const { return _backend; }
     Action action() const { return _action; }
     std::optional<int> limitValue() const { return _limit; }
     std::chrono::milliseconds timeoutValue() const { return _timeout; }
@@ -83,7 +83,7 @@ public:
 private:
     QueryBuilder &filter(const QString &col, const QString &opValue);
 
-    QPointer<Backend> _backend;
+    QPointer<BackendConnection> _backend;
     QString _table;
     std::optional<QString> _select;
     QList<std::pair<QString, QString>> _filters;   // column, "op.value" (not yet percent-encoded)

@@ -1,6 +1,8 @@
 #include "backend/table_stream.h"
 
-#include "backend/backend.h"
+#include "backend/connection.h"
+#include "backend/query_builder.h"
+#include "backend/realtime.h"
 #include "backend/rest_url.h"
 
 #include <algorithm>
@@ -72,7 +74,7 @@ void sortRows(QList<QJsonObject> &rows, const QString &col, bool ascending)
     });
 }
 
-TableStream::TableStream(Backend &backend, QString table, QStringList primaryKey, QObject *parent)
+TableStream::TableStream(BackendConnection &backend, QString table, QStringList primaryKey, QObject *parent)
     : QObject(parent), _backend(backend), _table(std::move(table)), _primaryKey(std::move(primaryKey))
 {
 }
@@ -81,7 +83,7 @@ TableStream::~TableStream()
 {
     _stopping = true;
     if (_channel)
-        _backend.removeChannel(_channel);   // leaves in the background
+        _backend.realtime().removeChannel(_channel);   // leaves in the background
 }
 
 TableStream &TableStream::eq(const QString &col, const QVariant &v)
@@ -110,7 +112,7 @@ void TableStream::start()
     const QString name = u"public:"_s + _table + u':' + QString::number(++streams);
     const QString filter = _eq ? _eq->first + u"=eq."_s + filterText(_eq->second) : QString();
     QPointer self(this);
-    _channel = _backend.channel(name);
+    _channel = _backend.realtime().channel(name);
     _channel->onPostgresChanges(ChangeEvent::All, u"public"_s, _table, filter, [self](const PostgresChange &c) {
         if (self)
             self->_onChange(c);
@@ -163,7 +165,7 @@ QCoro::Task<> TableStream::_fetch()
     QJsonArray snapshot;
     do {
         _fetchAgain = false;
-        QueryBuilder q = _backend.from(_table);
+        QueryBuilder q(&_backend, _table);
         q.select().primaryKey(_primaryKey);
         if (_eq)
             q.eq(_eq->first, _eq->second);

@@ -13,7 +13,7 @@
 
 #include <optional>
 
-class Backend;
+class BackendConnection;
 class RealtimeChannel;
 struct PostgresChange;
 
@@ -30,7 +30,7 @@ class TableStream final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TableStream)
 public:
-    TableStream(Backend &backend, QString table, QStringList primaryKey, QObject *parent = nullptr);
+    TableStream(BackendConnection &backend, QString table, QStringList primaryKey, QObject *parent = nullptr);
     ~TableStream() override;   // leaves the channel
 
     TableStream &eq(const QString &col, const QVariant &v);   // one filter: it is the realtime filter too
@@ -49,7 +49,7 @@ private:
     void _onChange(const PostgresChange &change);
     void _publish();
 
-    Backend &_backend;
+    BackendConnection &_backend;
     const QString _table;
     const QStringList _primaryKey;
     std::optional<std::pair<QString, QVariant>> _eq;

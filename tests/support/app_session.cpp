@@ -36,6 +36,17 @@ Backend &backend()
     return *b;
 }
 
+Backend &idleBackend()
+{
+    if (available())
+        return backend();
+    BackendOptions o;
+    o.url = u"http://127.0.0.1:9"_s;
+    o.secretStore = std::make_shared<MemoryStore>();
+    o.restoreSession = false;
+    return Backend::initialize(o);
+}
+
 namespace {
 
 PGresult *run(const QString &sql, const QStringList &params)

@@ -17,6 +17,9 @@ bool available();
 
 // Backend::instance(), initialised once on the test server with the sign-in state in memory.
 Backend &backend();
+// Backend::instance() for tests whose pages take the client but never reach it: the test server's
+// when there is one, else a client of an address nobody listens on.
+Backend &idleBackend();
 
 struct Admin
 {

@@ -2,10 +2,10 @@
 // sign-in or registration makes before it asks the backend.
 
 #include "backend/backend.h"
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 #include "pages/auth_page.h"
-#include "pages/usaha_id.h"
-#include "pages/usaha_id_debounce.h"
+#include "model/usaha_id.h"
+#include "model/usaha_id_debounce.h"
 #include "ui_probe.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // test; a refusal after the sign-in itself succeeded leaves no session behind.
 
 #include "backend/backend.h"
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 #include "pages/auth_page.h"
 #include "ui_probe.h"
 

@@ -5,7 +5,7 @@
 #include "fake_rest.h"
 #include "pdf_readback.h"
 #include "pages/laporan_transaksi_page.h"
-#include "pdf/pdf_share.h"
+#include "widget/pdf_share.h"
 #include "widget/date_pill.h"
 #include "widget/period_filter_bar.h"
 #include "widget/selection_bar.h"

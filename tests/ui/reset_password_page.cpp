@@ -1,10 +1,11 @@
 // The password-reset page: opening the web site's request page, its failure notice, and the way
 // back to a sign-in page with nothing below it.
 
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 #include "pages/auth_page.h"
 #include "pages/logo_strip.h"
 #include "pages/reset_password_page.h"
+#include "app_session.h"
 #include "ui_probe.h"
 
 #include <QDesktopServices>
@@ -27,6 +28,7 @@ class TestResetPasswordPage : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { app_session::idleBackend(); }   // the sign-in page it goes back to takes it
     void init();
     void cleanup();
     void eachPressOpensTheRequestPage();

@@ -1,10 +1,11 @@
 // Renders the splash page, the sign-in background, a toast and a notice offscreen to PNG files
 // under the build folder (screenshots/) so their look can be reviewed.
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 #include "splash_screen.h"
 #include "widget/app_background.h"
 #include "widget/pop_notifier.h"
 #include "widget/top_toast.h"
+#include "app_session.h"
 
 #include <QDir>
 #include <QLabel>
@@ -32,6 +33,7 @@ private:
 private slots:
     void initTestCase()
     {
+        app_session::idleBackend();   // the splash page hands over to the sign-in page, which takes it
         const QString build = qEnvironmentVariable("LORENTA_BUILD_DIR", QDir::currentPath());
         _dir = build + u"/screenshots"_s;
         QVERIFY(QDir().mkpath(_dir));

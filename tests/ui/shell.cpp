@@ -3,15 +3,16 @@
 #include "dashboard/dashboard_usaha.h"
 #include "input_bahan_pokok_page.h"
 #include "input_laba_bersih_page.h"
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 #include "pages/auth_page.h"
 #include "pages/reset_password_page.h"
 #include "pages/settings_page.h"
-#include "routes.h"
+#include "shell/routes.h"
 #include "splash_screen.h"
 #include "widget/app_background.h"
 #include "widget/pop_notifier.h"
 #include "widget/top_toast.h"
+#include "app_session.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -35,6 +36,10 @@ private:
     QWidget *push(const QString &route, const QVariantMap &args = {}) { return nav().pushNamed(route, args); }
 
 private slots:
+    void initTestCase()
+    {
+        app_session::idleBackend();   // the sign-in pages take the process's client
+    }
     void init()
     {
         _accountId.clear();

@@ -1,7 +1,7 @@
 // Claiming a business ID when another registration may take the same one, the admin's registration
 // secret, and telling an already registered address from a new account.
 
-#include "pages/auth_registration.h"
+#include "service/auth_registration.h"
 
 #include "await_task.h"
 

@@ -1,7 +1,7 @@
 // Report PDFs read back: page size, running header and footer on every page, the title row
 // repeated on each page, and the print-or-share step driven through its dialogs.
 #include "pdf_readback.h"
-#include "pdf/pdf_share.h"
+#include "widget/pdf_share.h"
 #include "pdf/report_pdf.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "transaksi_entry.h"
+#include "model/transaksi_entry.h"
 
 #include <QJsonDocument>
 #include <QTest>

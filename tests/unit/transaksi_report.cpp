@@ -1,6 +1,6 @@
 // Folding stored transaction rows per day, the sort rules, the period presets and the texts
 // the transaction report writes.
-#include "pages/transaksi_report.h"
+#include "model/transaksi_report.h"
 
 #include <QJsonDocument>
 #include <QTest>

@@ -1,6 +1,6 @@
 // Letter codes, preview, next running number and typed-ID formatting of business IDs.
 
-#include "pages/usaha_id.h"
+#include "model/usaha_id.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -1,6 +1,6 @@
 // The pause before a new business ID is asked for, and the dropping of overtaken answers.
 
-#include "pages/usaha_id_debounce.h"
+#include "model/usaha_id_debounce.h"
 
 #include <QCoroSignal>
 #include <QSignalSpy>

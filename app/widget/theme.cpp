@@ -1,6 +1,5 @@
-#include "theme.h"
+#include "widget/theme.h"
 
-#include "lorenta_app.h"
 
 #include <QDirIterator>
 #include <QFontDatabase>
@@ -82,10 +81,23 @@ QFont unscaledFont(double px, int weight)
     return f;
 }
 
+namespace {
+TextScale g_scale;
+} // namespace
+
+TextScale currentTextScale()
+{
+    return g_scale;
+}
+
+void setCurrentTextScale(TextScale scale)
+{
+    g_scale = scale;
+}
+
 QFont font(double px, int weight)
 {
-    const double scale = LorentaApp::exists() ? LorentaApp::instance().textScale().factor : 1.0;
-    return unscaledFont(px * scale, weight);
+    return unscaledFont(px * currentTextScale().factor, weight);
 }
 
 QPalette palette()

@@ -1,9 +1,10 @@
 #pragma once
-// The application object: the main window, its theme and text-scale rule, the page stack and the
-// named-route table. One per process; pages reach it through LorentaApp::instance().
+// The application object: the main window, its theme and text-scale rule, the page stack, the
+// named-route table and the drawers' destinations. One per process, built by main(); pages never
+// include it: they reach their navigator through Navigator::of(this).
 
-#include "navigator.h"
-#include "theme.h"
+#include "widget/navigator.h"
+#include "widget/theme.h"
 
 #include <QObject>
 #include <QPointer>
@@ -63,11 +64,3 @@ private:
     theme::TextScale _scale{1.0, false};
     bool _scaleApplied = false;
 };
-
-// Whether a page (or a widget inside one) is still shown: on the page stack, or inside a window of
-// its own that is open (a dialog). False for nullptr and for pages that have left the stack.
-bool isMounted(const QWidget *widget);
-
-// The widget over which overlays for context are laid: the main window's root when context lives in
-// it, otherwise context's own window.
-QWidget *overlayHostFor(QWidget *context);

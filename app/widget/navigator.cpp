@@ -1,4 +1,4 @@
-#include "navigator.h"
+#include "widget/navigator.h"
 
 #include <QCoreApplication>
 #include <QStackedWidget>
@@ -13,6 +13,35 @@ constexpr const char *kRouteName = "lorentaRouteName";
 constexpr const char *kRouteArgs = "lorentaRouteArgs";
 constexpr const char *kRemoved = "lorentaRemoved";
 constexpr const char *kResult = "lorentaRouteResult";
+
+// Every navigator alive, the first made first.
+QList<Navigator *> &navigators()
+{
+    static QList<Navigator *> all;
+    return all;
+}
+
+constexpr const char *kGuardName = "lorentaBackGuard";
+
+// The back guard of a page, kept as a child of the page so that it goes with it. Found by name:
+// without a meta-object of its own, findChild<GuardHolder *> would take any child.
+class GuardHolder final : public QObject
+{
+public:
+    GuardHolder(Navigator::BackGuard g, QObject *page) : QObject(page), guard(std::move(g))
+    {
+        setObjectName(QString::fromLatin1(kGuardName));
+    }
+    Navigator::BackGuard guard;
+};
+
+GuardHolder *guardOf(const QWidget *page)
+{
+    if (!page)
+        return nullptr;
+    return dynamic_cast<GuardHolder *>(
+        page->findChild<QObject *>(QString::fromLatin1(kGuardName), Qt::FindDirectChildrenOnly));
+}
 } // namespace
 
 RouteError::RouteError(const QString &r)
@@ -20,9 +49,50 @@ RouteError::RouteError(const QString &r)
 {
 }
 
-Navigator::Navigator(QStackedWidget *stack, QObject *parent) : QObject(parent), _stack(stack) {}
+Navigator::Navigator(QStackedWidget *stack, QObject *parent) : QObject(parent), _stack(stack)
+{
+    navigators().append(this);
+}
 
-Navigator::~Navigator() = default;
+Navigator::~Navigator()
+{
+    navigators().removeOne(this);
+}
+
+Navigator *Navigator::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->property(kRemoved).toBool())
+            return nullptr;
+        for (Navigator *nav : navigators()) {
+            if (nav->contains(w))
+                return nav;
+            if (w == nav->_stack)
+                return nullptr;   // inside the stack but on no page of it
+        }
+    }
+    return nullptr;
+}
+
+Navigator *Navigator::primary()
+{
+    return navigators().isEmpty() ? nullptr : navigators().first();
+}
+
+void Navigator::setDestinations(QHash<QString, Destination> destinations)
+{
+    _destinations = std::move(destinations);
+}
+
+bool Navigator::open(const QString &key, const QVariantMap &args)
+{
+    const auto it = _destinations.constFind(key);
+    if (it == _destinations.constEnd())
+        return false;
+    const Destination go = *it;   // the table may change while it runs
+    go(*this, args);
+    return true;
+}
 
 void Navigator::setRoutes(QHash<QString, Builder> routes)
 {
@@ -50,8 +120,7 @@ void Navigator::_add(QWidget *page)
     _pages.append(page);
     _stack->addWidget(page);
     _stack->setCurrentWidget(page);
-    connect(page, &QObject::destroyed, this, [this, page] {
-        _guards.remove(page);
+    connect(page, &QObject::destroyed, this, [this] {
         _pages.removeIf([](const QPointer<QWidget> &p) { return p.isNull(); });
     });
     emit currentChanged(page);
@@ -62,7 +131,7 @@ void Navigator::_remove(QWidget *page, const QVariant &result)
     if (!page)
         return;
     _pages.removeOne(page);
-    _guards.remove(page);
+    delete guardOf(page);
     page->setProperty(kRemoved, true);
     page->setProperty(kResult, result);
     _stack->removeWidget(page);
@@ -177,10 +246,11 @@ QCoro::Task<QVariant> Navigator::result(QWidget *page)
 
 void Navigator::setBackGuard(QWidget *page, BackGuard guard)
 {
+    if (!page)
+        return;
+    delete guardOf(page);
     if (guard)
-        _guards.insert(page, std::move(guard));
-    else
-        _guards.remove(page);
+        new GuardHolder(std::move(guard), page);
 }
 
 QCoro::Task<> Navigator::maybePop()
@@ -189,8 +259,8 @@ QCoro::Task<> Navigator::maybePop()
     QPointer<Navigator> self(this);
     if (!top)
         co_return;
-    if (const auto it = _guards.constFind(top.data()); it != _guards.constEnd()) {
-        const BackGuard guard = *it;
+    if (const GuardHolder *holder = guardOf(top)) {
+        const BackGuard guard = holder->guard;
         bool leave = false;
         try {
             leave = co_await guard();
@@ -212,4 +282,30 @@ QString Navigator::routeName(const QWidget *page)
 QVariantMap Navigator::arguments(const QWidget *page)
 {
     return page ? page->property(kRouteArgs).toMap() : QVariantMap();
+}
+
+bool isMounted(const QWidget *widget)
+{
+    if (!widget)
+        return false;
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->property(kRemoved).toBool())
+            return false;
+        for (const Navigator *nav : navigators()) {
+            if (nav->contains(w))
+                return true;
+            if (w == nav->_stack)
+                return false;   // inside the page stack but on no page of it
+        }
+    }
+    // An overlay, a dialog or a window of its own: shown while its window is open.
+    return widget->window()->isVisible();
+}
+
+QWidget *overlayHostFor(QWidget *context)
+{
+    if (context)
+        return context->window();
+    const Navigator *main = Navigator::primary();
+    return main && main->_stack ? main->_stack->window() : nullptr;
 }

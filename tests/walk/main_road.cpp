@@ -8,12 +8,12 @@
 #include "dashboard/dashboard_usaha.h"
 #include "format.h"
 #include "input_transaksi_page.h"
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 #include "pages/auth_page.h"
 #include "pages/laporan_transaksi_page.h"
-#include "pages/transaksi_report.h"
-#include "pages/usaha_id.h"
-#include "pdf/pdf_share.h"
+#include "model/transaksi_report.h"
+#include "model/usaha_id.h"
+#include "widget/pdf_share.h"
 #include "pdf_readback.h"
 #include "splash_screen.h"
 #include "transaksi_entry_card.h"
@@ -595,4 +595,4 @@ int main(int argc, char *argv[])
     std::_Exit(result);
 }
 
-#include "walk_main_road.moc"
+#include "main_road.moc"

@@ -2,7 +2,7 @@
 #include "app_session.h"
 #include "await_task.h"
 #include "backend/backend.h"
-#include "log_service.h"
+#include "service/log_service.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>

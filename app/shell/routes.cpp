@@ -1,9 +1,14 @@
-#include "routes.h"
+#include "shell/routes.h"
 
 #include "dashboard/dashboard_staff.h"
 #include "dashboard/dashboard_usaha.h"
+#include "feedbackPage.h"
 #include "input_bahan_pokok_page.h"
+#include "input_income_mato.h"
 #include "input_laba_bersih_page.h"
+#include "input_pbp.h"
+#include "input_transaksi_page.h"
+#include "log_page.h"
 #include "pages/settings_page.h"
 #include "splash_screen.h"
 
@@ -96,6 +101,28 @@ QHash<QString, Navigator::Builder> lorentaRoutes(std::function<QString()> accoun
         return new InputBahanPokokPage(*id);
     });
     return r;
+}
+
+QHash<QString, Navigator::Destination> lorentaDestinations()
+{
+    using Page = std::function<QWidget *(const QString &idUsaha)>;
+    const auto push = [](Page make) -> Navigator::Destination {
+        return [make](Navigator &nav, const QVariantMap &args) { nav.push(make(args.value(u"idUsaha"_s).toString())); };
+    };
+    QHash<QString, Navigator::Destination> d;
+    d.insert(u"home"_s, [](Navigator &nav, const QVariantMap &args) {
+        nav.pushNamedAndRemoveAll(u"/dashboard"_s, args);
+    });
+    d.insert(u"lb"_s, [](Navigator &nav, const QVariantMap &args) {
+        nav.pushNamed(u"/input-laba"_s, {{u"idUsaha"_s, args.value(u"idUsaha"_s)}, {u"tanggal"_s, QDateTime::currentDateTime()}});
+    });
+    d.insert(u"log"_s, [](Navigator &nav, const QVariantMap &) { nav.push(new LogPage); });
+    d.insert(u"bbp"_s, push([](const QString &id) { return new InputBahanPokokPage(id); }));
+    d.insert(u"pbp"_s, push([](const QString &id) { return new InputPBP(id); }));
+    d.insert(u"trx"_s, push([](const QString &id) { return new InputTransaksiPage(id); }));
+    d.insert(u"mato"_s, push([](const QString &id) { return new InputIncomeMato(id); }));
+    d.insert(u"feedback"_s, push([](const QString &id) { return new FeedbackPage(id); }));
+    return d;
 }
 
 QString accountIdUsahaFromBackend()

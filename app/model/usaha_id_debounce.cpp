@@ -1,4 +1,4 @@
-#include "pages/usaha_id_debounce.h"
+#include "model/usaha_id_debounce.h"
 
 #include <QPointer>
 

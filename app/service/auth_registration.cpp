@@ -1,6 +1,6 @@
-#include "pages/auth_registration.h"
+#include "service/auth_registration.h"
 
-#include "pages/usaha_id.h"
+#include "model/usaha_id.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

@@ -1,5 +1,6 @@
 #pragma once
-// The page stack: push, named routes with arguments, replace, remove-all, pop with a result.
+// The page stack: push, named routes with arguments, replace, remove-all, pop with a result, and
+// the destinations a drawer opens by key. A page finds its navigator with Navigator::of(this).
 
 #include <QHash>
 #include <QObject>
@@ -30,6 +31,8 @@ class Navigator final : public QObject
 public:
     // Builds the page of a named route from its arguments; never returns nullptr.
     using Builder = std::function<QWidget *(const QVariantMap &args)>;
+    // Opens what a drawer entry names (push a page, or reset the stack to one) with its arguments.
+    using Destination = std::function<void(Navigator &nav, const QVariantMap &args)>;
     // The back action's guard of one page: true lets the page go.
     using BackGuard = std::function<QCoro::Task<bool>()>;
 
@@ -38,6 +41,16 @@ public:
 
     void setRoutes(QHash<QString, Builder> routes);
     bool hasRoute(const QString &name) const;
+    // The drawers' table, filled by the application shell; open() is false (nothing done) for a
+    // key the table does not hold.
+    void setDestinations(QHash<QString, Destination> destinations);
+    bool open(const QString &key, const QVariantMap &args = {});
+
+    // The navigator whose stack holds the page that widget is or sits in (a dialog inside its parent
+    // page); nullptr for nullptr, once that page has left the stack, and off every stack.
+    static Navigator *of(const QWidget *widget);
+    // The first navigator still alive: the main window's.
+    static Navigator *primary();
 
     // Each takes ownership of the page. The *Named forms throw RouteError for an unknown name,
     // leaving the stack as it was, and return the page they built.
@@ -61,8 +74,9 @@ public:
     QCoro::Task<QVariant> result(QWidget *page);
 
     // The back action: asks the current page's guard, pops when allowed; with no page below it
-    // asks the application to quit.
-    void setBackGuard(QWidget *page, BackGuard guard);
+    // asks the application to quit. The guard stays with the page (set it before the push, too);
+    // an empty guard removes it.
+    static void setBackGuard(QWidget *page, BackGuard guard);
     QCoro::Task<> maybePop();
 
     // The route a page was built from, and its arguments (empty for pages pushed directly).
@@ -78,8 +92,18 @@ private:
     void _add(QWidget *page);
     void _remove(QWidget *page, const QVariant &result);
 
-    QStackedWidget *_stack;
+    friend bool isMounted(const QWidget *widget);
+    friend QWidget *overlayHostFor(QWidget *context);
+
+    QPointer<QStackedWidget> _stack;
     QHash<QString, Builder> _routes;
+    QHash<QString, Destination> _destinations;
     QList<QPointer<QWidget>> _pages;
-    QHash<const QWidget *, BackGuard> _guards;
 };
+
+// Whether a page (or a widget inside one) is still shown: on a page stack, or inside a window of
+// its own that is open (a dialog). False for nullptr and for pages that have left the stack.
+bool isMounted(const QWidget *widget);
+
+// The widget over which overlays for context are laid: context's window; the main window for none.
+QWidget *overlayHostFor(QWidget *context);

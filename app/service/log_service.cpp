@@ -1,4 +1,4 @@
-#include "log_service.h"
+#include "service/log_service.h"
 
 #include "format.h"
 

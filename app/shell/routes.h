@@ -1,7 +1,7 @@
 #pragma once
 // The named-route table: route names, the arguments each reads and the fallbacks for missing ones.
 
-#include "navigator.h"
+#include "widget/navigator.h"
 
 #include <QHash>
 #include <QString>
@@ -23,6 +23,10 @@ private:
 
 // accountIdUsaha gives the "id_usaha" of the signed-in account's metadata (empty when none).
 QHash<QString, Navigator::Builder> lorentaRoutes(std::function<QString()> accountIdUsaha);
+
+// What each drawer key opens ("home", "bbp", "pbp", "trx", "lb", "mato", "log", "feedback"), from
+// the arguments "idUsaha" and "namausaha".
+QHash<QString, Navigator::Destination> lorentaDestinations();
 
 // "id_usaha" from the metadata of the backend client's current user; empty when nobody is
 // signed in or the client is not initialised.

@@ -1,4 +1,4 @@
-#include "pages/transaksi_report.h"
+#include "model/transaksi_report.h"
 
 #include "format.h"
 
@@ -153,36 +153,20 @@ QString sortBadgeText(const SortState &state)
                            : QStringLiteral("Tertinggi \u2192 Terendah"));
 }
 
-Period monthOf(QDate day)
+const period::Presets &presets()
 {
-    const QDate first(day.year(), day.month(), 1);
-    return {first, first.addMonths(1).addDays(-1)};
+    static const period::Presets table{
+        {QStringLiteral("all"), QStringLiteral("Semua Data"), [](QDate today) { return Period{QDate(2020, 1, 1), today}; }},
+        {QStringLiteral("month"), QStringLiteral("Bulan Ini"), [](QDate today) { return monthOf(today); }},
+        // calendar days: no daylight-saving slip
+        {QStringLiteral("100"), QStringLiteral("100 Hari Terakhir"), [](QDate today) { return Period{today.addDays(-99), today}; }},
+    };
+    return table;
 }
 
 std::optional<Period> presetPeriod(const QString &key, QDate today)
 {
-    if (key == u"all")
-        return Period{QDate(2020, 1, 1), today};
-    if (key == u"month")
-        return monthOf(today);
-    if (key == u"100")
-        return Period{today.addDays(-99), today};   // calendar days: no daylight-saving slip
-    return std::nullopt;
-}
-
-QDate pickerFirstDate()
-{
-    return QDate(2020, 1, 1);
-}
-
-QDate pickerLastDate(QDate today)
-{
-    return QDate(today.year() + 1, 12, 31);
-}
-
-QString dateLabel(QDate day)
-{
-    return formatTanggal(day, QStringLiteral("d MMM yyyy"));
+    return period::pick(presets(), key, today);
 }
 
 QString dateLabel(const QString &storedDay)
@@ -191,10 +175,6 @@ QString dateLabel(const QString &storedDay)
     return d.isValid() ? dateLabel(d) : storedDay;
 }
 
-QString periodLabel(const Period &period)
-{
-    return dateLabel(period.start) + QStringLiteral(" \u2014 ") + dateLabel(period.end);
-}
 
 QString resolveLabel(const QJsonObject &stored)
 {

@@ -3,6 +3,8 @@
 // Pure logic of the transaction report: folding stored rows per day, sorting, periods,
 // the day detail and the texts the report writes. No widgets, no I/O.
 
+#include "model/period.h"
+
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -60,22 +62,18 @@ bool applySort(QList<DayRow> &rows, SortState &state, std::optional<int> column 
 // "Urut: Penjualan • Tertinggi → Terendah"; empty when there is no sort column.
 QString sortBadgeText(const SortState &state);
 
-struct Period
-{
-    QDate start;
-    QDate end;
-    bool operator==(const Period &) const = default;
-};
-Period monthOf(QDate day);
-// Presets of the filter bar: "all", "month", "100"; none for any other key.
+using period::Period;
+using period::monthOf;
+using period::pickerFirstDate;
+using period::pickerLastDate;
+using period::dateLabel;
+using period::periodLabel;
+// The report's presets, in the order of its chips: "all", "month", "100".
+const period::Presets &presets();
+// The period of one of those presets; none for any other key.
 std::optional<Period> presetPeriod(const QString &key, QDate today);
-// Bounds of the range picker.
-QDate pickerFirstDate();
-QDate pickerLastDate(QDate today);
 
-QString dateLabel(QDate day);                          // "5 Jan 2025"
 QString dateLabel(const QString &storedDay);           // the text itself when it is no date
-QString periodLabel(const Period &period);             // "1 Jan 2025 — 31 Jan 2025"
 
 // Day detail.
 struct DetailItem

@@ -1,4 +1,4 @@
-#include "pdf/pdf_share.h"
+#include "widget/pdf_share.h"
 
 #include <QBuffer>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "assets.h"
+#include "widget/assets.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

@@ -1,4 +1,4 @@
-#include "pages/usaha_id.h"
+#include "model/usaha_id.h"
 
 #include <QSet>
 

@@ -5,7 +5,7 @@
 #include "await_task.h"
 #include "backend/backend.h"
 #include "dashboard/dashboard_usaha.h"
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 #include "pages/auth_page.h"
 #include "ui_probe.h"
 

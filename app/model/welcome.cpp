@@ -1,4 +1,4 @@
-#include "welcome.h"
+#include "model/welcome.h"
 
 using namespace Qt::StringLiterals;
 

@@ -36,6 +36,10 @@ struct TextScale
 // Below 600 logical pixels the platform factor is clamped to 0.6..0.7 and the compact theme
 // applies; from 600 on it is clamped to 1.0..1.15.
 TextScale textScaleFor(int logicalWidth, double platformFactor);
+// The scale the main window applies now; the shell sets it as the window's width changes (1.0 and
+// not compact while no window is up).
+TextScale currentTextScale();
+void setCurrentTextScale(TextScale scale);
 
 // Registers the bundled Poppins files; returns the family that text uses ("Poppins", or a close
 // sans-serif when the files are not bundled). Safe to call more than once.

@@ -1,4 +1,4 @@
-#include "transaksi_entry.h"
+#include "model/transaksi_entry.h"
 
 #include "ordered_json.h"
 

@@ -5,9 +5,9 @@
 #include "auth_fixture.h"
 #include "await_task.h"
 #include "backend/backend.h"
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 #include "pages/auth_page.h"
-#include "pages/usaha_id.h"
+#include "model/usaha_id.h"
 #include "ui_probe.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 
-#include "routes.h"
+#include "shell/routes.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,7 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 LorentaApp *g_instance = nullptr;
-constexpr const char *kRemoved = "lorentaRemoved";
 } // namespace
 
 LorentaApp::LorentaApp() : LorentaApp(Options{}) {}
@@ -40,6 +39,7 @@ LorentaApp::LorentaApp(Options options) : _options(std::move(options))
     _nav = std::make_unique<Navigator>(_stack);
     auto accountId = _options.accountIdUsaha ? _options.accountIdUsaha : accountIdUsahaFromBackend;
     _nav->setRoutes(lorentaRoutes(accountId));
+    _nav->setDestinations(lorentaDestinations());
 
     _window->installEventFilter(this);
     _applyTextScale();
@@ -51,6 +51,7 @@ LorentaApp::~LorentaApp()
     // Pages first, while the navigator they may call still exists.
     _window.reset();
     _nav.reset();
+    theme::setCurrentTextScale({});
     g_instance = nullptr;
 }
 
@@ -116,36 +117,10 @@ void LorentaApp::_applyTextScale()
         return;
     _scale = scale;
     _scaleApplied = true;
+    theme::setCurrentTextScale(scale);
     // Body text is 14 px before scaling, as the toolkit's default body style.
     QFont base = theme::unscaledFont(14 * scale.factor);
     _window->setFont(base);
     _window->setStyleSheet(theme::styleSheet(scale.compact));
     emit textScaleChanged(scale);
-}
-
-bool isMounted(const QWidget *widget)
-{
-    if (!widget)
-        return false;
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (w->property(kRemoved).toBool())
-            return false;
-        if (LorentaApp::exists()) {
-            if (LorentaApp::instance().nav().contains(w))
-                return true;
-            if (w == LorentaApp::instance().pageStack())
-                return false;   // inside the page stack but on no page of it
-        }
-    }
-    // An overlay, a dialog or a window of its own: shown while its window is open.
-    return widget->window()->isVisible();
-}
-
-QWidget *overlayHostFor(QWidget *context)
-{
-    if (!context)
-        return LorentaApp::exists() ? LorentaApp::instance().overlayHost() : nullptr;
-    if (LorentaApp::exists() && context->window() == LorentaApp::instance().window())
-        return LorentaApp::instance().overlayHost();
-    return context->window();
 }

@@ -11,7 +11,7 @@
 #include "input_pbp.h"
 #include "input_transaksi_page.h"
 #include "log_page.h"
-#include "lorenta_app.h"
+#include "shell/lorenta_app.h"
 #include "pages/auth_page.h"
 #include "pages/settings_page.h"
 #include "widget/drawer_parts.h"

@@ -1,0 +1,42 @@
+#pragma once
+// A period of days and the presets a report offers for it. Each page keeps one preset table of its
+// own; picking from it, the range picker's bounds and the texts are the same for every page.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace period {
+
+struct Period
+{
+    QDate start;
+    QDate end;
+    bool operator==(const Period &) const = default;
+};
+
+// The calendar month that holds day.
+Period monthOf(QDate day);
+
+// One chip of a filter bar: its key, its label and the period it stands for on a given day.
+struct Preset
+{
+    QString key;
+    QString label;
+    Period (*pick)(QDate today);
+};
+using Presets = QList<Preset>;
+
+// The period of the preset named key on today; none for a key the table does not hold.
+std::optional<Period> pick(const Presets &presets, const QString &key, QDate today);
+
+// Bounds of the range picker: the first day any report reaches back to, and the end of next year.
+QDate pickerFirstDate();
+QDate pickerLastDate(QDate today);
+
+QString dateLabel(QDate day);                  // "5 Jan 2025"
+QString periodLabel(const Period &period);     // "1 Jan 2025 — 31 Jan 2025"
+
+} // namespace period

@@ -1,0 +1,24 @@
+#pragma once
+// The logged write: one write that reports the rows it touched, then the activity-log row, only
+// when it touched any.
+
+#include "backend/backend.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+struct WriteResult
+{
+    bool changed = false;   // at least one stored row was touched
+    QString error;          // empty unless the write failed
+};
+
+// Sends write asking back the "id" of each touched row. The log row (aktivitas, detail, halaman) is
+// written only when rows were touched and owner, if given, still exists (a page closed meanwhile
+// logs nothing). Never throws: a failed write comes back as its error text; a failed log row is
+// only written to the console.
+QCoro::Task<WriteResult> writeLogged(Backend &db, QueryBuilder write, QString aktivitas, QString detail,
+                                     QString halaman, QPointer<QObject> owner = {});

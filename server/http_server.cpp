@@ -63,7 +63,10 @@ private:
             const auto *parsed = std::get_if<HttpParsed>(&r);
             const auto *more = std::get_if<HttpNeedMore>(&r);
             if (parsed && isRealtimeUpgrade(parsed->request)) {
-                handOver();
+                // Not from inside the socket's own readyRead: once it has moved, the server's thread
+                // may use it while this emission is still unwinding here.
+                _socket->disconnect(this);
+                QMetaObject::invokeMethod(this, &HttpConnection::handOver, Qt::QueuedConnection);
                 return;
             }
             if (more && !bytes.contains("\r\n\r\n")) {   // its head is not in yet

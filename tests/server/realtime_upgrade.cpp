@@ -117,6 +117,18 @@ private slots:
         }
         QCOMPARE(status, 101);
     }
+
+    // Upgrades taken and refused one after another: each gets its answer and the server lives on
+    // (a hand-over that raced the connection thread once brought the process down within a few).
+    void upgradesInARow()
+    {
+        for (int i = 0; i < 60; ++i) {
+            const bool good = i % 2 == 0;
+            const RawAnswer a = rawUpgrade(_server.url, good ? "apikey=" + _server.anonKey + "&vsn=2.0.0"
+                                                             : "vsn=1.0.0"_ba);
+            QVERIFY2(a.status == (good ? 101 : 401), qPrintable(u"upgrade %1 answered %2"_s.arg(i).arg(a.status)));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(RealtimeUpgradeTest)

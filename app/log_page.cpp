@@ -1,8 +1,147 @@
 #include "log_page.h"
 
-#include "widget/placeholder.h"
+#include "log_page_list.h"
+#include "service/session.h"
+#include "widget/navigator.h"
+#include "widget/page_frame.h"
+#include "widget/spinner.h"
+#include "widget/theme.h"
+#include "widget/title_bar.h"
 
-LogPage::LogPage(QWidget *parent) : QWidget(parent)
+#include "backend/table_stream.h"
+
+#include <QDebug>
+#include <QGridLayout>
+#include <QPointer>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kTable = u"log_aktivitas"_s;
+
+void logFailure(const QString &error)
 {
-    setUpPlaceholder(this, QStringLiteral("Log Aktivitas"));
+    qDebug().noquote() << u"\u274C Gagal mengambil log: "_s + error;
+}
+
+} // namespace
+
+LogPage::LogPage(Backend &db, QWidget *parent) : QWidget(parent), _db(db)
+{
+    _buildScreen();
+    _setLoading(true);
+    fetchLogs();   // not awaited: the spinner shows meanwhile
+}
+
+LogPage::~LogPage() = default;
+
+void LogPage::_buildScreen()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 0, 16, 12);
+    _stack = new QStackedWidget(body);
+    column->addWidget(_stack);
+
+    auto *spinnerBox = new QWidget(_stack);
+    auto *centre = new QGridLayout(spinnerBox);
+    centre->addWidget(new Spinner(36, theme::primary(), spinnerBox), 0, 0, Qt::AlignCenter);
+    _stack->addWidget(spinnerBox);
+
+    _list = new LogListView(_stack);
+    _stack->addWidget(_list);
+
+    auto *frame = new PageFrame(u"Log Aktivitas"_s, body, this, true, 0.10);
+    TitleBar *bar = frame->titleBar();
+    bar->setBackVisible(true);
+    _refreshButton = bar->addAction(AppIcon::Refresh, u"Refresh"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+
+    connect(bar, &TitleBar::backRequested, this, [this] {
+        if (Navigator *nav = Navigator::of(this))
+            nav->pop();
+    });
+    connect(_refreshButton, &QToolButton::clicked, this, &LogPage::_refresh);
+    connect(_list, &LogListView::refreshRequested, this, &LogPage::_refresh);
+    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, &LogPage::_refresh);
+    _applyCompact();
+}
+
+void LogPage::_setLoading(bool loading)
+{
+    _loading = loading;
+    _stack->setCurrentIndex(loading ? 0 : 1);
+    _refreshButton->setEnabled(!loading);
+}
+
+void LogPage::_showRows(QJsonArray rows)
+{
+    _rows = std::move(rows);
+    _list->setTiles(log_tile::tilesOf(_rows));
+}
+
+void LogPage::_refresh()
+{
+    if (!_loading)
+        fetchLogs();
+}
+
+QCoro::Task<> LogPage::fetchLogs()
+{
+    _setLoading(true);
+    QPointer self(this);
+    try {
+        if (!_db.auth().currentUser())
+            throw std::runtime_error("User belum login");
+        const std::optional<QString> idUsaha = co_await profileBusinessId(_db);
+        if (!self)
+            co_return;
+        if (!idUsaha || idUsaha->isEmpty())
+            throw std::runtime_error("Profil tidak punya id_usaha");
+        QJsonArray rows = co_await _db.from(kTable).select().eq(u"id_usaha"_s, *idUsaha).order(u"waktu"_s).execute();
+        if (!self)
+            co_return;
+        _showRows(std::move(rows));
+        _setLoading(false);
+        if (!_stream)
+            _openStream(*idUsaha);
+    } catch (const std::exception &e) {
+        logFailure(QString::fromUtf8(e.what()));
+        if (self)
+            _setLoading(false);
+    }
+}
+
+void LogPage::_openStream(const QString &idUsaha)
+{
+    _stream = _db.stream(kTable, {u"id"_s});
+    _stream->eq(u"id_usaha"_s, idUsaha).order(u"waktu"_s, false);
+    connect(_stream.get(), &TableStream::rowsChanged, this, [this](const QJsonArray &rows) { _showRows(rows); });
+    // The client rejoins by itself; the list stays as it is meanwhile.
+    connect(_stream.get(), &TableStream::failed, this, [](const QString &message) {
+        qDebug().noquote() << u"\u274C Log langsung terputus: "_s + message;
+    });
+    _stream->start();
+}
+
+void LogPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _applyCompact();
+}
+
+void LogPage::_applyCompact()
+{
+    _list->tileDelegate()->setCompact(log_tile::isCompact(window()->width()));
 }

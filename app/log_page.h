@@ -1,13 +1,56 @@
 #pragma once
+// The business's activity log, newest first, kept live while the page is open.
 
+#include "backend/backend.h"
+#include "model/log_tile.h"
 
+#include <QJsonArray>
 #include <QWidget>
 
-// The activity-log viewer (its screen comes later).
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+class LogListView;
+class QStackedWidget;
+class QToolButton;
+class TableStream;
+
 class LogPage final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LogPage)
 public:
-    explicit LogPage(QWidget *parent = nullptr);
+    explicit LogPage(Backend &db = Backend::instance(), QWidget *parent = nullptr);
+    ~LogPage() override;   // leaves the live stream
+
+    // Loads the business's rows and opens the live stream after the first success; also the
+    // refresh. Never fails: a failure writes the console line and keeps the rows.
+    QCoro::Task<> fetchLogs();
+
+    // What the screen shows, for the tests.
+    bool loading() const { return _loading; }
+    const QJsonArray &rows() const { return _rows; }
+    bool streaming() const { return _stream != nullptr; }
+    LogListView *list() const { return _list; }
+    QToolButton *refreshButton() const { return _refreshButton; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _buildScreen();
+    void _setLoading(bool loading);
+    void _showRows(QJsonArray rows);
+    void _openStream(const QString &idUsaha);
+    void _refresh();   // a refresh the user asked for; none while a load runs
+    void _applyCompact();
+
+    Backend &_db;
+    QJsonArray _rows;
+    bool _loading = true;
+    std::unique_ptr<TableStream> _stream;
+    QStackedWidget *_stack = nullptr;
+    LogListView *_list = nullptr;
+    QToolButton *_refreshButton = nullptr;
 };

@@ -1,0 +1,78 @@
+#include "model/log_tile.h"
+
+#include <QDateTime>
+#include <QJsonValue>
+#include <QLocale>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace log_tile {
+
+namespace {
+
+QString text(const QJsonValue &v)
+{
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble() || v.isBool())
+        return v.toVariant().toString();
+    return {};
+}
+
+} // namespace
+
+QString formatWaktu(const QString &waktu)
+{
+    // Qt reads at most milliseconds and wants the "T": cut longer fractions (the database writes
+    // microseconds) and accept the space the database puts between date and time.
+    static const QRegularExpression iso(
+        u"^(\\d{4}-\\d{2}-\\d{2})(?:[T ](\\d{2}:\\d{2}(?::\\d{2})?)(?:[.,](\\d{1,3})\\d*)?)?(Z|[+-]\\d{2}(?::?\\d{2})?)?$"_s);
+    const auto m = iso.match(waktu.trimmed());
+    if (!m.hasMatch())
+        return waktu;
+    QString normal = m.captured(1);
+    if (m.hasCaptured(2)) {
+        normal += u'T' + m.captured(2);
+        if (m.hasCaptured(3))
+            normal += u'.' + m.captured(3).leftJustified(3, u'0');
+    }
+    normal += m.captured(4);
+    const QDateTime parsed = QDateTime::fromString(normal, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        return waktu;
+    return QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(parsed, u"dd MMM yyyy HH:mm:ss"_s);
+}
+
+Tile tileOf(const QJsonObject &row)
+{
+    return Tile{text(row.value(u"id"_s)), text(row.value(u"aktivitas"_s)), text(row.value(u"halaman"_s)),
+                text(row.value(u"detail"_s)), formatWaktu(text(row.value(u"waktu"_s)))};
+}
+
+QList<Tile> tilesOf(const QJsonArray &rows)
+{
+    QList<Tile> tiles;
+    tiles.reserve(rows.size());
+    for (const QJsonValue &v : rows)
+        tiles.append(tileOf(v.toObject()));
+    return tiles;
+}
+
+QString title(const Tile &tile)
+{
+    return tile.aktivitas + u" \u2013 "_s + tile.halaman;
+}
+
+bool isCompact(int windowWidth)
+{
+    return windowWidth < 600;
+}
+
+Metrics metricsFor(bool compact)
+{
+    return compact ? Metrics{.padding = 12, .titlePx = 15, .detailPx = 13, .timePx = 12, .gap = 6}
+                   : Metrics{.padding = 14, .titlePx = 16, .detailPx = 14, .timePx = 12, .gap = 8};
+}
+
+} // namespace log_tile

@@ -1,0 +1,218 @@
+// The activity-log page offscreen: the reading position when cards arrive, the card layout at
+// both widths, the pull and F5 refreshes, and screenshots of both widths for review.
+#include "log_page.h"
+#include "log_page_list.h"
+#include "app_session.h"
+
+#include <QDir>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+using namespace Qt::StringLiterals;
+using log_tile::Tile;
+
+namespace {
+
+Tile card(int id, QString detail = u"Hapus 3 baris transaksi harian"_s)
+{
+    return Tile{QString::number(id), u"Hapus Data"_s, u"Laporan Transaksi"_s, std::move(detail),
+                log_tile::formatWaktu(QDateTime(QDate(2025, 8, 3), QTime(10, 0)).addSecs(-60 * id).toString(Qt::ISODate))};
+}
+
+QList<Tile> cards(int from, int count)
+{
+    QList<Tile> list;
+    for (int i = from; i < from + count; ++i)
+        list.append(card(i));
+    return list;
+}
+
+void wheel(QWidget *viewport, int dy)
+{
+    const QPointF at(viewport->width() / 2.0, 20);
+    QWheelEvent e(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &e);
+}
+
+} // namespace
+
+class LogPageUiTest : public QObject
+{
+    Q_OBJECT
+private:
+    // A page whose load failed at once (nobody signed in), so it shows the list.
+    std::unique_ptr<LogPage> shownPage(int width)
+    {
+        auto page = std::make_unique<LogPage>(app_session::idleBackend());
+        page->resize(width, 800);
+        page->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(page.get())); }();
+        [&] { QTRY_VERIFY(!page->loading()); }();
+        return page;
+    }
+
+private slots:
+    void initTestCase() { app_session::idleBackend(); }
+
+    void nobodySignedInShowsTheEmptyList()
+    {
+        auto page = shownPage(600);
+        QVERIFY(!page->streaming());
+        QVERIFY(page->list()->isVisible());
+        QVERIFY(page->list()->showsEmptyText());
+    }
+
+    void readingPositionStaysWhenACardArrives_data()
+    {
+        QTest::addColumn<bool>("scrolled");
+        QTest::newRow("scrolled down: the read card stays") << true;
+        QTest::newRow("at the top: the new card shows") << false;
+    }
+    void readingPositionStaysWhenACardArrives()
+    {
+        QFETCH(bool, scrolled);
+        LogListView view;
+        view.resize(500, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setTiles(cards(1, 60));
+        if (scrolled)
+            view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+        QCoreApplication::processEvents();
+        const QModelIndex before = view.indexAt(QPoint(1, 1));
+        const QString readKey = view.cards()->tiles().at(before.row()).key;
+        const int readTop = view.visualRect(before).top();
+
+        // Two new rows at the top, one with a long detail, and the newest list as the stream sends it.
+        QList<Tile> next{card(-1, QString(400, u'x')), card(0)};
+        next += cards(1, 60);
+        view.setTiles(next);
+        QCoreApplication::processEvents();
+
+        if (scrolled) {
+            const int row = view.cards()->rowOf(readKey);
+            QCOMPARE(view.visualRect(view.cards()->index(row)).top(), readTop);
+        } else {
+            QCOMPARE(view.verticalScrollBar()->value(), 0);
+            QCOMPARE(view.indexAt(QPoint(1, 1)).row(), 0);
+        }
+    }
+
+    void layoutAtEachWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<int>("titlePx");
+        QTest::addColumn<int>("gap");
+        QTest::newRow("599 is compact") << 599 << 12 << 15 << 6;
+        QTest::newRow("600 is not") << 600 << 14 << 16 << 8;
+    }
+    void layoutAtEachWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, padding);
+        QFETCH(int, titlePx);
+        QFETCH(int, gap);
+        auto page = shownPage(width);
+        LogTileDelegate *d = page->list()->tileDelegate();
+        QCOMPARE(d->compact(), width < 600);
+        QCOMPARE(d->metrics().padding, padding);
+        QCOMPARE(d->metrics().titlePx, titlePx);
+
+        const int w = page->list()->viewport()->width();
+        const LogCardGeometry withDetail = d->geometry(card(1), w);
+        QCOMPARE(withDetail.title.top(), padding);
+        QCOMPARE(withDetail.dot.left(), padding);
+        QCOMPARE(withDetail.detail.top(), withDetail.title.bottom() + 1 + gap);
+        QCOMPARE(withDetail.time.top(), withDetail.detail.bottom() + 1 + gap);
+        QCOMPARE(withDetail.card.height(), withDetail.time.bottom() + 1 + padding);
+        QCOMPARE(withDetail.rowHeight, withDetail.card.height() + 10);
+
+        // Without a detail the two gaps stand together.
+        const LogCardGeometry bare = d->geometry(card(1, QString()), w);
+        QVERIFY(bare.detail.isNull());
+        QCOMPARE(bare.time.top(), bare.title.bottom() + 1 + 2 * gap);
+
+        // A long title stays on one line, cut with an ellipsis.
+        Tile longTitle = card(2);
+        longTitle.aktivitas = QString(40, u'W') + u" Hapus Semua Data Laporan"_s;
+        const QString shown = d->shownTitle(longTitle, w);
+        QVERIFY(shown.endsWith(u'\u2026'));
+        QVERIFY(QFontMetrics(d->titleFont()).horizontalAdvance(shown) <= d->geometry(longTitle, w).title.width());
+        QCOMPARE(d->geometry(longTitle, w).title.height(), QFontMetrics(d->titleFont()).height());
+    }
+
+    void pullAndF5Refresh()
+    {
+        auto page = shownPage(600);
+        page->list()->setTiles(cards(1, 40));
+        QSignalSpy pulls(page->list(), &LogListView::refreshRequested);
+        QWidget *viewport = page->list()->viewport();
+
+        // Scrolling back up to the top is no pull; three notches past it are.
+        page->list()->verticalScrollBar()->setValue(0);
+        wheel(viewport, 120);
+        wheel(viewport, 120);
+        QCOMPARE(pulls.size(), 0);
+        wheel(viewport, 120);
+        QCOMPARE(pulls.size(), 1);
+        page->list()->verticalScrollBar()->setValue(200);
+        for (int i = 0; i < 3; ++i)
+            wheel(viewport, 120);
+        QCOMPARE(pulls.size(), 1);
+
+        // A drag down from the top pulls too.
+        page->list()->verticalScrollBar()->setValue(0);
+        const int before = int(pulls.size());
+        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(50, 40));
+        QTest::mouseMove(viewport, QPoint(50, 140));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(50, 140));
+        QCOMPARE(pulls.size(), before + 1);
+
+        // F5 and the refresh button load again: with nobody signed in each load writes its line.
+        const char *failed = "\u274C Gagal mengambil log: User belum login";
+        QTest::ignoreMessage(QtDebugMsg, failed);
+        page->setFocus();
+        QTest::keyClick(page.get(), Qt::Key_F5);
+        QTest::ignoreMessage(QtDebugMsg, failed);
+        page->refreshButton()->click();
+        QVERIFY(!page->loading());
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("390") << 390;
+        QTest::newRow("1280") << 1280;
+    }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        auto page = shownPage(width);
+        QList<Tile> list{
+            {u"1"_s, u"Login"_s, u"Auth"_s, u"User Sari (admin_usaha) melakukan login"_s, log_tile::formatWaktu(u"2025-08-03T10:00:00"_s)},
+            {u"2"_s, u"Tambah Item"_s, u"Input Bahan Pokok"_s, QString(), log_tile::formatWaktu(u"2025-08-03 09:41:12.123456"_s)},
+            {u"3"_s, u"Hapus Semua Data Laporan Transaksi Harian Periode Bulan Ini"_s, u"Laporan Transaksi"_s,
+             u"Menghapus 31 baris transaksi harian dari 01 Agu 2025 sampai 31 Agu 2025 karena salah input pada awal bulan"_s,
+             log_tile::formatWaktu(u"2025-08-02T18:20:00"_s)},
+            {u"4"_s, u"Logout"_s, u"Dashboard"_s, u"User Sari (admin_usaha) melakukan logout"_s, u"kemarin"_s},
+        };
+        page->list()->setTiles(list);
+        QCoreApplication::processEvents();
+        const QString dir = qEnvironmentVariable("LORENTA_BUILD_DIR", QDir::currentPath()) + u"/screenshots"_s;
+        QVERIFY(QDir().mkpath(dir));
+        const QImage img = page->grab().toImage();
+        QVERIFY(img.save(dir + u"/log_page_"_s + QString::number(width) + u".png"_s));
+        // The first card is white, over the lighter page background.
+        const QRect first = page->list()->visualRect(page->list()->cards()->index(0));
+        const QPoint inCard = page->list()->viewport()->mapTo(page.get(), first.topLeft() + QPoint(first.width() - 30, 20));
+        QCOMPARE(img.pixelColor(inCard * img.devicePixelRatio()), QColor(Qt::white));
+    }
+};
+
+QTEST_MAIN(LogPageUiTest)
+#include "log_page.moc"

@@ -1,6 +1,7 @@
 #include "dashboard/dashboard_usaha.h"
 
 #include "model/welcome.h"
+#include "widget/floating_helper_button.h"
 #include "widget/navigator.h"
 #include "widget/placeholder.h"
 #include "widget/pop_notifier.h"
@@ -14,6 +15,10 @@ Dashboardusaha::Dashboardusaha(QString idUsaha, QString namausaha, QWidget *pare
     : QWidget(parent), _idUsaha(std::move(idUsaha)), _namausaha(std::move(namausaha))
 {
     setUpPlaceholder(this, u"Dashboard"_s, u"home"_s, _idUsaha);
+    const QList<HelperItem> guides{
+        {u"Panduan Teks"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk teks."_s, QStringLiteral(LORENTA_HELP_TEXT_URL), HelperType::text},
+        {u"Panduan Video"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk video."_s, QStringLiteral(LORENTA_HELP_VIDEO_URL), HelperType::video}};
+    new FloatingHelperButton(guides, u"Panduan Dashboard Usaha"_s, QMargins(0, 0, 6, 6), this);
 }
 
 void Dashboardusaha::showEvent(QShowEvent *event)

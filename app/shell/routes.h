@@ -25,7 +25,8 @@ private:
 QHash<QString, Navigator::Builder> lorentaRoutes(std::function<QString()> accountIdUsaha);
 
 // What each drawer key opens ("home", "bbp", "pbp", "trx", "lb", "mato", "log", "feedback"), from
-// the arguments "idUsaha" and "namausaha".
+// the arguments "idUsaha" and "namausaha"; "help" opens the help page from "items" (a
+// QList<HelperItem>) and "title".
 QHash<QString, Navigator::Destination> lorentaDestinations();
 
 // "id_usaha" from the metadata of the backend client's current user; empty when nobody is

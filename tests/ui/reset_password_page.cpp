@@ -7,21 +7,13 @@
 #include "pages/reset_password_page.h"
 #include "app_session.h"
 #include "ui_probe.h"
+#include "url_recorder.h"
 
 #include <QDesktopServices>
 #include <QPushButton>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 class TestResetPasswordPage : public QObject
 {

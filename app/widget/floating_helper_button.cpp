@@ -1,0 +1,85 @@
+#include "widget/floating_helper_button.h"
+
+#include "widget/navigator.h"
+#include "widget/theme.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The button's own look: a yellow diagonal gradient in a dark red ring.
+const QColor kFillTopLeft(0xFFFFD54F);
+const QColor kFillBottomRight(0xFFFFF59D);
+const QColor kRing(0xFF8E101A);
+constexpr int kRingWidth = 6;
+} // namespace
+
+FloatingHelperButton::FloatingHelperButton(QList<HelperItem> items, QString title, QMargins margin, QWidget *parent)
+    : QAbstractButton(parent), _items(std::move(items)), _title(std::move(title)), _margin(margin)
+{
+    setObjectName(u"floatingHelperButton"_s);
+    setFixedSize(kDiameter, kDiameter);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(_title);
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(QColor(0, 0, 0, 46));
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 8);
+    setGraphicsEffect(shadow);
+    connect(this, &QAbstractButton::clicked, this, &FloatingHelperButton::_openHelp);
+    if (parent)
+        parent->installEventFilter(this);
+    _place();
+    raise();
+}
+
+bool FloatingHelperButton::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Resize)
+            _place();
+        else if (event->type() == QEvent::ChildAdded)
+            raise();   // stays above the page's content
+    }
+    return QAbstractButton::eventFilter(watched, event);
+}
+
+void FloatingHelperButton::_place()
+{
+    if (QWidget *p = parentWidget())
+        move(p->width() - _margin.right() - kDiameter, p->height() - _margin.bottom() - kDiameter);
+}
+
+bool FloatingHelperButton::hitButton(const QPoint &pos) const
+{
+    const QPointF d = QPointF(pos) - QRectF(rect()).center();
+    return d.x() * d.x() + d.y() * d.y() <= (kDiameter / 2.0) * (kDiameter / 2.0);
+}
+
+void FloatingHelperButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF outer(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(kRing);
+    p.drawEllipse(outer);
+    const QRectF inner = outer.adjusted(kRingWidth, kRingWidth, -kRingWidth, -kRingWidth);
+    QLinearGradient fill(outer.topLeft(), outer.bottomRight());
+    fill.setColorAt(0, kFillTopLeft);
+    fill.setColorAt(1, kFillBottomRight);
+    p.setBrush(fill);
+    p.drawEllipse(inner);
+    p.setPen(theme::ink());
+    p.setFont(theme::unscaledFont(28, QFont::ExtraBold));   // the heaviest of the bundled weights
+    p.drawText(outer, Qt::AlignCenter, u"?"_s);
+}
+
+void FloatingHelperButton::_openHelp()
+{
+    if (Navigator *nav = Navigator::of(this))
+        nav->open(u"help"_s, {{u"items"_s, QVariant::fromValue(_items)}, {u"title"_s, _title}});
+}

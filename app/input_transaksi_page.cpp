@@ -192,9 +192,9 @@ QWidget *InputTransaksiPage::_buildHeader()
     _dateRow->setHorizontalSpacing(10);
     col->addLayout(_dateRow);
 
-    _pills = {summaryPill(u"Penjualan"_s, AppIcon::Insights, _pillPenjualan, card),
-              summaryPill(u"Beban Usaha"_s, AppIcon::Receipt, _pillBeban, card),
-              summaryPill(u"Laba Kotor"_s, AppIcon::Payments, _pillLaba, card)};
+    _pills = {summaryPill(u"Penjualan"_s, AppIcon::TrendingUp, _pillPenjualan, card),
+              summaryPill(u"Beban Usaha"_s, AppIcon::TrendingDown, _pillBeban, card),
+              summaryPill(u"Laba Kotor"_s, AppIcon::Wallet, _pillLaba, card)};
     _pillGrid = new QGridLayout;
     _pillGrid->setSpacing(8);
     col->addLayout(_pillGrid);

@@ -48,3 +48,12 @@ if [ ! -f "$fonts/node_modules/@fontsource/poppins/files/poppins-latin-400-norma
   (cd "$fonts" && npm install --no-audit --no-fund --no-save --loglevel=error @fontsource/poppins@5.3.0 >/dev/null) \
     || echo "Poppins could not be fetched from npm; the application uses a close sans-serif." >&2
 fi
+
+# The Material Design icon SVGs (Apache-2.0) from npm; the build embeds the ones the pages use.
+icons="$here/.deps/icons"
+if [ ! -f "$icons/node_modules/@material-design-icons/svg/package.json" ] \
+   || ! grep -q '"version": "0.14.15"' "$icons/node_modules/@material-design-icons/svg/package.json"; then
+  mkdir -p "$icons"
+  (cd "$icons" && npm install --no-audit --no-fund --no-save --loglevel=error @material-design-icons/svg@0.14.15 >/dev/null) \
+    || { echo "The Material Design icons could not be fetched from npm; the build needs them." >&2; exit 1; }
+fi

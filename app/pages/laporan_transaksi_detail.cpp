@@ -1,7 +1,7 @@
 #include "pages/laporan_transaksi_detail.h"
 
 #include "format.h"
-#include "widget/report_icons.h"
+#include "widget/icons.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -17,7 +17,7 @@ using namespace transaksi_report;
 
 namespace {
 
-QWidget *detailGroup(const QColor &color, ReportIcon icon, const QString &title,
+QWidget *detailGroup(const QColor &color, AppIcon icon, const QString &title,
                      const QList<DetailItem> &items, double total, QWidget *parent)
 {
     auto *box = new QFrame(parent);
@@ -27,7 +27,7 @@ QWidget *detailGroup(const QColor &color, ReportIcon icon, const QString &title,
     grid->setContentsMargins(12, 10, 12, 10);
     grid->setColumnStretch(1, 1);
     auto *iconLabel = new QLabel(box);
-    iconLabel->setPixmap(reportIcon(icon, color).pixmap(20, 20));
+    iconLabel->setPixmap(appIcon(icon, color).pixmap(20, 20));
     grid->addWidget(iconLabel, 0, 0);
     auto *titleLabel = new QLabel(title, box);
     titleLabel->setStyleSheet(QStringLiteral("font-weight: 800;"));
@@ -70,9 +70,9 @@ QDialog *showDayDetailDialog(QWidget *page, const QString &day, const DayDetail 
     title->setObjectName(QStringLiteral("detailTitle"));
     title->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 16px;"));
     column->addWidget(title);
-    column->addWidget(detailGroup(QColor(0x2E, 0x7D, 0x32), ReportIcon::PlusCircle, QStringLiteral("penjualan"),
+    column->addWidget(detailGroup(QColor(0x2E, 0x7D, 0x32), AppIcon::PlusCircle, QStringLiteral("penjualan"),
                                   detail.penjualan, detail.totalPenjualan, content));
-    column->addWidget(detailGroup(QColor(0xC6, 0x28, 0x28), ReportIcon::MinusCircle, QStringLiteral("beban_usaha"),
+    column->addWidget(detailGroup(QColor(0xC6, 0x28, 0x28), AppIcon::MinusCircle, QStringLiteral("beban_usaha"),
                                   detail.beban, detail.totalBeban, content));
     column->addStretch(1);
     scroll->setWidget(content);

@@ -1,7 +1,7 @@
 #include "pages/laporan_transaksi_model.h"
 
 #include "format.h"
-#include "widget/report_icons.h"
+#include "widget/icons.h"
 #include "widget/wide_table.h"
 
 #include <QFont>
@@ -65,8 +65,8 @@ QVariant LaporanTransaksiModel::data(const QModelIndex &index, int role) const
     case 6:
         if (role == WideTable::ActionsRole)
             return QVariantList{
-                QVariantMap{{"id", kDetail}, {"icon", reportIcon(ReportIcon::Eye)}, {"tip", QStringLiteral("Lihat Detail")}},
-                QVariantMap{{"id", kEdit}, {"icon", reportIcon(ReportIcon::Pencil)}, {"tip", QStringLiteral("Edit Keterangan")}},
+                QVariantMap{{"id", kDetail}, {"icon", appIcon(AppIcon::Eye)}, {"tip", QStringLiteral("Lihat Detail")}},
+                QVariantMap{{"id", kEdit}, {"icon", appIcon(AppIcon::Edit)}, {"tip", QStringLiteral("Edit Keterangan")}},
             };
         return {};
     default:

@@ -9,7 +9,6 @@
 #include "widget/page_frame.h"
 #include "widget/period_filter_bar.h"
 #include "widget/range_picker_dialog.h"
-#include "widget/report_icons.h"
 #include "widget/selection_bar.h"
 #include "widget/title_bar.h"
 #include "widget/top_toast.h"
@@ -82,7 +81,7 @@ void LaporanTransaksiPage::_buildScreen()
     auto *pillRow = new QHBoxLayout(pill);
     pillRow->setContentsMargins(10, 4, 12, 4);
     auto *sortIcon = new QLabel(pill);
-    sortIcon->setPixmap(reportIcon(ReportIcon::Sort).pixmap(16, 16));
+    sortIcon->setPixmap(appIcon(AppIcon::Sort).pixmap(16, 16));
     pillRow->addWidget(sortIcon);
     _sortBadge = new QLabel(pill);
     _sortBadge->setStyleSheet(QStringLiteral("font-weight: bold; color: rgba(0,0,0,0.87);"));
@@ -109,10 +108,10 @@ void LaporanTransaksiPage::_buildScreen()
     auto *frame = new PageFrame(QStringLiteral("Laporan Transaksi"), body, this, true, 0.22);
     TitleBar *bar = frame->titleBar();
     bar->setBackVisible(true);
-    _selectButton = titleButton(reportIcon(ReportIcon::CheckBoxEmpty), QStringLiteral("Pilih Data"), bar);
-    _deleteAllButton = titleButton(reportIcon(ReportIcon::Delete, kAccent), QStringLiteral("Hapus Semua"), bar);
+    _selectButton = titleButton(appIcon(AppIcon::CheckBoxEmpty), QStringLiteral("Pilih Data"), bar);
+    _deleteAllButton = titleButton(appIcon(AppIcon::Delete, kAccent), QStringLiteral("Hapus Semua"), bar);
     _deleteAllButton->setStyleSheet(_deleteAllButton->styleSheet() + QStringLiteral("QPushButton { color: #8E101A; }"));
-    _exportButton = titleButton(reportIcon(ReportIcon::Pdf), QStringLiteral("Export PDF"), bar);
+    _exportButton = titleButton(appIcon(AppIcon::Pdf), QStringLiteral("Export PDF"), bar);
     bar->addWidget(_selectButton);
     bar->addWidget(_deleteAllButton);
     bar->addWidget(_exportButton);
@@ -154,7 +153,7 @@ void LaporanTransaksiPage::_refresh()
     const bool hasRows = !_rows.isEmpty();
     _selectButton->setEnabled(hasRows);
     _selectButton->setText(_selectMode ? QStringLiteral("Selesai") : QStringLiteral("Pilih Data"));
-    _selectButton->setIcon(reportIcon(_selectMode ? ReportIcon::CheckBoxTicked : ReportIcon::CheckBoxEmpty));
+    _selectButton->setIcon(appIcon(_selectMode ? AppIcon::CheckBoxTicked : AppIcon::CheckBoxEmpty));
     _deleteAllButton->setEnabled(hasRows);
 
     const QString badge = sortBadgeText(_sort);

@@ -1,6 +1,6 @@
 #include "widget/date_pill.h"
 
-#include "widget/report_icons.h"
+#include "widget/icons.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -21,7 +21,7 @@ DatePill::DatePill(const QString &label, const QString &value, QWidget *parent) 
     row->setContentsMargins(14, 4, 14, 4);
     row->setSpacing(8);
     auto *icon = new QLabel(this);
-    icon->setPixmap(reportIcon(ReportIcon::Calendar).pixmap(18, 18));
+    icon->setPixmap(appIcon(AppIcon::Calendar).pixmap(18, 18));
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);

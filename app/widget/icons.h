@@ -1,19 +1,21 @@
 #pragma once
-// The application's icons, drawn as vectors in a 24 x 24 box so they stay sharp at any size.
+// The application's icons: Material Design SVGs embedded under :/icons, tinted with the colour asked
+// for, so they stay sharp at any size and look the same on every desktop.
 
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
 #include <QRectF>
+#include <QString>
 
 class QPainter;
 
 enum class AppIcon {
-    CheckCircle,   // check mark in a filled circle
-    Warning,       // rounded warning triangle, outline
-    Cancel,        // cross in a filled circle
+    CheckCircle,
+    Warning,
+    Cancel,
     Info,
-    Save,          // floppy disk
+    Save,
     Menu,
     Back,
     Close,
@@ -22,22 +24,39 @@ enum class AppIcon {
     Inventory,
     Receipt,
     Insights,
+    TrendingUp,
+    TrendingDown,
+    Wallet,
     History,
     Feedback,
     Logout,
-    Edit,
-    Settings,
+    Edit,          // pencil
+    Settings,      // gear
     LocationPin,
     Shield,
     ChevronRight,
     Calendar,
+    DateRange,
     Search,
     Refresh,
     Delete,
     Add,
+    Sort,
+    Eye,
+    Pdf,
+    CheckBoxEmpty,
+    CheckBoxTicked,
+    Checklist,
+    SelectAll,
+    PlusCircle,
+    MinusCircle,
 };
 
-// Paints icon into box (any size; drawn on a 24-unit grid scaled to fit).
+// The resource path of icon's SVG (":/icons/<style>/<name>.svg").
+QString iconResource(AppIcon icon);
+
+// Paints icon into box (centred, as large as the box's shorter side).
 void paintIcon(QPainter &painter, AppIcon icon, const QRectF &box, const QColor &color);
 QPixmap iconPixmap(AppIcon icon, const QColor &color, int size, qreal devicePixelRatio = 2.0);
+// Normal and disabled (faded) looks.
 QIcon appIcon(AppIcon icon, const QColor &color = QColor(0, 0, 0, 222), int size = 24);

@@ -3,7 +3,7 @@
 #include "widget/date_pill.h"
 #include "widget/flow_layout.h"
 #include "widget/preset_chip.h"
-#include "widget/report_icons.h"
+#include "widget/icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,7 +28,7 @@ PeriodFilterBar::PeriodFilterBar(const QString &title, const QList<Preset> &pres
     caption->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px; color: rgba(0,0,0,0.87);"));
     top->addWidget(caption);
     top->addStretch(1);
-    _range = new QPushButton(reportIcon(ReportIcon::DateRange, Qt::white), QStringLiteral("Rentang Tanggal"), this);
+    _range = new QPushButton(appIcon(AppIcon::DateRange, Qt::white), QStringLiteral("Rentang Tanggal"), this);
     _range->setObjectName(QStringLiteral("rangeButton"));
     _clear = new QPushButton(QStringLiteral("Clear"), this);
     _clear->setObjectName(QStringLiteral("clearButton"));

@@ -1,6 +1,6 @@
 #include "widget/selection_bar.h"
 
-#include "widget/report_icons.h"
+#include "widget/icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +24,7 @@ SelectionBar::SelectionBar(QWidget *parent) : QFrame(parent)
     _toggleAll->setProperty("outlined", true);
     _cancel = new QPushButton(QStringLiteral("Batal"), this);
     _cancel->setProperty("outlined", true);
-    _delete = new QPushButton(reportIcon(ReportIcon::Delete, Qt::white), QStringLiteral("Hapus Terpilih"), this);
+    _delete = new QPushButton(appIcon(AppIcon::Delete, Qt::white), QStringLiteral("Hapus Terpilih"), this);
     _delete->setObjectName(QStringLiteral("deleteSelected"));
     row->addWidget(_toggleAll);
     row->addWidget(_cancel);
@@ -39,7 +39,7 @@ void SelectionBar::setState(int count, bool allSelected, bool hasRows)
 {
     _count->setText(QStringLiteral("%1 dipilih").arg(count));
     _toggleAll->setText(allSelected ? QStringLiteral("Batalkan Semua") : QStringLiteral("Pilih Semua"));
-    _toggleAll->setIcon(reportIcon(allSelected ? ReportIcon::SelectAll : ReportIcon::Checklist));
+    _toggleAll->setIcon(appIcon(allSelected ? AppIcon::SelectAll : AppIcon::Checklist));
     _toggleAll->setEnabled(hasRows);
     _delete->setEnabled(count > 0);
 }

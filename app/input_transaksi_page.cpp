@@ -1,4 +1,5 @@
 #include "input_transaksi_page.h"
+#include "widget/theme.h"
 
 #include "widget/navigator.h"
 #include "pages/laporan_transaksi_page.h"
@@ -82,7 +83,8 @@ QFrame *whiteCard(QWidget *parent)
 QPushButton *pinkButton(AppIcon icon, const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(appIcon(icon), text, parent);
-    b->setStyleSheet(u"QPushButton { background: #FFE4E6; color: rgba(0,0,0,0.87); border: 1px solid black;"
+    b->setStyleSheet(u"QPushButton { background: "_s + theme::css(theme::softButton()) + u"; color: "_s
+        + theme::css(theme::text()) + u"; border: 1px solid black;"
                      u" border-radius: 16px; padding: 6px 12px; font-weight: bold; text-align: left; }"_s);
     return b;
 }
@@ -92,16 +94,17 @@ QWidget *summaryPill(const QString &caption, AppIcon icon, QLabel *&amount, QWid
 {
     auto *pill = new QFrame(parent);
     pill->setObjectName(u"summaryPill"_s);
-    pill->setStyleSheet(u"QFrame#summaryPill { background: white; border: 1px solid #E5E7EB; border-radius: 16px; }"_s);
+    pill->setStyleSheet(u"QFrame#summaryPill { background: white; border: 1px solid "_s
+        + theme::css(theme::hairline()) + u"; border-radius: 16px; }"_s);
     auto *row = new QHBoxLayout(pill);
     row->setContentsMargins(12, 8, 12, 8);
     auto *iconLabel = new QLabel(pill);
-    iconLabel->setPixmap(iconPixmap(icon, QColor(0, 0, 0, 222), 22));
+    iconLabel->setPixmap(iconPixmap(icon, theme::ink(), 22));
     row->addWidget(iconLabel);
     auto *col = new QVBoxLayout;
     col->setSpacing(0);
     auto *cap = new QLabel(caption, pill);
-    cap->setStyleSheet(u"color: #6B7280; font-size: 11px;"_s);
+    cap->setStyleSheet(u"color: "_s + theme::css(theme::caption()) + u"; font-size: 11px;"_s);
     amount = boldLabel(formatRupiah(0), pill);
     col->addWidget(cap);
     col->addWidget(amount);
@@ -201,13 +204,14 @@ QWidget *InputTransaksiPage::_buildHeader()
 
     auto *recap = new QFrame(card);
     recap->setObjectName(u"recapBox"_s);
-    recap->setStyleSheet(u"QFrame#recapBox { background: #FFF5F6; border-radius: 14px; }"_s);
+    recap->setStyleSheet(u"QFrame#recapBox { background: "_s
+        + theme::css(theme::recapFill()) + u"; border-radius: 14px; }"_s);
     auto *recapCol = new QVBoxLayout(recap);
     recapCol->setContentsMargins(12, 10, 12, 10);
     auto *heading = new QHBoxLayout;
     heading->addWidget(boldLabel(u"Rekap tersimpan"_s, recap, QFont::Black));
     _recapHeading = new QLabel(recap);
-    _recapHeading->setStyleSheet(u"color: #6B7280;"_s);
+    _recapHeading->setStyleSheet(u"color: "_s + theme::css(theme::caption()) + u";"_s);
     heading->addWidget(_recapHeading);
     heading->addStretch(1);
     recapCol->addLayout(heading);
@@ -240,7 +244,8 @@ QWidget *InputTransaksiPage::_buildSection(RowKind kind)
     col->addWidget(_subtotal[k], 0, Qt::AlignRight);
     auto *tambah = new QPushButton(appIcon(AppIcon::Add), u"Tambah"_s, card);
     tambah->setObjectName(kind == RowKind::Penjualan ? u"tambahPenjualan"_s : u"tambahBeban"_s);
-    tambah->setStyleSheet(u"QPushButton { background: #FCE7F3; border-radius: 16px; padding: 6px 14px; }"_s);
+    tambah->setStyleSheet(u"QPushButton { background: "_s
+        + theme::css(theme::addButton()) + u"; border-radius: 16px; padding: 6px 14px; }"_s);
     connect(tambah, &QPushButton::clicked, this, [this, kind] { addRow(kind); });
     col->addWidget(tambah, 0, Qt::AlignLeft);
     return card;
@@ -338,7 +343,7 @@ void InputTransaksiPage::_renderRecap()
     if (_recap.groups.isEmpty()) {
         auto *empty = new QLabel(u"Belum ada data tersimpan untuk tanggal ini."_s, box);
         empty->setObjectName(u"recapEmpty"_s);
-        empty->setStyleSheet(u"color: #6B7280;"_s);
+        empty->setStyleSheet(u"color: "_s + theme::css(theme::caption()) + u";"_s);
         _recapLines->addWidget(empty);
         emit recapChanged();
         return;
@@ -359,7 +364,7 @@ void InputTransaksiPage::_renderRecap()
     }
     auto *divider = new QFrame(box);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(u"color: #F3C4CB;"_s);
+    divider->setStyleSheet(u"color: "_s + theme::css(theme::recapDivider()) + u";"_s);
     _recapLines->addWidget(divider);
     line(new QLabel(u"Subtotal Penjualan"_s, box), formatRupiah(_recap.penjualan), QFont::Bold);
     line(new QLabel(u"Subtotal Beban Usaha"_s, box), formatRupiah(_recap.beban), QFont::Bold);

@@ -1,4 +1,5 @@
 #include "splash_screen.h"
+#include "widget/theme.h"
 
 #include "widget/assets.h"
 #include "widget/navigator.h"
@@ -50,7 +51,7 @@ void SplashScreen::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
     QLinearGradient bg(r.topLeft(), r.bottomLeft());
-    bg.setColorAt(0, QColor(0xFFFFEEEE));
+    bg.setColorAt(0, theme::splashTop());
     bg.setColorAt(1, Qt::white);
     p.fillRect(r, bg);
 
@@ -59,8 +60,8 @@ void SplashScreen::paintEvent(QPaintEvent *)
     const qreal h = w * 405.0 / 720.0;
     const QPointF c = r.center();
     QRadialGradient glow(c, w * 0.55);
-    glow.setColorAt(0, QColor(231, 76, 60, 60));
-    glow.setColorAt(1, QColor(231, 76, 60, 0));
+    glow.setColorAt(0, theme::withAlpha(theme::seed(), 60));
+    glow.setColorAt(1, theme::withAlpha(theme::seed(), 0));
     p.fillRect(r, glow);
 
     const qreal t = _pulse->currentValue().toReal();
@@ -79,9 +80,9 @@ void SplashScreen::paintEvent(QPaintEvent *)
     const QPointF mark(c.x(), c.y() - h / 2 + h * 0.37);
     const qreal radius = w * 0.135;
     QConicalGradient ring(mark, -t * 360);
-    ring.setColorAt(0, QColor(231, 76, 60, 200));
-    ring.setColorAt(0.5, QColor(231, 76, 60, 0));
-    ring.setColorAt(1, QColor(231, 76, 60, 200));
+    ring.setColorAt(0, theme::withAlpha(theme::seed(), 200));
+    ring.setColorAt(0.5, theme::withAlpha(theme::seed(), 0));
+    ring.setColorAt(1, theme::withAlpha(theme::seed(), 200));
     p.setPen(QPen(QBrush(ring), std::max(3.0, w / 160), Qt::SolidLine, Qt::RoundCap));
     p.drawEllipse(mark, radius, radius);
 
@@ -92,7 +93,7 @@ void SplashScreen::paintEvent(QPaintEvent *)
         QRectF bar = track;
         bar.setWidth(track.width() * std::clamp(done, 0.0, 1.0));
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xFFC0392B));
+        p.setBrush(theme::splashMark());
         p.drawRoundedRect(bar, bar.height() / 2, bar.height() / 2);
     }
 }

@@ -1,4 +1,5 @@
 #include "transaksi_entry_card.h"
+#include "widget/theme.h"
 
 #include "widget/icons.h"
 
@@ -17,23 +18,24 @@ namespace {
 QLabel *fieldLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setStyleSheet(u"color: rgba(0,0,0,0.6); font-size: 11px;"_s);
+    label->setStyleSheet(u"color: "_s + theme::css(theme::mutedText()) + u"; font-size: 11px;"_s);
     return label;
 }
 
 // The dense white field of the cards: faint grey outline, blue when focused.
 QString fieldStyle(const QString &type)
 {
-    return type + u" { background: white; color: rgba(0,0,0,0.87); border: 1px solid #D1D5DB;"
-                  u" border-radius: 10px; padding: 4px 8px; } "_s
-           + type + u":focus { border-color: #2563EB; }"_s;
+    return u"%1 { background: white; color: %2; border: 1px solid %3; border-radius: 10px; padding: 4px 8px; } "
+           "%1:focus { border-color: %4; }"_s
+        .arg(type, theme::css(theme::text()), theme::css(theme::fieldOutline()), theme::css(theme::fieldFocus()));
 }
 
 QComboBox *dropdown(const QStringList &items, QWidget *parent)
 {
     auto *box = new QComboBox(parent);
     box->addItems(items);
-    box->setStyleSheet(fieldStyle(u"QComboBox"_s) + u" QComboBox QAbstractItemView { background: white; color: #111827; }"_s);
+    box->setStyleSheet(fieldStyle(u"QComboBox"_s) + u" QComboBox QAbstractItemView { background: white; color: "_s
+        + theme::css(theme::darkPressed()) + u"; }"_s);
     return box;
 }
 
@@ -52,15 +54,16 @@ EntryCard::EntryCard(RowKind kind, EntryRow row, QWidget *parent)
 {
     const bool sales = kind == RowKind::Penjualan;
     setObjectName(u"entryCard"_s);
-    setStyleSheet(sales ? u"QFrame#entryCard { background: #ECFDF5; border: 1px solid #34D399; border-radius: 14px; }"_s
-                        : u"QFrame#entryCard { background: #FEF2F2; border: 1px solid #F87171; border-radius: 14px; }"_s);
+    setStyleSheet(u"QFrame#entryCard { background: %1; border: 1px solid %2; border-radius: 14px; }"_s.arg(
+        theme::css(sales ? theme::salesCard() : theme::costCard()),
+        theme::css(sales ? theme::salesCardOutline() : theme::costCardOutline())));
 
     _title = new QLabel(_row.key, this);
     QFont bold = _title->font();
     bold.setBold(true);
     _title->setFont(bold);
     _delete = new QToolButton(this);
-    _delete->setIcon(appIcon(AppIcon::Delete, QColor(0xDC, 0x26, 0x26)));
+    _delete->setIcon(appIcon(AppIcon::Delete, theme::deleteIcon()));
     _delete->setToolTip(u"Hapus baris"_s);
     _delete->setAutoRaise(true);
     connect(_delete, &QToolButton::clicked, this, [this] { emit deleteRequested(_row.uid); });

@@ -1,4 +1,5 @@
 #include "pages/auth_page.h"
+#include "widget/theme.h"
 
 #include "backend/backend.h"
 #include "dashboard/dashboard_usaha.h"
@@ -260,7 +261,7 @@ QWidget *AuthPage::_roleSpecificFields()
     _idNote = new QLabel;
     _idNote->setObjectName(u"idNote"_s);
     _idNote->setWordWrap(true);
-    _idNote->setStyleSheet(u"color: rgba(0,0,0,0.6); font-size: 12px;"_s);
+    _idNote->setStyleSheet(u"color: "_s + theme::css(theme::mutedText()) + u"; font-size: 12px;"_s);
     idCol->addWidget(_idNote);
     col->addWidget(_idRow);
 

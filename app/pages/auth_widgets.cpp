@@ -1,4 +1,5 @@
 #include "pages/auth_widgets.h"
+#include "widget/theme.h"
 
 #include "widget/app_background.h"
 #include "widget/spinner.h"
@@ -27,9 +28,9 @@ QIcon eyeIcon(bool visible)
     pix.fill(Qt::transparent);
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 0, 0, 150), 3));
+    p.setPen(QPen(theme::subtleInk(), 3));
     p.drawEllipse(QRectF(4, 11, 32, 18));
-    p.setBrush(QColor(0, 0, 0, 150));
+    p.setBrush(theme::subtleInk());
     p.drawEllipse(QPointF(20, 20), 5, 5);
     if (!visible)
         p.drawLine(QPointF(6, 34), QPointF(34, 6));
@@ -46,11 +47,12 @@ AuthCard authCard(const QString &title)
 
     auto *frame = new QFrame;
     frame->setObjectName(u"authCard"_s);
-    frame->setStyleSheet(u"QFrame#authCard { background: rgba(255,255,255,245); border-radius: 18px; }"_s);
+    frame->setStyleSheet(u"QFrame#authCard { background: "_s
+        + theme::css(theme::veiledWhite()) + u"; border-radius: 18px; }"_s);
     auto *shadow = new QGraphicsDropShadowEffect(frame);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 6);
-    shadow->setColor(QColor(0, 0, 0, 60));
+    shadow->setColor(theme::cardShadow());
     frame->setGraphicsEffect(shadow);
     row->addStretch(1);
     row->addWidget(frame);
@@ -72,20 +74,22 @@ AuthCard authCard(const QString &title)
 
 QString fieldStyle()
 {
-    return u"QLineEdit, QComboBox { background: white; border: 1px solid #d9d9d9; border-radius: 10px;"
-           " padding: 8px 10px; color: rgba(0,0,0,0.87); }"
-           " QLineEdit:focus, QComboBox:focus { border: 1.5px solid #6B2B23; }"_s;
+    return u"QLineEdit, QComboBox { background: white; border: 1px solid "_s
+        + theme::css(theme::authOutline()) + u"; border-radius: 10px;"
+           " padding: 8px 10px; color: "_s + theme::css(theme::text()) + u"; }"
+           " QLineEdit:focus, QComboBox:focus { border: 1.5px solid "_s + theme::css(theme::authAccent()) + u"; }"_s;
 }
 
 QString linkStyle()
 {
-    return u"QPushButton { color: #6B2B23; border: none; background: transparent; padding: 2px; }"_s;
+    return u"QPushButton { color: "_s
+        + theme::css(theme::authAccent()) + u"; border: none; background: transparent; padding: 2px; }"_s;
 }
 
 QLabel *fieldLabel(const QString &text)
 {
     auto *label = new QLabel(text);
-    label->setStyleSheet(u"color: rgba(0,0,0,0.7); font-size: 12px;"_s);
+    label->setStyleSheet(u"color: "_s + theme::css(theme::labelText()) + u"; font-size: 12px;"_s);
     return label;
 }
 
@@ -129,9 +133,11 @@ QPushButton *primaryButton(const QString &label, const QString &objectName)
     button->setProperty(kLabelTextProperty, label);
     button->setMinimumHeight(46);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(u"QPushButton { background: #6B2B23; color: white; font-weight: bold;"
+    button->setStyleSheet(u"QPushButton { background: "_s
+        + theme::css(theme::authAccent()) + u"; color: white; font-weight: bold;"
                           " border: none; border-radius: 23px; padding: 10px; }"
-                          " QPushButton:disabled { background: rgba(107,43,35,0.45); }"_s);
+                          " QPushButton:disabled { background: "_s
+                              + theme::css(theme::authAccentDisabled()) + u"; }"_s);
     return button;
 }
 
@@ -162,10 +168,13 @@ QPushButton *tabButton(const QString &label)
 
 void styleTab(QPushButton *tab, bool active)
 {
-    tab->setStyleSheet(active ? u"QPushButton { background: #6B2B23; color: white; font-weight: bold;"
+    tab->setStyleSheet(active ? u"QPushButton { background: "_s
+        + theme::css(theme::authAccent()) + u"; color: white; font-weight: bold;"
                                 " border: none; border-radius: 12px; }"_s
-                              : u"QPushButton { background: rgba(255,255,255,0.85); color: #777;"
-                                " border: 1px solid #d9d9d9; border-radius: 12px; }"_s);
+                              : u"QPushButton { background: "_s + theme::css(theme::frosted()) + u"; color: "_s
+                                  + theme::css(theme::authInactive()) + u";"
+                                " border: 1px solid "_s
+                                    + theme::css(theme::authOutline()) + u"; border-radius: 12px; }"_s);
 }
 
 void makeTransparent(QScrollArea *scroll)

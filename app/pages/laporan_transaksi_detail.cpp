@@ -1,4 +1,5 @@
 #include "pages/laporan_transaksi_detail.h"
+#include "widget/theme.h"
 
 #include "format.h"
 #include "widget/icons.h"
@@ -70,9 +71,9 @@ QDialog *showDayDetailDialog(QWidget *page, const QString &day, const DayDetail 
     title->setObjectName(QStringLiteral("detailTitle"));
     title->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 16px;"));
     column->addWidget(title);
-    column->addWidget(detailGroup(QColor(0x2E, 0x7D, 0x32), AppIcon::PlusCircle, QStringLiteral("penjualan"),
+    column->addWidget(detailGroup(theme::success(), AppIcon::PlusCircle, QStringLiteral("penjualan"),
                                   detail.penjualan, detail.totalPenjualan, content));
-    column->addWidget(detailGroup(QColor(0xC6, 0x28, 0x28), AppIcon::MinusCircle, QStringLiteral("beban_usaha"),
+    column->addWidget(detailGroup(theme::danger(), AppIcon::MinusCircle, QStringLiteral("beban_usaha"),
                                   detail.beban, detail.totalBeban, content));
     column->addStretch(1);
     scroll->setWidget(content);

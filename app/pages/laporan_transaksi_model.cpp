@@ -1,4 +1,5 @@
 #include "pages/laporan_transaksi_model.h"
+#include "widget/theme.h"
 
 #include "format.h"
 #include "widget/icons.h"
@@ -9,12 +10,6 @@
 #include <cmath>
 
 using namespace transaksi_report;
-
-namespace {
-
-const QColor kAccent(0x8E, 0x10, 0x1A);
-
-} // namespace
 
 void LaporanTransaksiModel::setState(const QList<DayRow> &rows, const QSet<QString> &selected, bool loading,
                                      const SortState &sort)
@@ -102,7 +97,7 @@ QVariant LaporanTransaksiModel::headerData(int section, Qt::Orientation orientat
             + (current ? (_sort.ascending ? QStringLiteral("  \u2191") : QStringLiteral("  \u2193"))
                        : QStringLiteral("  \u21C5"));
     case Qt::ForegroundRole:
-        return current ? kAccent : QColor(0, 0, 0, 222);
+        return current ? theme::accent() : theme::ink();
     case Qt::FontRole: {
         QFont f;
         f.setBold(true);

@@ -1,6 +1,7 @@
 // The transaction report's screen, its loads, the period filter and sorting. The actions on
 // the rows (note, detail, deletions, PDF) are in laporan_transaksi_actions.cpp.
 #include "pages/laporan_transaksi_page.h"
+#include "widget/theme.h"
 
 #include "backend/backend.h"
 #include "widget/navigator.h"
@@ -29,7 +30,6 @@ const QString kTable = QStringLiteral("transaksi_harian");
 const QString kLoadColumns =
     QStringLiteral("tanggal, jenis_transaksi, jumlah, keterangan, kategori, sub_kategori, custom_label");
 const QList<qreal> kBaseWidths{180, 180, 180, 180, 260, 120};
-const QColor kAccent(0x8E, 0x10, 0x1A);
 
 QString dayKey(QDate d)
 {
@@ -42,8 +42,10 @@ QPushButton *titleButton(const QIcon &icon, const QString &text, QWidget *parent
     b->setCursor(Qt::PointingHandCursor);
     b->setFlat(true);
     b->setStyleSheet(QStringLiteral("QPushButton { padding: 5px 10px; border-radius: 12px; }"
-                                    "QPushButton:hover { background: rgba(0,0,0,0.06); }"
-                                    "QPushButton:disabled { color: rgba(0,0,0,0.38); }"));
+                                    "QPushButton:hover { background: ")
+                                        + theme::css(theme::hoverSoft()) + QStringLiteral("; }"
+                                    "QPushButton:disabled { color: ")
+                                        + theme::css(theme::disabledText()) + QStringLiteral("; }"));
     return b;
 }
 
@@ -84,7 +86,8 @@ void LaporanTransaksiPage::_buildScreen()
     sortIcon->setPixmap(appIcon(AppIcon::Sort).pixmap(16, 16));
     pillRow->addWidget(sortIcon);
     _sortBadge = new QLabel(pill);
-    _sortBadge->setStyleSheet(QStringLiteral("font-weight: bold; color: rgba(0,0,0,0.87);"));
+    _sortBadge->setStyleSheet(QStringLiteral("font-weight: bold; color: ")
+        + theme::css(theme::text()) + QStringLiteral(";"));
     pillRow->addWidget(_sortBadge);
     gap->addWidget(pill);
     gap->addStretch(1);
@@ -92,7 +95,8 @@ void LaporanTransaksiPage::_buildScreen()
 
     auto *box = new QFrame(body);
     box->setObjectName(QStringLiteral("tableBox"));
-    box->setStyleSheet(QStringLiteral("#tableBox { background: rgba(255,255,255,0.6); border-radius: 16px; }"));
+    box->setStyleSheet(QStringLiteral("#tableBox { background: ")
+        + theme::css(theme::tableGlass()) + QStringLiteral("; border-radius: 16px; }"));
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(12, 12, 12, 12);
     _table = new WideTable(kBaseWidths, box);
@@ -109,8 +113,9 @@ void LaporanTransaksiPage::_buildScreen()
     TitleBar *bar = frame->titleBar();
     bar->setBackVisible(true);
     _selectButton = titleButton(appIcon(AppIcon::CheckBoxEmpty), QStringLiteral("Pilih Data"), bar);
-    _deleteAllButton = titleButton(appIcon(AppIcon::Delete, kAccent), QStringLiteral("Hapus Semua"), bar);
-    _deleteAllButton->setStyleSheet(_deleteAllButton->styleSheet() + QStringLiteral("QPushButton { color: #8E101A; }"));
+    _deleteAllButton = titleButton(appIcon(AppIcon::Delete, theme::accent()), QStringLiteral("Hapus Semua"), bar);
+    _deleteAllButton->setStyleSheet(_deleteAllButton->styleSheet() + QStringLiteral("QPushButton { color: ")
+        + theme::css(theme::accent()) + QStringLiteral("; }"));
     _exportButton = titleButton(appIcon(AppIcon::Pdf), QStringLiteral("Export PDF"), bar);
     bar->addWidget(_selectButton);
     bar->addWidget(_deleteAllButton);

@@ -1,4 +1,5 @@
 #include "pages/reset_password_page.h"
+#include "widget/theme.h"
 
 #include "widget/navigator.h"
 #include "pages/auth_widgets.h"
@@ -33,7 +34,8 @@ ResetPasswordPage::ResetPasswordPage(UrlOpener opener, QWidget *parent)
 
     auto *info = new QFrame;
     info->setObjectName(u"resetInfo"_s);
-    info->setStyleSheet(u"QFrame#resetInfo { background: rgba(255,193,7,0.16); border: 1px solid rgba(255,160,0,0.45);"
+    info->setStyleSheet(u"QFrame#resetInfo { background: "_s
+        + theme::css(theme::warningFill()) + u"; border: 1px solid "_s + theme::css(theme::warningOutline()) + u";"
                         " border-radius: 12px; }"_s);
     auto *infoRow = new QHBoxLayout(info);
     auto *icon = new QLabel;
@@ -43,7 +45,7 @@ ResetPasswordPage::ResetPasswordPage(UrlOpener opener, QWidget *parent)
         u"Klik tombol dibawah ini kemudian masukkan email Anda. Kami akan mengirimkan tautan untuk mengatur ulang "
         "password. Setelah mengetuk tautan, Anda akan menulis password barunya di halaman web."_s);
     text->setWordWrap(true);
-    text->setStyleSheet(u"background: transparent; border: none; color: rgba(0,0,0,0.87);"_s);
+    text->setStyleSheet(u"background: transparent; border: none; color: "_s + theme::css(theme::text()) + u";"_s);
     infoRow->addWidget(icon);
     infoRow->addWidget(text, 1);
     c.body->addWidget(info);
@@ -52,7 +54,8 @@ ResetPasswordPage::ResetPasswordPage(UrlOpener opener, QWidget *parent)
     send->setObjectName(u"sendResetLink"_s);
     send->setMinimumHeight(46);
     send->setCursor(Qt::PointingHandCursor);
-    send->setStyleSheet(u"QPushButton { background: #6B2B23; color: white; border: none; border-radius: 12px;"
+    send->setStyleSheet(u"QPushButton { background: "_s
+        + theme::css(theme::authAccent()) + u"; color: white; border: none; border-radius: 12px;"
                         " padding: 10px; }"_s);
     c.body->addWidget(send);
     connect(send, &QPushButton::clicked, this, &ResetPasswordPage::_sendResetEmail);

@@ -1,4 +1,5 @@
 #include "widget/app_background.h"
+#include "widget/theme.h"
 
 #include <QCache>
 #include <QLinearGradient>
@@ -90,7 +91,7 @@ void AppBackground::paintEvent(QPaintEvent *)
     QPainter p(this);
     const QRectF r = rect();
     QLinearGradient g(r.topLeft(), r.bottomRight());
-    g.setColorAt(0, QColor(0xFFFFD1D1));
+    g.setColorAt(0, theme::backgroundGlow());
     g.setColorAt(1, Qt::white);
     p.fillRect(r, g);
 

@@ -1,4 +1,5 @@
 #include "widget/date_pill.h"
+#include "widget/theme.h"
 
 #include "widget/icons.h"
 
@@ -14,8 +15,9 @@ DatePill::DatePill(const QString &label, const QString &value, QWidget *parent) 
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setStyleSheet(QStringLiteral(
-        "#datePill { background: #FFF1F3; border: 1px solid rgba(0,0,0,0.54); border-radius: 22px; }"
-        "#datePill:focus { border: 2px solid #8E101A; }"));
+        "#datePill { background: ") + theme::css(theme::chipFill()) + QStringLiteral("; border: 1px solid ")
+            + theme::css(theme::hint()) + QStringLiteral("; border-radius: 22px; }"
+        "#datePill:focus { border: 2px solid ") + theme::css(theme::accent()) + QStringLiteral("; }"));
     setMinimumHeight(44);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 4, 14, 4);
@@ -26,9 +28,10 @@ DatePill::DatePill(const QString &label, const QString &value, QWidget *parent) 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     _label = new QLabel(label, this);
-    _label->setStyleSheet(QStringLiteral("color: rgba(0,0,0,0.54); font-size: 11px;"));
+    _label->setStyleSheet(QStringLiteral("color: ") + theme::css(theme::hint()) + QStringLiteral("; font-size: 11px;"));
     _value = new QLabel(value, this);
-    _value->setStyleSheet(QStringLiteral("color: rgba(0,0,0,0.87); font-weight: bold;"));
+    _value->setStyleSheet(QStringLiteral("color: ")
+        + theme::css(theme::text()) + QStringLiteral("; font-weight: bold;"));
     _value->setMinimumWidth(20);
     texts->addWidget(_label);
     texts->addWidget(_value);

@@ -17,8 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QColor kDanger(0xFFD32F2F);
-const QColor kSelectedFill(0xFFFFE4E1);
 
 QPixmap initialsAvatar(const QString &initials, int size)
 {
@@ -28,7 +26,7 @@ QPixmap initialsAvatar(const QString &initials, int size)
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0xFF1F2937));
+    p.setBrush(theme::dark());
     p.setPen(Qt::NoPen);
     p.drawEllipse(QRectF(0, 0, size, size));
     p.setPen(Qt::white);
@@ -44,7 +42,8 @@ DrawerHeader::DrawerHeader(QWidget *parent)
 {
     setObjectName(u"drawerHeader"_s);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"#drawerHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #FFE4E1, stop:1 #FFFFFF); }"_s);
+    setStyleSheet(u"#drawerHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 "_s
+        + theme::css(theme::drawerTint()) + u", stop:1 "_s + theme::css(theme::panel()) + u"); }"_s);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(16, 20, 12, 14);
     col->setSpacing(10);
@@ -58,7 +57,7 @@ DrawerHeader::DrawerHeader(QWidget *parent)
     _title->setFont(theme::font(16, QFont::Bold));
     _title->setMinimumWidth(40);
     _subtitle->setFont(theme::font(12));
-    _subtitle->setStyleSheet(u"color: rgba(0,0,0,150);"_s);
+    _subtitle->setStyleSheet(u"color: "_s + theme::css(theme::subtleInk()) + u";"_s);
     names->addWidget(_title);
     names->addWidget(_subtitle);
     top->addLayout(names, 1);
@@ -74,12 +73,14 @@ DrawerHeader::DrawerHeader(QWidget *parent)
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(8);
     _role->setFont(theme::font(11, QFont::Bold));
-    _role->setStyleSheet(u"background: #1F2937; color: white; border-radius: 11px; padding: 3px 10px;"_s);
+    _role->setStyleSheet(u"background: "_s
+        + theme::css(theme::dark()) + u"; color: white; border-radius: 11px; padding: 3px 10px;"_s);
     _locationChip->setIcon(appIcon(AppIcon::LocationPin, theme::ink(), 14));
     _locationChip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     _locationChip->setCursor(Qt::PointingHandCursor);
     _locationChip->setFont(theme::font(11, QFont::DemiBold));
-    _locationChip->setStyleSheet(u"QToolButton { background: white; border: 1px solid rgba(0,0,0,40);"
+    _locationChip->setStyleSheet(u"QToolButton { background: white; border: 1px solid "_s
+        + theme::css(theme::chipOutline()) + u";"
                                  " border-radius: 11px; padding: 2px 10px; }"_s);
     chipRow->addWidget(_role);
     chipRow->addWidget(_locationChip);
@@ -97,12 +98,13 @@ DrawerHeader::DrawerHeader(QWidget *parent)
     auto *account = new QWidget(this);
     account->setObjectName(u"accountBox"_s);
     account->setAttribute(Qt::WA_StyledBackground);
-    account->setStyleSheet(u"#accountBox { background: rgba(255,255,255,200); border: 1px solid rgba(0,0,0,25);"
+    account->setStyleSheet(u"#accountBox { background: "_s
+        + theme::css(theme::paleWhite()) + u"; border: 1px solid "_s + theme::css(theme::faintOutline()) + u";"
                            " border-radius: 10px; }"_s);
     auto *accRow = new QHBoxLayout(account);
     accRow->setContentsMargins(10, 8, 10, 8);
     auto *shield = new QLabel(account);
-    shield->setPixmap(iconPixmap(AppIcon::Shield, QColor(0xFF2E7D32), 18));
+    shield->setPixmap(iconPixmap(AppIcon::Shield, theme::success(), 18));
     auto *accText = new QLabel(u"Akun aktif – akses admin"_s, account);
     accText->setFont(theme::font(12, QFont::DemiBold));
     accRow->addWidget(shield);
@@ -161,14 +163,14 @@ void DrawerItem::paintEvent(QPaintEvent *)
         // Raised: a soft shadow under a pale pink fill.
         QPainterPath shadow;
         shadow.addRoundedRect(box.translated(0, 1.5), 12, 12);
-        p.fillPath(shadow, QColor(0, 0, 0, 30));
-        p.fillPath(path, kSelectedFill);
+        p.fillPath(shadow, theme::shadow());
+        p.fillPath(path, theme::drawerTint());
     } else {
-        p.fillPath(path, _hover ? QColor(0xFFFFF5F4) : QColor(Qt::white));
+        p.fillPath(path, _hover ? theme::tileHover() : QColor(Qt::white));
     }
     if (hasFocus())
         p.strokePath(path, QPen(theme::primary(), 1));
-    const QColor fg = _danger ? kDanger : theme::ink();
+    const QColor fg = _danger ? theme::signOut() : theme::ink();
     paintIcon(p, _icon, QRectF(box.left() + 12, box.center().y() - 11, 22, 22), fg);
     paintIcon(p, AppIcon::ChevronRight, QRectF(box.right() - 30, box.center().y() - 10, 20, 20), fg);
     p.setPen(fg);

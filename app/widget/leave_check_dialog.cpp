@@ -1,4 +1,5 @@
 #include "widget/leave_check_dialog.h"
+#include "widget/theme.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDialog>
@@ -20,10 +21,12 @@ QDialog *buildDialog(QWidget *anchor, const QString &text)
     dialog->setWindowTitle(u"Perubahan belum disimpan"_s);
     dialog->setModal(true);
     dialog->setStyleSheet(u"QDialog { background: white; border-radius: 16px; }"
-                          u"QLabel { color: rgba(0,0,0,0.87); }"
+                          u"QLabel { color: "_s + theme::css(theme::text()) + u"; }"
                           u"QPushButton { padding: 8px 14px; border-radius: 18px; }"
-                          u"QPushButton[flat=\"true\"] { color: #1F2937; background: transparent; }"
-                          u"QPushButton#simpanSekarang { color: white; background: #1F2937; }"_s);
+                          u"QPushButton[flat=\"true\"] { color: "_s
+                              + theme::css(theme::dark()) + u"; background: transparent; }"
+                          u"QPushButton#simpanSekarang { color: white; background: "_s
+                              + theme::css(theme::dark()) + u"; }"_s);
 
     auto *title = new QLabel(u"Perubahan belum disimpan"_s, dialog);
     QFont titleFont = title->font();

@@ -10,6 +10,8 @@
 // texts and the sizes. Colours default to the chart's own look; text takes the widget's font and
 // palette.
 
+#include "widget/theme.h"
+
 #include <QColor>
 #include <QList>
 #include <QPointF>
@@ -43,10 +45,10 @@ struct LineChartLook
     QString dateTitle = QStringLiteral("Tanggal");
     QString emptyText = QStringLiteral("Tidak ada data");
     std::function<QString(double)> valueText;   // value labels and the tooltip's amount
-    QColor line = QColor(0x14, 0xB8, 0xA6);
-    QColor dotRing = QColor(0x0E, 0xA5, 0xA4);
-    QColor grid = QColor(0xE5, 0xE7, 0xEB);
-    QColor tipBackground = QColor(0x1F, 0x29, 0x37);
+    QColor line = theme::chartLine();
+    QColor dotRing = theme::chartDotRing();
+    QColor grid = theme::hairline();
+    QColor tipBackground = theme::dark();
 };
 
 struct LineChartData

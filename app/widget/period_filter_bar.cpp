@@ -1,4 +1,5 @@
 #include "widget/period_filter_bar.h"
+#include "widget/theme.h"
 
 #include "widget/date_pill.h"
 #include "widget/flow_layout.h"
@@ -15,9 +16,12 @@ PeriodFilterBar::PeriodFilterBar(const QString &title, const QList<Preset> &pres
 {
     setObjectName(QStringLiteral("periodFilterBar"));
     setStyleSheet(QStringLiteral(
-        "#periodFilterBar { background: rgba(255,255,255,0.85); border-radius: 16px; }"
-        "QPushButton#rangeButton { background: #8E101A; color: white; border-radius: 12px; padding: 5px 14px; }"
-        "QPushButton#clearButton { background: transparent; border: 1px solid #8E101A; color: #8E101A;"
+        "#periodFilterBar { background: ") + theme::css(theme::frosted()) + QStringLiteral("; border-radius: 16px; }"
+        "QPushButton#rangeButton { background: ")
+            + theme::css(theme::accent()) + QStringLiteral("; color: white; border-radius: 12px; padding: 5px 14px; }"
+        "QPushButton#clearButton { background: transparent; border: 1px solid ")
+            + theme::css(theme::accent()) + QStringLiteral("; color: ")
+                + theme::css(theme::accent()) + QStringLiteral(";"
         " border-radius: 12px; padding: 5px 14px; }"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
@@ -25,7 +29,8 @@ PeriodFilterBar::PeriodFilterBar(const QString &title, const QList<Preset> &pres
 
     auto *top = new QHBoxLayout;
     auto *caption = new QLabel(title, this);
-    caption->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px; color: rgba(0,0,0,0.87);"));
+    caption->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px; color: ")
+        + theme::css(theme::text()) + QStringLiteral(";"));
     top->addWidget(caption);
     top->addStretch(1);
     _range = new QPushButton(appIcon(AppIcon::DateRange, Qt::white), QStringLiteral("Rentang Tanggal"), this);

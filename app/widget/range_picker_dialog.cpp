@@ -1,4 +1,5 @@
 #include "widget/range_picker_dialog.h"
+#include "widget/theme.h"
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
@@ -65,7 +66,7 @@ void RangePickerDialog::showRange()
     _calendar->setDateTextFormat(QDate(), QTextCharFormat());   // clears every day's format
     if (_range.start.isValid() && _range.end.isValid()) {
         QTextCharFormat inRange;
-        inRange.setBackground(QColor(0xFF, 0xE4, 0xE9));
+        inRange.setBackground(theme::selection());
         for (QDate d = _range.start; d <= _range.end && d.isValid(); d = d.addDays(1))
             _calendar->setDateTextFormat(d, inRange);
     }

@@ -1,4 +1,5 @@
 #include "widget/save_button.h"
+#include "widget/theme.h"
 
 #include "widget/spinner.h"
 
@@ -10,12 +11,13 @@ using namespace Qt::StringLiterals;
 QString saveButtonStyle()
 {
     return uR"(
-QPushButton { background-color: #1F2937; color: white; border: none; border-radius: 25px;
+QPushButton { background-color: %1; color: white; border: none; border-radius: 25px;
               min-height: 50px; padding: 0 24px; font-weight: 600; }
-QPushButton:hover { background-color: #2B3747; }
-QPushButton:pressed { background-color: #111827; }
-QPushButton:disabled { background-color: #4B5563; color: rgba(255,255,255,160); }
-)"_s;
+QPushButton:hover { background-color: %2; }
+QPushButton:pressed { background-color: %3; }
+QPushButton:disabled { background-color: %4; color: %5; }
+)"_s.arg(theme::css(theme::dark()), theme::css(theme::darkHover()), theme::css(theme::darkPressed()),
+         theme::css(theme::darkDisabled()), theme::css(theme::onDarkDisabled()));
 }
 
 SaveButton::SaveButton(QString label, AppIcon icon, QMargins padding, QWidget *parent)

@@ -1,4 +1,5 @@
 #include "widget/selection_bar.h"
+#include "widget/theme.h"
 
 #include "widget/icons.h"
 
@@ -10,11 +11,15 @@ SelectionBar::SelectionBar(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("selectionBar"));
     setStyleSheet(QStringLiteral(
-        "#selectionBar { background: white; border-top: 1px solid rgba(0,0,0,0.12); }"
-        "QPushButton[outlined=\"true\"] { background: transparent; border: 1px solid rgba(0,0,0,0.54);"
+        "#selectionBar { background: white; border-top: 1px solid ")
+            + theme::css(theme::divider()) + QStringLiteral("; }"
+        "QPushButton[outlined=\"true\"] { background: transparent; border: 1px solid ")
+            + theme::css(theme::hint()) + QStringLiteral(";"
         " border-radius: 12px; padding: 5px 12px; }"
-        "QPushButton#deleteSelected { background: #8E101A; color: white; border-radius: 12px; padding: 5px 14px; }"
-        "QPushButton#deleteSelected:disabled { background: rgba(142,16,26,0.38); }"));
+        "QPushButton#deleteSelected { background: ")
+            + theme::css(theme::accent()) + QStringLiteral("; color: white; border-radius: 12px; padding: 5px 14px; }"
+        "QPushButton#deleteSelected:disabled { background: ")
+            + theme::css(theme::accentDisabled()) + QStringLiteral("; }"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     _count = new QLabel(this);

@@ -1,4 +1,5 @@
 #include "widget/side_drawer.h"
+#include "widget/theme.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -16,7 +17,8 @@ SideDrawer::SideDrawer(QWidget *host, QWidget *content, int panelWidth)
     setFocusPolicy(Qt::StrongFocus);
     _panel->setObjectName(QStringLiteral("sideDrawerPanel"));
     _panel->setAttribute(Qt::WA_StyledBackground);
-    _panel->setStyleSheet(QStringLiteral("#sideDrawerPanel { background: #FFFFFF; border-top-right-radius: 16px;"
+    _panel->setStyleSheet(QStringLiteral("#sideDrawerPanel { background: ")
+        + theme::css(theme::panel()) + QStringLiteral("; border-top-right-radius: 16px;"
                                          " border-bottom-right-radius: 16px; }"));
     auto *layout = new QVBoxLayout(_panel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -79,7 +81,7 @@ void SideDrawer::_place()
 void SideDrawer::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, int(138 * _anim->currentValue().toReal())));
+    p.fillRect(rect(), theme::withAlpha(theme::scrim(), int(theme::scrim().alpha() * _anim->currentValue().toReal())));
 }
 
 void SideDrawer::mousePressEvent(QMouseEvent *event)

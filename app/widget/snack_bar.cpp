@@ -58,7 +58,7 @@ void SnackBar::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath box;
     box.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(box, QColor(0xFF322F35));
+    p.fillPath(box, theme::snackBar());
     p.setPen(Qt::white);
     p.setFont(theme::font(14));
     p.drawText(rect().adjusted(kPad, 0, -kPad, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, _text);

@@ -25,7 +25,82 @@ QColor surfaceVariant() { return QColor(0xFFF5DDDA); }
 QColor outline() { return QColor(0xFF857371); }
 QColor error() { return QColor(0xFFBA1A1A); }
 QColor pill() { return QColor(0, 0, 0, 222); }
-QColor saveButton() { return QColor(0xFF1F2937); }
+
+QColor text() { return QColor(0, 0, 0, 221); }
+QColor mutedText() { return QColor(0, 0, 0, 153); }
+QColor hint() { return QColor(0, 0, 0, 137); }
+QColor labelText() { return QColor(0, 0, 0, 178); }
+QColor subtleInk() { return QColor(0, 0, 0, 150); }
+QColor caption() { return QColor(0xFF6B7280); }
+QColor disabledText() { return QColor(0, 0, 0, 96); }
+QColor divider() { return QColor(0, 0, 0, 30); }
+QColor hairline() { return QColor(0xFFE5E7EB); }
+QColor hover() { return QColor(0, 0, 0, 20); }
+QColor hoverSoft() { return QColor(0, 0, 0, 15); }
+QColor shadow() { return QColor(0, 0, 0, 30); }
+QColor cardShadow() { return QColor(0, 0, 0, 60); }
+QColor scrim() { return QColor(0, 0, 0, 138); }
+QColor panel() { return QColor(0xFFFFFFFF); }
+QColor chipOutline() { return QColor(0, 0, 0, 40); }
+QColor faintOutline() { return QColor(0, 0, 0, 25); }
+QColor frosted() { return QColor(255, 255, 255, 216); }
+QColor veiledWhite() { return QColor(255, 255, 255, 245); }
+QColor paleWhite() { return QColor(255, 255, 255, 200); }
+QColor tableGlass() { return QColor(255, 255, 255, 153); }
+QColor accent() { return QColor(0xFF8E101A); }
+QColor accentDisabled() { return QColor(0x8E, 0x10, 0x1A, 96); }
+QColor authAccent() { return QColor(0xFF6B2B23); }
+QColor authAccentDisabled() { return QColor(0x6B, 0x2B, 0x23, 114); }
+QColor authOutline() { return QColor(0xFFD9D9D9); }
+QColor authInactive() { return QColor(0xFF777777); }
+QColor dark() { return QColor(0xFF1F2937); }
+QColor darkHover() { return QColor(0xFF2B3747); }
+QColor darkPressed() { return QColor(0xFF111827); }
+QColor darkDisabled() { return QColor(0xFF4B5563); }
+QColor onDarkDisabled() { return QColor(255, 255, 255, 160); }
+QColor snackBar() { return QColor(0xFF322F35); }
+QColor chipFill() { return QColor(0xFFFFF1F3); }
+QColor selection() { return QColor(0xFFFFE4E9); }
+QColor drawerTint() { return QColor(0xFFFFE4E1); }
+QColor tileHover() { return QColor(0xFFFFF5F4); }
+QColor signOut() { return QColor(0xFFD32F2F); }
+QColor success() { return QColor(0xFF2E7D32); }
+QColor danger() { return QColor(0xFFC62828); }
+QColor deleteIcon() { return QColor(0xFFDC2626); }
+QColor fieldOutline() { return QColor(0xFFD1D5DB); }
+QColor fieldFocus() { return QColor(0xFF2563EB); }
+QColor salesCard() { return QColor(0xFFECFDF5); }
+QColor salesCardOutline() { return QColor(0xFF34D399); }
+QColor costCard() { return QColor(0xFFFEF2F2); }
+QColor costCardOutline() { return QColor(0xFFF87171); }
+QColor softButton() { return QColor(0xFFFFE4E6); }
+QColor addButton() { return QColor(0xFFFCE7F3); }
+QColor recapFill() { return QColor(0xFFFFF5F6); }
+QColor recapDivider() { return QColor(0xFFF3C4CB); }
+QColor warningFill() { return QColor(255, 193, 7, 40); }
+QColor warningOutline() { return QColor(255, 160, 0, 114); }
+QColor chartLine() { return QColor(0xFF14B8A6); }
+QColor chartDotRing() { return QColor(0xFF0EA5A4); }
+QColor splashTop() { return QColor(0xFFFFEEEE); }
+QColor splashMark() { return QColor(0xFFC0392B); }
+QColor backgroundGlow() { return QColor(0xFFFFD1D1); }
+
+QColor seed() { return QColor(kSeed); }
+
+QColor withAlpha(QColor color, int alpha)
+{
+    color.setAlpha(alpha);
+    return color;
+}
+
+QString css(const QColor &color)
+{
+    if (color.alpha() == 255)
+        return color.name();
+    // Sheets read an alpha of 0 or 1 as a fraction, so those two are written as one.
+    const QString alpha = color.alpha() <= 1 ? QString::number(color.alphaF()) : QString::number(color.alpha());
+    return u"rgba(%1,%2,%3,%4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
+}
 
 TextScale textScaleFor(int logicalWidth, double platformFactor)
 {

@@ -23,9 +23,75 @@ QColor surface();
 QColor surfaceVariant();
 QColor outline();
 QColor error();
-// The dark pill of toasts and notices (black at 87 %) and the save button's colour.
+// The dark pill of toasts and notices (black at 87 %).
 QColor pill();
-QColor saveButton();
+
+// Roles of the pages and widgets, named by what they colour. Style sheets read "rgba(…, 0.87)" as
+// alpha 221, so the style-sheet roles keep the alpha the sheets had.
+QColor text();               // body text set by style sheets (black at 87 %)
+QColor mutedText();          // field labels and notes (black at 60 %)
+QColor hint();               // the caption of a pill, and pill and chip outlines (black at 54 %)
+QColor labelText();          // labels of the sign-in forms (black at 70 %)
+QColor subtleInk();          // drawer subtitles and the sign-in eye (black, alpha 150)
+QColor caption();            // grey captions of the sales input
+QColor disabledText();       // text of disabled title buttons (black at 38 %)
+QColor divider();            // hairlines between parts (black, alpha 30)
+QColor hairline();           // light grey borders and chart grid lines
+QColor hover();              // the veil under a hovered title button (black, alpha 20)
+QColor hoverSoft();          // the veil under a hovered report button (black at 6 %)
+QColor shadow();             // the shadow under drawer tiles (black, alpha 30)
+QColor cardShadow();         // the shadow under the sign-in card (black, alpha 60)
+QColor scrim();              // the veil behind an open drawer, at full strength (black, alpha 138)
+QColor panel();              // the drawer's panel and the end of its header gradient (white)
+QColor chipOutline();        // the outline of the drawer's location chip (black, alpha 40)
+QColor faintOutline();       // the outline of the drawer's account box (black, alpha 25)
+QColor frosted();            // translucent white bars and inactive tabs (white at 85 %)
+QColor veiledWhite();        // the sign-in card (white, alpha 245)
+QColor paleWhite();          // the account box of the drawer (white, alpha 200)
+QColor tableGlass();         // the box behind the report table (white at 60 %)
+QColor accent();             // the maroon of report actions, focus and the current sort
+QColor accentDisabled();     // the same, disabled (at 38 %)
+QColor authAccent();         // the brown of the sign-in pages' buttons, links and focus
+QColor authAccentDisabled(); // the same, disabled (at 45 %)
+QColor authOutline();        // field and tab outlines of the sign-in pages
+QColor authInactive();       // the text of an inactive sign-in tab
+QColor dark();               // dark buttons and chips: save, role badge, avatar
+QColor darkHover();          // the save button, hovered
+QColor darkPressed();        // the save button pressed; text of list pop-ups
+QColor darkDisabled();       // the save button, disabled
+QColor onDarkDisabled();     // the save button's text, disabled
+QColor snackBar();           // the box of a snack bar
+QColor chipFill();           // the date pill, and a preset chip under the mouse
+QColor selection();          // days in a picked range, ticked rows, a pressed preset chip
+QColor drawerTint();         // the tint of the drawer's header and its selected item
+QColor tileHover();          // a drawer tile under the mouse
+QColor signOut();            // the red of the drawer's sign-out
+QColor success();            // green: income groups and the verified shield
+QColor danger();             // red: expense groups
+QColor deleteIcon();         // the delete icon of an entry card
+QColor fieldOutline();       // outlines of the entry card's fields
+QColor fieldFocus();         // the outline of the focused entry-card field
+QColor salesCard();          // the fill of a sales entry card
+QColor salesCardOutline();
+QColor costCard();           // the fill of an expense entry card
+QColor costCardOutline();
+QColor softButton();         // the light buttons of the sales input
+QColor addButton();          // the add-entry button of the sales input
+QColor recapFill();          // the recap box of the sales input
+QColor recapDivider();       // the divider inside the recap
+QColor warningFill();        // the note on the reset-password page
+QColor warningOutline();
+QColor chartLine();          // the line of a line chart
+QColor chartDotRing();       // the ring of its dots
+QColor splashTop();          // the top of the splash screen's gradient
+QColor splashMark();         // the mark at the middle of the splash screen
+QColor backgroundGlow();     // the top of the app background's gradient
+
+QColor seed();               // the seed colour itself: the splash screen's glow and ring
+QColor withAlpha(QColor color, int alpha);
+
+// The colour as a style-sheet value ("#rrggbb", or "rgba(r,g,b,a)" with a in 0..255).
+QString css(const QColor &color);
 
 struct TextScale
 {

@@ -19,7 +19,7 @@ QToolButton *makeIconButton(AppIcon icon, const QString &tooltip, QWidget *paren
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(u"QToolButton { border: none; border-radius: 20px; padding: 8px; background: transparent; }"
-                     "QToolButton:hover { background: rgba(0,0,0,20); }"_s);
+                     "QToolButton:hover { background: "_s + theme::css(theme::hover()) + u"; }"_s);
     return b;
 }
 

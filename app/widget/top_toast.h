@@ -3,6 +3,7 @@
 // open it takes the mouse: the first click anywhere closes it (and only it).
 
 #include "widget/icons.h"
+#include "widget/theme.h"
 
 #include <QColor>
 #include <QPointer>
@@ -19,7 +20,7 @@ struct ToastOptions
 {
     std::optional<AppIcon> icon = AppIcon::CheckCircle;   // nullopt: the message alone
     std::chrono::milliseconds duration{1600};
-    QColor background = QColor(0, 0, 0, 222);              // black at 87 %
+    QColor background = theme::pill();              // black at 87 %
     QColor foreground = QColor(Qt::white);
     qreal alignY = -0.92;                                  // -1 top edge .. 1 bottom edge
     std::chrono::milliseconds transition{220};

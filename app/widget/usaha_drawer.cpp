@@ -1,4 +1,5 @@
 #include "widget/usaha_drawer.h"
+#include "widget/theme.h"
 
 #include "backend/backend.h"
 #include "widget/drawer_parts.h"
@@ -105,7 +106,7 @@ usahaDrawer::usahaDrawer(QString idUsaha, QString currentKey, ConfirmLeave confi
     add(u"mato"_s, AppIcon::Inventory, u"Update Income Per Mato"_s);
     auto *divider = new QFrame(body);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(u"color: rgba(0,0,0,30);"_s);
+    divider->setStyleSheet(u"color: "_s + theme::css(theme::divider()) + u";"_s);
     col->addSpacing(4);
     col->addWidget(divider);
     col->addSpacing(4);

@@ -1,4 +1,5 @@
 #include "widget/wide_table.h"
+#include "widget/theme.h"
 
 #include "widget/spinner.h"
 
@@ -25,8 +26,6 @@ constexpr int kCardInset = 4;
 constexpr int kRadius = 12;
 constexpr int kIconSize = 20;
 constexpr int kIconGap = 10;
-const QColor kAccent(0x8E, 0x10, 0x1A);
-const QColor kTickedFill(0xFF, 0xE4, 0xE9);
 
 QList<QRect> iconRects(const QRect &cell, int count)
 {
@@ -63,9 +62,9 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         p->setClipRect(option.rect);
-        p->fillPath(path, ticked ? kTickedFill : QColor(Qt::white));
+        p->fillPath(path, ticked ? theme::selection() : QColor(Qt::white));
         if (ticked)
-            p->strokePath(path, QPen(kAccent, 2));
+            p->strokePath(path, QPen(theme::accent(), 2));
 
         if (index.column() == 0) {
             const QVariant state = index.data(Qt::CheckStateRole);
@@ -73,7 +72,7 @@ public:
                 const QRectF box(cell.center().x() - 9, cell.center().y() - 9, 18, 18);
                 const bool on = state.toInt() == Qt::Checked;
                 p->setPen(QPen(Qt::black, 1.5));
-                p->setBrush(on ? kAccent : QColor(Qt::white));
+                p->setBrush(on ? theme::accent() : QColor(Qt::white));
                 p->drawRoundedRect(box, 4, 4);
                 if (on) {
                     p->setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -94,7 +93,7 @@ public:
             QFont f = option.font;
             f.setWeight(QFont::DemiBold);
             p->setFont(f);
-            p->setPen(QColor(0, 0, 0, 222));
+            p->setPen(theme::ink());
             const QRectF textRect = cell.adjusted(6, 0, -6, 0);
             const QString text = QFontMetrics(f).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
                                                             int(textRect.width()));
@@ -160,7 +159,7 @@ WideTable::WideTable(QList<qreal> baseWidths, QWidget *parent) : QWidget(parent)
     head->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(_view);
 
-    _spinner = new Spinner(32, kAccent, _view->viewport());
+    _spinner = new Spinner(32, theme::accent(), _view->viewport());
     _spinner->hide();
 
     _longPress = new QTimer(this);

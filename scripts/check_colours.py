@@ -12,7 +12,8 @@ usage: check_colours.py [ROOT]      (ROOT: the repository, default: this script'
 import os
 import re
 import sys
-import tempfile
+
+import tree_check
 
 THEME = ('app/widget/theme.h', 'app/widget/theme.cpp')
 # Files being rewritten elsewhere; each leaves this list when it uses the roles.
@@ -92,36 +93,8 @@ def self_test():
         ({'app/pages/s.cpp': 'p.setPen(QColor(qRgb(1, 2, 3)));\n'}, ['app/pages/s.cpp:1']),
         ({'app/widget/theme_preview.cpp': 'p.setPen(QColor(0xFF000000));\n'}, ['app/widget/theme_preview.cpp:1']),
     ]
-    failed = 0
-    for number, (tree, expected) in enumerate(cases, 1):
-        with tempfile.TemporaryDirectory() as root:
-            for rel, text in tree.items():
-                os.makedirs(os.path.dirname(os.path.join(root, rel)), exist_ok=True)
-                with open(os.path.join(root, rel), 'w') as fh:
-                    fh.write(text)
-            problems = check(root)
-        joined = '\n'.join(problems)
-        ok = (not problems) if not expected else (len(problems) == 1 and all(e in joined for e in expected))
-        if not ok:
-            failed += 1
-            print('case %d: expected %r, got:\n%s' % (number, expected or 'no problem', joined or '(none)'))
-    print('%d of %d cases passed' % (len(cases) - failed, len(cases)))
-    return 1 if failed else 0
-
-
-def main(argv):
-    if argv[1:] == ['--self-test']:
-        return self_test()
-    root = argv[1] if len(argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    problems = check(root)
-    for p in problems:
-        print(p)
-    if problems:
-        print('%d colour literal(s) outside the theme' % len(problems))
-        return 1
-    print('pages and widgets use the theme roles')
-    return 0
+    return tree_check.run_cases(cases, check, exactly_one=True)
 
 
 if __name__ == '__main__':
-    sys.exit(main(sys.argv))
+    sys.exit(tree_check.main(check, self_test, 'colour literal(s) outside the theme', 'pages and widgets use the theme roles'))

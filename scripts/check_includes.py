@@ -12,7 +12,8 @@ usage: check_includes.py [ROOT]      (ROOT: the repository, default: this script
 import os
 import re
 import sys
-import tempfile
+
+import tree_check
 
 LAYERS = ['shell', 'pages', 'widget', 'service', 'model', 'platform']
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -156,36 +157,8 @@ def self_test():
         ({'app/pages/p.cpp': '#include "pages/q.h"\n', 'app/pages/q.h': '#include "x.h"\n',
           'app/x.h': '#include "pages/p.h"\n', 'app/pages/p.h': ''}, ['cycle of 3 units']),
     ]
-    failed = 0
-    for number, (tree, expected) in enumerate(cases, 1):
-        with tempfile.TemporaryDirectory() as root:
-            for rel, text in tree.items():
-                os.makedirs(os.path.dirname(os.path.join(root, rel)), exist_ok=True)
-                with open(os.path.join(root, rel), 'w') as fh:
-                    fh.write(text)
-            problems = check(root)
-        joined = '\n'.join(problems)
-        ok = (not problems) if not expected else (problems and all(e in joined for e in expected))
-        if not ok:
-            failed += 1
-            print('case %d: expected %r, got:\n%s' % (number, expected or 'no problem', joined or '(none)'))
-    print('%d of %d cases passed' % (len(cases) - failed, len(cases)))
-    return 1 if failed else 0
-
-
-def main(argv):
-    if argv[1:] == ['--self-test']:
-        return self_test()
-    root = argv[1] if len(argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    problems = check(root)
-    for p in problems:
-        print(p)
-    if problems:
-        print('%d include problem(s)' % len(problems))
-        return 1
-    print('includes point one way, no cycles')
-    return 0
+    return tree_check.run_cases(cases, check)
 
 
 if __name__ == '__main__':
-    sys.exit(main(sys.argv))
+    sys.exit(tree_check.main(check, self_test, 'include problem(s)', 'includes point one way, no cycles'))

@@ -112,6 +112,35 @@ private slots:
         QCOMPARE(didSave, saved);
         QCOMPARE(didClean, cleaned);
     }
+
+    // Pages that leave only after a successful save: a failed save keeps the page.
+    void successOnly_data()
+    {
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("save succeeds: leaves") << true;
+        QTest::newRow("save fails: stays") << false;
+    }
+    void successOnly()
+    {
+        QFETCH(bool, succeeds);
+        QWidget page;
+        page.show();
+        int saves = 0;
+        bool plainSave = false;
+        LeaveCheck check;
+        check.isDirty = [] { return true; };
+        check.markClean = [] {};
+        check.save = [&]() -> QCoro::Task<> { plainSave = true; co_return; };
+        check.saveSucceeded = [&]() -> QCoro::Task<bool> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            ++saves;
+            co_return succeeds;
+        };
+        answerWhenShown(u"Simpan sekarang"_s);
+        QCOMPARE(QCoro::waitFor(confirmLeaveIfDirty(&page, check)), succeeds);
+        QCOMPARE(saves, 1);
+        QVERIFY(!plainSave);
+    }
 };
 
 QTEST_MAIN(LeaveCheckDialogTest)

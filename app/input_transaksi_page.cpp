@@ -112,27 +112,6 @@ QWidget *summaryPill(const QString &caption, AppIcon icon, QLabel *&amount, QWid
     return pill;
 }
 
-// Rows of `rows` that are exactly as the save took them (matched by uid first, then by content, so a
-// day reloaded from its local copy meanwhile counts too).
-bool sameContent(const EntryRow &a, const EntryRow &b)
-{
-    return a.amountText == b.amountText && a.kategori == b.kategori && a.subkategori == b.subkategori
-           && a.nama == b.nama;
-}
-
-void removeTaken(QList<EntryRow> &rows, const QList<EntryRow> &taken, const QString &prefix)
-{
-    for (const EntryRow &t : taken) {
-        auto it = std::find_if(rows.begin(), rows.end(),
-                               [&](const EntryRow &r) { return r.uid == t.uid && sameContent(r, t); });
-        if (it == rows.end())
-            it = std::find_if(rows.begin(), rows.end(), [&](const EntryRow &r) { return sameContent(r, t); });
-        if (it != rows.end())
-            rows.erase(it);
-    }
-    reindexRows(rows, prefix);
-}
-
 } // namespace
 
 InputTransaksiPage::InputTransaksiPage(QString idUsaha, Backend &db, QWidget *parent)
@@ -310,6 +289,10 @@ void InputTransaksiPage::_rebuildCards(RowKind kind)
     }
     for (const EntryRow &row : _rows.of(kind)) {
         auto *card = new EntryCard(kind, row, this);
+        if (_frozen.contains(row.uid)) {
+            card->setEnabled(false);
+            card->setToolTip(u"Sedang disimpan"_s);
+        }
         connect(card, &EntryCard::edited, this, [this, kind](const EntryRow &r) { _onRowEdited(kind, r); });
         connect(card, &EntryCard::deleteRequested, this, [this, kind](quint64 uid) { _deleteRow(kind, uid); });
         layout->addWidget(card);
@@ -340,6 +323,16 @@ void InputTransaksiPage::_renderRecap()
         delete item;
     }
     QWidget *box = _recapHeading->parentWidget();
+    if (_recapFailure) {
+        auto *failed = new QLabel(u"Rekap tersimpan gagal dimuat: "_s + *_recapFailure, box);
+        failed->setObjectName(u"recapFailed"_s);
+        failed->setTextFormat(Qt::PlainText);
+        failed->setWordWrap(true);
+        failed->setStyleSheet(u"color: "_s + theme::css(theme::danger()) + u";"_s);
+        _recapLines->addWidget(failed);
+        emit recapChanged();
+        return;
+    }
     if (_recap.groups.isEmpty()) {
         auto *empty = new QLabel(u"Belum ada data tersimpan untuk tanggal ini."_s, box);
         empty->setObjectName(u"recapEmpty"_s);
@@ -386,6 +379,8 @@ void InputTransaksiPage::addRow(RowKind kind)
 
 void InputTransaksiPage::_onRowEdited(RowKind kind, const EntryRow &row)
 {
+    if (_frozen.contains(row.uid))
+        return;   // its amounts are on their way to the backend as they were
     for (EntryRow &r : _rows.of(kind))
         if (r.uid == row.uid)
             r = row;
@@ -397,7 +392,7 @@ void InputTransaksiPage::_deleteRow(RowKind kind, quint64 uid)
 {
     auto &list = _rows.of(kind);
     const auto it = std::find_if(list.begin(), list.end(), [&](const EntryRow &r) { return r.uid == uid; });
-    if (it == list.end())
+    if (it == list.end() || _frozen.contains(uid))
         return;
     removeRow(_rows, kind, it->key);
     _rebuildCards(kind);
@@ -432,6 +427,7 @@ void InputTransaksiPage::_loadFromPrefs()
 {
     const std::optional<QString> stored = Preferences().getString(_generatePrefsKey());
     _rows = stored ? decodeLocalCopy(stored->toUtf8(), _uidSeed) : EntryRows{};
+    _freezePending();
     _rebuildCards(RowKind::Penjualan);
     _rebuildCards(RowKind::Beban);
     _updateTotals();
@@ -459,9 +455,14 @@ QCoro::Task<> InputTransaksiPage::fetchSavedForDate()
         if (!self || generation != _recapGeneration)
             co_return;   // closed, or overtaken by the load of another day
         _recap = foldSavedRecap(rows);
+        _recapFailure.reset();
         _renderRecap();
-    } catch (const std::exception &) {
-        // the recap stays as it was
+    } catch (const std::exception &e) {
+        if (!self || generation != _recapGeneration)
+            co_return;
+        // Never "nothing stored": that would invite typing the day again.
+        _recapFailure = QString::fromUtf8(e.what());
+        _renderRecap();
     }
 }
 
@@ -469,6 +470,7 @@ QCoro::Task<> InputTransaksiPage::showDate(QDate day)
 {
     _tanggal = day;
     _recap = SavedRecap{};   // never the last day's recap under this day's heading
+    _recapFailure.reset();
     ++_recapGeneration;
     _renderDate();
     _renderRecap();
@@ -484,7 +486,7 @@ QCoro::Task<bool> InputTransaksiPage::confirmLeaveIfDirty()
     check.isDirty = [this] { return _dirty; };
     check.hasMeaningfulDraft = [this] { return hasMeaningfulDraft(_rows); };
     check.markClean = [this] { _markClean(); };
-    check.save = [this] { return simpan(); };
+    check.saveSucceeded = [this] { return _saveForLeave(); };
     co_return co_await ::confirmLeaveIfDirty(this, std::move(check));
 }
 
@@ -515,94 +517,4 @@ QCoro::Task<> InputTransaksiPage::_goToLaporan()
 void InputTransaksiPage::_openDrawer()
 {
     _frame->openDrawer();
-}
-
-// --- save ----------------------------------------------------------------------------------------------
-
-QCoro::Task<> InputTransaksiPage::simpan()
-{
-    if (_saving)
-        co_return;
-    _saveToPrefs();
-    co_await _simpanKeSupabase();
-}
-
-void InputTransaksiPage::_removeSavedRows(const EntryRows &saved)
-{
-    removeTaken(_rows.penjualan, saved.penjualan, rowPrefix(RowKind::Penjualan));
-    removeTaken(_rows.beban, saved.beban, rowPrefix(RowKind::Beban));
-    _rebuildCards(RowKind::Penjualan);
-    _rebuildCards(RowKind::Beban);
-    _updateTotals();
-}
-
-QCoro::Task<> InputTransaksiPage::_simpanKeSupabase()
-{
-    QPointer self(this);
-    const auto user = _db.auth().currentUser();
-    if (!user) {
-        co_await untilClosed(showTopToast(this, u"Anda belum login"_s, AppIcon::Info));
-        co_return;
-    }
-
-    // What this save takes, kept apart from the page: rows typed and days chosen while it runs are
-    // neither wiped nor saved to the wrong day.
-    const EntryRows taken = _rows;
-    const QDate tanggal = _tanggal;
-    const QString key = _generatePrefsKey();
-    _saving = true;
-    const auto done = qScopeGuard([&] {
-        if (self)
-            self->_saving = false;
-    });
-
-    std::optional<QString> failure;
-    try {
-        const QList<GroupDelta> groups = buildGroupedDelta(taken);
-        if (groups.isEmpty()) {
-            co_await untilClosed(showTopToast(this, u"Tidak ada data untuk disimpan"_s, AppIcon::Info));
-            co_return;
-        }
-        const QJsonArray groupsJson = groupsToJson(groups);
-        // A save whose answer was lost is sent again under its first ID: the backend counts it once.
-        if (!_pendingSave || _pendingSave->prefsKey != key || _pendingSave->groups != groupsJson)
-            _pendingSave = PendingSave{key, groupsJson, QUuid::createUuid().toString(QUuid::WithoutBraces)};
-        const QString saveId = _pendingSave->id;
-
-        // Built before the await: g++ 12 miscompiles an initializer list inside a co_await operand.
-        QJsonObject args;
-        args.insert(u"p_id_usaha"_s, _idUsaha);
-        args.insert(u"p_tanggal"_s, isoDate(tanggal));
-        args.insert(u"p_created_at"_s, isoLocalDateTime());
-        args.insert(u"p_groups"_s, groupsJson);
-        args.insert(u"p_id_simpan"_s, saveId);
-        co_await _db.rpc(u"simpan_transaksi_harian"_s, args);
-        if (!self) {
-            Preferences().setString(key, QString::fromUtf8(encodeLocalCopy(EntryRows{})));
-            co_return;
-        }
-        if (_pendingSave && _pendingSave->id == saveId)
-            _pendingSave.reset();
-        const bool sameDay = _tanggal == tanggal;
-        if (sameDay)
-            _removeSavedRows(taken);
-        // The local copy of the saved day keeps only what was typed while the save ran.
-        Preferences().setString(key, QString::fromUtf8(encodeLocalCopy(sameDay ? _rows : EntryRows{})));
-        if (sameDay && _rows.isEmpty())
-            _markClean();
-
-        co_await untilClosed(showTopToast(this, u"Data berhasil disimpan (terakumulasi)"_s, AppIcon::CheckCircle));
-        if (!self)
-            co_return;
-        if (_tanggal == tanggal)
-            co_await fetchSavedForDate();
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!failure)
-        co_return;
-    qWarning().noquote() << u"❌ Error saat simpan: "_s + *failure + u"\n"_s;
-    if (self)
-        co_await untilClosed(showTopToast(self, u"Gagal menyimpan data: "_s + *failure, AppIcon::Warning,
-                                          std::chrono::milliseconds(2200)));
 }

@@ -2,10 +2,12 @@
 
 #include "backend/backend.h"
 #include "model/transaksi_entry.h"
+#include "model/transaksi_pending.h"
 
 #include <QDate>
 #include <QJsonArray>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -40,10 +42,12 @@ public:
     const SavedRecap &savedRecap() const { return _recap; }
     bool isDirty() const { return _dirty; }
     bool isSaving() const { return _saving; }
+    // Rows a running save, or a save whose outcome is not known yet, holds: shown, not editable.
+    const QSet<quint64> &frozenRows() const { return _frozen; }
 
-    // The save button: the day's local copy, then the accumulating save. A press while a save runs
-    // is ignored: each save adds its amounts to the stored totals.
-    QCoro::Task<> simpan();
+    // The save button: the day's local copy, then the accumulating save; true when it stored. A
+    // press while a save runs only says so: each save adds its amounts to the stored totals.
+    QCoro::Task<bool> simpan();
     // True when the page may be left (or its day changed); asks about unsaved input.
     QCoro::Task<bool> confirmLeaveIfDirty();
     // Shows another day: its local copy, then its recap.
@@ -55,17 +59,12 @@ public:
 signals:
     void dirtyChanged(bool dirty);
     void recapChanged();
+    void saveFinished(bool stored);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct PendingSave {
-        QString prefsKey;
-        QJsonArray groups;
-        QString id;
-    };
-
     QWidget *_buildHeader();
     QWidget *_buildSection(RowKind kind);
     void _arrangeHeader(int width);
@@ -80,8 +79,13 @@ private:
     void _loadFromPrefs();
     void _saveToPrefs();
     QString _generatePrefsKey() const;
-    void _removeSavedRows(const EntryRows &saved);
-    QCoro::Task<> _simpanKeSupabase();
+    void _freezePending();
+    void _unfreeze();
+    void _dropSavedRows(const QString &key, const QDate &tanggal, const EntryRows &saved);
+    QCoro::Task<bool> _saveForLeave();
+    QCoro::Task<> _resolvePending(QString key, QDate tanggal);
+    QCoro::Task<> _send(QDate tanggal, QJsonArray groups, QString saveId);
+    QCoro::Task<bool> _simpanKeSupabase();
     QCoro::Task<> _pickDate();
     QCoro::Task<> _goToLaporan();
     void _openDrawer();
@@ -96,7 +100,8 @@ private:
     bool _dirty = false;
     bool _saving = false;
     quint64 _recapGeneration = 0;
-    std::optional<PendingSave> _pendingSave;   // a failed save whose outcome the backend may know
+    std::optional<QString> _recapFailure;   // the recap of the day shown could not be read
+    QSet<quint64> _frozen;
 
     QWidget *_header = nullptr;
     QGridLayout *_dateRow = nullptr;

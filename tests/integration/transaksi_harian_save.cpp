@@ -3,6 +3,7 @@
 // leaves of the page.
 
 #include "input_transaksi_page.h"
+#include "widget/leave_check_dialog.h"
 #include "transaksi_entry_card.h"
 #include "widget/top_toast.h"
 
@@ -15,7 +16,9 @@
 
 #include "pg.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -93,11 +96,13 @@ QByteArray readMessage(QTcpSocket &socket)
 }
 
 // Forwards HTTP to the server, one request per connection and a thread per connection, and loses
-// the answers of the first `drops` saves after the server has applied them.
+// the first `drops` saves: their answers after the server has applied them, or with `beforeServer`
+// the requests themselves, so the server never sees them.
 class LosingProxy final : public QTcpServer
 {
 public:
-    LosingProxy(QString upstream, int drops) : _upstream(QUrl(upstream)), _drops(drops)
+    LosingProxy(QString upstream, int drops, bool beforeServer = false)
+        : _upstream(QUrl(upstream)), _drops(drops), _beforeServer(beforeServer)
     {
         listen(QHostAddress::LocalHost, 0);
     }
@@ -127,6 +132,15 @@ private:
         const QByteArray request = readMessage(client);
         if (request.isEmpty())
             return;
+        if (_beforeServer && request.contains("/rpc/simpan_transaksi_harian")) {
+            const QMutexLocker lock(&_mutex);
+            if (_drops > 0) {
+                --_drops;
+                _saveIds << saveIdOf(request);
+                client.abort();   // the server never hears of it
+                return;
+            }
+        }
         QTcpSocket upstream;
         upstream.connectToHost(_upstream.host(), quint16(_upstream.port()));
         if (!upstream.waitForConnected(5000))
@@ -135,10 +149,9 @@ private:
         upstream.waitForBytesWritten(5000);
         const QByteArray response = readMessage(upstream);
         if (request.contains("/rpc/simpan_transaksi_harian")) {
-            const QJsonObject body = QJsonDocument::fromJson(request.mid(request.indexOf("\r\n\r\n") + 4)).object();
             const QMutexLocker lock(&_mutex);
-            _saveIds << body.value(u"p_id_simpan"_s).toString();
-            if (_drops > 0) {
+            _saveIds << saveIdOf(request);
+            if (_drops > 0 && !_beforeServer) {
                 --_drops;
                 client.abort();   // applied, but the answer never arrives
                 return;
@@ -151,8 +164,15 @@ private:
             client.waitForDisconnected(1000);
     }
 
+    static QString saveIdOf(const QByteArray &request)
+    {
+        const QJsonObject body = QJsonDocument::fromJson(request.mid(request.indexOf("\r\n\r\n") + 4)).object();
+        return body.value(u"p_id_simpan"_s).toString();
+    }
+
     const QUrl _upstream;
     int _drops;
+    const bool _beforeServer;
     mutable QMutex _mutex;
     QStringList _saveIds;
     std::vector<std::thread> _threads;
@@ -298,6 +318,23 @@ class TransaksiHarianSaveTest : public QObject
         if (!nama.isEmpty())
             QTest::keyClicks(card->namaField(), nama);
         QTest::keyClicks(card->amountField(), digits);
+    }
+
+    // Answers the leave check's dialog once it shows.
+    static void answerLeaveCheck(const QString &button)
+    {
+        auto *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, button] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String(kLeaveCheckDialogName) && w->isVisible())
+                    for (auto *b : w->findChildren<QPushButton *>())
+                        if (b->text() == button) {
+                            poll->deleteLater();
+                            QTest::mouseClick(b, Qt::LeftButton);
+                            return;
+                        }
+        });
+        poll->start(10);
     }
 
 private slots:
@@ -524,6 +561,97 @@ private slots:
         QCOMPARE(day(isoDate(tanggal)), QStringList{u"penjualan|Cash||=4001 x1"_s});
         QCOMPARE(proxy.saveIds().size(), 3);
         QVERIFY(proxy.saveIds()[2] != ids[0]);
+    }
+
+    // A save whose answer never came is held, with its rows frozen, until it is settled: then it counts
+    // exactly once, whether it had reached the server or not, also after the day was reopened.
+    void unknownOutcomeCountsOnce_data()
+    {
+        QTest::addColumn<bool>("beforeServer");
+        QTest::newRow("applied, answer lost") << false;
+        QTest::newRow("never reached the server") << true;
+    }
+    void unknownOutcomeCountsOnce()
+    {
+        REQUIRE_AUTH();
+        QFETCH(bool, beforeServer);
+        const QDate tanggal(2025, 3, beforeServer ? 11 : 10);
+        // Three: the network layer itself sends a request again when its connection drops unanswered.
+        LosingProxy proxy(_server.url, 3, beforeServer);
+        auto db = signedInClient(u"http://127.0.0.1:"_s + QString::number(proxy.serverPort()));
+        {
+            auto page = openPage(*db, tanggal);
+            type(*page, RowKind::Penjualan, u"Cash"_s, u"4000"_s);
+            QVERIFY(!awaitTask(page->simpan()));
+            QCOMPARE(page->frozenRows().size(), 1);
+            EntryCard *card = lastCard(*page, RowKind::Penjualan);
+            QVERIFY(card && !card->isEnabled());
+            QTest::keyClicks(card->amountField(), u"0"_s);   // no edit reaches a held row
+            QCOMPARE(page->rows().penjualan[0].amountText, u"4.000"_s);
+        }
+        // Reopened from its local copy: the save is still held.
+        auto page = openPage(*db, tanggal);
+        QCOMPARE(page->rows().penjualan.size(), 1);
+        QCOMPARE(page->frozenRows().size(), 1);
+        type(*page, RowKind::Penjualan, u"Debit"_s, u"500"_s);
+        QVERIFY(awaitTask(page->simpan()));
+        QVERIFY(page->rows().isEmpty());
+        QVERIFY(page->frozenRows().isEmpty());
+        QCOMPARE(day(isoDate(tanggal)), (QStringList{u"penjualan|Cash||=4000 x1"_s, u"penjualan|Debit||=500 x1"_s}));
+        // The held save went again under its own ID, the new row under a new one.
+        const QStringList ids = proxy.saveIds();
+        QVERIFY(ids.size() >= 3);
+        QCOMPARE(ids.count(ids[0]), ids.size() - 1);
+        QVERIFY(ids.last() != ids[0]);
+        QVERIFY(!Preferences().getString(pendingSaveKey(_idUsaha, tanggal)));
+
+        // The same amount typed again on purpose is a save of its own.
+        type(*page, RowKind::Penjualan, u"Cash"_s, u"4000"_s);
+        QVERIFY(awaitTask(page->simpan()));
+        QCOMPARE(day(isoDate(tanggal)), (QStringList{u"penjualan|Cash||=8000 x1"_s, u"penjualan|Debit||=500 x1"_s}));
+    }
+
+    // "Simpan sekarang" while a save runs waits for it, saves what was typed since, and lets the page go
+    // only when all of it stored; a plain "Simpan" meanwhile only says a save is running.
+    void saveNowWaitsForTheRunningSave_data()
+    {
+        QTest::addColumn<int>("drops");
+        QTest::newRow("the running save stores") << 0;
+        QTest::newRow("its answer is lost") << 3;
+    }
+    void saveNowWaitsForTheRunningSave()
+    {
+        REQUIRE_AUTH();
+        QFETCH(int, drops);
+        const QDate tanggal(2025, 3, 12 + drops);
+        LosingProxy proxy(_server.url, drops);
+        auto db = signedInClient(u"http://127.0.0.1:"_s + QString::number(proxy.serverPort()));
+        auto page = openPage(*db, tanggal);
+        ToastRecorder toasts(page.get());
+        type(*page, RowKind::Penjualan, u"Cash"_s, u"7000"_s);
+        auto running = page->simpan();
+        QVERIFY(page->isSaving());
+        EntryCard *held = lastCard(*page, RowKind::Penjualan);
+        QVERIFY(held && !held->isEnabled());   // a typo fixed mid-save is not stored on top of it
+        type(*page, RowKind::Penjualan, u"Debit"_s, u"9000"_s);
+        QVERIFY(!awaitTask(page->simpan()));
+        answerLeaveCheck(u"Simpan sekarang"_s);
+        const bool leaves = awaitTask(page->confirmLeaveIfDirty());
+        QCOMPARE(awaitTask(std::move(running)), drops == 0);
+        QVERIFY(toasts.messages.contains(u"Penyimpanan sebelumnya masih berjalan, tunggu sebentar"_s));
+        QCOMPARE(leaves, drops == 0);
+        quint64 seed = 0;
+        const EntryRows copy = decodeLocalCopy(Preferences().getString(prefsKey(_idUsaha, tanggal))->toUtf8(), seed);
+        if (drops == 0) {
+            QCOMPARE(day(isoDate(tanggal)), (QStringList{u"penjualan|Cash||=7000 x1"_s, u"penjualan|Debit||=9000 x1"_s}));
+            QVERIFY(page->rows().isEmpty());
+            QVERIFY(copy.isEmpty());
+        } else {
+            QCOMPARE(day(isoDate(tanggal)), QStringList{u"penjualan|Cash||=7000 x1"_s});
+            QCOMPARE(page->rows().penjualan.size(), 2);   // both kept on the page and in the copy
+            QCOMPARE(copy.penjualan.size(), 2);
+            QVERIFY(page->isDirty());
+        }
     }
 
     void runningSaveKeepsItsDayAndLaterRows()

@@ -199,7 +199,9 @@ private slots:
         QVERIFY(_page->rows().beban.isEmpty());
         QVERIFY(!_page->isDirty());
         QVERIFY(_page->findChild<QPushButton *>(u"datePill"_s)->property("fullText").toString() == u"03 Februari 2025");
-        QVERIFY(_page->findChild<QLabel *>(u"recapEmpty"_s));
+        // The backend is out of reach: the recap says it could not be read, never that nothing is stored.
+        QVERIFY(!_page->findChild<QLabel *>(u"recapEmpty"_s));
+        QVERIFY(_page->findChild<QLabel *>(u"recapFailed"_s));
     }
 
     void saveWithoutSignInSendsNothing()

@@ -1,9 +1,13 @@
 #include "shell/lorenta_app.h"
 
 #include "shell/routes.h"
+#include "widget/side_drawer.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -42,7 +46,21 @@ LorentaApp::LorentaApp(Options options) : _options(std::move(options))
     _nav->setDestinations(lorentaDestinations());
 
     _window->installEventFilter(this);
+    // Escape and the mouse's back button do what a page's back arrow does, below the first page.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), _window.get());
+    connect(escape, &QShortcut::activated, this, [this] { _back(); });
     _applyTextScale();
+}
+
+void LorentaApp::_back()
+{
+    for (SideDrawer *drawer : _window->findChildren<SideDrawer *>())
+        if (drawer->isVisible()) {
+            drawer->close();   // an open drawer closes first, as a tap beside it does
+            return;
+        }
+    if (_nav->canPop())
+        _nav->maybePop();
 }
 
 LorentaApp::~LorentaApp()
@@ -107,6 +125,12 @@ bool LorentaApp::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _window.get() && event->type() == QEvent::Resize)
         _applyTextScale();
+    // A press no page took reaches the window.
+    if (watched == _window.get() && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton) {
+        _back();
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -56,6 +56,7 @@ protected:
 
 private:
     void _applyTextScale();
+    void _back();
 
     Options _options;
     std::unique_ptr<QWidget> _window;

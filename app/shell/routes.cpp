@@ -16,6 +16,8 @@
 #include "pages/auth_page.h"
 #include "pages/reset_password_page.h"
 #include "backend/backend.h"
+#include "widget/navigator.h"
+#include "widget/title_bar.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -25,11 +27,20 @@ using namespace Qt::StringLiterals;
 
 MessagePage::MessagePage(const QString &text, QWidget *parent) : QWidget(parent), _text(text)
 {
+    // A page opened without what it needs: it says so, and its back arrow leads back.
+    auto *bar = new TitleBar(QString(), this);
+    bar->setBackVisible(true);
+    connect(bar, &TitleBar::backRequested, this, [this] {
+        if (Navigator *nav = Navigator::of(this))
+            nav->maybePop();
+    });
     auto *label = new QLabel(text, this);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(label);
+    layout->addWidget(bar);
+    layout->addWidget(label, 1);
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <qcoro/qcorotask.h>
 
@@ -238,6 +239,51 @@ private slots:
         QCoro::waitFor(nav().maybePop());
         QCOMPARE(asked, 2);
         QCOMPARE(nav().current(), a);
+    }
+
+    // Escape and the mouse's back button do what the back arrow does; the first page stays.
+    void backKeys_data()
+    {
+        QTest::addColumn<bool>("mouse");
+        QTest::newRow("Escape") << false;
+        QTest::newRow("mouse back button") << true;
+    }
+    void backKeys()
+    {
+        QFETCH(bool, mouse);
+        _app->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_app->window()));
+        auto *a = new QWidget;
+        nav().push(a);
+        QWidget *b = push(u"/input-laba"_s);   // no date: the fallback page
+        QVERIFY(qobject_cast<MessagePage *>(b));
+        const auto back = [&] {
+            if (mouse)
+                QTest::mouseClick(_app->window(), Qt::BackButton, {}, QPoint(5, 5));
+            else
+                QTest::keyClick(_app->window(), Qt::Key_Escape);
+        };
+        back();
+        QTRY_COMPARE(nav().current(), a);
+        back();   // nothing below: the application does not quit
+        QTest::qWait(50);
+        QCOMPARE(nav().current(), a);
+    }
+
+    // A page opened without what it needs has a way back.
+    void fallbackPageLeadsBack()
+    {
+        auto *a = new QWidget;
+        nav().push(a);
+        QWidget *b = push(u"/dashboard"_s);
+        QVERIFY(qobject_cast<MessagePage *>(b));
+        QToolButton *arrow = nullptr;
+        for (QToolButton *t : b->findChildren<QToolButton *>())
+            if (t->isVisibleTo(b))
+                arrow = t;
+        QVERIFY(arrow);
+        arrow->click();
+        QTRY_COMPARE(nav().current(), a);
     }
 
     void splashGivesWayToSignIn()

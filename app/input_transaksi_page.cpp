@@ -350,6 +350,7 @@ void InputTransaksiPage::_renderRecap()
     for (const SavedGroup &g : std::as_const(_recap.groups)) {
         const bool sales = g.jenis == QLatin1String(kJenisPenjualan);
         auto *left = new QLabel((sales ? u"⊕  "_s : u"⊖  "_s) + savedGroupLabel(g), box);
+        left->setTextFormat(Qt::PlainText);   // a typed name is text, never markup
         left->setWordWrap(true);
         const bool negate = !sales && g.jumlah < 0 && g.jumlah != std::numeric_limits<qint64>::min();
         const qint64 shown = negate ? -g.jumlah : g.jumlah;

@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -688,6 +689,23 @@ private slots:
         QVERIFY(page->isDirty());
         QVERIFY(page->savedRecap().groups.isEmpty());
         QVERIFY(decodeLocalCopy(Preferences().getString(prefsKey(_idUsaha, saved))->toUtf8(), seed).isEmpty());
+    }
+
+    // A name typed into "Isi nama lainnya" shows as the text it is.
+    void typedNamesShowAsText()
+    {
+        const QString tanggal = u"2025-03-20"_s;
+        sql("insert into public.transaksi_harian (id_usaha, tanggal, jenis_transaksi, kategori, custom_label, jumlah,"
+            " created_at) values ($1, $2, 'penjualan', 'Lainnya', '<b>Bazar</b> <img src=x>', 5000, '2025-01-01 08:00')",
+            {_idUsaha.toUtf8(), tanggal.toUtf8()});
+        auto db = tokenClient();
+        auto page = openPage(*db, QDate::fromString(tanggal, Qt::ISODate));
+        QLabel *shown = nullptr;
+        for (QLabel *l : page->findChildren<QLabel *>())
+            if (l->text().contains(u"<b>Bazar</b>"_s))
+                shown = l;
+        QVERIFY(shown);
+        QCOMPARE(shown->textFormat(), Qt::PlainText);
     }
 
     void lateRecapNeverFillsAnotherDay()

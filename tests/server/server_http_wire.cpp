@@ -162,10 +162,14 @@ private slots:
         QVERIFY2(refused.startsWith("HTTP/1.1 413"), refused.constData());
         QVERIFY(big.state() == QAbstractSocket::UnconnectedState || big.waitForDisconnected(3000));
 
+        // Answered, so the server has taken all three.
         QTcpSocket held[3];
-        for (QTcpSocket &s : held)
+        for (QTcpSocket &s : held) {
             QVERIFY(open(s));
-        QTest::qWait(300);   // all three taken by the server
+            s.write("GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n");
+            pending.clear();
+            QVERIFY(readAnswer(s, pending).startsWith("HTTP/1.1 404"));
+        }
         QTcpSocket extra;
         QVERIFY(open(extra));
         pending.clear();

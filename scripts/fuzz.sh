@@ -19,7 +19,7 @@ for t in $targets; do
   mkdir -p "$corpus"
   [ -d "$here/server/fuzz/corpus/$name" ] && cp -n "$here/server/fuzz/corpus/$name"/* "$corpus"/ 2>/dev/null || true
   echo "fuzzing $name for ${seconds}s"
-  (cd "$build" && "$build/server/fuzz/$t" -max_total_time="$seconds" -max_len=4096 -print_final_stats=0 "$corpus" \
+  (cd "$build" && "$build/server/fuzz/$t" -max_total_time="$seconds" -max_len=65536 -print_final_stats=0 "$corpus" \
      >"$build/$t.log" 2>&1) || { tail -40 "$build/$t.log" >&2; echo "fuzz target $t failed" >&2; exit 1; }
 done
 echo "fuzzing passed"

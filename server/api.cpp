@@ -6,15 +6,44 @@
 
 namespace lorenta {
 
+namespace {
+
+// Auth pages a mailed link opens in a browser, which sends no key; the gateway leaves them open.
+bool isOpenAuthPath(const QString &path)
+{
+    static const QStringList open{u"/auth/v1/verify"_qs, u"/auth/v1/callback"_qs, u"/auth/v1/authorize"_qs};
+    return open.contains(path);
+}
+
+} // namespace
+
 Api::Api(const ServerConfig &config, PgPool &pool)
-    : _rest(std::make_unique<RestService>(config, pool)), _auth(std::make_unique<AuthService>(config, pool))
+    : _secret(config.jwtSecret), _rest(std::make_unique<RestService>(config, pool)), _auth(std::make_unique<AuthService>(config, pool))
 {
 }
 
 Api::~Api() = default;
 
+std::optional<HttpResponse> Api::refusedKey(const HttpRequest &request) const
+{
+    if (isOpenAuthPath(request.path))
+        return std::nullopt;
+    const QByteArray key = request.header("apikey").trimmed();
+    if (key.isEmpty())
+        return HttpResponse::json(401, R"({"message":"No API key found in request","hint":"No `apikey` request header or url param was found."})");
+    if (!_keys.verify(key, _secret).ok())
+        return HttpResponse::json(401, R"({"message":"Invalid API key","hint":"Double check your Supabase `anon` or `service_role` API key."})");
+    return std::nullopt;
+}
+
 HttpResponse Api::handle(const HttpRequest &request) const
 {
+    // A client that leaves stops its query: nobody would read the answer.
+    const PgCancelOnHangUp watch(request.clientDescriptor);
+    const bool served = request.path.startsWith(u"/rest/v1") || request.path.startsWith(u"/auth/v1/");
+    if (served)
+        if (std::optional<HttpResponse> refusal = refusedKey(request))
+            return *refusal;
     static const QString rest = QStringLiteral("/rest/v1/");
     if (request.path.startsWith(rest))
         return _rest->handle(request, request.path.mid(rest.size()));

@@ -1,6 +1,7 @@
 #pragma once
 // Routes a request to the REST or auth service by its path prefix.
 #include "http_types.h"
+#include "jwt.h"
 #include "server_config.h"
 
 #include <memory>
@@ -21,6 +22,11 @@ public:
     HttpResponse handle(const HttpRequest &request) const;   // thread-safe
 
 private:
+    // The hosted gateway's key check: nullopt lets the request through.
+    std::optional<HttpResponse> refusedKey(const HttpRequest &request) const;
+
+    const QByteArray _secret;
+    mutable JwtCache _keys;
     std::unique_ptr<RestService> _rest;
     std::unique_ptr<AuthService> _auth;
 };

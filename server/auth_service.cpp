@@ -59,30 +59,6 @@ QJsonObject parseBody(const QByteArray &body)
     return doc.object();
 }
 
-QString nulIn(const QJsonValue &v, const QString &path)
-{
-    if (v.isString())
-        return v.toString().contains(QChar(0)) ? path : QString();
-    if (v.isArray()) {
-        const QJsonArray a = v.toArray();
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            if (QString p = nulIn(a.at(i), path + u'[' + QString::number(i) + u']'); !p.isEmpty())
-                return p;
-        }
-    }
-    if (v.isObject()) {
-        const QJsonObject o = v.toObject();
-        for (auto it = o.begin(); it != o.end(); ++it) {
-            const QString p = path.isEmpty() ? it.key() : path + u'.' + it.key();
-            if (it.key().contains(QChar(0)))
-                return path.isEmpty() ? u"a field name"_qs : path;
-            if (QString found = nulIn(it.value(), p); !found.isEmpty())
-                return found;
-        }
-    }
-    return {};
-}
-
 QJsonObject parseObject(const QByteArray &text)
 {
     return QJsonDocument::fromJson(text).object();
@@ -159,11 +135,6 @@ std::optional<AuthFailure> checkPasswordStrength(const QString &password)
     return AuthFailure{422, u"weak_password"_qs,
                        u"Password should be at least "_qs + QString::number(kMinPasswordLength) + u" characters."_qs,
                        QJsonObject{{u"weak_password"_qs, QJsonObject{{u"reasons"_qs, QJsonArray{u"length"_qs}}}}}};
-}
-
-QString fieldWithNul(const QJsonObject &body)
-{
-    return nulIn(body, {});
 }
 
 bool plausibleEmail(const QString &email)

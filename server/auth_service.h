@@ -3,6 +3,7 @@
 // recovery over the auth schema, answered as the hosted auth service does.
 #include "attempt_limiter.h"
 #include "http_types.h"
+#include "json_nul.h"
 #include "server_config.h"
 
 #include <QJsonObject>
@@ -60,9 +61,6 @@ HttpResponse authErrorResponse(const AuthFailure &failure, bool versioned);
 std::optional<AuthFailure> checkPasswordStrength(const QString &password);
 // bcrypt reads no more than 72 bytes; a longer password would be cut without a word.
 inline constexpr qsizetype kMaxPasswordBytes = 72;
-// Where in a request body U+0000 appears ("password", "data.nama"), or empty when nowhere.
-// Such text would be cut at that character on its way to the database.
-QString fieldWithNul(const QJsonObject &body);
 bool plausibleEmail(const QString &email);
 // base64url(SHA-256(verifier)) without padding, compared with the stored challenge.
 bool pkceVerifierMatches(const QString &method, const QString &challenge, const QString &verifier);

@@ -2,10 +2,13 @@
 
 #include <QUrl>
 #include <algorithm>
+#include <optional>
 
 namespace lorenta {
 
 namespace {
+
+constexpr qsizetype kLongestMethodAndVersion = 64;
 
 HttpReadError fail(int status, const char *message)
 {
@@ -120,6 +123,10 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
     for (qsizetype i = 0; i < head.size(); ++i)
         if (head[i] == '\n' && (i == 0 || head[i - 1] != '\r'))
             return fail(400, "bare LF in the request head");
+    // A request line longer than any target allowed is refused before the rest of it arrives.
+    const qsizetype lineEnd = head.indexOf("\r\n");
+    if ((lineEnd < 0 ? head.size() : lineEnd) > limits.maxTargetBytes + kLongestMethodAndVersion)
+        return fail(414, "request target too long");
     if (headEnd < 0 ? bytes.size() - start > limits.maxHeaderBytes : headEnd - start > limits.maxHeaderBytes)
         return fail(431, "request header fields too large");
     if (headEnd < 0)
@@ -148,15 +155,20 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
     HttpParsed parsed;
     HttpRequest &r = parsed.request;
     r.method = parts[0];
+    if (parts[1].size() > limits.maxTargetBytes)
+        return fail(414, "request target too long");
     if (!parts[1].startsWith('/'))
         return fail(400, "the request target must be a path");
     const QUrl url = QUrl::fromEncoded(parts[1], QUrl::TolerantMode);
     if (!url.isValid())
         return fail(400, "malformed request target");
     r.path = url.path(QUrl::FullyDecoded);
+    // Text with U+0000 would end at that character on its way to the database.
+    if (r.path.contains(QChar(0)))
+        return fail(400, "U+0000 in the request path");
     r.rawQuery = url.query(QUrl::FullyEncoded).toUtf8();
 
-    QList<QByteArray> lengths;
+    std::optional<QByteArray> lengthHeader;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArrayView line = lines[i];
         const qsizetype colon = line.indexOf(':');
@@ -167,8 +179,11 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
         if (hasControl(value))
             return fail(400, "control character in a header");
         const QByteArray key = line.first(colon).toByteArray().toLower();
+        // One length only, even a repeated equal one: a peer that takes the other is told apart.
+        if (key == "content-length" && lengthHeader)
+            return fail(400, "more than one Content-Length");
         if (key == "content-length")
-            lengths << value.toByteArray();
+            lengthHeader = value.toByteArray();
         auto it = r.headers.find(key);
         if (it == r.headers.end())
             r.headers.insert(key, value.toByteArray());
@@ -180,28 +195,19 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
     parsed.keepAlive = http10 ? connection.contains("keep-alive") : !connection.contains("close");
 
     const bool chunked = r.headers.contains("transfer-encoding");
-    if (chunked && !lengths.isEmpty())
+    if (chunked && lengthHeader)
         return fail(400, "both Content-Length and Transfer-Encoding");
     if (chunked && (http10 || listOf(r.header("transfer-encoding")) != QList<QByteArray>{"chunked"}))
         return fail(http10 ? 400 : 501, "only chunked transfer coding is understood");
 
     qsizetype length = 0;
-    if (!lengths.isEmpty()) {
-        QByteArray first;
-        for (const QByteArray &header : std::as_const(lengths)) {
-            for (const QByteArray &item : header.split(',')) {
-                const QByteArray v = trimmed(item).toByteArray();
-                if (v.isEmpty() || v.size() > 18 || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                    return fail(400, "bad Content-Length");
-                if (first.isEmpty())
-                    first = v;
-                else if (v.toLongLong() != first.toLongLong())
-                    return fail(400, "two different Content-Length values");
-            }
-        }
-        if (first.toLongLong() > limits.maxBodyBytes)
+    if (lengthHeader) {
+        const QByteArray &v = *lengthHeader;
+        if (v.isEmpty() || v.size() > 18 || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return fail(400, "bad Content-Length");
+        if (v.toLongLong() > limits.maxBodyBytes)
             return fail(413, "request body too large");
-        length = qsizetype(first.toLongLong());
+        length = qsizetype(v.toLongLong());
     }
 
     bool expectContinue = false;

@@ -12,6 +12,7 @@ struct HttpLimits
 {
     qsizetype maxHeaderBytes = 64 * 1024;           // request line and headers
     qsizetype maxBodyBytes = 32 * 1024 * 1024;
+    qsizetype maxTargetBytes = 16 * 1024;           // path and query; longer is 414
 };
 
 struct HttpParsed

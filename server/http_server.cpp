@@ -2,10 +2,15 @@
 
 #include "http_reader.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -38,7 +43,8 @@ bool isRealtimeUpgrade(const HttpRequest &r)
 class HttpConnection final : public QObject
 {
 public:
-    HttpConnection(qintptr descriptor, HttpServer &server, QObject *home) : QObject(home), _server(server)
+    HttpConnection(qintptr descriptor, HttpServer &server, QObject *home)
+        : QObject(home), _server(server), _limits(server._settings.request)
     {
         _socket = new QTcpSocket(this);
         if (!_socket->setSocketDescriptor(descriptor)) {
@@ -50,6 +56,21 @@ public:
         connect(_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
         // The first request is only looked at, so a WebSocket handshake can be handed on unread.
         _socket->startTransaction();
+        // Counted from the last answer, not the last byte: a request trickled in slowly ends too.
+        _idle.setSingleShot(true);
+        _idle.setInterval(server._settings.idleTimeoutMs);
+        connect(&_idle, &QTimer::timeout, this, &HttpConnection::close);
+        _idle.start();
+    }
+
+    ~HttpConnection() override { --_server._open; }
+
+    // Between requests (this runs on the connection's thread): the connection ends once its
+    // answers are written.
+    void close()
+    {
+        if (_socket)
+            _socket->disconnectFromHost();
     }
 
 private:
@@ -107,12 +128,15 @@ private:
             _buffer.remove(0, p.consumed);
             p.request.peer = _socket->peerAddress().toString();
             _continued = false;
+            p.request.clientDescriptor = int(_socket->socketDescriptor());
             HttpResponse response = answer(p.request);
-            if (!p.keepAlive)
+            const bool last = !p.keepAlive || _server._stopping;
+            if (last)
                 response.setHeader("Connection", "close");
             _socket->write(serializeResponse(response, p.request.method == "HEAD"));
             _socket->flush();
-            if (!p.keepAlive) {
+            _idle.start();
+            if (last) {
                 _socket->disconnectFromHost();
                 return;
             }
@@ -150,14 +174,15 @@ private:
 
     HttpServer &_server;
     const HttpLimits _limits;
+    QTimer _idle;
     QTcpSocket *_socket = nullptr;
     QByteArray _buffer;
     bool _first = true;
     bool _continued = false;
 };
 
-HttpServer::HttpServer(Handler handler, int threads, QObject *parent)
-    : QObject(parent), _handler(std::move(handler)),
+HttpServer::HttpServer(Handler handler, int threads, HttpServerSettings settings, QObject *parent)
+    : QObject(parent), _handler(std::move(handler)), _settings(settings),
       _listener(std::make_unique<Acceptor>([this](qintptr d) { deal(d); })),
       _webSockets(new QWebSocketServer(QStringLiteral("lorenta-server"), QWebSocketServer::NonSecureMode, this))
 {
@@ -194,24 +219,49 @@ quint16 HttpServer::listenOn(const QHostAddress &address, quint16 port)
     return _listener->listen(address, port) ? _listener->serverPort() : 0;
 }
 
-void HttpServer::shutdown()
+void HttpServer::shutdown(std::chrono::milliseconds grace, const std::function<void()> &cancelRunning)
 {
-    _stopping = true;
+    if (_stopping.exchange(true))
+        return;
     _listener->close();
+    // Idle connections close now; busy ones once the request they answer is done.
+    for (QObject *home : _homes)
+        QMetaObject::invokeMethod(home, [home] {
+            for (HttpConnection *c : home->findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly))
+                c->close();
+        }, Qt::QueuedConnection);
+    if (!waitForConnections(grace) && cancelRunning) {
+        cancelRunning();   // their answers (errors now) are still sent
+        waitForConnections(std::chrono::seconds(2));
+    }
     for (auto &thread : _threads) {
         thread->quit();
         thread->wait();
     }
 }
 
+bool HttpServer::waitForConnections(std::chrono::milliseconds bound) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (_open > 0 && clock.elapsed() < bound.count())
+        QThread::msleep(10);
+    return _open <= 0;
+}
+
 void HttpServer::deal(qintptr descriptor)
 {
-    if (_stopping || _homes.empty()) {
-        QTcpSocket refused;
-        refused.setSocketDescriptor(descriptor);
-        refused.abort();
+    if (_stopping || _homes.empty() || _open >= _settings.maxConnections) {
+        // Answered, not just dropped, so a client can tell a full server from a broken one.
+        static const char busy[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+                                   "Content-Length: 34\r\nConnection: close\r\n\r\n{\"message\":\"too many connections\"}";
+        if (!_stopping)
+            (void)::send(int(descriptor), busy, sizeof busy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::shutdown(int(descriptor), SHUT_WR);
+        ::close(int(descriptor));
         return;
     }
+    ++_open;
     QObject *home = _homes[_next++ % _homes.size()];
     QMetaObject::invokeMethod(home, [this, descriptor, home] { new HttpConnection(descriptor, *this, home); },
                               Qt::QueuedConnection);

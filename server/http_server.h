@@ -1,12 +1,14 @@
 #pragma once
 // The listener: the accepting thread deals connections out to connection threads, which read
 // HTTP/1.1 themselves and answer inline; realtime WebSocket upgrades go back to the server's thread.
+#include "http_reader.h"
 #include "http_types.h"
 
 #include <QHostAddress>
 #include <QObject>
 #include <QUrl>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +24,13 @@ namespace lorenta {
 
 inline constexpr char kRealtimePath[] = "/realtime/v1/websocket";
 
+struct HttpServerSettings
+{
+    HttpLimits request;
+    int idleTimeoutMs = 60'000;   // a connection without a request this long is closed
+    int maxConnections = 512;     // open connections; further ones are answered 503 and closed
+};
+
 // The answer to refuse a WebSocket upgrade with, or nothing to let it go ahead.
 using UpgradeCheck = std::function<std::optional<HttpResponse>(const QUrl &target, const QString &peer)>;
 
@@ -36,7 +45,7 @@ public:
     using WebSocketHandler = std::function<void(QWebSocket *, QUrl)>;
 
     // `threads` connection threads, each answering one request at a time.
-    HttpServer(Handler handler, int threads, QObject *parent = nullptr);
+    HttpServer(Handler handler, int threads, HttpServerSettings settings = {}, QObject *parent = nullptr);
     ~HttpServer() override;
 
     void setWebSocketHandler(WebSocketHandler handler);
@@ -44,15 +53,22 @@ public:
     // Set it before listenOn.
     void setUpgradeCheck(UpgradeCheck check);
     quint16 listenOn(const QHostAddress &address, quint16 port);   // 0 on failure
-    // Stops accepting connections and waits for requests in flight.
-    void shutdown();
+    // Stops accepting connections, closes idle ones, and lets requests in flight finish and send
+    // their answers for up to `grace`; then `cancelRunning` is called and they get a little longer.
+    // Requests not yet started are answered 503.
+    void shutdown(std::chrono::milliseconds grace = std::chrono::seconds(10),
+                  const std::function<void()> &cancelRunning = {});
 
 private:
     void deal(qintptr descriptor);
     void upgrade(QTcpSocket *socket);   // on this thread, with the handshake still unread
     void acceptWebSockets();
 
+    bool waitForConnections(std::chrono::milliseconds bound) const;   // true when none is left
+
     Handler _handler;
+    const HttpServerSettings _settings;
+    std::atomic_int _open = 0;           // connections dealt out and not yet gone
     WebSocketHandler _webSocketHandler;
     UpgradeCheck _upgradeCheck;
     std::unique_ptr<QTcpServer> _listener;

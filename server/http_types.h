@@ -16,6 +16,7 @@ struct HttpRequest
     QHash<QByteArray, QByteArray> headers;      // names lower-cased; repeated headers joined by ", "
     QByteArray body;
     QString peer;                               // the client's IP address
+    int clientDescriptor = -1;                  // its socket, watched for a hang-up while answering
 
     QByteArray header(const QByteArray &lowerName) const { return headers.value(lowerName); }
 };

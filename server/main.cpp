@@ -50,7 +50,11 @@ int main(int argc, char *argv[])
     }
 
     Api api(config, pool);
-    HttpServer server([&api](const HttpRequest &r) { return api.handle(r); }, workers);
+    HttpServerSettings http;
+    http.request.maxBodyBytes = config.maxBodyBytes;
+    http.idleTimeoutMs = config.idleTimeout * 1000;
+    http.maxConnections = config.maxConnections;
+    HttpServer server([&api](const HttpRequest &r) { return api.handle(r); }, workers, http);
 
     // ---- Realtime: WebSocket upgrades on /realtime/v1/websocket are handed to this callback. ----
     RealtimeHub realtime(config.db.toUtf8(), [secret = config.jwtSecret](const QString &token, QString *error) {
@@ -88,6 +92,7 @@ int main(int argc, char *argv[])
     out.flush();
 
     const int rc = app.exec();
-    server.shutdown();
+    // Answers in flight are finished and sent; queries still running after the grace are cancelled.
+    server.shutdown(std::chrono::seconds(config.shutdownGrace), [&pool] { pool.cancelRunning(); });
     return rc;
 }

@@ -2,9 +2,22 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+
 namespace lorenta {
 
 namespace {
+// The descriptor whose hang-up cancels this thread's statement; -1 for none.
+thread_local int t_hangUpDescriptor = -1;
+
+// Nothing of the request reached the server in a form it could commit: a new session may retry it.
+struct PgNotSent : PgException
+{
+    using PgException::PgException;
+};
+
 PgError errorOf(const PGresult *r, PGconn *c)
 {
     PgError e;
@@ -64,12 +77,70 @@ PgConnection::PgConnection(const QByteArray &conninfo)
         throw PgException(std::move(e));
     }
     PQsetClientEncoding(_c, "UTF8");
+    renewCancel();
 }
 
 PgConnection::~PgConnection()
 {
+    if (_cancel)
+        PQfreeCancel(_cancel);
     if (_c)
         PQfinish(_c);
+}
+
+void PgConnection::renewCancel()
+{
+    std::lock_guard lock(_cancelMutex);
+    if (_cancel)
+        PQfreeCancel(_cancel);
+    _cancel = PQgetCancel(_c);
+}
+
+void PgConnection::cancel()
+{
+    std::lock_guard lock(_cancelMutex);
+    char error[256];
+    if (_cancel)
+        PQcancel(_cancel, error, sizeof error);
+}
+
+bool PgConnection::peerClosed() const
+{
+    if (!_c || PQsocket(_c) < 0)
+        return true;
+    pollfd p{PQsocket(_c), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+// Waits for the next result like PQgetResult would, but also watches the client of this thread's
+// request: once it hangs up, the statement is cancelled instead of running on for nobody.
+void PgConnection::awaitResult()
+{
+    const int client = t_hangUpDescriptor;
+    if (client < 0)
+        return;
+    bool cancelled = false;
+    while (PQisBusy(_c)) {
+        pollfd fds[2] = {{PQsocket(_c), POLLIN, 0}, {client, POLLRDHUP, 0}};
+        if (::poll(fds, cancelled ? 1 : 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (!cancelled && (fds[1].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))) {
+            cancel();
+            cancelled = true;
+        }
+        if (fds[0].revents && PQconsumeInput(_c) == 0)
+            return;   // PQgetResult reports the broken connection
+    }
+}
+
+PgCancelOnHangUp::PgCancelOnHangUp(int descriptor) : _previous(std::exchange(t_hangUpDescriptor, descriptor)) {}
+
+PgCancelOnHangUp::~PgCancelOnHangUp()
+{
+    t_hangUpDescriptor = _previous;
 }
 
 PgResult PgConnection::exec(const QByteArray &sql, const PgParams &params)
@@ -109,6 +180,12 @@ std::vector<PgResult> PgConnection::pipeline(const std::vector<PgStatement> &sta
 {
     try {
         return pipelineOnce(statements);
+    } catch (const PgNotSent &broken) {
+        // The session was gone before the request could run: once more on a new one.
+        reset();
+        if (PQstatus(_c) != CONNECTION_OK)
+            throw PgException(broken.error);
+        return pipelineOnce(statements);
     } catch (const PgException &e) {
         // A table changed under a prepared plan ("cached plan must not change result type").
         if (e.error.sqlstate != "0A000" || _prepared.isEmpty() || !healthy())
@@ -124,6 +201,11 @@ std::vector<PgResult> PgConnection::pipelineOnce(const std::vector<PgStatement> 
         forgetPrepared();
     if (PQenterPipelineMode(_c) != 1)
         throw PgException(errorOf(nullptr, _c));
+    auto lost = [this] {
+        PgError e = errorOf(nullptr, _c);
+        e.sqlstate = "08006";
+        return e;
+    };
 
     // What was sent, in order: a Prepare (statement -1, with the text and name) or a statement.
     struct Sent
@@ -157,13 +239,14 @@ std::vector<PgResult> PgConnection::pipelineOnce(const std::vector<PgStatement> 
         }
         sent.push_back(Sent{i, {}, {}});
     }
-    ok = ok && PQpipelineSync(_c) == 1;
+    // Only a lost connection fails a send. Before the Sync no commit can have been complete, so
+    // nothing ran for good; a failed Sync may follow a commit that went through: its outcome is unknown.
     if (!ok) {
-        // Only a lost connection fails a send; the pool drops this one.
-        PgError e = errorOf(nullptr, _c);
-        e.sqlstate = "08006";
-        throw PgException(std::move(e));
+        PQexitPipelineMode(_c);
+        throw PgNotSent(lost());
     }
+    if (PQpipelineSync(_c) != 1)
+        throw PgException(lost());
 
     std::vector<PgResult> results;
     results.reserve(statements.size());
@@ -171,6 +254,7 @@ std::vector<PgResult> PgConnection::pipelineOnce(const std::vector<PgStatement> 
         results.emplace_back(nullptr);
     std::optional<PgError> error;
     for (const Sent &s : sent) {
+        awaitResult();
         PGresult *r = PQgetResult(_c);
         if (!r) {
             PgError e = errorOf(nullptr, _c);
@@ -192,6 +276,7 @@ std::vector<PgResult> PgConnection::pipelineOnce(const std::vector<PgStatement> 
         while ((r = PQgetResult(_c)))   // the end of this command's answers
             PQclear(r);
     }
+    awaitResult();
     PGresult *sync = PQgetResult(_c);
     const bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
     if (sync)
@@ -235,6 +320,9 @@ void PgConnection::reset()
 {
     _prepared.clear();   // a new session holds none
     PQreset(_c);
+    if (PQstatus(_c) == CONNECTION_OK)
+        PQsetClientEncoding(_c, "UTF8");
+    renewCancel();
 }
 
 PgPool::PgPool(QByteArray conninfo, int size) : _conninfo(std::move(conninfo)), _free(size) {}
@@ -249,29 +337,49 @@ PgPool::Lease PgPool::acquire()
         auto c = std::move(_idle.back());
         _idle.pop_back();
         lock.unlock();
-        if (!c->healthy()) {
+        // A session the server ended while it lay idle (a restart) is found before any request is
+        // sent on it, and replaced.
+        if (!c->healthy() || c->peerClosed()) {
             c->reset();
             if (!c->healthy()) {
                 giveBack(nullptr);
                 throw PgException(PgError{"08006", QStringLiteral("database connection lost"), {}, {}});
             }
         }
-        return Lease(*this, std::move(c));
+        return lend(std::move(c));
     }
     --_free;
     lock.unlock();
+    std::unique_ptr<PgConnection> fresh;
     try {
-        return Lease(*this, std::make_unique<PgConnection>(_conninfo));
+        fresh = std::make_unique<PgConnection>(_conninfo);
     } catch (...) {
         giveBack(nullptr);
         throw;
     }
+    return lend(std::move(fresh));
+}
+
+PgPool::Lease PgPool::lend(std::unique_ptr<PgConnection> c)
+{
+    std::lock_guard lock(_mutex);
+    _lent.push_back(c.get());
+    return Lease(*this, std::move(c));
+}
+
+void PgPool::cancelRunning()
+{
+    std::lock_guard lock(_mutex);
+    for (PgConnection *c : _lent)
+        c->cancel();
 }
 
 void PgPool::giveBack(std::unique_ptr<PgConnection> c)
 {
     {
         std::lock_guard lock(_mutex);
+        if (c)
+            _lent.erase(std::remove(_lent.begin(), _lent.end(), c.get()), _lent.end());
         if (c && c->healthy())
             _idle.push_back(std::move(c));
         else

@@ -12,6 +12,7 @@
 
 struct pg_conn;
 struct pg_result;
+struct pg_cancel;
 
 namespace lorenta {
 
@@ -75,7 +76,11 @@ public:
     // statement whose plan went stale (0A000) makes it forget its statements and try once more.
     std::vector<PgResult> pipeline(const std::vector<PgStatement> &statements);
     bool healthy() const;
+    // Idle, yet the server has spoken or hung up: it ended this session (a restart, a terminate).
+    bool peerClosed() const;
     void reset();
+    // Asks the server to cancel the statement running on this connection; any thread may call it.
+    void cancel();
     qsizetype preparedCount() const { return _prepared.size(); }
 
     static constexpr qsizetype kMaxPrepared = 256;
@@ -84,10 +89,28 @@ private:
     std::vector<PgResult> pipelineOnce(const std::vector<PgStatement> &statements);
     void forgetPrepared();
     void leaveIdle();
+    void awaitResult();
+    void renewCancel();
 
     pg_conn *_c = nullptr;
+    std::mutex _cancelMutex;
+    pg_cancel *_cancel = nullptr;
     QHash<QByteArray, QByteArray> _prepared;   // statement text -> its name on this connection
     quint64 _nextName = 0;
+};
+
+// While it lives, a hang-up on `descriptor` (the client of this thread's request) cancels the
+// statement this thread waits for: nobody is left to read its answer.
+class PgCancelOnHangUp final
+{
+public:
+    explicit PgCancelOnHangUp(int descriptor);
+    PgCancelOnHangUp(const PgCancelOnHangUp &) = delete;
+    PgCancelOnHangUp &operator=(const PgCancelOnHangUp &) = delete;
+    ~PgCancelOnHangUp();
+
+private:
+    int _previous;
 };
 
 // A fixed number of connections; acquire() blocks while all are lent out.
@@ -116,14 +139,18 @@ public:
 
     Lease acquire();   // throws PgException when no connection can be made
     const QByteArray &conninfo() const { return _conninfo; }
+    // Cancels the statements of every connection lent out (at shutdown, after the grace period).
+    void cancelRunning();
 
 private:
     void giveBack(std::unique_ptr<PgConnection> c);
+    Lease lend(std::unique_ptr<PgConnection> c);
 
     const QByteArray _conninfo;
     std::mutex _mutex;
     std::condition_variable _available;
     std::vector<std::unique_ptr<PgConnection>> _idle;
+    std::vector<PgConnection *> _lent;
     int _free;   // connections that may still be opened or are idle
 };
 

@@ -55,6 +55,30 @@ std::shared_ptr<const TableInfo> Catalog::table(PgConnection &c, const QString &
     return info;
 }
 
+std::optional<QString> Catalog::castType(PgConnection &c, const QString &cast)
+{
+    {
+        std::lock_guard lock(_mutex);
+        if (auto it = _castTypes.find(cast); it != _castTypes.end())
+            return it.value();
+    }
+    QString type;
+    try {
+        const PgResult r = c.exec("select quote_ident(n.nspname) || '.' || quote_ident(t.typname) "
+                                  "from pg_type t join pg_namespace n on n.oid = t.typnamespace "
+                                  "where t.oid = to_regtype($1)",
+                                  {cast.toUtf8()});
+        if (r.rows() == 0)
+            return std::nullopt;
+        type = r.text(0, 0);
+    } catch (const PgException &) {
+        return std::nullopt;   // not even the shape of a type name
+    }
+    std::lock_guard lock(_mutex);
+    _castTypes.insert(cast, type);
+    return type;
+}
+
 std::shared_ptr<const std::vector<FunctionInfo>> Catalog::functions(PgConnection &c, const QString &name,
                                                                     bool refresh)
 {

@@ -59,6 +59,9 @@ public:
     // The overloads of a function; none found is looked up again next time, as with `refresh`.
     std::shared_ptr<const std::vector<FunctionInfo>> functions(PgConnection &c, const QString &name,
                                                                bool refresh = false);
+    // The type a select cast names, as a quoted qualified name ("pg_catalog"."int4"); nullopt when
+    // the text names no type. Only what comes from here is written into SQL after "::".
+    std::optional<QString> castType(PgConnection &c, const QString &cast);
     // `name` is a table's, or "rpc/<function>".
     void forget(const QString &name);
     const QString &schema() const { return _schema; }
@@ -68,6 +71,7 @@ private:
     std::mutex _mutex;
     QHash<QString, std::shared_ptr<const TableInfo>> _tables;
     QHash<QString, std::shared_ptr<const std::vector<FunctionInfo>>> _functions;
+    QHash<QString, QString> _castTypes;
 };
 
 } // namespace lorenta

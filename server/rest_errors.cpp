@@ -36,7 +36,7 @@ int httpStatusForSqlState(const QByteArray &s, bool anonymous)
         return 405;
     if (s.startsWith("08") || s.startsWith("53") || s == "57P01")
         return 503;
-    if (s.startsWith("XX") || s.startsWith("58"))
+    if (s.startsWith("XX") || s.startsWith("58") || s == "57014")
         return 500;
     return 400;
 }

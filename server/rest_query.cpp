@@ -263,8 +263,16 @@ std::variant<Filter, QueryError> parseFilter(const QString &column, const QStrin
     return f;
 }
 
-std::variant<Condition, QueryError> parseLogic(Condition::Kind kind, bool negate, const QString &text)
+namespace {
+
+// Deeper trees are refused: each level is a frame on the stack of the thread that answers.
+constexpr int kMaxLogicDepth = 32;
+
+std::variant<Condition, QueryError> parseLogicAt(Condition::Kind kind, bool negate, const QString &text, int depth)
 {
+    if (depth > kMaxLogicDepth)
+        return parseError(u"logic tree"_qs, text.left(64), u"more than "_qs + QString::number(kMaxLogicDepth)
+                                                                 + u" nested and( ) or or( )"_qs);
     if (!text.startsWith(u'(') || !text.endsWith(u')') || text.size() < 3)
         return parseError(u"logic tree"_qs, text, u"expecting \"(\" ... \")\""_qs);
     const auto parts = splitTopLevel(QStringView(text).sliced(1, text.size() - 2));
@@ -282,8 +290,8 @@ std::variant<Condition, QueryError> parseLogic(Condition::Kind kind, bool negate
         }
         if (part.startsWith(u"and(") || part.startsWith(u"or(")) {
             const bool isAnd = part.startsWith(u"and(");
-            auto child = parseLogic(isAnd ? Condition::Kind::And : Condition::Kind::Or, childNegate,
-                                    part.mid(isAnd ? 3 : 2));
+            auto child = parseLogicAt(isAnd ? Condition::Kind::And : Condition::Kind::Or, childNegate,
+                                      part.mid(isAnd ? 3 : 2), depth + 1);
             if (auto *e = std::get_if<QueryError>(&child))
                 return *e;
             node.children.push_back(std::get<Condition>(std::move(child)));
@@ -312,6 +320,13 @@ std::variant<Condition, QueryError> parseLogic(Condition::Kind kind, bool negate
         node.children.push_back(std::move(leaf));
     }
     return node;
+}
+
+} // namespace
+
+std::variant<Condition, QueryError> parseLogic(Condition::Kind kind, bool negate, const QString &text)
+{
+    return parseLogicAt(kind, negate, text, 1);
 }
 
 std::variant<std::vector<OrderTerm>, QueryError> parseOrder(const QString &text)
@@ -361,6 +376,10 @@ std::variant<ParsedQuery, QueryError> parseQuery(const QueryParams &params, bool
 {
     ParsedQuery q;
     for (const auto &[key, value] : params) {
+        // The database would see the text only up to that character: a filter would match a prefix.
+        if (key.contains(QChar(0)) || value.contains(QChar(0)))
+            return QueryError{u"PGRST100"_qs, u"\"failed to parse "_qs + QString(key).replace(QChar(0), u"\\u0000"_qs) + u"\""_qs,
+                              u"U+0000 is not allowed in the query string"_qs};
         if (key == u"select") {
             auto s = parseSelect(value);
             if (auto *e = std::get_if<QueryError>(&s))

@@ -1,5 +1,6 @@
 #include "rest_service.h"
 
+#include "json_nul.h"
 #include "jwt.h"
 #include "pg.h"
 #include "rest_errors.h"
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <limits>
 
 namespace lorenta {
 
@@ -38,6 +40,11 @@ RestFailure fromQueryError(const QueryError &e)
 RestFailure invalidBody(const QString &message = u"Empty or invalid json"_qs)
 {
     return failure(400, u"PGRST102"_qs, message);
+}
+
+RestFailure nulInBody(const QString &field)
+{
+    return failure(400, u"PGRST102"_qs, u"U+0000 is not allowed in JSON text"_qs, u"found in "_qs + field);
 }
 
 struct Preferences
@@ -93,6 +100,15 @@ std::optional<std::pair<qint64, std::optional<qint64>>> parseRange(const QByteAr
     if (!ok || to < from)
         return std::nullopt;
     return std::pair{from, std::optional<qint64>(to)};
+}
+
+// Ranges reach the largest 64-bit number; their sums stop there instead of wrapping round.
+qint64 saturatingAdd(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
 }
 
 bool wantsSingle(const HttpRequest &r)
@@ -161,14 +177,17 @@ void applyPreferences(HttpResponse &r, const Preferences &p)
 
 // Its own statement ahead of the request's: folded into the same statement, the role would come
 // too late for row-level security, which is applied when the statement is planned.
-PgStatement setupStatement(const RequestIdentity &id, const HttpRequest &request)
+// The statement time-out is set before the request's statement starts, so it bounds that one.
+PgStatement setupStatement(const RequestIdentity &id, const HttpRequest &request, int timeoutMs)
 {
     return PgStatement{
         "select set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
         "set_config('request.jwt.claims', $2, true), set_config('request.jwt.claim.sub', $3, true), "
-        "set_config('request.method', $4, true), set_config('request.path', $5, true)",
+        "set_config('request.method', $4, true), set_config('request.path', $5, true), "
+        "set_config('statement_timeout', $6, true)",
         {id.role.toUtf8(), QJsonDocument(id.claims).toJson(QJsonDocument::Compact),
-         id.claims.value(u"sub").toString().toUtf8(), request.method, request.path.toUtf8()}};
+         id.claims.value(u"sub").toString().toUtf8(), request.method, request.path.toUtf8(),
+         QByteArray::number(timeoutMs)}};
 }
 
 QString tableNotFound(const QString &schema, const QString &name)
@@ -189,6 +208,9 @@ std::variant<WriteBody, RestFailure> parseWriteBody(const QByteArray &body, bool
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || doc.isNull())
         return invalidBody();
+    if (const QString field = fieldWithNul(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()));
+        !field.isEmpty())
+        return nulInBody(field);
     if (doc.isObject())
         return WriteBody{QJsonArray{doc.object()}, '[' + body + ']'};
     if (!allowArray)
@@ -232,15 +254,35 @@ std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &reque
                                        + jwtStatusMessage(v.status).toUtf8() + '"'));
         return f;
     }
+    // A token that never expires would be good for ever once it leaked.
+    if (!v.claims.value(u"exp").isDouble()) {
+        RestFailure f = failure(401, u"PGRST301"_qs, u"JWT has no exp claim"_qs);
+        f.headers.append(qMakePair(QByteArray("WWW-Authenticate"),
+                                   QByteArray(R"(Bearer error="invalid_token", error_description="JWT has no exp claim")")));
+        return f;
+    }
     RequestIdentity id;
     id.claims = v.claims;
     const QJsonValue role = v.claims.value(u"role");
     id.role = role.isString() && !role.toString().isEmpty() ? role.toString() : u"anon"_qs;
+    // Requests run as one of the API roles only, whatever else a signed token names.
+    static const QStringList apiRoles{u"anon"_qs, u"authenticated"_qs, u"service_role"_qs};
+    if (!apiRoles.contains(id.role))
+        return failure(403, u"42501"_qs, u"permission denied to set role \""_qs + id.role + u"\""_qs);
     id.claims.insert(u"role"_qs, id.role);
     return id;
 }
 
 RestService::RestService(const ServerConfig &config, PgPool &pool) : _config(config), _pool(pool) {}
+
+int RestService::statementTimeout(const QString &role) const
+{
+    if (role == u"anon")
+        return _config.anonStatementTimeoutMs;
+    if (role == u"authenticated")
+        return _config.authenticatedStatementTimeoutMs;
+    return 0;
+}
 
 HttpResponse RestService::handle(const HttpRequest &request, const QString &path)
 {
@@ -281,6 +323,17 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
     PgPool::Lease conn = _pool.acquire();
     PgConnection &c = *conn;
 
+    // Casts are checked against the catalogue; only the type it names is written into SQL.
+    CastTypes casts;
+    for (const SelectField &f : q.select) {
+        if (f.cast.isEmpty() || casts.contains(f.cast))
+            continue;
+        const auto type = _catalog.castType(c, f.cast);
+        if (!type)
+            return restErrorResponse(unknownCast(f.cast));
+        casts.insert(f.cast, *type);
+    }
+
     // ---------------------------------------------------------------- functions
     if (isRpc) {
         const QString name = path.mid(4);
@@ -297,6 +350,8 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
             if (error.error != QJsonParseError::NoError || !doc.isObject())
                 return restErrorResponse(invalidBody());
             args = doc.object();
+            if (const QString field = fieldWithNul(args); !field.isEmpty())
+                return restErrorResponse(nulInBody(field));
         }
         const QStringList given = reading ? textArgs.keys() : args.keys();
         auto candidates = _catalog.functions(c, name);
@@ -337,7 +392,8 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         const FunctionInfo &fn = *matches.front();
         SqlParams params;
         QStringList callArgs;
-        const QString body = reading || given.isEmpty() ? QString() : params.add(QJsonDocument(args).toJson(QJsonDocument::Compact));
+        // The body's own text, as for writes: numbers keep every digit.
+        const QString body = reading || given.isEmpty() ? QString() : params.add(request.body);
         for (const FunctionArg &a : fn.args) {
             if (!given.contains(a.name))
                 continue;
@@ -359,7 +415,7 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         }
         const QString call = quoteIdent(fn.schema) + u'.' + quoteIdent(fn.name) + u'(' + callArgs.join(u", "_qs) + u')';
         const bool readOnly = reading || fn.volatility != 'v';
-        const PgStatement setup = setupStatement(id, request);
+        const PgStatement setup = setupStatement(id, request, statementTimeout(id.role));
         if (fn.returnsVoid) {
             PgTransaction tx(c, readOnly, setup, {(u"select "_qs + call).toUtf8(), params.values}, true);
             return HttpResponse::empty(204);
@@ -408,17 +464,19 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
             std::optional<qint64> hi;
             if (range->second)
                 hi = *range->second;
-            if (limit)
-                hi = hi ? std::min(*hi, offset + *limit - 1) : offset + *limit - 1;
+            if (limit) {
+                const qint64 last = saturatingAdd(offset, *limit - 1);
+                hi = hi ? std::min(*hi, last) : last;
+            }
             offset = lo;
-            limit = hi ? std::max<qint64>(0, *hi - lo + 1) : std::optional<qint64>();
+            limit = hi ? std::max<qint64>(0, saturatingAdd(*hi - lo, 1)) : std::optional<qint64>();
         }
         limit = std::min<qint64>(limit.value_or(_config.maxRows), _config.maxRows);
 
         struct Statement { QString sql; PgParams params; };
         auto statement = build([&](const TableInfo &t) -> Built<Statement> {
             SqlParams params;
-            auto list = selectListSql(t, q.select, qualifier);
+            auto list = selectListSql(t, q.select, qualifier, casts);
             if (auto *f = std::get_if<RestFailure>(&list))
                 return *f;
             auto where = whereSql(t, q.where, params);
@@ -441,7 +499,7 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
             return restErrorResponse(*f);
         const Statement &st = std::get<Statement>(statement);
 
-        PgTransaction tx(c, true, setupStatement(id, request), {st.sql.toUtf8(), st.params}, true);
+        PgTransaction tx(c, true, setupStatement(id, request, statementTimeout(id.role)), {st.sql.toUtf8(), st.params}, true);
         const Outcome o = readOutcome(tx.result());
         if (o.total && offset > 0 && offset > *o.total)
             return restErrorResponse(failure(416, u"PGRST103"_qs, u"Requested range not satisfiable"_qs,
@@ -496,7 +554,8 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         const QString returning = u" returning "_qs + qualifier + u".*"_qs
                                   + (upsert && t.isTable() ? u", (xmax = 0) as pgrst_inserted"_qs : QString());
         if (isInsert) {
-            QString source = u"json_populate_recordset(null::"_qs + target + u", "_qs + params.add(body->arrayText) + u"::json)"_qs;
+            const QString rowsParam = params.add(body->arrayText);
+            QString source = u"json_populate_recordset(null::"_qs + target + u", "_qs + rowsParam + u"::json)"_qs;
             if (prefer.missingDefault && q.columns) {
                 QStringList defaults;
                 for (const QString &col : std::as_const(columns))
@@ -512,8 +571,8 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
                 cols << quoteIdent(col);
                 values << u"pgrst_body."_qs + quoteIdent(col);
             }
-            if (cols.isEmpty())
-                write = u"insert into "_qs + target + u" default values"_qs;
+            if (cols.isEmpty())   // rows of {}: one row of defaults each
+                write = u"insert into "_qs + target + u" select from json_array_elements("_qs + rowsParam + u"::json)"_qs;
             else
                 write = u"insert into "_qs + target + u" ("_qs + cols.join(u", "_qs) + u") select "_qs + values.join(u", "_qs)
                         + u" from "_qs + source + u" pgrst_body"_qs;
@@ -545,7 +604,8 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
                 QStringList sets;
                 for (const QString &col : std::as_const(columns))
                     sets << quoteIdent(col) + u" = pgrst_body."_qs + quoteIdent(col);
-                const QString row = params.add(QJsonDocument(body->rows.first().toObject()).toJson(QJsonDocument::Compact));
+                // The body's own text: parsed and written again, numbers would lose digits.
+                const QString row = params.add(request.body);
                 write = u"update "_qs + target + u" set "_qs + sets.join(u", "_qs)
                         + u" from (select * from json_populate_record(null::"_qs + target + u", "_qs + row + u"::json)) pgrst_body"_qs;
             } else {
@@ -556,7 +616,7 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         }
         if (!prefer.representation)
             return Statement{write, params.values, false};
-        auto list = selectListSql(t, q.select, qualifier);
+        auto list = selectListSql(t, q.select, qualifier, casts);
         if (auto *f = std::get_if<RestFailure>(&list))
             return *f;
         const QString rows = u"select "_qs + std::get<QString>(list) + u" from pgrst_source "_qs + qualifier;
@@ -583,7 +643,7 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         return r;
     }
 
-    PgTransaction tx(c, false, setupStatement(id, request), {st.sql.toUtf8(), st.params}, !single);
+    PgTransaction tx(c, false, setupStatement(id, request, statementTimeout(id.role)), {st.sql.toUtf8(), st.params}, !single);
     Outcome o;
     if (st.returnsRows)
         o = readOutcome(tx.result());

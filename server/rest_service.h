@@ -34,6 +34,7 @@ public:
 
 private:
     HttpResponse run(const HttpRequest &request, const QString &path, const RequestIdentity &identity);
+    int statementTimeout(const QString &role) const;   // milliseconds, 0 for none
 
     const ServerConfig _config;
     PgPool &_pool;

@@ -29,6 +29,16 @@ RestFailure unknownColumn(const TableInfo &t, const QString &column)
     return f;
 }
 
+RestFailure unknownCast(const QString &cast)
+{
+    RestFailure f;
+    f.status = 400;
+    f.code = u"PGRST100"_qs;
+    f.message = u"\"failed to parse select cast ("_qs + cast + u")\""_qs;
+    f.details = u"not a type name"_qs;
+    return f;
+}
+
 namespace {
 
 QString columnRef(const TableInfo &t, const QString &column)
@@ -117,7 +127,8 @@ Built<QString> whereSql(const TableInfo &t, const std::vector<Condition> &where,
     return parts.join(u" and "_qs);
 }
 
-Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> &fields, const QString &qualifier)
+Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> &fields, const QString &qualifier,
+                             const CastTypes &casts)
 {
     QStringList items;
     auto all = [&] {
@@ -134,8 +145,12 @@ Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> 
         if (!t.column(f.column))
             return unknownColumn(t, f.column);
         QString item = qualifier + u'.' + quoteIdent(f.column);
-        if (!f.cast.isEmpty())
-            item += u"::"_qs + f.cast;   // the parser lets only letters, digits, _ and spaces through
+        if (!f.cast.isEmpty()) {
+            const auto type = casts.constFind(f.cast);
+            if (type == casts.cend())
+                return unknownCast(f.cast);
+            item += u"::"_qs + *type;
+        }
         item += u" as "_qs + quoteIdent(f.alias.isEmpty() ? f.column : f.alias);
         items << item;
     }

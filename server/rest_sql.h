@@ -22,11 +22,17 @@ struct SqlParams
 template <typename T> using Built = std::variant<T, RestFailure>;
 
 RestFailure unknownColumn(const TableInfo &t, const QString &column);
+RestFailure unknownCast(const QString &cast);
 
 // The WHERE condition (without the keyword), "" when there are no filters.
 Built<QString> whereSql(const TableInfo &t, const std::vector<Condition> &where, SqlParams &params);
-// Select list over rows named by `qualifier`; an empty field list means every column.
-Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> &fields, const QString &qualifier);
+// Cast text of a select field -> the quoted type the catalogue found for it.
+using CastTypes = QHash<QString, QString>;
+
+// Select list over rows named by `qualifier`; an empty field list means every column. Every cast
+// must be in `casts`.
+Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> &fields, const QString &qualifier,
+                             const CastTypes &casts = {});
 Built<QString> orderSql(const TableInfo &t, const std::vector<OrderTerm> &order);
 
 } // namespace lorenta::rest

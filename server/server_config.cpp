@@ -27,6 +27,12 @@ constexpr Option kOptions[] = {
     {"realtime-max-bindings", "LORENTA_REALTIME_MAX_BINDINGS", false},
     {"realtime-max-channels", "LORENTA_REALTIME_MAX_CHANNELS", false},
     {"realtime-max-sockets", "LORENTA_REALTIME_MAX_SOCKETS", false},
+    {"anon-statement-timeout-ms", "LORENTA_ANON_STATEMENT_TIMEOUT_MS", false},
+    {"authenticated-statement-timeout-ms", "LORENTA_AUTHENTICATED_STATEMENT_TIMEOUT_MS", false},
+    {"max-body-bytes", "LORENTA_MAX_BODY_BYTES", false},
+    {"idle-timeout", "LORENTA_IDLE_TIMEOUT", false},
+    {"max-connections", "LORENTA_MAX_CONNECTIONS", false},
+    {"shutdown-grace", "LORENTA_SHUTDOWN_GRACE", false},
 };
 
 // Whole-number settings: where each goes and the range it must lie in.
@@ -39,6 +45,12 @@ constexpr IntSetting kIntSettings[] = {
     {"realtime-max-bindings", &ServerConfig::realtimeMaxBindings, 1, 100'000},
     {"realtime-max-channels", &ServerConfig::realtimeMaxChannels, 1, 100'000},
     {"realtime-max-sockets", &ServerConfig::realtimeMaxSockets, 1, 100'000},
+    {"anon-statement-timeout-ms", &ServerConfig::anonStatementTimeoutMs, 0, 3'600'000},
+    {"authenticated-statement-timeout-ms", &ServerConfig::authenticatedStatementTimeoutMs, 0, 3'600'000},
+    {"max-body-bytes", &ServerConfig::maxBodyBytes, 1, 1024 * 1024 * 1024},
+    {"idle-timeout", &ServerConfig::idleTimeout, 1, 24 * 3600},
+    {"max-connections", &ServerConfig::maxConnections, 1, 100'000},
+    {"shutdown-grace", &ServerConfig::shutdownGrace, 0, 3600},
 };
 
 std::optional<int> positiveInt(const QString &text, int max)
@@ -69,14 +81,22 @@ QString serverUsage()
         "                      [--sign-in-attempts-per-email 10] [--sign-in-attempts-per-client 30]\n"
         "                      [--sign-in-window 300] [--realtime-max-bindings 100]\n"
         "                      [--realtime-max-channels 100] [--realtime-max-sockets 20]\n"
+        "                      [--anon-statement-timeout-ms 3000] [--authenticated-statement-timeout-ms 8000]\n"
+        "                      [--max-body-bytes 33554432] [--idle-timeout 60] [--max-connections 512]\n"
+        "                      [--shutdown-grace 10]\n"
         "Each option can also come from the environment: LORENTA_DB, LORENTA_PORT, LORENTA_DATA_DIR,\n"
         "LORENTA_LISTEN, LORENTA_JWT_SECRET, LORENTA_MAX_ROWS, LORENTA_JWT_EXP,\n"
         "LORENTA_REQUIRE_CONFIRMATION=1, LORENTA_BCRYPT_COST, LORENTA_SIGN_IN_ATTEMPTS_PER_EMAIL,\n"
         "LORENTA_SIGN_IN_ATTEMPTS_PER_CLIENT, LORENTA_SIGN_IN_WINDOW, LORENTA_REALTIME_MAX_BINDINGS,\n"
-        "LORENTA_REALTIME_MAX_CHANNELS, LORENTA_REALTIME_MAX_SOCKETS.\n"
+        "LORENTA_REALTIME_MAX_CHANNELS, LORENTA_REALTIME_MAX_SOCKETS, LORENTA_ANON_STATEMENT_TIMEOUT_MS,\n"
+        "LORENTA_AUTHENTICATED_STATEMENT_TIMEOUT_MS, LORENTA_MAX_BODY_BYTES, LORENTA_IDLE_TIMEOUT,\n"
+        "LORENTA_MAX_CONNECTIONS, LORENTA_SHUTDOWN_GRACE.\n"
         "Failed password sign-ins beyond the attempts per e-mail address or per client address within\n"
         "the window (seconds) are answered 429. The realtime caps are bindings per join, channels per\n"
-        "socket and sockets per client address.\n"
+        "socket and sockets per client address. A statement time-out of 0 means none. A request whose\n"
+        "body is larger than --max-body-bytes is answered 413; a connection idle for --idle-timeout\n"
+        "seconds is closed. On SIGTERM the server stops accepting, lets running requests finish for\n"
+        "--shutdown-grace seconds, then cancels their queries and exits.\n"
         "Without a secret one is generated into DIR/jwt_secret at first start. Once listening the\n"
         "server writes the anonymous key to DIR/anon_key and then DIR/ready.\n");
 }

@@ -30,6 +30,16 @@ struct ServerConfig
     int realtimeMaxBindings = 100;
     int realtimeMaxChannels = 100;
     int realtimeMaxSockets = 20;
+    // Statement time-outs per role in milliseconds (0: none), as the hosted defaults.
+    int anonStatementTimeoutMs = 3000;
+    int authenticatedStatementTimeoutMs = 8000;
+    // HTTP: a larger announced body is refused with 413 before it is read; a connection with no
+    // request for idleTimeout seconds is closed; beyond maxConnections new ones are refused.
+    int maxBodyBytes = 32 * 1024 * 1024;
+    int idleTimeout = 60;
+    int maxConnections = 512;
+    // On SIGTERM, running requests get this many seconds to finish before their queries are cancelled.
+    int shutdownGrace = 10;
     bool help = false;
 };
 

@@ -10,7 +10,7 @@ using namespace lorenta;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray raw(reinterpret_cast<const char *>(data), qsizetype(size));
-    const HttpLimits limits{512, 4096};
+    const HttpLimits limits{512, 4096, 256};
     const HttpReadResult r = readHttpRequest(raw, limits);
     if (const auto *p = std::get_if<HttpParsed>(&r)) {
         if (p->consumed <= 0 || p->consumed > raw.size())

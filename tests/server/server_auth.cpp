@@ -110,7 +110,8 @@ private slots:
 
         // The token works against the REST interface as that user.
         const auto me = serverHttp("POST", _server.url + u"/rest/v1/rpc/srvauth_me"_qs, "{}",
-                                   {{"Authorization", "Bearer " + s.value(u"access_token").toString().toUtf8()}});
+                                   {{"apikey", _server.anonKey},
+                                    {"Authorization", "Bearer " + s.value(u"access_token").toString().toUtf8()}});
         QCOMPARE(me.json().toString(), user.value(u"id").toString() + u"/authenticated/"_qs + email.toLower());
     }
 

@@ -37,8 +37,6 @@ private slots:
         QTest::newRow("body by length, next request left")
             << QByteArray("POST /p HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}GET / HTTP/1.1\r\n\r\n")
             << QByteArray("POST /p? body={} used=41");
-        QTest::newRow("same length twice") << QByteArray("POST /p HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\n{}")
-                                           << QByteArray("POST /p? body={} used=60");
         QTest::newRow("chunked with trailer")
             << QByteArray("POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\n2\r\nde\r\n0\r\nT: 1\r\n\r\n")
             << QByteArray("POST /p? body=abcde used=78");
@@ -69,6 +67,9 @@ private slots:
         QTest::newRow("smuggling: folded header")
             << QByteArray("GET / HTTP/1.1\r\nX: a\r\n b\r\n\r\n") << QByteArray("400");
         QTest::newRow("smuggling: bare LF") << QByteArray("GET / HTTP/1.1\nHost: x\r\n\r\n") << QByteArray("400");
+        QTest::newRow("smuggling: same length twice")
+            << QByteArray("POST /p HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\n{}") << QByteArray("400");
+        QTest::newRow("U+0000 in the path") << QByteArray("GET /rest/v1/items%00x HTTP/1.1\r\n\r\n") << QByteArray("400");
         QTest::newRow("signed length") << QByteArray("POST / HTTP/1.1\r\nContent-Length: +4\r\n\r\nabcd") << QByteArray("400");
         QTest::newRow("other coding") << QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n")
                                       << QByteArray("501");
@@ -100,6 +101,10 @@ private slots:
             << QByteArray("POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 101\r\n\r\n") << QByteArray("413");
         QTest::newRow("length at the limit") << "POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\n" + QByteArray(100, 'b')
                                              << "POST /? body=" + QByteArray(100, 'b') + " used=140";
+        QTest::newRow("target over the limit") << "GET /" + QByteArray(50, 't') + " HTTP/1.1\r\n\r\n" << QByteArray("414");
+        QTest::newRow("target over the limit, still coming") << "GET /" + QByteArray(120, 't') << QByteArray("414");
+        QTest::newRow("target at the limit") << "GET /" + QByteArray(49, 't') + " HTTP/1.1\r\n\r\n"
+                                             << "GET /" + QByteArray(49, 't') + "? body= used=" + QByteArray::number(67);
         QTest::newRow("chunks over the limit")
             << "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n40\r\n" + QByteArray(64, 'c') + "\r\n40\r\n"
             << QByteArray("413");
@@ -109,7 +114,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QByteArray, expected);
-        QCOMPARE(outcome(readHttpRequest(bytes, HttpLimits{100, 100})), expected);
+        QCOMPARE(outcome(readHttpRequest(bytes, HttpLimits{100, 100, 50})), expected);
     }
 
     // Bytes arriving one at a time give the same request as arriving at once, and "more" before.

@@ -1,5 +1,6 @@
 // The server's HTTP/1.1 on a raw connection: pipelined requests answered in order, HEAD,
-// 100 Continue, and a request that two parsers could read differently refused.
+// 100 Continue, a request that two parsers could read differently refused, and the bounds on
+// targets, bodies, idle connections and their number.
 #include "server_fixture.h"
 
 #include <QTcpSocket>
@@ -25,9 +26,11 @@ QByteArray readAnswer(QTcpSocket &s, QByteArray &pending, bool head = false)
                 return answer;
             }
         }
-        if (!s.waitForReadyRead(200) && s.state() != QAbstractSocket::ConnectedState)
+        const bool readable = s.waitForReadyRead(200);
+        const QByteArray got = s.readAll();   // also what came with the close
+        pending += got;
+        if (!readable && got.isEmpty() && s.state() != QAbstractSocket::ConnectedState)
             break;
-        pending += s.readAll();
     }
     return pending;
 }
@@ -60,10 +63,11 @@ private slots:
     {
         QTcpSocket s;
         connectTo(s);
+        const QByteArray key = "apikey: " + _server.anonKey + "\r\n";
         s.write("GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n"
-                "GET /rest/v1/a/b HTTP/1.1\r\nHost: x\r\n\r\n"
+                "GET /rest/v1/a/b HTTP/1.1\r\nHost: x\r\n" + key + "\r\n"
                 "HEAD /nowhere HTTP/1.1\r\nHost: x\r\n\r\n"
-                "GET /rest/v1/a/b HTTP/1.1\r\nHost: x\r\n\r\n");
+                "GET /rest/v1/a/b HTTP/1.1\r\nHost: x\r\n" + key + "\r\n");
         QByteArray pending;
         const QByteArray first = readAnswer(s, pending);
         QVERIFY2(first.startsWith("HTTP/1.1 404") && first.contains("no route"), first.constData());
@@ -92,6 +96,8 @@ private slots:
         QTest::newRow("length and chunked")
             << QByteArray("POST /nowhere HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n");
         QTest::newRow("two lengths") << QByteArray("POST /nowhere HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab");
+        QTest::newRow("the same length twice")
+            << QByteArray("POST /nowhere HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nab");
     }
 
     // Answered 400, and nothing after it on the connection is read as a request.
@@ -107,6 +113,72 @@ private slots:
         QVERIFY(s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(3000));
         pending += s.readAll();
         QVERIFY2(!pending.contains("HTTP/1.1"), pending.constData());
+    }
+
+    // A logic tree nested thousands deep overflowed the answering thread's stack and ended the
+    // server; now a long target is 414, a deep one 400, and the server answers on.
+    void boundsTargetsAndNesting_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QByteArray>("status");
+        QTest::newRow("3000 deep, 12 KB") << 3000 << QByteArray("HTTP/1.1 400");
+        QTest::newRow("6000 deep, 24 KB") << 6000 << QByteArray("HTTP/1.1 414");
+    }
+
+    void boundsTargetsAndNesting()
+    {
+        QFETCH(int, depth);
+        QFETCH(QByteArray, status);
+        QTcpSocket s;
+        connectTo(s);
+        s.write("GET /rest/v1/t?or=(" + QByteArray("or(").repeated(depth) + "a.eq.1" + QByteArray(")").repeated(depth + 1)
+                + " HTTP/1.1\r\napikey: " + _server.anonKey + "\r\n\r\n");
+        QByteArray pending;
+        const QByteArray answer = readAnswer(s, pending);
+        QVERIFY2(answer.startsWith(status), answer.left(300).constData());
+        const auto after = serverHttp("GET", _server.url + u"/nowhere"_qs);
+        QCOMPARE(after.status, 404);
+    }
+
+    // With small settings: a large body is refused before it is sent, idle connections close,
+    // and connections beyond the cap are answered 503.
+    void boundsBodiesAndConnections()
+    {
+        ServerProcess small;
+        const QString e = small.start({u"--max-body-bytes"_qs, u"1000"_qs, u"--max-connections"_qs, u"3"_qs,
+                                       u"--idle-timeout"_qs, u"2"_qs});
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        const QUrl url(small.url);
+        auto open = [&](QTcpSocket &s) {
+            s.connectToHost(url.host(), quint16(url.port()));
+            return s.waitForConnected(5000);
+        };
+
+        QTcpSocket big;
+        QVERIFY(open(big));
+        big.write("POST /rest/v1/t HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 2000\r\n\r\n");
+        QByteArray pending;
+        const QByteArray refused = readAnswer(big, pending);
+        QVERIFY2(refused.startsWith("HTTP/1.1 413"), refused.constData());
+        QVERIFY(big.state() == QAbstractSocket::UnconnectedState || big.waitForDisconnected(3000));
+
+        // Answered, so the server has taken all three.
+        QTcpSocket held[3];
+        for (QTcpSocket &s : held) {
+            QVERIFY(open(s));
+            s.write("GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n");
+            pending.clear();
+            QVERIFY(readAnswer(s, pending).startsWith("HTTP/1.1 404"));
+        }
+        QTcpSocket extra;
+        QVERIFY(open(extra));
+        pending.clear();
+        const QByteArray full = readAnswer(extra, pending);
+        QVERIFY2(full.startsWith("HTTP/1.1 503") && full.contains("too many connections"), full.constData());
+
+        // Nothing asked for: the held connections are closed by the server.
+        for (QTcpSocket &s : held)
+            QVERIFY(s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(6000));
     }
 };
 

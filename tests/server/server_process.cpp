@@ -1,11 +1,38 @@
-// The server as a process: start-up files, answers, shutdown.
+// The server as a process: start-up files, answers, shutdown under load, a database that
+// ended its sessions.
 #include "jwt.h"
+#include "pg.h"
 #include "server_fixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QTest>
+#include <QUrl>
+
+namespace {
+QByteArray rpcRequest(const ServerProcess &server, const QByteArray &function, const QByteArray &body)
+{
+    return "POST /rest/v1/rpc/" + function + " HTTP/1.1\r\nHost: x\r\napikey: " + server.anonKey
+           + "\r\nAuthorization: Bearer " + ServerProcess::token(QJsonObject{{u"role"_qs, u"service_role"_qs}})
+           + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// Everything the server sends until it closes, for up to `ms`.
+QByteArray readUntilClosed(QTcpSocket &s, int ms)
+{
+    QByteArray all;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms && s.state() == QAbstractSocket::ConnectedState) {
+        s.waitForReadyRead(100);
+        all += s.readAll();
+    }
+    return all + s.readAll();
+}
+} // namespace
 
 class ServerProcessTest final : public QObject
 {
@@ -56,6 +83,75 @@ private slots:
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
+    }
+
+    // SIGTERM under load: a running write finishes, commits and is answered; a query still running
+    // after the grace is cancelled and answered; the process ends with 0.
+    void drainsOnSigterm()
+    {
+        const QByteArray conninfo = serverPrivateDatabase(u"srvtest_drain"_qs);
+        lorenta::PgConnection db(conninfo);
+        db.execScript("create table srvdrain_log (at timestamptz default now()); "
+                      "create function srvdrain_write(s float8) returns int language sql volatile "
+                      "as $$ insert into srvdrain_log default values; select 1 from pg_sleep(s) $$; "
+                      "grant insert on srvdrain_log to service_role; ");
+        ServerProcess server;
+        const QString e = server.start({u"--shutdown-grace"_qs, u"2"_qs}, conninfo);
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        const QUrl url(server.url);
+        QTcpSocket quick, stuck;
+        for (QTcpSocket *s : {&quick, &stuck}) {
+            s->connectToHost(url.host(), quint16(url.port()));
+            QVERIFY(s->waitForConnected(5000));
+        }
+        quick.write(rpcRequest(server, "srvdrain_write", R"({"s":1})"));
+        stuck.write(rpcRequest(server, "srvdrain_write", R"({"s":120})"));
+        QVERIFY(quick.waitForBytesWritten(3000) && stuck.waitForBytesWritten(3000));
+        QTest::qWait(300);
+
+        QElapsedTimer clock;
+        clock.start();
+        server.process.terminate();
+        const QByteArray quickAnswer = readUntilClosed(quick, 10000);
+        QVERIFY2(quickAnswer.startsWith("HTTP/1.1 200"), quickAnswer.constData());
+        QVERIFY2(quickAnswer.contains("Connection: close"), quickAnswer.constData());
+        const QByteArray stuckAnswer = readUntilClosed(stuck, 10000);
+        QVERIFY2(stuckAnswer.startsWith("HTTP/1.1 5"), stuckAnswer.constData());
+        QVERIFY(server.process.waitForFinished(10000));
+        QCOMPARE(server.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.process.exitCode(), 0);
+        QCOMPARE(db.exec("select count(*) from srvdrain_log").value(0, 0), QByteArray("1"));   // the stuck one rolled back
+    }
+
+    // The database ended every session (as a restart does): idle pooled connections are found
+    // broken before a request is sent on them, and replaced; no request fails for it.
+    void replacesSessionsTheDatabaseEnded()
+    {
+        const QByteArray conninfo = serverPrivateDatabase(u"srvtest_stale"_qs);
+        lorenta::PgConnection db(conninfo);
+        db.execScript("create table srvstale_items (id int); insert into srvstale_items values (1); "
+                      "grant select on srvstale_items to anon;");
+        ServerProcess server;
+        const QString e = server.start({}, conninfo);
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        const ServerHeaders key{{"apikey", server.anonKey}};
+        auto read = [&] { return serverHttp("GET", server.url + u"/rest/v1/srvstale_items"_qs, {}, key); };
+        auto signIn = [&] {
+            return serverHttp("POST", server.url + u"/auth/v1/token?grant_type=password"_qs,
+                              R"({"email":"nobody@example.test","password":"salah-sekali"})", key);
+        };
+        QCOMPARE(read().status, 200);
+        QCOMPARE(signIn().status, 400);
+
+        db.exec("select pg_terminate_backend(pid) from pg_stat_activity "
+                "where datname = current_database() and pid <> pg_backend_pid()");
+        QTest::qWait(200);
+        for (int i = 0; i < 3; ++i) {
+            const auto r = read();
+            QVERIFY2(r.status == 200, r.body.constData());
+            const auto a = signIn();
+            QVERIFY2(a.status == 400, a.body.constData());
+        }
     }
 
     void refusesBadSettings_data()

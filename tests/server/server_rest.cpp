@@ -421,7 +421,7 @@ private slots:
         QFETCH(QByteArray, authorization);
         QFETCH(int, status);
         QFETCH(QString, code);
-        ServerHeaders h;
+        ServerHeaders h{{"apikey", _server.anonKey}};
         if (!authorization.isEmpty())
             h.append({"Authorization", authorization});
         const auto r = serverHttp("GET", url(u"srvrest_items?select=id&limit=1"_qs), {}, h);
@@ -470,6 +470,7 @@ private slots:
 
         QNetworkAccessManager nam;
         QNetworkRequest req(QUrl(url(u"srvrest_items?id=eq.5"_qs)));
+        req.setRawHeader("apikey", _server.anonKey);
         req.setRawHeader("Authorization", "Bearer " + _server.anonKey);
         req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         QNetworkReply *blocked = nam.sendCustomRequest(req, "PATCH", R"({"note":"after lock"})");

@@ -128,6 +128,15 @@ private slots:
         QTest::newRow("no operator") << u"(a)"_qs;
         QTest::newRow("bad operator") << u"(a.zz.1)"_qs;
         QTest::newRow("open quote") << u"(a.eq.\"x)"_qs;
+        // Each level is a stack frame of the answering thread: thousands of them overflowed it.
+        QTest::newRow("nested 5000 deep") << u'(' + u"or("_qs.repeated(5000) + u"a.eq.1"_qs + u")"_qs.repeated(5001);
+        QTest::newRow("nested 33 deep") << u'(' + u"and("_qs.repeated(33) + u"a.eq.1"_qs + u")"_qs.repeated(34);
+    }
+
+    void acceptsLogicTreesUpToTheDepthBound()
+    {
+        const QString deep = u'(' + u"and("_qs.repeated(31) + u"a.eq.1"_qs + u")"_qs.repeated(32);
+        QVERIFY(std::holds_alternative<Condition>(parseLogic(Condition::Kind::Or, false, deep)));
     }
 
     void rejectsLogicTrees()
@@ -234,6 +243,10 @@ private slots:
         QTest::newRow("embedded order") << QByteArray("items.order=id");
         QTest::newRow("bad filter") << QByteArray("a=1");
         QTest::newRow("bad or") << QByteArray("or=a.eq.1");
+        // The database would see the text up to U+0000 only, and match a prefix.
+        QTest::newRow("U+0000 in a filter") << QByteArray("name=eq.ab%00cd");
+        QTest::newRow("U+0000 in a key") << QByteArray("na%00me=eq.ab");
+        QTest::newRow("U+0000 in a logic tree") << QByteArray("or=(name.eq.a%00b)");
     }
 
     void rejectsWholeQueries()

@@ -25,10 +25,13 @@ struct LeaveCheck {
     std::function<bool()> hasMeaningfulDraft;   // empty: every dirty page asks
     std::function<void()> markClean;
     std::function<QCoro::Task<>()> save;        // the page's own save, toasts included
+    // Set in place of save: "Simpan sekarang" lets the page go only when this answers true (saved).
+    std::function<QCoro::Task<bool>()> saveOrStay;
     QString text;                               // empty: the dialog's default text
 };
 
 // True when the page may be left. Not dirty: yes. Dirty with nothing meaningful: clean, yes.
-// Otherwise the dialog: Save runs the save and answers yes whatever its outcome, Discard answers yes
-// and leaves the page as it is, Cancel answers no. No when `page` went away meanwhile.
+// Otherwise the dialog: Save runs the save and answers yes whatever its outcome (with saveOrStay:
+// only when it saved), Discard answers yes and leaves the page as it is, Cancel answers no. No
+// when `page` went away meanwhile.
 QCoro::Task<bool> confirmLeaveIfDirty(QWidget *page, LeaveCheck check);

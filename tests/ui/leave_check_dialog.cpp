@@ -112,6 +112,32 @@ private slots:
         QCOMPARE(didSave, saved);
         QCOMPARE(didClean, cleaned);
     }
+
+    // A page that goes on only after a successful save: its save's outcome is the answer.
+    void simpanSekarangOnlyOnSuccess_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("saved, leaves") << true;
+        QTest::newRow("failed, stays") << false;
+    }
+    void simpanSekarangOnlyOnSuccess()
+    {
+        QFETCH(bool, stored);
+        QWidget page;
+        page.show();
+        int saves = 0;
+        LeaveCheck check;
+        check.isDirty = [] { return true; };
+        check.markClean = [] {};
+        check.saveOrStay = [&]() -> QCoro::Task<bool> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            ++saves;
+            co_return stored;
+        };
+        answerWhenShown(u"Simpan sekarang"_s);
+        QCOMPARE(QCoro::waitFor(confirmLeaveIfDirty(&page, check)), stored);
+        QCOMPARE(saves, 1);
+    }
 };
 
 QTEST_MAIN(LeaveCheckDialogTest)

@@ -411,7 +411,7 @@ private slots:
     {
         openTodaysSayur();
         typeInto(1, Col::Pemakaian, u"9"_s);
-        _saveDelay = 300;
+        _saveDelay = 1500;   // room to type while the call runs, even on a busy machine
         QTest::mouseClick(screen()->saveButton()->button(), Qt::LeftButton);
         QTRY_VERIFY(_page->isSaving());
         typeInto(0, Col::Pemakaian, u"1"_s);   // while the call runs

@@ -141,6 +141,20 @@ QList<Row> buildRows(const QJsonArray &purchases, const QHash<QString, Opening> 
     return rows;
 }
 
+QStringList categoryNames(const QJsonArray &purchases, const QHash<QString, Opening> &openings)
+{
+    QStringList names;
+    for (const QJsonValue &v : purchases)
+        names.append(textOf(v.toObject().value(u"jenis"_s)));
+    for (const Opening &o : openings) {
+        if (o.tersimpan)
+            names.append(o.tersimpan->kategori);
+        else if (o.sebelum)
+            names.append(o.sebelum->kategori);
+    }
+    return names;
+}
+
 Decimal rowValue(const Row &row, const QHash<QString, Opening> &openings, Decimal ambil)
 {
     const Opening &o = openingOf(openings, row.idBahan);

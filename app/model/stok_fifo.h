@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -80,6 +81,11 @@ struct Row
 // "Stok Awal" and "Pemakaian" open with the day's stored row when there is one, else with the
 // snapshot's closing stock and 0. Sorted by name, case ignored.
 QList<Row> buildRows(const QJsonArray &purchases, const QHash<QString, Opening> &openings, const QString &kategori);
+
+// The category names a day offers besides "Semua Kategori", as stored (untrimmed, repeats kept):
+// the day's purchases, and the category of each item's stored row of the day, else of its latest
+// snapshot.
+QStringList categoryNames(const QJsonArray &purchases, const QHash<QString, Opening> &openings);
 
 // The value of a row with its cells as typed.
 Decimal rowValue(const Row &row, const QHash<QString, Opening> &openings, Decimal ambil);

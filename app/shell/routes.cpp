@@ -12,6 +12,7 @@
 #include "pages/helper_page.h"
 #include "pages/settings_page.h"
 #include "splash_screen.h"
+#include "widget/placeholder.h"
 
 #include "pages/auth_page.h"
 #include "pages/reset_password_page.h"
@@ -131,6 +132,11 @@ QHash<QString, Navigator::Destination> lorentaDestinations()
     d.insert(u"log"_s, [](Navigator &nav, const QVariantMap &) { nav.push(new LogPage); });
     d.insert(u"bbp"_s, push([](const QString &id) { return new InputBahanPokokPage(id); }));
     d.insert(u"pbp"_s, push([](const QString &id) { return new InputPBP(id); }));
+    d.insert(u"laporan_stok"_s, push([](const QString &id) {   // the stock report, until it is built
+        auto *page = new QWidget;
+        setUpPlaceholder(page, u"Laporan Persediaan Bahan Pokok"_s, {}, id);
+        return page;
+    }));
     d.insert(u"trx"_s, push([](const QString &id) { return new InputTransaksiPage(id); }));
     d.insert(u"mato"_s, push([](const QString &id) { return new InputIncomeMato(id); }));
     d.insert(u"feedback"_s, push([](const QString &id) { return new FeedbackPage(id); }));

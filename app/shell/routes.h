@@ -24,7 +24,8 @@ private:
 // accountIdUsaha gives the "id_usaha" of the signed-in account's metadata (empty when none).
 QHash<QString, Navigator::Builder> lorentaRoutes(std::function<QString()> accountIdUsaha);
 
-// What each drawer key opens ("home", "bbp", "pbp", "trx", "lb", "mato", "log", "feedback"), from
+// What each drawer key opens ("home", "bbp", "pbp", "trx", "lb", "mato", "log", "feedback", and
+// "laporan_stok", the stock report of the stock input's "Lihat Laporan"), from
 // the arguments "idUsaha" and "namausaha"; "help" opens the help page from "items" (a
 // QList<HelperItem>) and "title".
 QHash<QString, Navigator::Destination> lorentaDestinations();

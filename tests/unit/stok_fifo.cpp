@@ -194,6 +194,15 @@ private slots:
         QCOMPARE(stokAkhir(Decimal(8), Decimal(6), Decimal(20)), Decimal(-6));
     }
 
+    void categoriesOfADay()
+    {
+        // The day's purchases, then each item's stored category of the day, else its snapshot's.
+        QStringList names = categoryNames(json(kPurchases), parseOpenings(json(kOpenings)));
+        names.sort();
+        QCOMPARE(names, (QStringList{u" Sayur "_s, u"Bumbu"_s, u"Daging"_s, u"Sayur"_s, u"Sayur"_s, u"Sayur"_s,
+                                     u"Sayur"_s, u"Sayur"_s, u"Sayur "_s}));
+    }
+
     void saveRowsCarryTheCellsAndTheValue()
     {
         const auto openings = parseOpenings(json(kOpenings));

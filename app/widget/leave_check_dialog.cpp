@@ -103,6 +103,10 @@ QCoro::Task<bool> confirmLeaveIfDirty(QWidget *page, LeaveCheck check)
         co_return false;
     switch (action) {
     case DiscardAction::Save:
+        if (check.saveThenLeave) {
+            const bool saved = co_await check.saveThenLeave();
+            co_return saved && self;
+        }
         co_await check.save();
         co_return true;
     case DiscardAction::Discard:

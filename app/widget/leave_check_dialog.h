@@ -25,10 +25,13 @@ struct LeaveCheck {
     std::function<bool()> hasMeaningfulDraft;   // empty: every dirty page asks
     std::function<void()> markClean;
     std::function<QCoro::Task<>()> save;        // the page's own save, toasts included
+    // Set in place of save: "Simpan sekarang" leaves only when this save answers true (it succeeded).
+    std::function<QCoro::Task<bool>()> saveThenLeave;
     QString text;                               // empty: the dialog's default text
 };
 
 // True when the page may be left. Not dirty: yes. Dirty with nothing meaningful: clean, yes.
-// Otherwise the dialog: Save runs the save and answers yes whatever its outcome, Discard answers yes
+// Otherwise the dialog: Save runs the save and answers yes whatever its outcome (with saveThenLeave:
+// only when it succeeded), Discard answers yes
 // and leaves the page as it is, Cancel answers no. No when `page` went away meanwhile.
 QCoro::Task<bool> confirmLeaveIfDirty(QWidget *page, LeaveCheck check);

@@ -112,6 +112,32 @@ private slots:
         QCOMPARE(didSave, saved);
         QCOMPARE(didClean, cleaned);
     }
+
+    // The option of pages whose "Simpan sekarang" leaves only after a save that succeeded.
+    void saveThenLeave_data()
+    {
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("saved: leaves") << true;
+        QTest::newRow("save failed: stays") << false;
+    }
+    void saveThenLeave()
+    {
+        QFETCH(bool, succeeds);
+        QWidget page;
+        page.show();
+        bool didSave = false;
+        LeaveCheck check;
+        check.isDirty = [] { return true; };
+        check.markClean = [] {};
+        check.saveThenLeave = [&]() -> QCoro::Task<bool> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            didSave = true;
+            co_return succeeds;
+        };
+        answerWhenShown(u"Simpan sekarang"_s);
+        QCOMPARE(QCoro::waitFor(confirmLeaveIfDirty(&page, check)), succeeds);
+        QVERIFY(didSave);
+    }
 };
 
 QTEST_MAIN(LeaveCheckDialogTest)

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -108,6 +109,7 @@ BahanPokokScreen::BahanPokokScreen(QWidget *parent) : QWidget(parent)
     _scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     _scroll->viewport()->setAutoFillBackground(false);
     _scroll->setWidget(content);
+    content->setAutoFillBackground(false);   // setWidget turns it on; the page background shows through
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_scroll);
@@ -133,9 +135,6 @@ QWidget *BahanPokokScreen::_buildBanner()
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(_bannerText, 1);
     row->addWidget(close, 0, Qt::AlignTop);
-    auto *fade = new QGraphicsOpacityEffect(_banner);
-    fade->setOpacity(1.0);
-    _banner->setGraphicsEffect(fade);
     _banner->hide();
     return _banner;
 }
@@ -249,11 +248,20 @@ void BahanPokokScreen::showBanner(const QString &text)
     if (_banner->isVisible())
         return;
     _banner->show();
-    auto *fade = new QPropertyAnimation(_banner->graphicsEffect(), "opacity", _banner);
+    // The effect lives only while fading: an effect left on renders the banner offscreen for good.
+    auto *effect = new QGraphicsOpacityEffect(_banner);
+    effect->setOpacity(0.0);
+    _banner->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
     fade->setDuration(200);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    QPointer<QFrame> banner = _banner;
+    connect(fade, &QPropertyAnimation::finished, this, [banner] {
+        if (banner)
+            banner->setGraphicsEffect(nullptr);
+    });
+    fade->start();
 }
 
 void BahanPokokScreen::hideBanner()

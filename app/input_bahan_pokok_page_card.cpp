@@ -24,7 +24,7 @@ namespace {
 
 QString fieldStyle()
 {
-    return u"QLineEdit { background: white; color: %1; border: 1px solid %2; border-radius: 16px; padding: 6px 12px; }"
+    return u"QLineEdit { background: white; color: %1; border: 1px solid %2; border-radius: 14px; padding: 6px 12px; }"
            " QLineEdit:focus { border-color: %3; } QLineEdit[readOnly=\"true\"] { background: %4; }"_s
         .arg(theme::css(theme::text()), theme::css(theme::fieldOutline()), theme::css(theme::fieldFocus()),
              theme::css(theme::surfaceVariant()));
@@ -174,7 +174,7 @@ KategoriSection::KategoriSection(QString jenis, QWidget *parent)
     name->setFont(bold);
     _pill->setObjectName(u"countPill"_s);
     _pill->setStyleSheet(u"QLabel#countPill { background: "_s + theme::css(theme::chipFill())
-                         + u"; border-radius: 10px; padding: 2px 8px; font-size: 11px; }"_s);
+                         + u"; border-radius: 9px; padding: 2px 8px; font-size: 11px; }"_s);
     auto *headRow = new QHBoxLayout(_head);
     headRow->setContentsMargins(12, 8, 6, 8);
     headRow->setSpacing(8);
@@ -188,7 +188,7 @@ KategoriSection::KategoriSection(QString jenis, QWidget *parent)
 
     _tambahBarang->setObjectName(u"tambahBarang"_s);
     _tambahBarang->setStyleSheet(u"QPushButton { background: white; border: 1px solid "_s + theme::css(theme::outline())
-                                 + u"; border-radius: 16px; padding: 6px 14px; }"_s);
+                                 + u"; border-radius: 14px; padding: 6px 14px; }"_s);
     auto *bodyCol = new QVBoxLayout(_body);
     bodyCol->setContentsMargins(10, 0, 10, 10);
     bodyCol->setSpacing(8);

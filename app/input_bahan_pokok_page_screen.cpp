@@ -50,7 +50,7 @@ QLineEdit *pillInput(const QString &hint, QWidget *parent)
     auto *field = new QLineEdit(parent);
     field->setPlaceholderText(hint);
     field->setClearButtonEnabled(false);
-    field->setStyleSheet(u"QLineEdit { background: white; color: %1; border: 1px solid %2; border-radius: 20px;"
+    field->setStyleSheet(u"QLineEdit { background: white; color: %1; border: 1px solid %2; border-radius: 16px;"
                          " padding: 8px 14px; } QLineEdit:focus { border-color: %3; }"_s
                              .arg(theme::css(theme::text()), theme::css(theme::fieldOutline()),
                                   theme::css(theme::fieldFocus())));
@@ -151,7 +151,7 @@ QWidget *BahanPokokScreen::_buildSearchCard()
     _datePill->setCursor(Qt::PointingHandCursor);
     _datePill->setStyleSheet(u"QPushButton { background: "_s + theme::css(theme::chipFill()) + u"; color: "_s
                              + theme::css(theme::text())
-                             + u"; border-radius: 18px; padding: 8px 14px; font-weight: bold; text-align: left; }"_s);
+                             + u"; border-radius: 16px; padding: 8px 14px; font-weight: bold; text-align: left; }"_s);
     connect(_datePill, &QPushButton::clicked, this, &BahanPokokScreen::datePickRequested);
     col->addWidget(_datePill, 0, Qt::AlignLeft);
 
@@ -179,7 +179,7 @@ QWidget *BahanPokokScreen::_buildSearchCard()
     _results = new QLabel(_resultsRow);
     _results->setObjectName(u"resultsPill"_s);
     _results->setStyleSheet(u"QLabel#resultsPill { background: "_s + theme::css(theme::chipFill())
-                            + u"; border-radius: 12px; padding: 4px 10px; font-weight: bold; }"_s);
+                            + u"; border-radius: 10px; padding: 4px 10px; font-weight: bold; }"_s);
     _jump = new QPushButton(appIcon(AppIcon::JumpDown), u"Lompat ke hasil pertama"_s, _resultsRow);
     _jump->setObjectName(u"jumpButton"_s);
     _jump->setFlat(true);
@@ -206,7 +206,7 @@ QWidget *BahanPokokScreen::_buildKategoriCard()
     _tambahJenis->setObjectName(u"tambahKategori"_s);
     _tambahJenis->setCursor(Qt::PointingHandCursor);
     _tambahJenis->setStyleSheet(u"QPushButton { background: "_s + theme::css(theme::secondaryContainer())
-                                + u"; border-radius: 16px; padding: 6px 14px; font-weight: bold; }"_s);
+                                + u"; border-radius: 14px; padding: 6px 14px; font-weight: bold; }"_s);
     connect(_tambahJenis, &QPushButton::clicked, this, &BahanPokokScreen::addJenisRequested);
 
     auto *body = new QWidget;

@@ -336,6 +336,11 @@ private slots:
         QVERIFY2(right <= size.width(), qPrintable(QString::number(right)));
         BahanPokokCard *card = sayur->cards()[0];
         QVERIFY(card->mapTo(_page.get(), QPoint(card->width(), 0)).x() <= size.width());
+
+        QTest::keyClicks(screen()->searchField(), u"ba"_s);
+        QTest::qWait(400);
+        QVERIFY(_page->grab().toImage().save(dir + u"/input_bahan_pokok_search_"_s
+                                             + QString::fromLatin1(QTest::currentDataTag()) + u".png"_s));
     }
 };
 

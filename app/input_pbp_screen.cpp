@@ -1,7 +1,6 @@
 #include "input_pbp_screen.h"
 
 #include "input_pbp_model.h"
-#include "input_transaksi_page.h"   // simpanButtonWidth, the save button's width rule
 #include "model/stok_day.h"
 #include "widget/date_pill.h"
 #include "widget/flow_layout.h"

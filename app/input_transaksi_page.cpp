@@ -40,15 +40,6 @@ bool dateRowFitsOneLine(int availableWidth)
     return availableWidth >= 540;
 }
 
-qreal simpanButtonWidth(qreal availableWidth)
-{
-    if (availableWidth <= 380)
-        return availableWidth;
-    if (availableWidth <= 560)
-        return 0.7 * availableWidth;
-    return 420;
-}
-
 namespace {
 
 constexpr auto kRecapColumns = "jenis_transaksi,jumlah,kategori,sub_kategori,custom_label";

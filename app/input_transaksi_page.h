@@ -26,7 +26,6 @@ class SaveButton;
 
 // Screen rules of the header card.
 bool dateRowFitsOneLine(int availableWidth);     // else caption and date, then the button below
-qreal simpanButtonWidth(qreal availableWidth);
 
 // The daily sales and operating-expenses input of one business.
 class InputTransaksiPage final : public QWidget

@@ -2,6 +2,7 @@
 // SQL statement.   bench_save_day --url U --anon K --email E --password P --conninfo C --usaha ID
 
 #include "bench_client.h"
+#include "bench_pg.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -54,13 +55,7 @@ int main(int argc, char *argv[])
             "from jsonb_array_elements($3::jsonb) g";
         const QByteArray id = usaha.toUtf8(), date = QDate(2041, 1, 1).addDays(run).toString(Qt::ISODate).toUtf8(),
                          json = QJsonDocument(groups).toJson(QJsonDocument::Compact);
-        const char *params[] = {id.constData(), date.constData(), json.constData()};
-        direct.add(bench::timeMs([&] {
-            PGresult *r = PQexecParams(conn, sql.constData(), 3, nullptr, params, nullptr, nullptr, 0);
-            if (PQresultStatus(r) != PGRES_COMMAND_OK)
-                std::fprintf(stderr, "direct insert failed: %s\n", PQerrorMessage(conn));
-            PQclear(r);
-        }));
+        direct.add(bench::timeMs([&] { bench::execDirect(conn, sql, {id, date, json}, "direct insert"); }));
     }
     PQfinish(conn);
     bench::report(u"B4"_s, u"accumulating save of a day with 20 groups (one RPC round trip)"_s, u"ms"_s, viaSave,

@@ -53,6 +53,8 @@ QString fileOf(AppIcon icon)
     case AppIcon::SelectAll: return QStringLiteral("filled/select_all");
     case AppIcon::PlusCircle: return QStringLiteral("outlined/add_circle");
     case AppIcon::MinusCircle: return QStringLiteral("outlined/remove_circle");
+    case AppIcon::SearchOff: return QStringLiteral("filled/search_off");
+    case AppIcon::JumpDown: return QStringLiteral("filled/vertical_align_bottom");
     }
     return {};
 }

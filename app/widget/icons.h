@@ -50,6 +50,8 @@ enum class AppIcon {
     SelectAll,
     PlusCircle,
     MinusCircle,
+    SearchOff,
+    JumpDown,      // arrow down to a bar
 };
 
 // The resource path of icon's SVG (":/icons/<style>/<name>.svg").

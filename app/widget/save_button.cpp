@@ -20,6 +20,15 @@ QPushButton:disabled { background-color: %4; color: %5; }
          theme::css(theme::darkDisabled()), theme::css(theme::onDarkDisabled()));
 }
 
+qreal simpanButtonWidth(qreal availableWidth)
+{
+    if (availableWidth <= 380)
+        return availableWidth;
+    if (availableWidth <= 560)
+        return 0.7 * availableWidth;
+    return 420;
+}
+
 SaveButton::SaveButton(QString label, AppIcon icon, QMargins padding, QWidget *parent)
     : QWidget(parent), _button(new QPushButton(this)), _spinner(new Spinner(18, Qt::white, _button)),
       _label(std::move(label)), _icon(icon)

@@ -14,6 +14,10 @@ class Spinner;
 // corners of radius 30 (the text size follows the window font).
 QString saveButtonStyle();
 
+// The width of an input page's "Simpan" button in a column of availableWidth: all of it up to 380,
+// 70 % up to 560, 420 beyond.
+qreal simpanButtonWidth(qreal availableWidth);
+
 class SaveButton final : public QWidget
 {
     Q_OBJECT

@@ -84,6 +84,8 @@ QColor chartDotRing() { return QColor(0xFF0EA5A4); }
 QColor splashTop() { return QColor(0xFFFFEEEE); }
 QColor splashMark() { return QColor(0xFFC0392B); }
 QColor backgroundGlow() { return QColor(0xFFFFD1D1); }
+QColor failureToast() { return QColor(0xFFD32F2F); }
+QColor matchOutline() { return QColor(0xFF009688); }
 
 QColor seed() { return QColor(kSeed); }
 

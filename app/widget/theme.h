@@ -86,6 +86,8 @@ QColor chartDotRing();       // the ring of its dots
 QColor splashTop();          // the top of the splash screen's gradient
 QColor splashMark();         // the mark at the middle of the splash screen
 QColor backgroundGlow();     // the top of the app background's gradient
+QColor failureToast();       // the red pill of a failed action's popup
+QColor matchOutline();       // the teal border of an item that matches the search
 
 QColor seed();               // the seed colour itself: the splash screen's glow and ring
 QColor withAlpha(QColor color, int alpha);

@@ -1,6 +1,7 @@
 #include "input_transaksi_page.h"
 #include "transaksi_entry_card.h"
 #include "widget/leave_check_dialog.h"
+#include "widget/save_button.h"
 #include "widget/top_toast.h"
 
 #include "await_task.h"

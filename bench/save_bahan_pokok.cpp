@@ -1,0 +1,72 @@
+// The purchase save of a day with 150 items (the page's one bulk upsert, records built by its save
+// rules) against one direct SQL upsert of the same rows.
+//   bench_save_bahan_pokok --url U --anon K --email E --password P --conninfo C --usaha ID
+
+#include "bench_client.h"
+#include "bench_pg.h"
+#include "model/bahan_pokok_save.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <libpq-fe.h>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString usaha = bench::strArg(args, u"--usaha"_s);
+    const int runs = bench::intArg(args, u"--runs"_s, 5);
+    auto client = bench::signedInClient(args);
+
+    bahan_pokok_entry::Items items;
+    for (int c = 0; c < 5; ++c) {
+        bahan_pokok_entry::Category category{u"Kategori %1"_s.arg(c), {}};
+        for (int i = 1; i <= 30; ++i) {
+            bahan_pokok_entry::ItemRow row;
+            row.id = u"USHBEN-K%1X%2"_s.arg(c).arg(i, 3, 10, QChar(u'0'));
+            row.nama = u"Barang %1"_s.arg(i);
+            row.jumlah = u"1,5"_s;
+            row.satuan = u"kg"_s;
+            row.harga = u"12.500"_s;
+            category.rows.append(row);
+        }
+        items.append(category);
+    }
+
+    PGconn *conn = PQconnectdb(bench::strArg(args, u"--conninfo"_s).toUtf8().constData());
+    if (PQstatus(conn) != CONNECTION_OK)
+        return 1;
+
+    bench::Samples viaSave, direct;
+    for (int run = 0; run < runs; ++run) {
+        // Days far from the seeded ones: every run inserts its 150 rows.
+        const QDate day = QDate(2042, 1, 1).addDays(run);
+        viaSave.add(bench::timeMs([&] {
+            const QJsonArray records = bahan_pokok_save::purchaseRecords(usaha, day, items);
+            QCoro::waitFor(client->from(u"bahan_pokok"_s)
+                               .upsert(records, {u"id_usaha"_s, u"tanggal"_s, u"id_bahan"_s})
+                               .execute());
+        }));
+        const QByteArray json =
+            QJsonDocument(bahan_pokok_save::purchaseRecords(usaha, QDate(2043, 1, 1).addDays(run), items))
+                .toJson(QJsonDocument::Compact);
+        const QByteArray sql =
+            "insert into public.bahan_pokok (id_usaha, tanggal, jenis, id_bahan, nama_bahan, jumlah, satuan, harga, total) "
+            "select r.id_usaha, r.tanggal, r.jenis, r.id_bahan, r.nama_bahan, r.jumlah, r.satuan, r.harga, r.total "
+            "from jsonb_to_recordset($1::jsonb) as r(id_usaha text, tanggal date, jenis text, id_bahan text, "
+            "nama_bahan text, jumlah numeric, satuan text, harga bigint, total numeric) "
+            "on conflict (id_usaha, tanggal, id_bahan) do update set jenis = excluded.jenis, "
+            "nama_bahan = excluded.nama_bahan, jumlah = excluded.jumlah, satuan = excluded.satuan, "
+            "harga = excluded.harga, total = excluded.total";
+        direct.add(bench::timeMs([&] { bench::execDirect(conn, sql, {json}, "direct upsert"); }));
+    }
+    PQfinish(conn);
+    bench::report(u"B7"_s, u"purchase save of a day with 150 items (one bulk upsert)"_s, u"ms"_s, viaSave,
+                  u"one direct upsert of the 150 rows (libpq)"_s, direct,
+                  u"1 round trip, records built and checked by the page's save rules"_s);
+    return 0;
+}

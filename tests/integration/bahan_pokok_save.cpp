@@ -1,0 +1,298 @@
+// The purchase input against a lorenta-server of the test's own: one request per save, what a save
+// leaves out, a day opened from its stored rows, edits during a save, a failing save behind the
+// leave check, deleting a category, and the live refresh under a burst of another client's rows.
+
+#include "input_bahan_pokok_page.h"
+#include "input_bahan_pokok_page_card.h"
+#include "input_bahan_pokok_page_screen.h"
+#include "model/bahan_pokok_copy.h"
+#include "widget/leave_check_dialog.h"
+#include "widget/money_field.h"
+
+#include "await_task.h"
+#include "backend/backend.h"
+#include "client_tenant.h"
+#include "preferences.h"
+#include "server_fixture.h"
+#include "ui_probe.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using lorenta::PgConnection;
+
+namespace {
+
+QWidget *shownTopLevel(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+void answerWhenShown(QObject *context, const QString &name, const QString &text)
+{
+    QTimer::singleShot(0, context, [=] {
+        QTRY_VERIFY_WITH_TIMEOUT(shownTopLevel(name) != nullptr, 5000);
+        for (auto *b : shownTopLevel(name)->findChildren<QPushButton *>())
+            if (b->text() == text) {
+                b->click();
+                return;
+            }
+    });
+}
+
+BahanPokokCard *card(InputBahanPokokPage &page, const QString &jenis, const QString &id)
+{
+    if (KategoriSection *s = page.screen()->section(jenis))
+        for (BahanPokokCard *c : s->cards())
+            if (c->row().id == id)
+                return c;
+    return nullptr;
+}
+
+} // namespace
+
+class BahanPokokSave final : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir _prefs;
+    QByteArray _conninfo;
+    std::unique_ptr<PgConnection> _pg;
+    ServerProcess _server;
+    ClientTenant _tenant;
+    std::unique_ptr<Backend> _db;
+    QStringList _writes;   // "POST /rest/v1/bahan_pokok" and the like, as the client sent them
+
+    QString today() const { return isoDay(QDate::currentDate()); }
+    static QString isoDay(const QDate &d) { return d.toString(Qt::ISODate); }
+
+    void storeRow(const QString &tanggal, const QString &jenis, const QString &id, const QString &nama,
+                  const QString &jumlah, const QString &harga)
+    {
+        _pg->exec("insert into public.bahan_pokok (id_usaha, tanggal, jenis, id_bahan, nama_bahan, jumlah, satuan, harga,"
+                  " total) values ($1, $2, $3, $4, $5, $6::numeric, 'kg', $7::bigint, $6::numeric * $7::bigint)",
+                  {_tenant.idUsaha.toUtf8(), tanggal.toUtf8(), jenis.toUtf8(), id.toUtf8(), nama.toUtf8(),
+                   jumlah.toUtf8(), harga.toUtf8()});
+    }
+
+    // The day's rows as "id|name|jumlah|harga|total", by ID.
+    QStringList day(const QString &tanggal)
+    {
+        const auto r = _pg->exec("select id_bahan || '|' || coalesce(nama_bahan, '') || '|' || jumlah || '|' || harga"
+                                 " || '|' || total from public.bahan_pokok where id_usaha = $1 and tanggal = $2"
+                                 " order by id_bahan",
+                                 {_tenant.idUsaha.toUtf8(), tanggal.toUtf8()});
+        QStringList out;
+        for (int i = 0; i < r.rows(); ++i)
+            out << r.text(i, 0);
+        return out;
+    }
+
+    std::unique_ptr<InputBahanPokokPage> openPage()
+    {
+        auto page = std::make_unique<InputBahanPokokPage>(_tenant.idUsaha, *_db);
+        page->resize(800, 900);
+        page->show();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(page->isStarted(), 10000); }();
+        return page;
+    }
+
+    int writesTo(const QString &table) const
+    {
+        return int(std::count_if(_writes.cbegin(), _writes.cend(), [&](const QString &w) {
+            return !w.startsWith(u"GET"_s) && w.endsWith(u"/rest/v1/"_s + table);
+        }));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!ServerProcess::environmentReady())
+            QSKIP("LORENTA_SERVER_BIN / LORENTA_TEST_PG not set (run scripts/test.sh)");
+        QVERIFY(_prefs.isValid());
+        Preferences::setDefaultPath(_prefs.filePath(u"prefs.ini"_s));
+        _conninfo = clientSchemaDatabase(u"bahan_pokok_save"_s);
+        _pg = std::make_unique<PgConnection>(_conninfo);
+        const QString why = _server.start({}, _conninfo);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+
+    void init()
+    {
+        // A business of its own per test: no test sees another's items or days.
+        _tenant = ClientTenant::create(*_pg);
+        BackendOptions o;
+        o.url = _server.url;
+        o.anonKey = QString::fromUtf8(_server.anonKey);
+        o.persistSession = false;
+        o.autoRefresh = false;
+        o.restoreSession = false;
+        o.secretStore = std::make_shared<MemoryStore>();
+        _db = std::make_unique<Backend>(o);
+        awaitTask(_db->auth().signInWithPassword(_tenant.email, _tenant.password));
+        _writes.clear();
+        connect(&_db->network(), &QNetworkAccessManager::finished, this, [this](QNetworkReply *reply) {
+            _writes << QString::fromLatin1(reply->operation() == QNetworkAccessManager::GetOperation ? "GET " : "WRITE ")
+                           + reply->url().path();
+        });
+        Preferences prefs;
+        for (const QString &k : prefs.keys())
+            prefs.remove(k);
+    }
+
+    void cleanup() { _db.reset(); }
+
+    void cleanupTestCase() { _server.stop(); }
+
+    void oneRequestAndNoUntouchedTemplates()
+    {
+        storeRow(u"2025-01-05"_s, u"Sayur"_s, u"USHCLT-SAY001"_s, u"Bayam"_s, u"1"_s, u"3000"_s);
+        storeRow(u"2025-01-05"_s, u"Sayur"_s, u"USHCLT-SAY002"_s, u"Kol"_s, u"2"_s, u"5000"_s);
+        auto page = openPage();
+        BahanPokokCard *bayam = card(*page, u"Sayur"_s, u"USHCLT-SAY001"_s);
+        QVERIFY(bayam && card(*page, u"Sayur"_s, u"USHCLT-SAY002"_s));
+        QVERIFY(bayam->jumlahField()->text().isEmpty());   // a template, not the other day's purchase
+        QTest::keyClicks(bayam->jumlahField(), u"1,5"_s);
+        QTest::keyClicks(bayam->hargaField(), u"12500"_s);
+        // A new item left blank is not sent either.
+        page->addBarang(u"Sayur"_s);
+        QCOMPARE(page->items()[0].rows.last().id, u"USHCLT-SAY003"_s);
+
+        _writes.clear();
+        QVERIFY(awaitTask(page->simpan()));
+        QCOMPARE(takeTopToast(), u"Data berhasil disimpan"_s);
+        QCOMPARE(writesTo(u"bahan_pokok"_s), 1);
+        QCOMPARE(day(today()), QStringList{u"USHCLT-SAY001|Bayam|1.5|12500|18750"_s});
+        QVERIFY(!page->isDirty());
+        const auto copy = Preferences().getString(bahan_pokok_copy::ownerKey(QDate::currentDate()));
+        QCOMPARE(copy, std::optional<QString>(_tenant.idUsaha));
+    }
+
+    void aDayWithoutCopyKeepsItsPurchases()
+    {
+        const QString d = u"2025-02-10"_s;
+        storeRow(d, u"Sayur"_s, u"USHCLT-SAY001"_s, u"Bayam"_s, u"1.5"_s, u"12000"_s);
+        storeRow(d, u"Sayur"_s, u"USHCLT-SAY002"_s, u"Kol"_s, u"1"_s, u"5000"_s);
+        auto page = openPage();
+        awaitTask(page->showDate(QDate::fromString(d, Qt::ISODate)));
+        QTRY_VERIFY(card(*page, u"Sayur"_s, u"USHCLT-SAY001"_s)
+                    && card(*page, u"Sayur"_s, u"USHCLT-SAY001"_s)->jumlahField()->text() == u"1.5");
+        QCOMPARE(card(*page, u"Sayur"_s, u"USHCLT-SAY001"_s)->hargaField()->text(), u"12.000"_s);
+        QLineEdit *kol = card(*page, u"Sayur"_s, u"USHCLT-SAY002"_s)->jumlahField();
+        kol->selectAll();
+        QTest::keyClicks(kol, u"3"_s);
+        QVERIFY(awaitTask(page->simpan()));
+        QCOMPARE(day(d), (QStringList{u"USHCLT-SAY001|Bayam|1.5|12000|18000"_s, u"USHCLT-SAY002|Kol|3|5000|15000"_s}));
+    }
+
+    void editsDuringASaveStayDirty()
+    {
+        auto page = openPage();
+        page->screen()->jenisField()->setText(u"Bumbu"_s);
+        page->addJenis();
+        page->addBarang(u"Bumbu"_s);
+        page->addBarang(u"Bumbu"_s);
+        BahanPokokCard *first = page->screen()->section(u"Bumbu"_s)->cards()[0];
+        BahanPokokCard *second = page->screen()->section(u"Bumbu"_s)->cards()[1];
+        QTest::keyClicks(first->namaField(), u"Garam"_s);
+        QCoro::Task<bool> save = page->simpan();   // runs up to its request
+        QVERIFY(page->isSaving());
+        QTest::keyClicks(second->namaField(), u"Merica"_s);
+        // A day change meanwhile neither stops the save nor sends it to the other day.
+        awaitTask(page->showDate(QDate(2025, 3, 3)));
+        page->screen()->jenisField()->setText(u"Minuman"_s);
+        page->addJenis();
+        QVERIFY(awaitTask(std::move(save)));
+        QCOMPARE(day(today()), QStringList{u"USHCLT-BUM001|Garam|0|0|0"_s});   // Merica came too late
+        QVERIFY(day(u"2025-03-03"_s).isEmpty());
+        QVERIFY(page->isDirty());
+        QCOMPARE(page->tanggal(), QDate(2025, 3, 3));
+    }
+
+    void simpanSekarangWithAFailingSaveStays()
+    {
+        // The backend refuses this business's rows from now on.
+        const QString n = _tenant.idUsaha.section(u'-', -1);
+        _pg->exec(u"create function public.tolak_%1() returns trigger language plpgsql as $$ begin"
+                  " if new.id_usaha = '%2' then raise exception 'simpan ditolak'; end if; return new; end $$"_s
+                      .arg(n, _tenant.idUsaha).toUtf8());
+        _pg->exec(u"create trigger tolak_%1 before insert or update on public.bahan_pokok for each row"
+                  " execute function public.tolak_%1()"_s.arg(n).toUtf8());
+        auto page = openPage();
+        page->screen()->jenisField()->setText(u"Sayur"_s);
+        page->addJenis();
+        page->addBarang(u"Sayur"_s);
+        QTest::keyClicks(page->screen()->section(u"Sayur"_s)->cards()[0]->jumlahField(), u"2"_s);
+        takeTopToast(200);
+        answerWhenShown(this, QString::fromLatin1(kLeaveCheckDialogName), u"Simpan sekarang"_s);
+        QVERIFY(!awaitTask(page->confirmLeaveIfDirty()));
+        QVERIFY(takeTopToast().startsWith(u"Gagal menyimpan: "_s));
+        QVERIFY(page->isDirty());
+        QVERIFY(day(today()).isEmpty());
+    }
+
+    void deletingACategory()
+    {
+        storeRow(u"2025-01-05"_s, u"Sayur"_s, u"USHCLT-SAY001"_s, u"Bayam"_s, u"1"_s, u"3000"_s);
+        storeRow(today(), u" Sayur"_s, u"USHCLT-SAY002"_s, u"Kol"_s, u"2"_s, u"5000"_s);
+        storeRow(today(), u"Bumbu"_s, u"USHCLT-BUM001"_s, u"Garam"_s, u"1"_s, u"2000"_s);
+        _pg->exec("insert into public.laporan_stok (id_usaha, tanggal, id_bahan, kategori, nama_bahan, satuan, awal,"
+                  " stok_akhir) values ($1, '2025-01-05', 'USHCLT-SAY001', 'Sayur', 'Bayam', 'kg', 1, 1),"
+                  " ($1, '2025-01-05', 'USHCLT-BUM001', 'Bumbu', 'Garam', 'kg', 1, 1)",
+                  {_tenant.idUsaha.toUtf8()});
+        auto page = openPage();
+        QVERIFY(page->screen()->section(u"Sayur"_s));
+        QVERIFY(awaitTask(page->simpan()));   // the day's local copy holds both categories
+        answerWhenShown(this, u"confirmDialog"_s, u"Hapus"_s);
+        awaitTask(page->hapusJenis(u"Sayur"_s));
+        QTRY_VERIFY(!page->screen()->section(u"Sayur"_s));
+        QCOMPARE(page->items().size(), 1);
+        const auto left = _pg->exec("select (select count(*) from public.bahan_pokok where id_usaha = $1 and btrim(jenis) = 'Sayur'),"
+                                    " (select count(*) from public.laporan_stok where id_usaha = $1 and kategori = 'Sayur'),"
+                                    " (select count(*) from public.laporan_stok where id_usaha = $1)",
+                                    {_tenant.idUsaha.toUtf8()});
+        QCOMPARE(left.text(0, 0), u"0"_s);
+        QCOMPARE(left.text(0, 1), u"0"_s);
+        QCOMPARE(left.text(0, 2), u"1"_s);
+        const auto copy = Preferences().getString(bahan_pokok_copy::itemsKey(QDate::currentDate()));
+        QVERIFY(copy && !copy->contains(u"Sayur"_s) && copy->contains(u"Bumbu"_s));
+        QVERIFY(page->isDirty());
+        // A refresh does not bring it back.
+        QTest::qWait(500);
+        QVERIFY(!page->screen()->section(u"Sayur"_s));
+    }
+
+    void aBurstOfRowsCausesFewRefreshes()
+    {
+        auto page = openPage();
+        // The channel is up once one change has come through.
+        for (int i = 0; i < 50 && page->refreshCount() == 0; ++i) {
+            storeRow(u"2025-01-01"_s, u"Awal"_s, u"USHCLT-AWL%1"_s.arg(i), u"x"_s, u"1"_s, u"1"_s);
+            QTest::qWait(300);
+        }
+        QVERIFY(page->refreshCount() > 0);
+        QTest::qWait(500);
+        const int before = page->refreshCount();
+        for (int i = 1; i <= 150; ++i)
+            storeRow(u"2025-01-02"_s, u"Massal"_s, u"USHCLT-MAS%1"_s.arg(i, 3, 10, QChar(u'0')), u"Barang"_s, u"1"_s, u"1"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(page->screen()->section(u"Massal"_s)
+                                     && page->screen()->section(u"Massal"_s)->cards().size() == 150,
+                                 30000);
+        QTest::qWait(1000);
+        const int refreshes = page->refreshCount() - before;
+        QVERIFY2(refreshes < 30, qPrintable(QString::number(refreshes)));
+    }
+};
+
+QTEST_MAIN(BahanPokokSave)
+#include "bahan_pokok_save.moc"

@@ -39,33 +39,6 @@ QString key(QDate d)
     return d.toString(Qt::ISODate);
 }
 
-// The shown dialog with this object name, or nullptr.
-QDialog *shownDialog(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        auto *dialog = qobject_cast<QDialog *>(w);
-        if (dialog && dialog->isVisible() && dialog->objectName() == name)
-            return dialog;
-    }
-    return nullptr;
-}
-
-QDialog *waitForDialog(const QString &name)
-{
-    QDialog *dialog = nullptr;
-    if (!QTest::qWaitFor([&] { return (dialog = shownDialog(name)) != nullptr; }, 5000))
-        qWarning("no dialog %s came", qPrintable(name));
-    return dialog;
-}
-
-QAbstractButton *buttonLabelled(QWidget *dialog, const QString &text)
-{
-    for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
-
 int rowOf(const LaporanTransaksiPage &page, const QString &day)
 {
     for (int i = 0; i < page.rows().size(); ++i)
@@ -148,18 +121,6 @@ class LaporanTransaksiServerTest : public QObject
         if (!QTest::qWaitFor([&] { return !page->loading(); }, 15000))
             qWarning("the first load did not end");
         return page;
-    }
-
-    // Answers the open confirmation; returns its text.
-    QString answerConfirmation(bool yes)
-    {
-        auto *box = qobject_cast<QMessageBox *>(waitForDialog(u"confirmDialog"_s));
-        if (!box)
-            return u"(no confirmation)"_s;
-        const QString text = box->text();
-        QAbstractButton *button = yes ? box->findChild<QPushButton *>(u"confirmYes"_s) : buttonLabelled(box, u"Batal"_s);
-        QTest::mouseClick(button, Qt::LeftButton);
-        return text;
     }
 
     // Edits the note of a row through the pencil and the note dialog; returns the text the

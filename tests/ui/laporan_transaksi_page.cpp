@@ -4,6 +4,7 @@
 #include "backend/backend.h"
 #include "fake_rest.h"
 #include "pdf_readback.h"
+#include "ui_probe.h"
 #include "pages/laporan_transaksi_page.h"
 #include "widget/pdf_share.h"
 #include "widget/date_pill.h"
@@ -38,33 +39,8 @@ QString key(QDate d)
 // The filter of one load, read back from the request.
 Period periodOf(const FakeRestRequest &r)
 {
-    Period p;
-    for (const QString &v : r.values("tanggal")) {
-        if (v.startsWith("gte."))
-            p.start = QDate::fromString(v.mid(4), Qt::ISODate);
-        if (v.startsWith("lte."))
-            p.end = QDate::fromString(v.mid(4), Qt::ISODate);
-    }
-    return p;
-}
-
-QStringList toastsOf(QWidget *page)
-{
-    QStringList out;
-    for (TopToast *t : page->window()->findChildren<TopToast *>())
-        out.append(t->message());
-    return out;
-}
-
-BackendOptions optionsFor(const FakeRest &rest)
-{
-    BackendOptions o;
-    o.url = rest.url();
-    o.anonKey = QStringLiteral("anon");
-    o.persistSession = false;
-    o.autoRefresh = false;
-    o.restoreSession = false;
-    return o;
+    const auto [start, end] = dateFilter(r, QStringLiteral("tanggal"));
+    return {start, end};
 }
 
 } // namespace
@@ -99,7 +75,7 @@ private slots:
     void init()
     {
         _rest = new FakeRest(this);
-        _backend = std::make_unique<Backend>(optionsFor(*_rest));
+        _backend = std::make_unique<Backend>(fakeRestOptions(*_rest));
         _pdfs.clear();
     }
     void cleanup()

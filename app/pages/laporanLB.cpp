@@ -98,12 +98,9 @@ QCoro::Task<> LaporanLBPage::_deleteSelected()
     const bool confirmed = co_await askConfirm(this, u"Hapus data terpilih?"_s, deleteSelectedQuestion(days.size()));
     if (!self || !confirmed)
         co_return;
-    QVariantList values;
-    for (const QString &d : std::as_const(days))
-        values.append(d);
-    const WriteResult result = co_await _frame->writeLogged(
-        _db, _db.from(kTable).remove().eq(u"id_usaha"_s, _idUsaha).in(u"tanggal"_s, values), kLogAktivitas,
-        selectedDeleteLogDetail(days.size(), label), kLogHalaman);
+    const WriteResult result =
+        co_await _frame->deleteKeys(_db, _db.from(kTable).remove().eq(u"id_usaha"_s, _idUsaha), u"tanggal"_s, days,
+                                    kLogAktivitas, selectedDeleteLogDetail(days.size(), label), kLogHalaman);
     if (!self)
         co_return;
     if (result.error.isEmpty())

@@ -104,11 +104,8 @@ QCoro::Task<> LaporanTransaksiPage::_deleteSelected()
                                              QStringLiteral("%1 tanggal akan dihapus permanen.").arg(days.size()));
     if (!self || !confirmed)
         co_return;
-    QVariantList values;
-    for (const QString &d : days)
-        values.append(d);
-    const WriteResult result = co_await _frame->writeLogged(_db,
-        _db.from(kTable).remove().eq(QStringLiteral("id_usaha"), _idUsaha).in(QStringLiteral("tanggal"), values),
+    const WriteResult result = co_await _frame->deleteKeys(
+        _db, _db.from(kTable).remove().eq(QStringLiteral("id_usaha"), _idUsaha), QStringLiteral("tanggal"), days,
         QStringLiteral("hapus_transaksi"), selectedDeleteLogDetail(days), kLogHalamanDelete);
     if (!self)
         co_return;

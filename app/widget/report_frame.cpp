@@ -204,6 +204,16 @@ QCoro::Task<> ReportFrame::runLoad(QueryBuilder query, std::function<void(const 
 {
     const quint64 generation = ++_loadGeneration;
     const std::optional<Period> period = _period;
+    if (!period) {
+        // After "Clear" nothing is shown until a period is chosen, also when an action that ran
+        // meanwhile reloads: never every row of the business under "—" pills.
+        fill(QJsonArray());
+        _rowsPeriod.reset();
+        _selected.clear();
+        _loading = false;
+        refresh();
+        co_return;
+    }
     _loading = true;
     _selected.clear();
     refresh();
@@ -312,7 +322,21 @@ void ReportFrame::leaveSelectMode()
 QCoro::Task<WriteResult> ReportFrame::writeLogged(Backend &db, QueryBuilder write, QString aktivitas, QString detail,
                                                   QString halaman)
 {
-    return ::writeLogged(db, std::move(write), std::move(aktivitas), std::move(detail), std::move(halaman), this);
+    // Not tied to this frame: what was written is logged, also when the page closed meanwhile.
+    return ::writeLogged(db, std::move(write), std::move(aktivitas), std::move(detail), std::move(halaman));
+}
+
+QCoro::Task<WriteResult> ReportFrame::deleteKeys(Backend &db, QueryBuilder base, QString column, QStringList keys,
+                                                 QString aktivitas, QString detail, QString halaman)
+{
+    QList<QueryBuilder> writes;
+    for (qsizetype i = 0; i < keys.size(); i += kDeleteBatch) {
+        QVariantList part;
+        for (const QString &k : keys.mid(i, kDeleteBatch))
+            part.append(k);
+        writes.append(QueryBuilder(base).in(column, part));
+    }
+    return ::writeLogged(db, std::move(writes), std::move(aktivitas), std::move(detail), std::move(halaman));
 }
 
 QCoro::Task<bool> ReportFrame::reportDeletion(WriteResult result, QString done, QString failedPrefix)

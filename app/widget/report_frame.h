@@ -67,7 +67,8 @@ public:
 
     // One load of the filter's period: only the newest load's answer reaches fill (with the stored
     // rows), the selection empties and select mode stays; a failed one calls fill with no rows,
-    // forgets the rows' period and keeps the spinner until its toast has closed.
+    // forgets the rows' period and keeps the spinner until its toast has closed. With no period
+    // nothing is asked and no row is shown.
     QCoro::Task<> runLoad(QueryBuilder query, std::function<void(const QJsonArray &)> fill);
     bool loading() const { return _loading; }
 
@@ -86,11 +87,16 @@ public:
     void toggleAllListed();
     void leaveSelectMode();                               // empties the selection too
 
-    // The deletion step: the write and its log row (only when rows were touched and this frame is
-    // still there), then its end on screen: the failure (failedPrefix + error), "Tidak ada data
-    // yang dihapus" when nothing was removed, else done. True when the page should reload.
+    // The deletion step: the write and its log row (when rows were touched, also once the page
+    // has closed meanwhile), then its end on screen: the failure (failedPrefix + error), "Tidak
+    // ada data yang dihapus" when nothing was removed, else done. True when the page should reload.
     QCoro::Task<WriteResult> writeLogged(Backend &db, QueryBuilder write, QString aktivitas, QString detail,
                                          QString halaman);
+    // The deletion of the rows whose column is one of keys: base (a remove() with its filters) sent
+    // once per kDeleteBatch keys, so that no request grows past a URL's bounds; one log row.
+    static constexpr qsizetype kDeleteBatch = 100;
+    QCoro::Task<WriteResult> deleteKeys(Backend &db, QueryBuilder base, QString column, QStringList keys,
+                                        QString aktivitas, QString detail, QString halaman);
     QCoro::Task<bool> reportDeletion(WriteResult result, QString done,
                                      QString failedPrefix = QStringLiteral("Gagal menghapus: "));
 

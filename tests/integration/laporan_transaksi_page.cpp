@@ -7,6 +7,7 @@
 #include "format.h"
 #include "pages/laporan_transaksi_page.h"
 #include "ui_probe.h"
+#include "widget/period_filter_bar.h"
 #include "widget/selection_bar.h"
 #include "widget/top_toast.h"
 #include "widget/wide_table.h"
@@ -325,6 +326,31 @@ private slots:
 
         QTRY_VERIFY(page->rows().isEmpty());
         QVERIFY(page->selectMode());
+        settle(*page);
+    }
+
+    // "Hapus Terpilih" of years of days sends them in parts, none past a URL's bounds, one log row.
+    void manySelectedDaysGoInBoundedParts()
+    {
+        app_session::exec(u"insert into public.transaksi_harian (id_usaha, tanggal, jenis_transaksi, kategori, jumlah)"
+                          " select $1, $2::date - i, 'penjualan', 'Cash', 1 from generate_series(0, 1099) as i"_s,
+                          {_admin.idUsaha, key(QDate::currentDate())});
+        store(_otherUsaha, key(QDate::currentDate()), u"penjualan"_s, 1);
+        const qsizetype logsBefore = logsOf(u"hapus_transaksi"_s).size();
+        auto page = openPage();
+        page->filterBar()->presetButton(u"all"_s)->click();
+        QVERIFY(QTest::qWaitFor([&] { return !page->loading(); }, 20000));
+        const qsizetype shown = page->rows().size();
+        QVERIFY(shown > 1000);
+        QTest::mouseClick(page->selectButton(), Qt::LeftButton);
+        page->selectionBar()->toggleAllButton()->click();
+        QCOMPARE(page->selectedDates().size(), shown);
+        QTest::mouseClick(page->selectionBar()->deleteButton(), Qt::LeftButton);
+        answerConfirmation(true);
+        QCOMPARE(takeTopToast(15000), u"Berhasil menghapus %1 data"_s.arg(shown));
+        QCOMPARE(storedCount(_admin.idUsaha, u"2020-01-01"_s, key(QDate::currentDate())), 0);
+        QCOMPARE(storedCount(_otherUsaha, key(QDate::currentDate()), key(QDate::currentDate())), 1);
+        QCOMPARE(logsOf(u"hapus_transaksi"_s).size(), logsBefore + 1);
         settle(*page);
     }
 

@@ -24,6 +24,88 @@ QDate dateOf(const QString &tanggal)
 
 } // namespace
 
+const QList<report_sort::ColSpec> &columns()
+{
+    using report_sort::ColType;
+    static const QList<report_sort::ColSpec> cols{
+        {u"Tanggal"_s, u"tanggal"_s, ColType::Date},
+        {u"Penjualan"_s, u"penjualan"_s, ColType::Number},
+        {u"Beban Pokok"_s, u"hpp"_s, ColType::Number},
+        {u"Laba Kotor"_s, u"laba_kotor"_s, ColType::Number},
+        {u"Beban Usaha"_s, u"beban_usaha"_s, ColType::Number},
+        {u"Sewa & Penyusutan"_s, u"sewa_penyusutan"_s, ColType::Number},
+        {u"Servis Kantor"_s, u"servis_kantor"_s, ColType::Number},
+        {u"Biaya Lain"_s, u"biaya_lain"_s, ColType::Number},
+        {u"Laba Bersih"_s, u"laba_bersih"_s, ColType::Number},
+    };
+    return cols;
+}
+
+Decimal amountOf(const Row &r, const QString &key)
+{
+    const std::pair<const char16_t *, const Decimal *> amounts[] = {
+        {u"penjualan", &r.penjualan},           {u"hpp", &r.hpp},
+        {u"laba_kotor", &r.labaKotor},          {u"beban_usaha", &r.bebanUsaha},
+        {u"sewa_penyusutan", &r.sewaPenyusutan}, {u"servis_kantor", &r.servisKantor},
+        {u"biaya_lain", &r.biayaLain},          {u"laba_bersih", &r.labaBersih},
+    };
+    for (const auto &[name, amount] : amounts)
+        if (key == QStringView(name))
+            return *amount;
+    return {};
+}
+
+bool applySort(QList<Row> &rows, SortState &state, std::optional<int> column, std::optional<bool> ascending)
+{
+    if (!report_sort::request(state, columns(), column, ascending))
+        return false;
+    report_sort::sortRows(rows, state, [](const Row &a, const Row &b, std::optional<int> col) {
+        if (!col || columns().at(*col).type == report_sort::ColType::Date)
+            return report_sort::threeWay(report_sort::sortDate(a.tanggal), report_sort::sortDate(b.tanggal));
+        const QString &key = columns().at(*col).key;
+        return report_sort::threeWay(amountOf(a, key), amountOf(b, key));
+    });
+    return true;
+}
+
+QString sortBadgeText(const SortState &state)
+{
+    return report_sort::badgeText(state, columns());
+}
+
+QString orderColumn(const SortState &state)
+{
+    const QString key = state.column ? columns().at(*state.column).key : u"tanggal"_s;
+    if (key == u"tanggal")
+        return u"periode"_s;
+    if (key == u"hpp")
+        return u"beban_pokok"_s;
+    if (key == u"biaya_lain")
+        return u"nilai_biaya_lain"_s;
+    return key;
+}
+
+const period::Presets &presets()
+{
+    return period::reportPresets();
+}
+
+QStringList cellTexts(const Row &r)
+{
+    QStringList cells{period::dateLabel(r.tanggal)};
+    for (qsizetype i = 1; i < columns().size(); ++i)
+        cells << rupiah(amountOf(r, columns().at(i).key));
+    return cells;
+}
+
+QStringList rowKeys(const QList<Row> &rows)
+{
+    QStringList keys;
+    for (const Row &r : rows)
+        keys << r.tanggal;
+    return keys;
+}
+
 QList<Row> readRows(const QJsonArray &viewRows)
 {
     QList<Row> rows;
@@ -96,6 +178,16 @@ QString allDeleteLogDetail(const QString &periodLabel, const Totals &t)
            + rupiah(t.hpp) + u" | Laba Kotor: "_s + rupiah(t.labaKotor) + u" | Beban Usaha: "_s
            + rupiah(t.bebanUsaha) + u" | Sewa&Peny: "_s + rupiah(t.sewa) + u" | Servis: "_s + rupiah(t.servis)
            + u" | Biaya Lain: "_s + rupiah(t.biayaLain) + u" | Laba Bersih: "_s + rupiah(t.labaBersih);
+}
+
+QString deleteSelectedQuestion(qsizetype count)
+{
+    return QString::number(count) + u" data harian akan dihapus permanen."_s;
+}
+
+QString deleteAllQuestion(const QString &periodLabel)
+{
+    return u"Semua data harian pada periode "_s + periodLabel + u" akan dihapus permanen."_s;
 }
 
 QStringList pdfRecapRow(const QString &periodLabel, const Totals &t)

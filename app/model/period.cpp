@@ -10,6 +10,17 @@ Period monthOf(QDate day)
     return {first, first.addMonths(1).addDays(-1)};
 }
 
+const Presets &reportPresets()
+{
+    static const Presets table{
+        {QStringLiteral("all"), QStringLiteral("Semua Data"), [](QDate today) { return Period{pickerFirstDate(), today}; }},
+        {QStringLiteral("month"), QStringLiteral("Bulan Ini"), [](QDate today) { return monthOf(today); }},
+        // calendar days: no daylight-saving slip
+        {QStringLiteral("100"), QStringLiteral("100 Hari Terakhir"), [](QDate today) { return Period{today.addDays(-99), today}; }},
+    };
+    return table;
+}
+
 std::optional<Period> pick(const Presets &presets, const QString &key, QDate today)
 {
     for (const Preset &p : presets)
@@ -31,6 +42,12 @@ QDate pickerLastDate(QDate today)
 QString dateLabel(QDate day)
 {
     return formatTanggal(day, QStringLiteral("d MMM yyyy"));
+}
+
+QString dateLabel(const QString &storedDay)
+{
+    const QDate d = QDate::fromString(storedDay, QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? dateLabel(d) : storedDay;
 }
 
 QString periodLabel(const Period &period)

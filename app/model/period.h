@@ -29,6 +29,10 @@ struct Preset
 };
 using Presets = QList<Preset>;
 
+// The chips of the transaction and net-profit reports: "all" (1 January 2020 to today), "month"
+// and "100" (today and the 99 calendar days before it).
+const Presets &reportPresets();
+
 // The period of the preset named key on today; none for a key the table does not hold.
 std::optional<Period> pick(const Presets &presets, const QString &key, QDate today);
 
@@ -37,6 +41,7 @@ QDate pickerFirstDate();
 QDate pickerLastDate(QDate today);
 
 QString dateLabel(QDate day);                  // "5 Jan 2025"
+QString dateLabel(const QString &storedDay);   // of a "yyyy-MM-dd" text; the text itself when it is no date
 QString periodLabel(const Period &period);     // "1 Jan 2025 — 31 Jan 2025"
 
 } // namespace period

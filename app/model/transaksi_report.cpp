@@ -13,17 +13,8 @@ namespace transaksi_report {
 
 namespace {
 
-QDate parseDay(const QString &text)
-{
-    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-}
-
-// Sort key of a date cell: a text that is no date counts as the epoch day.
-QDate sortDate(const QString &text)
-{
-    const QDate d = parseDay(text);
-    return d.isValid() ? d : QDate(1970, 1, 1);
-}
+using report_sort::sortDate;
+using report_sort::threeWay;
 
 double numberOf(const DayRow &row, const QString &key)
 {
@@ -39,14 +30,11 @@ int compareRows(const DayRow &a, const DayRow &b, std::optional<int> column)
 {
     const ColType type = column ? columns().at(*column).type : ColType::Date;
     switch (type) {
-    case ColType::Date: {
-        const QDate da = sortDate(a.tanggal), db = sortDate(b.tanggal);
-        return da < db ? -1 : (db < da ? 1 : 0);
-    }
+    case ColType::Date:
+        return threeWay(sortDate(a.tanggal), sortDate(b.tanggal));
     case ColType::Number: {
         const QString &key = columns().at(*column).key;
-        const double na = numberOf(a, key), nb = numberOf(b, key);
-        return na < nb ? -1 : (nb < na ? 1 : 0);
+        return threeWay(numberOf(a, key), numberOf(b, key));
     }
     case ColType::Text:
         return QString::compare(a.keterangan.toLower(), b.keterangan.toLower(), Qt::CaseSensitive);
@@ -124,55 +112,25 @@ bool applySort(QList<DayRow> &rows, SortState &state, std::optional<int> column,
 {
     if (rows.isEmpty())
         return true;
-    if (column) {
-        if (*column < 0 || *column >= columns().size())
-            return false;
-        if (column == state.column) {
-            state.ascending = ascending.value_or(!state.ascending);
-        } else {
-            state.column = column;
-            state.ascending = ascending.value_or(columns().at(*column).type == ColType::Date);
-        }
-    }
-    const std::optional<int> col = state.column;
-    const bool asc = state.ascending;
-    // Stable, so rows that compare equal keep the order they had.
-    std::stable_sort(rows.begin(), rows.end(), [col, asc](const DayRow &a, const DayRow &b) {
-        const int c = compareRows(a, b, col);
-        return asc ? c < 0 : c > 0;
-    });
+    if (!report_sort::request(state, columns(), column, ascending))
+        return false;
+    report_sort::sortRows(rows, state, compareRows);
     return true;
 }
 
 QString sortBadgeText(const SortState &state)
 {
-    if (!state.column)
-        return {};
-    return QStringLiteral("Urut: ") + columns().at(*state.column).label + QStringLiteral(" \u2022 ")
-        + (state.ascending ? QStringLiteral("Terendah \u2192 Tertinggi")
-                           : QStringLiteral("Tertinggi \u2192 Terendah"));
+    return report_sort::badgeText(state, columns());
 }
 
 const period::Presets &presets()
 {
-    static const period::Presets table{
-        {QStringLiteral("all"), QStringLiteral("Semua Data"), [](QDate today) { return Period{QDate(2020, 1, 1), today}; }},
-        {QStringLiteral("month"), QStringLiteral("Bulan Ini"), [](QDate today) { return monthOf(today); }},
-        // calendar days: no daylight-saving slip
-        {QStringLiteral("100"), QStringLiteral("100 Hari Terakhir"), [](QDate today) { return Period{today.addDays(-99), today}; }},
-    };
-    return table;
+    return period::reportPresets();
 }
 
 std::optional<Period> presetPeriod(const QString &key, QDate today)
 {
     return period::pick(presets(), key, today);
-}
-
-QString dateLabel(const QString &storedDay)
-{
-    const QDate d = parseDay(storedDay);
-    return d.isValid() ? dateLabel(d) : storedDay;
 }
 
 
@@ -247,10 +205,15 @@ QStringList listedDays(const QList<DayRow> &rows)
 
 bool allListedSelected(const QList<DayRow> &rows, const QSet<QString> &selected)
 {
-    const QStringList days = listedDays(rows);
-    if (days.isEmpty())
-        return false;
-    return std::all_of(days.cbegin(), days.cend(), [&](const QString &d) { return selected.contains(d); });
+    return report_sort::allKeysSelected(listedDays(rows), selected);
+}
+
+QStringList rowKeys(const QList<DayRow> &rows)
+{
+    QStringList keys;
+    for (const DayRow &r : rows)
+        keys.append(r.tanggal);
+    return keys;
 }
 
 } // namespace transaksi_report

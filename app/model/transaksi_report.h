@@ -4,6 +4,7 @@
 // the day detail and the texts the report writes. No widgets, no I/O.
 
 #include "model/period.h"
+#include "model/report_sort.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -37,22 +38,12 @@ QString jsonText(const QJsonValue &v);
 // Folds stored rows (any order) into one row per day, in the order each day first appears.
 QList<DayRow> foldDays(const QJsonArray &stored);
 
-enum class ColType { Date, Number, Text };
-struct ColSpec
-{
-    QString label;
-    QString key;
-    ColType type;
-};
+using report_sort::ColType;
+using report_sort::ColSpec;
+using report_sort::SortState;
 // The five sortable columns, in table order. "Aksi" (index 5) follows them on screen.
 const QList<ColSpec> &columns();
 inline constexpr int kAksiColumn = 5;
-
-struct SortState
-{
-    std::optional<int> column;  // none: date order, no badge
-    bool ascending = true;
-};
 
 // Applies a sort request to rows in place. Returns false when the request is ignored
 // (a column that cannot be sorted); the caller then leaves the screen as it is.
@@ -68,12 +59,11 @@ using period::pickerFirstDate;
 using period::pickerLastDate;
 using period::dateLabel;
 using period::periodLabel;
-// The report's presets, in the order of its chips: "all", "month", "100".
+// The report's presets, in the order of its chips: "all", "month", "100" (period::reportPresets).
 const period::Presets &presets();
 // The period of one of those presets; none for any other key.
 std::optional<Period> presetPeriod(const QString &key, QDate today);
 
-QString dateLabel(const QString &storedDay);           // the text itself when it is no date
 
 // Day detail.
 struct DetailItem
@@ -109,6 +99,8 @@ QString periodDeleteLogDetail(const Period &period);
 
 // Listed days of the rows (non-empty dates) and whether a selection holds all of them.
 QStringList listedDays(const QList<DayRow> &rows);
+// One key per row, in row order, for the report frame's selection.
+QStringList rowKeys(const QList<DayRow> &rows);
 bool allListedSelected(const QList<DayRow> &rows, const QSet<QString> &selected);
 
 } // namespace transaksi_report

@@ -5,10 +5,10 @@
 #include "backend/backend.h"
 #include "format.h"
 #include "pages/laporan_transaksi_detail.h"
-#include "widget/pdf_share.h"
 #include "pdf/report_pdf.h"
 #include "widget/dialogs.h"
 #include "widget/icons.h"
+#include "widget/report_frame.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -34,14 +34,6 @@ const QString kTable = QStringLiteral("transaksi_harian");
 // g++ 12 destroys twice a temporary that a ?: makes inside a co_await operand (a QString's data
 // is then freed while still in use), so the actions below build such arguments as locals first.
 
-// One write that reports the rows it touched; the log row follows only when it touched any and the
-// page is still open.
-QCoro::Task<WriteResult> LaporanTransaksiPage::_writeLogged(QueryBuilder write, QString aktivitas, QString detail,
-                                                            QString halaman)
-{
-    return writeLogged(_db, std::move(write), std::move(aktivitas), std::move(detail), std::move(halaman), this);
-}
-
 QCoro::Task<> LaporanTransaksiPage::_editKeterangan(QString day, QString currentNote)
 {
     QPointer self(this);
@@ -54,7 +46,7 @@ QCoro::Task<> LaporanTransaksiPage::_editKeterangan(QString day, QString current
         co_return;
     QJsonObject values;
     values.insert(QStringLiteral("keterangan"), *note);   // an empty note is stored as empty text
-    const WriteResult result = co_await _writeLogged(
+    const WriteResult result = co_await _frame->writeLogged(_db,
         _db.from(kTable).update(values).eq(QStringLiteral("id_usaha"), _idUsaha).eq(QStringLiteral("tanggal"), day),
         QStringLiteral("edit_keterangan_transaksi"), noteLogDetail(day, *note), kLogHalamanNote);
     if (!self)
@@ -62,14 +54,14 @@ QCoro::Task<> LaporanTransaksiPage::_editKeterangan(QString day, QString current
     const QString &error = result.error;
     const bool changed = result.changed;
     if (!error.isEmpty()) {
-        co_await _toast(QStringLiteral("Gagal simpan: ") + error, AppIcon::Warning);
+        co_await _frame->toast(QStringLiteral("Gagal simpan: ") + error, AppIcon::Warning);
         co_return;
     }
     // No row of that day any more (deleted elsewhere, or not ours): say so, and show what is stored.
     const QString message = changed ? QStringLiteral("Keterangan diperbarui")
                                     : QStringLiteral("Tidak ada data yang diubah untuk tanggal ini");
     const AppIcon icon = changed ? AppIcon::CheckCircle : AppIcon::Info;
-    co_await _toast(message, icon);
+    co_await _frame->toast(message, icon);
     if (!self)
         co_return;
     co_await _fetchData();
@@ -96,7 +88,7 @@ QCoro::Task<> LaporanTransaksiPage::_openDetail(QString day)
     if (!self)
         co_return;
     if (!error.isEmpty()) {
-        co_await _toast(QStringLiteral("Gagal memuat detail: ") + error, AppIcon::Warning);
+        co_await _frame->toast(QStringLiteral("Gagal memuat detail: ") + error, AppIcon::Warning);
         co_return;
     }
     showDayDetailDialog(this, day, detail);
@@ -104,37 +96,32 @@ QCoro::Task<> LaporanTransaksiPage::_openDetail(QString day)
 
 QCoro::Task<> LaporanTransaksiPage::_deleteSelected()
 {
-    if (_selectedDates.isEmpty())
+    if (_frame->selected().isEmpty())
         co_return;
-    const QStringList days = sortedDays(_selectedDates.values());
+    const QStringList days = sortedDays(_frame->selected().values());
     QPointer self(this);
     const bool confirmed = co_await askConfirm(this, QStringLiteral("Hapus data terpilih?"),
                                              QStringLiteral("%1 tanggal akan dihapus permanen.").arg(days.size()));
     if (!self || !confirmed)
         co_return;
-    QVariantList values;
-    for (const QString &d : days)
-        values.append(d);
-    const WriteResult result = co_await _writeLogged(
-        _db.from(kTable).remove().eq(QStringLiteral("id_usaha"), _idUsaha).in(QStringLiteral("tanggal"), values),
+    const WriteResult result = co_await _frame->deleteKeys(
+        _db, _db.from(kTable).remove().eq(QStringLiteral("id_usaha"), _idUsaha), QStringLiteral("tanggal"), days,
         QStringLiteral("hapus_transaksi"), selectedDeleteLogDetail(days), kLogHalamanDelete);
     if (!self)
         co_return;
-    if (result.error.isEmpty()) {
-        _selectedDates.clear();
-        _selectMode = false;
-        _refresh();
-    }
+    if (result.error.isEmpty())
+        _frame->leaveSelectMode();
     const QString done = QStringLiteral("Berhasil menghapus %1 data").arg(days.size());
-    co_await _reportDeletion(result, done);
+    if (co_await _frame->reportDeletion(result, done) && self)
+        co_await _fetchData();
 }
 
 QCoro::Task<> LaporanTransaksiPage::_deleteAll()
 {
     // The period the rows on screen belong to, not a filter whose load has not answered yet.
-    if (_rows.isEmpty() || !_rowsPeriod)
+    if (_rows.isEmpty() || !_frame->rowsPeriod())
         co_return;
-    const Period period = *_rowsPeriod;
+    const Period period = *_frame->rowsPeriod();
     const QString label = periodLabel(period);
     QPointer self(this);
     const bool confirmed = co_await askConfirm(this, QStringLiteral("Hapus semua data?"),
@@ -142,7 +129,7 @@ QCoro::Task<> LaporanTransaksiPage::_deleteAll()
                                                  + QStringLiteral(" akan dihapus permanen."));
     if (!self || !confirmed)
         co_return;
-    const WriteResult result = co_await _writeLogged(
+    const WriteResult result = co_await _frame->writeLogged(_db,
         _db.from(kTable).remove().eq(QStringLiteral("id_usaha"), _idUsaha)
             .gte(QStringLiteral("tanggal"), period.start.toString(Qt::ISODate))
             .lte(QStringLiteral("tanggal"), period.end.toString(Qt::ISODate)),
@@ -150,38 +137,18 @@ QCoro::Task<> LaporanTransaksiPage::_deleteAll()
     if (!self)
         co_return;
     const QString done = QStringLiteral("Berhasil menghapus data periode ") + label;
-    co_await _reportDeletion(result, done);
-}
-
-// The end of a deletion: its failure, or what it did followed by a fresh load of the period.
-QCoro::Task<> LaporanTransaksiPage::_reportDeletion(WriteResult result, QString doneMessage)
-{
-    QPointer self(this);
-    if (!result.error.isEmpty()) {
-        const QString failed = QStringLiteral("Gagal menghapus: ") + result.error;
-        co_await _toast(failed, AppIcon::Warning);
-        co_return;
-    }
-    const QString message = result.changed ? doneMessage : QStringLiteral("Tidak ada data yang dihapus");
-    const AppIcon icon = result.changed ? AppIcon::CheckCircle : AppIcon::Info;
-    co_await _toast(message, icon);
-    if (!self)
-        co_return;
-    co_await _fetchData();
+    if (co_await _frame->reportDeletion(result, done) && self)
+        co_await _fetchData();
 }
 
 QCoro::Task<> LaporanTransaksiPage::_exportPdf()
 {
-    if (_loading) {
-        co_await _toast(QStringLiteral("Tunggu, data masih dimuat\u2026"), AppIcon::History);
+    QPointer self(this);
+    if (!co_await _frame->readyToExport() || !self)
         co_return;
-    }
-    if (_rows.isEmpty()) {
-        co_await _toast(QStringLiteral("Tidak ada data untuk diekspor."), AppIcon::Info);
-        co_return;
-    }
     const Totals totals = sumTotals(_rows);
-    const QString label = _rowsPeriod ? periodLabel(*_rowsPeriod) : kNoNote;
+    const std::optional<Period> shown = _frame->rowsPeriod();
+    const QString label = shown ? periodLabel(*shown) : kNoNote;
 
     ReportPdf report;
     report.title = QStringLiteral("Rekap Mutasi Transaksi");
@@ -195,19 +162,5 @@ QCoro::Task<> LaporanTransaksiPage::_exportPdf()
     // A summary of the period: one row, no single days.
     report.table.rows.append({label, formatRupiahReal(totals.penjualan), formatRupiahReal(totals.bebanUsaha), formatRupiahReal(totals.labaKotor), kNoNote});
 
-    QPointer self(this);
-    QString error;
-    try {
-        const QByteArray pdf = renderReportPdf(report);
-        co_await presentPdf(this, pdf);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (!self)
-        co_return;
-    if (!error.isEmpty()) {
-        co_await _toast(QStringLiteral("Gagal membuat PDF: ") + error, AppIcon::Warning);
-        co_return;
-    }
-    co_await _toast(QStringLiteral("PDF siap dicetak / dibagikan"), AppIcon::CheckCircle);
+    co_await _frame->sharePdf(std::move(report));
 }

@@ -44,6 +44,7 @@ QWidget *detailGroup(const QColor &color, AppIcon icon, const QString &title,
     int row = 1;
     for (const DetailItem &item : items) {
         auto *label = new QLabel(item.label, box);
+        label->setTextFormat(Qt::PlainText);   // typed by a user: never markup
         label->setWordWrap(true);
         grid->addWidget(label, row, 1);
         grid->addWidget(new QLabel(formatRupiahReal(item.jumlah), box), row, 2, Qt::AlignRight);

@@ -7,17 +7,26 @@
 QCoro::Task<WriteResult> writeLogged(Backend &db, QueryBuilder write, QString aktivitas, QString detail,
                                      QString halaman, QPointer<QObject> owner)
 {
+    return writeLogged(db, QList<QueryBuilder>{std::move(write)}, std::move(aktivitas), std::move(detail),
+                       std::move(halaman), std::move(owner));
+}
+
+QCoro::Task<WriteResult> writeLogged(Backend &db, QList<QueryBuilder> writes, QString aktivitas, QString detail,
+                                     QString halaman, QPointer<QObject> owner)
+{
     const bool guarded = !owner.isNull();
     WriteResult result;
     try {
-        const QJsonArray touched = co_await write.select(QStringLiteral("id")).execute();
-        result.changed = !touched.isEmpty();
-        if (result.changed && (!guarded || owner)) {
-            LogService log(db);
-            co_await log.addLog(aktivitas, detail, halaman);
+        for (QueryBuilder &write : writes) {
+            const QJsonArray touched = co_await write.select(QStringLiteral("id")).execute();
+            result.changed = result.changed || !touched.isEmpty();
         }
     } catch (const std::exception &e) {
         result.error = QString::fromUtf8(e.what());
+    }
+    if (result.changed && (!guarded || owner)) {
+        LogService log(db);
+        co_await log.addLog(aktivitas, detail, halaman);   // never throws
     }
     co_return result;
 }

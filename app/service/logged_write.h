@@ -22,3 +22,7 @@ struct WriteResult
 // only written to the console.
 QCoro::Task<WriteResult> writeLogged(Backend &db, QueryBuilder write, QString aktivitas, QString detail,
                                      QString halaman, QPointer<QObject> owner = {});
+// The same for one change sent as several writes (a long key list in parts), one after the other
+// up to the first failure; one log row when any of them touched rows, also after a later failure.
+QCoro::Task<WriteResult> writeLogged(Backend &db, QList<QueryBuilder> writes, QString aktivitas, QString detail,
+                                     QString halaman, QPointer<QObject> owner = {});

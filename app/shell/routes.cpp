@@ -10,6 +10,7 @@
 #include "input_transaksi_page.h"
 #include "log_page.h"
 #include "pages/helper_page.h"
+#include "pages/laporanLB.h"
 #include "pages/settings_page.h"
 #include "splash_screen.h"
 #include "widget/placeholder.h"
@@ -139,6 +140,7 @@ QHash<QString, Navigator::Destination> lorentaDestinations()
     }));
     d.insert(u"trx"_s, push([](const QString &id) { return new InputTransaksiPage(id); }));
     d.insert(u"mato"_s, push([](const QString &id) { return new InputIncomeMato(id); }));
+    d.insert(u"laporanLB"_s, push([](const QString &id) { return new LaporanLBPage(id); }));
     d.insert(u"feedback"_s, push([](const QString &id) { return new FeedbackPage(id); }));
     d.insert(u"help"_s, [](Navigator &nav, const QVariantMap &args) {
         nav.push(new HelperPage(args.value(u"items"_s).value<QList<HelperItem>>(), args.value(u"title"_s).toString()));

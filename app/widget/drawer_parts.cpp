@@ -54,6 +54,9 @@ DrawerHeader::DrawerHeader(QWidget *parent)
     top->addWidget(_avatar, 0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
+    // The business's and the user's names, as typed: never markup.
+    for (QLabel *typed : {_title, _subtitle, _role})
+        typed->setTextFormat(Qt::PlainText);
     _title->setFont(theme::font(16, QFont::Bold));
     _title->setMinimumWidth(40);
     _subtitle->setFont(theme::font(12));

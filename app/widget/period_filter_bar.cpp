@@ -73,6 +73,16 @@ void PeriodFilterBar::setValues(const QString &start, const QString &end)
     _end->setValue(end);
 }
 
+void PeriodFilterBar::addTrailing(QWidget *widget)
+{
+    if (!_trailing) {
+        _trailing = new QHBoxLayout;
+        _trailing->addStretch(1);
+        static_cast<QVBoxLayout *>(layout())->addLayout(_trailing);
+    }
+    _trailing->insertWidget(_trailing->count() - 1, widget);
+}
+
 QPushButton *PeriodFilterBar::presetButton(const QString &key) const
 {
     for (auto *chip : findChildren<PresetChip *>())

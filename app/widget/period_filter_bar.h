@@ -7,6 +7,7 @@
 #include <QString>
 
 class DatePill;
+class QHBoxLayout;
 class QPushButton;
 
 // The period filter of the reports: a title with "Rentang Tanggal" and "Clear", two date pills
@@ -32,6 +33,8 @@ public:
     QPushButton *rangeButton() const { return _range; }
     QPushButton *clearButton() const { return _clear; }
     QPushButton *presetButton(const QString &key) const;
+    // A widget on a line of its own at the end of the bar, after any added before it.
+    void addTrailing(QWidget *widget);
 
 signals:
     void rangeRequested();   // the range button or either pill
@@ -43,4 +46,5 @@ private:
     DatePill *_end = nullptr;
     QPushButton *_range = nullptr;
     QPushButton *_clear = nullptr;
+    QHBoxLayout *_trailing = nullptr;
 };

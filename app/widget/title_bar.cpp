@@ -27,6 +27,7 @@ TitleBar::TitleBar(const QString &title, QWidget *parent)
     : QWidget(parent), _title(new QLabel(title, this)), _menu(makeIconButton(AppIcon::Menu, u"Menu"_s, this)),
       _back(makeIconButton(AppIcon::Back, u"Kembali"_s, this)), _actions(new QHBoxLayout)
 {
+    _title->setTextFormat(Qt::PlainText);   // a business's name may stand here
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(4);

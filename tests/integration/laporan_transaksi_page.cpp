@@ -7,6 +7,7 @@
 #include "format.h"
 #include "pages/laporan_transaksi_page.h"
 #include "ui_probe.h"
+#include "widget/period_filter_bar.h"
 #include "widget/selection_bar.h"
 #include "widget/top_toast.h"
 #include "widget/wide_table.h"
@@ -37,33 +38,6 @@ const QString kDeleteHalaman = u"Laporan Transaksi"_s;
 QString key(QDate d)
 {
     return d.toString(Qt::ISODate);
-}
-
-// The shown dialog with this object name, or nullptr.
-QDialog *shownDialog(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        auto *dialog = qobject_cast<QDialog *>(w);
-        if (dialog && dialog->isVisible() && dialog->objectName() == name)
-            return dialog;
-    }
-    return nullptr;
-}
-
-QDialog *waitForDialog(const QString &name)
-{
-    QDialog *dialog = nullptr;
-    if (!QTest::qWaitFor([&] { return (dialog = shownDialog(name)) != nullptr; }, 5000))
-        qWarning("no dialog %s came", qPrintable(name));
-    return dialog;
-}
-
-QAbstractButton *buttonLabelled(QWidget *dialog, const QString &text)
-{
-    for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
 }
 
 int rowOf(const LaporanTransaksiPage &page, const QString &day)
@@ -148,18 +122,6 @@ class LaporanTransaksiServerTest : public QObject
         if (!QTest::qWaitFor([&] { return !page->loading(); }, 15000))
             qWarning("the first load did not end");
         return page;
-    }
-
-    // Answers the open confirmation; returns its text.
-    QString answerConfirmation(bool yes)
-    {
-        auto *box = qobject_cast<QMessageBox *>(waitForDialog(u"confirmDialog"_s));
-        if (!box)
-            return u"(no confirmation)"_s;
-        const QString text = box->text();
-        QAbstractButton *button = yes ? box->findChild<QPushButton *>(u"confirmYes"_s) : buttonLabelled(box, u"Batal"_s);
-        QTest::mouseClick(button, Qt::LeftButton);
-        return text;
     }
 
     // Edits the note of a row through the pencil and the note dialog; returns the text the
@@ -364,6 +326,31 @@ private slots:
 
         QTRY_VERIFY(page->rows().isEmpty());
         QVERIFY(page->selectMode());
+        settle(*page);
+    }
+
+    // "Hapus Terpilih" of years of days sends them in parts, none past a URL's bounds, one log row.
+    void manySelectedDaysGoInBoundedParts()
+    {
+        app_session::exec(u"insert into public.transaksi_harian (id_usaha, tanggal, jenis_transaksi, kategori, jumlah)"
+                          " select $1, $2::date - i, 'penjualan', 'Cash', 1 from generate_series(0, 1099) as i"_s,
+                          {_admin.idUsaha, key(QDate::currentDate())});
+        store(_otherUsaha, key(QDate::currentDate()), u"penjualan"_s, 1);
+        const qsizetype logsBefore = logsOf(u"hapus_transaksi"_s).size();
+        auto page = openPage();
+        page->filterBar()->presetButton(u"all"_s)->click();
+        QVERIFY(QTest::qWaitFor([&] { return !page->loading(); }, 20000));
+        const qsizetype shown = page->rows().size();
+        QVERIFY(shown > 1000);
+        QTest::mouseClick(page->selectButton(), Qt::LeftButton);
+        page->selectionBar()->toggleAllButton()->click();
+        QCOMPARE(page->selectedDates().size(), shown);
+        QTest::mouseClick(page->selectionBar()->deleteButton(), Qt::LeftButton);
+        answerConfirmation(true);
+        QCOMPARE(takeTopToast(15000), u"Berhasil menghapus %1 data"_s.arg(shown));
+        QCOMPARE(storedCount(_admin.idUsaha, u"2020-01-01"_s, key(QDate::currentDate())), 0);
+        QCOMPARE(storedCount(_otherUsaha, key(QDate::currentDate()), key(QDate::currentDate())), 1);
+        QCOMPARE(logsOf(u"hapus_transaksi"_s).size(), logsBefore + 1);
         settle(*page);
     }
 

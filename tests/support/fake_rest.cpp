@@ -1,5 +1,7 @@
 #include "fake_rest.h"
 
+#include "backend/backend.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -9,6 +11,29 @@
 QStringList FakeRestRequest::values(const QString &key) const
 {
     return query().allQueryItemValues(key, QUrl::FullyDecoded);
+}
+
+std::pair<QDate, QDate> dateFilter(const FakeRestRequest &r, const QString &column)
+{
+    std::pair<QDate, QDate> p;
+    for (const QString &v : r.values(column)) {
+        if (v.startsWith(QStringLiteral("gte.")))
+            p.first = QDate::fromString(v.mid(4), Qt::ISODate);
+        if (v.startsWith(QStringLiteral("lte.")))
+            p.second = QDate::fromString(v.mid(4), Qt::ISODate);
+    }
+    return p;
+}
+
+BackendOptions fakeRestOptions(const FakeRest &rest)
+{
+    BackendOptions o;
+    o.url = rest.url();
+    o.anonKey = QStringLiteral("anon");
+    o.persistSession = false;
+    o.autoRefresh = false;
+    o.restoreSession = false;
+    return o;
 }
 
 FakeRestReply FakeRestReply::rows(const QJsonArray &rows, int delayMs)

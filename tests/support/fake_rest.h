@@ -3,6 +3,7 @@
 // after the delay the handler chooses, so tests can make answers arrive in any order.
 
 #include <QByteArray>
+#include <QDate>
 #include <QJsonArray>
 #include <QList>
 #include <QObject>
@@ -11,6 +12,8 @@
 #include <QUrlQuery>
 
 #include <functional>
+
+struct BackendOptions;
 
 struct FakeRestRequest
 {
@@ -21,6 +24,9 @@ struct FakeRestRequest
     // All values of one query parameter, percent-decoded.
     QStringList values(const QString &key) const;
 };
+
+// The dates of a load's "gte." and "lte." filters on column (invalid when absent).
+std::pair<QDate, QDate> dateFilter(const FakeRestRequest &r, const QString &column);
 
 struct FakeRestReply
 {
@@ -51,3 +57,6 @@ private:
     QList<FakeRestRequest> _requests;
     int _answered = 0;
 };
+
+// A backend client on the fake: no session kept, restored or refreshed.
+BackendOptions fakeRestOptions(const FakeRest &rest);

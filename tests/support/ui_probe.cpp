@@ -3,8 +3,12 @@
 #include "widget/pop_notifier.h"
 #include "widget/top_toast.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 QString takeTopToast(int timeoutMs)
@@ -22,6 +26,52 @@ QString takeTopToast(int timeoutMs)
         QTest::qWait(10);
     } while (!deadline.hasExpired());
     return {};
+}
+
+QStringList toastsOf(QWidget *page)
+{
+    QStringList out;
+    for (TopToast *t : page->window()->findChildren<TopToast *>())
+        out.append(t->message());
+    return out;
+}
+
+QDialog *shownDialog(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(w);
+        if (dialog && dialog->isVisible() && dialog->objectName() == name)
+            return dialog;
+    }
+    return nullptr;
+}
+
+QDialog *waitForDialog(const QString &name)
+{
+    QDialog *dialog = nullptr;
+    if (!QTest::qWaitFor([&] { return (dialog = shownDialog(name)) != nullptr; }, 5000))
+        qWarning("no dialog %s came", qPrintable(name));
+    return dialog;
+}
+
+QAbstractButton *buttonLabelled(QWidget *w, const QString &text)
+{
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+QString answerConfirmation(bool yes)
+{
+    auto *box = qobject_cast<QMessageBox *>(waitForDialog(QStringLiteral("confirmDialog")));
+    if (!box)
+        return QStringLiteral("(no confirmation)");
+    const QString text = box->text();
+    QAbstractButton *button = yes ? box->findChild<QPushButton *>(QStringLiteral("confirmYes"))
+                                  : buttonLabelled(box, QStringLiteral("Batal"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    return text;
 }
 
 NoticeLog::NoticeLog()

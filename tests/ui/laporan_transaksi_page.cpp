@@ -4,6 +4,7 @@
 #include "backend/backend.h"
 #include "fake_rest.h"
 #include "pdf_readback.h"
+#include "ui_probe.h"
 #include "pages/laporan_transaksi_page.h"
 #include "widget/pdf_share.h"
 #include "widget/date_pill.h"
@@ -12,7 +13,9 @@
 #include "widget/top_toast.h"
 #include "widget/wide_table.h"
 
+#include <QDialog>
 #include <QHeaderView>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -38,33 +41,8 @@ QString key(QDate d)
 // The filter of one load, read back from the request.
 Period periodOf(const FakeRestRequest &r)
 {
-    Period p;
-    for (const QString &v : r.values("tanggal")) {
-        if (v.startsWith("gte."))
-            p.start = QDate::fromString(v.mid(4), Qt::ISODate);
-        if (v.startsWith("lte."))
-            p.end = QDate::fromString(v.mid(4), Qt::ISODate);
-    }
-    return p;
-}
-
-QStringList toastsOf(QWidget *page)
-{
-    QStringList out;
-    for (TopToast *t : page->window()->findChildren<TopToast *>())
-        out.append(t->message());
-    return out;
-}
-
-BackendOptions optionsFor(const FakeRest &rest)
-{
-    BackendOptions o;
-    o.url = rest.url();
-    o.anonKey = QStringLiteral("anon");
-    o.persistSession = false;
-    o.autoRefresh = false;
-    o.restoreSession = false;
-    return o;
+    const auto [start, end] = dateFilter(r, QStringLiteral("tanggal"));
+    return {start, end};
 }
 
 } // namespace
@@ -99,7 +77,7 @@ private slots:
     void init()
     {
         _rest = new FakeRest(this);
-        _backend = std::make_unique<Backend>(optionsFor(*_rest));
+        _backend = std::make_unique<Backend>(fakeRestOptions(*_rest));
         _pdfs.clear();
     }
     void cleanup()
@@ -366,6 +344,124 @@ private slots:
         QVERIFY(plain(text).contains("Rp700.000"));
         QVERIFY(plain(text).contains("Rp2.100.000"));
         QVERIFY(!has(dateLabel(month.start.addDays(1))));   // no single days
+    }
+
+    // "Clear" while a note edit runs: the reload after it asks nothing and shows no rows, never
+    // every row of the business under "—" pills.
+    void clearDuringANoteEditShowsNoRows()
+    {
+        const QString day = key(QDate::currentDate());
+        _rest->setHandler([&](const FakeRestRequest &r) {
+            if (r.method == "PATCH")
+                return FakeRestReply::rows({QJsonObject{{"id", 1}}}, 400);
+            if (r.method == "GET" && r.url.path().endsWith("/transaksi_harian"))
+                return FakeRestReply::rows({stored(day, "penjualan", 10)});
+            return FakeRestReply::rows({});
+        });
+        auto page = openPage();
+        QTRY_VERIFY(!page->loading());
+        QTest::mouseClick(page->table()->view()->viewport(), Qt::LeftButton, {},
+                          page->table()->actionRect(0, 5, "edit").center());
+        QDialog *dialog = waitForDialog("noteDialog");
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QPlainTextEdit *>("noteField"), "Hujan");
+        buttonLabelled(dialog, "Simpan")->click();
+        page->filterBar()->clearButton()->click();
+        QCOMPARE(takeTopToast(), QString("Keterangan diperbarui"));   // closed: the reload follows
+        QTest::qWait(200);
+        for (const FakeRestRequest &r : _rest->requests())
+            if (r.method == "GET" && r.url.path().endsWith("/transaksi_harian"))
+                QVERIFY2(!r.values("tanggal").isEmpty(), qPrintable(r.url.toString()));
+        QVERIFY(page->rows().isEmpty());
+        QVERIFY(!page->loading());
+        QCOMPARE(page->filterBar()->startPill()->value(), QString("\u2014"));
+    }
+
+    // A write that is on its way when the page closes still gets its log row (here the attempt,
+    // which finds nobody signed in on this fake).
+    void writeIsLoggedAlsoWhenThePageCloses_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("note") << QString("note");
+        QTest::newRow("selected days") << QString("selected");
+        QTest::newRow("the period") << QString("period");
+    }
+    void writeIsLoggedAlsoWhenThePageCloses()
+    {
+        QFETCH(QString, action);
+        const QString day = key(QDate::currentDate());
+        _rest->setHandler([&](const FakeRestRequest &r) {
+            if (r.method == "PATCH" || r.method == "DELETE")
+                return FakeRestReply::rows({QJsonObject{{"id", 1}}}, 300);
+            if (r.method == "GET" && r.url.path().endsWith("/transaksi_harian"))
+                return FakeRestReply::rows({stored(day, "penjualan", 10)});
+            return FakeRestReply::rows({});
+        });
+        auto page = openPage();
+        QTRY_VERIFY(!page->loading());
+        if (action == "note") {
+            QTest::mouseClick(page->table()->view()->viewport(), Qt::LeftButton, {},
+                              page->table()->actionRect(0, 5, "edit").center());
+            QDialog *dialog = waitForDialog("noteDialog");
+            QVERIFY(dialog);
+            buttonLabelled(dialog, "Simpan")->click();
+        } else {
+            if (action == "selected") {
+                page->selectButton()->click();
+                page->selectionBar()->toggleAllButton()->click();
+            }
+            (action == "selected" ? page->selectionBar()->deleteButton() : page->deleteAllButton())->click();
+            answerConfirmation(true);
+        }
+        const auto writes = [&] {
+            return std::count_if(_rest->requests().cbegin(), _rest->requests().cend(),
+                                 [](const FakeRestRequest &r) { return r.method == "PATCH" || r.method == "DELETE"; });
+        };
+        QTRY_COMPARE(writes(), 1);
+        page.reset();   // the answer is still on its way
+        QTest::ignoreMessage(QtWarningMsg, "\u274C Gagal menambahkan log: User belum login");
+        QTRY_COMPARE(_rest->answered(), int(_rest->requests().size()));
+        QTest::qWait(100);
+    }
+
+    // "Hapus Terpilih" of three years of days goes in parts, none past 8 KB of URL.
+    void manySelectedDaysGoInBoundedParts()
+    {
+        const QDate today = QDate::currentDate();
+        QJsonArray rows;
+        for (int i = 0; i < 1100; ++i)
+            rows.append(stored(key(today.addDays(-i)), "penjualan", 1));
+        _rest->setHandler([&](const FakeRestRequest &r) {
+            if (r.method == "DELETE")
+                return FakeRestReply::rows({QJsonObject{{"id", 1}}});
+            if (r.method == "GET" && r.url.path().endsWith("/transaksi_harian"))
+                return FakeRestReply::rows(rows);
+            return FakeRestReply::rows({});
+        });
+        auto page = openPage();
+        QTRY_VERIFY(!page->loading());
+        page->filterBar()->presetButton("all")->click();
+        QTRY_VERIFY(!page->loading());
+        QCOMPARE(page->rows().size(), 1100);
+        page->selectButton()->click();
+        page->selectionBar()->toggleAllButton()->click();
+        page->selectionBar()->deleteButton()->click();
+        answerConfirmation(true);
+        QTRY_VERIFY(toastsOf(page.get()).contains("Berhasil menghapus 1100 data"));
+        QSet<QString> days;
+        int parts = 0;
+        for (const FakeRestRequest &r : _rest->requests()) {
+            if (r.method != "DELETE")
+                continue;
+            ++parts;
+            QVERIFY2(r.url.toEncoded().size() < 8192, qPrintable(QString::number(r.url.toEncoded().size())));
+            QString in = r.values("tanggal").value(0);
+            QVERIFY(in.startsWith("in.(") && in.endsWith(')'));
+            for (const QString &d : in.mid(4, in.size() - 5).split(','))
+                days.insert(d);
+        }
+        QVERIFY(parts > 1);
+        QCOMPARE(days.size(), 1100);
     }
 
     void exportWhileLoadingWaits()

@@ -1,5 +1,5 @@
 // The net-profit report's logic: gathering rent and office service on the latest day, the totals,
-// the period label and the texts of its log rows and PDF recap.
+// sorting, the period label, the cells and the texts of its log rows and PDF recap.
 #include "model/laba_bersih_report.h"
 
 #include <QJsonObject>
@@ -28,6 +28,30 @@ QStringList gathered(const QJsonArray &view)
         out << u"%1 %2 %3 %4"_s.arg(r.tanggal, r.sewaPenyusutan.toPlain(), r.servisKantor.toPlain(),
                                     r.labaBersih.toPlain());
     return out;
+}
+
+// Three days as the view gives them: sales as numeric text and as a number, two equal costs.
+QList<Row> threeDays()
+{
+    QJsonObject a = viewRow(u"2025-12-02"_s, 0, 0), b = viewRow(u"2025-12-03"_s, 0, 0), c = viewRow(u"2025-12-01"_s, 0, 0);
+    a[u"penjualan"_s] = u"10"_s;
+    b[u"penjualan"_s] = u"9"_s;
+    c[u"penjualan"_s] = 5;
+    c[u"hpp"_s] = 200;
+    return readRows({a, b, c});
+}
+
+QStringList daysOf(const QList<Row> &rows)
+{
+    QStringList out;
+    for (const Row &r : rows)
+        out << r.tanggal.right(2);
+    return out;
+}
+
+std::optional<int> optInt(int v)
+{
+    return v < 0 ? std::nullopt : std::optional<int>(v);
 }
 
 } // namespace
@@ -76,6 +100,79 @@ private slots:
         QCOMPARE(before.penjualan, Decimal::fromWhole(2000));
     }
 
+    // A request on rows as a load left them (sorted by the state they had); -1 is "none".
+    void sorting_data()
+    {
+        QTest::addColumn<int>("startColumn");
+        QTest::addColumn<bool>("startAscending");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("ascending");
+        QTest::addColumn<QStringList>("days");
+        QTest::addColumn<QString>("badge");
+        const QString high = u"Tertinggi → Terendah"_s, low = u"Terendah → Tertinggi"_s;
+        QTest::newRow("first tap on a number sorts descending, texts as numbers")
+            << -1 << true << 1 << -1 << QStringList{u"02"_s, u"03"_s, u"01"_s} << u"Urut: Penjualan • "_s + high;
+        QTest::newRow("second tap flips") << 1 << false << 1 << -1 << QStringList{u"01"_s, u"03"_s, u"02"_s}
+                                          << u"Urut: Penjualan • "_s + low;
+        QTest::newRow("first tap on Tanggal sorts ascending")
+            << -1 << true << 0 << -1 << QStringList{u"01"_s, u"02"_s, u"03"_s} << u"Urut: Tanggal • "_s + low;
+        QTest::newRow("menu DESC on Tanggal, whatever the sort column was")
+            << 1 << true << 0 << 0 << QStringList{u"03"_s, u"02"_s, u"01"_s} << u"Urut: Tanggal • "_s + high;
+        QTest::newRow("menu ASC on the sort column") << 1 << false << 1 << 1 << QStringList{u"01"_s, u"03"_s, u"02"_s}
+                                                     << u"Urut: Penjualan • "_s + low;
+        QTest::newRow("stable: equal costs keep their date order")
+            << -1 << true << 2 << -1 << QStringList{u"01"_s, u"02"_s, u"03"_s} << u"Urut: Beban Pokok • "_s + high;
+        QTest::newRow("kept across a load") << 8 << false << -1 << -1 << QStringList{u"02"_s, u"03"_s, u"01"_s}
+                                            << u"Urut: Laba Bersih • "_s + high;
+        QTest::newRow("reset to the date order") << -1 << true << -1 << -1 << QStringList{u"01"_s, u"02"_s, u"03"_s}
+                                                 << QString();
+    }
+    void sorting()
+    {
+        QFETCH(int, startColumn);
+        QFETCH(bool, startAscending);
+        QFETCH(int, column);
+        QFETCH(int, ascending);
+        QFETCH(QStringList, days);
+        QFETCH(QString, badge);
+        QList<Row> rows = threeDays();
+        SortState state{optInt(startColumn), startAscending};
+        QVERIFY(applySort(rows, state));
+        const std::optional<bool> asc = ascending < 0 ? std::nullopt : std::optional<bool>(ascending == 1);
+        QVERIFY(applySort(rows, state, optInt(column), asc));
+        QCOMPARE(daysOf(rows), days);
+        QCOMPARE(sortBadgeText(state), badge);
+    }
+
+    void sortStateWithoutRowsAndOutOfRange()
+    {
+        QList<Row> none;
+        SortState state;
+        QVERIFY(applySort(none, state, 1));   // an empty period keeps the tap
+        QCOMPARE(state, (SortState{1, false}));
+        QList<Row> rows = threeDays();
+        QVERIFY(!applySort(rows, state, 9));
+        QVERIFY(!applySort(rows, state, -1));
+        QCOMPARE(state, (SortState{1, false}));
+        QCOMPARE(daysOf(rows), (QStringList{u"02"_s, u"03"_s, u"01"_s}));   // untouched
+    }
+
+    void serverOrderAndCells()
+    {
+        QCOMPARE(orderColumn({}), u"periode"_s);
+        QCOMPARE(orderColumn({0, false}), u"periode"_s);
+        QCOMPARE(orderColumn({2, true}), u"beban_pokok"_s);
+        QCOMPARE(orderColumn({7, true}), u"nilai_biaya_lain"_s);
+        QCOMPARE(orderColumn({8, true}), u"laba_bersih"_s);
+        QCOMPARE(columns().size(), kBaseWidths.size());
+
+        const QList<Row> rows = readRows({viewRow(u"2025-12-02"_s, 500000, u"abc"_s, -1250000), viewRow(u"kemarin"_s, 0, 0)});
+        QCOMPARE(cellTexts(rows[0]), (QStringList{u"2 Des 2025"_s, u"Rp 1.000"_s, u"Rp 100"_s, u"Rp 900"_s, u"Rp 50"_s,
+                                                  u"Rp 500.000"_s, u"Rp 0"_s, u"Rp 10"_s, u"-Rp 1.250.000"_s}));
+        QCOMPARE(cellTexts(rows[1]).first(), u"kemarin"_s);
+        QCOMPARE(rowKeys(rows), (QStringList{u"2025-12-02"_s, u"kemarin"_s}));
+    }
+
     void label_data()
     {
         QTest::addColumn<QDate>("start");
@@ -117,6 +214,8 @@ private slots:
                               u"Rp 150.000"_s, u"Rp 300.000"_s, u"Rp 30.000"_s, u"Rp 60.000"_s, u"Rp 310.000"_s}));
         t.labaBersih = -t.labaBersih;
         QVERIFY(pdfRecapRow(label, t).last() == u"-Rp 310.000"_s);
+        QCOMPARE(deleteSelectedQuestion(3), u"3 data harian akan dihapus permanen."_s);
+        QCOMPARE(deleteAllQuestion(label), u"Semua data harian pada periode 1 Des 2025 — 31 Des 2025 akan dihapus permanen."_s);
     }
 };
 

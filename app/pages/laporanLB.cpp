@@ -1,0 +1,162 @@
+// The net-profit report: its loads, sorting, deletions and PDF recap, on the shared report frame.
+#include "pages/laporanLB.h"
+
+#include "pdf/report_pdf.h"
+#include "widget/dialogs.h"
+#include "widget/report_frame.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace laba_bersih_report;
+
+namespace {
+
+const QString kTable = u"laba_bersih"_s;
+
+ReportSetup setup()
+{
+    ReportSetup s;
+    s.title = u"Laporan Laba Bersih"_s;
+    s.filterCaption = u"Periode (Rentang)"_s;
+    s.presets = presets();
+    s.columns = columns();
+    s.baseWidths = kBaseWidths;
+    s.loadFailureToast = std::chrono::milliseconds(1800);
+    return s;
+}
+
+} // namespace
+
+LaporanLBPage::LaporanLBPage(QString idUsaha, Backend &db, QWidget *parent)
+    : QWidget(parent), _idUsaha(std::move(idUsaha)), _db(db), _frame(new ReportFrame(setup(), this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_frame);
+    connect(_frame, &ReportFrame::loadRequested, this, [this] { _fetchData(); });
+    connect(_frame, &ReportFrame::cleared, this, [this] { _rows.clear(); });
+    connect(_frame, &ReportFrame::sortRequested, this, &LaporanLBPage::_applySort);
+    connect(_frame, &ReportFrame::deleteSelectedRequested, this, [this] { _deleteSelected(); });
+    connect(_frame, &ReportFrame::deleteAllRequested, this, [this] { _deleteAll(); });
+    connect(_frame, &ReportFrame::exportRequested, this, [this] { _exportPdf(); });
+
+    _frame->setPeriod(period::monthOf(QDate::currentDate()));
+    _fetchData();   // not awaited: the screen shows the spinner meanwhile
+}
+
+LaporanLBPage::~LaporanLBPage() = default;
+
+void LaporanLBPage::_showRows()
+{
+    QList<QStringList> cells;
+    cells.reserve(_rows.size());
+    for (const Row &r : std::as_const(_rows))
+        cells.append(cellTexts(r));
+    _frame->setRows(std::move(cells), rowKeys(_rows));
+}
+
+QString LaporanLBPage::_periodeLabel() const
+{
+    const std::optional<period::Period> shown = _frame->rowsPeriod();
+    return shown ? periodLabel(shown->start, shown->end) : periodLabel({}, {});
+}
+
+QCoro::Task<> LaporanLBPage::_fetchData()
+{
+    const std::optional<period::Period> period = _frame->period();
+    const SortState sort = _frame->sortState();
+    QueryBuilder query = _db.from(kView).select(kColumns).eq(u"id_usaha"_s, _idUsaha);
+    if (period)
+        query.gte(u"periode"_s, period->start.toString(Qt::ISODate)).lte(u"periode"_s, period->end.toString(Qt::ISODate));
+    // The view has no id: its reads page under the day, whatever the sort column.
+    query.order(orderColumn(sort), sort.column ? sort.ascending : true, false).primaryKey({u"periode"_s});
+    co_await _frame->runLoad(query, [this](const QJsonArray &stored) {
+        QList<Row> rows = readRows(stored);
+        gatherFixedCosts(rows);
+        applySort(rows, _frame->sortState());
+        _rows = std::move(rows);
+        _showRows();
+    });
+}
+
+void LaporanLBPage::_applySort(std::optional<int> columnIndex, std::optional<bool> ascending)
+{
+    if (applySort(_rows, _frame->sortState(), columnIndex, ascending))
+        _showRows();
+}
+
+QCoro::Task<> LaporanLBPage::_deleteSelected()
+{
+    if (_frame->selected().isEmpty())
+        co_return;
+    QStringList days = _frame->selected().values();
+    days.sort();
+    const QString label = _periodeLabel();
+    QPointer self(this);
+    const bool confirmed = co_await askConfirm(this, u"Hapus data terpilih?"_s, deleteSelectedQuestion(days.size()));
+    if (!self || !confirmed)
+        co_return;
+    const WriteResult result =
+        co_await _frame->deleteKeys(_db, _db.from(kTable).remove().eq(u"id_usaha"_s, _idUsaha), u"tanggal"_s, days,
+                                    kLogAktivitas, selectedDeleteLogDetail(days.size(), label), kLogHalaman);
+    if (!self)
+        co_return;
+    if (result.error.isEmpty())
+        _frame->leaveSelectMode();
+    if (co_await _frame->reportDeletion(result, u"Data terpilih berhasil dihapus."_s, u"Gagal hapus: "_s) && self)
+        co_await _fetchData();
+}
+
+QCoro::Task<> LaporanLBPage::_deleteAll()
+{
+    // The period and totals of the rows on screen, not of a filter whose load has not answered.
+    const std::optional<period::Period> shown = _frame->rowsPeriod();
+    if (!shown) {
+        co_await _frame->toast(u"Pilih rentang tanggal dulu."_s, AppIcon::Info);
+        co_return;
+    }
+    if (_rows.isEmpty()) {
+        co_await _frame->toast(u"Tidak ada data pada filter ini."_s, AppIcon::Info);
+        co_return;
+    }
+    const QString label = _periodeLabel();
+    const Totals totals = sumTotals(_rows);
+    QPointer self(this);
+    const bool confirmed = co_await askConfirm(this, u"Hapus semua data?"_s, deleteAllQuestion(label));
+    if (!self || !confirmed)
+        co_return;
+    const WriteResult result = co_await _frame->writeLogged(
+        _db,
+        _db.from(kTable).remove().eq(u"id_usaha"_s, _idUsaha).gte(u"tanggal"_s, shown->start.toString(Qt::ISODate))
+            .lte(u"tanggal"_s, shown->end.toString(Qt::ISODate)),
+        kLogAktivitas, allDeleteLogDetail(label, totals), kLogHalaman);
+    if (!self)
+        co_return;
+    if (co_await _frame->reportDeletion(result, u"Semua data pada filter ini berhasil dihapus."_s,
+                                        u"Gagal hapus semua: "_s)
+        && self)
+        co_await _fetchData();
+}
+
+QCoro::Task<> LaporanLBPage::_exportPdf()
+{
+    QPointer self(this);
+    if (!co_await _frame->readyToExport() || !self)
+        co_return;
+    const QString label = _periodeLabel();
+    ReportPdf report;
+    report.title = kPdfTitle;
+    report.headerRight = label;
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    for (const report_sort::ColSpec &c : columns()) {
+        report.table.header.append(c.label);
+        report.table.headerAlignment.append(report.table.header.size() == 1 ? left : Qt::AlignCenter);
+        report.table.cellAlignment.append(report.table.header.size() == 1 ? left : Qt::AlignRight | Qt::AlignVCenter);
+        report.table.columnFlex.append(report.table.header.size() == 1 ? 2.2 : 1.0);   // the label on one line
+    }
+    // A recap of the period: one row, no single days, no totals row.
+    report.table.rows.append(pdfRecapRow(label, sumTotals(_rows)));
+    co_await _frame->sharePdf(std::move(report));
+}

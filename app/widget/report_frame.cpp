@@ -1,0 +1,395 @@
+#include "widget/report_frame.h"
+
+#include "pdf/report_pdf.h"
+#include "widget/navigator.h"
+#include "widget/page_frame.h"
+#include "widget/pdf_share.h"
+#include "widget/period_filter_bar.h"
+#include "widget/range_picker_dialog.h"
+#include "widget/selection_bar.h"
+#include "widget/theme.h"
+#include "widget/title_bar.h"
+#include "widget/top_toast.h"
+#include "widget/wide_table.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using period::Period;
+
+namespace {
+
+QPushButton *titleButton(const QIcon &icon, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(icon, text, parent);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFlat(true);
+    b->setStyleSheet(u"QPushButton { padding: 5px 10px; border-radius: 12px; }"
+                     "QPushButton:hover { background: "_s + theme::css(theme::hoverSoft()) + u"; }"
+                     "QPushButton:disabled { color: "_s + theme::css(theme::disabledText()) + u"; }"_s);
+    return b;
+}
+
+} // namespace
+
+ReportFrame::ReportFrame(ReportSetup setup, QWidget *parent) : QWidget(parent), _setup(std::move(setup))
+{
+    _build();
+}
+
+ReportFrame::~ReportFrame() = default;
+
+void ReportFrame::_build()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(0);
+
+    _filter = new PeriodFilterBar(_setup.filterCaption, PeriodFilterBar::chipsOf(_setup.presets), body);
+    column->addWidget(_filter);
+
+    // The sort badge sits in a 42-high gap under the filter bar while a sort column is set.
+    _badgeGap = new QWidget(body);
+    auto *gap = new QHBoxLayout(_badgeGap);
+    gap->setContentsMargins(4, 6, 4, 6);
+    auto *pill = new QFrame(_badgeGap);
+    pill->setObjectName(u"sortBadge"_s);
+    pill->setAttribute(Qt::WA_TransparentForMouseEvents);
+    pill->setStyleSheet(u"#sortBadge { background: "_s + theme::css(theme::panel())
+                        + u"; border: 1px solid "_s + theme::css(theme::chipOutline()) + u"; border-radius: 14px; }"_s);
+    auto *pillRow = new QHBoxLayout(pill);
+    pillRow->setContentsMargins(10, 4, 12, 4);
+    auto *sortIcon = new QLabel(pill);
+    sortIcon->setPixmap(appIcon(AppIcon::Sort).pixmap(16, 16));
+    pillRow->addWidget(sortIcon);
+    _sortBadge = new QLabel(pill);
+    _sortBadge->setTextFormat(Qt::PlainText);
+    _sortBadge->setStyleSheet(u"font-weight: bold; color: "_s + theme::css(theme::text()) + u";"_s);
+    pillRow->addWidget(_sortBadge);
+    gap->addWidget(pill);
+    gap->addStretch(1);
+    column->addWidget(_badgeGap);
+
+    auto *box = new QFrame(body);
+    box->setObjectName(u"tableBox"_s);
+    box->setStyleSheet(u"#tableBox { background: "_s + theme::css(theme::tableGlass()) + u"; border-radius: 16px; }"_s);
+    auto *boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(12, 12, 12, 12);
+    _table = new WideTable(_setup.baseWidths, box);
+    _table->setMinimumHeight(240);
+    _model = new ReportTableModel(_setup.columns, _setup.actions, this);
+    _table->setModel(_model);
+    boxLayout->addWidget(_table);
+    column->addWidget(box, 1);
+
+    _selectionBar = new SelectionBar(body);
+    column->addWidget(_selectionBar);
+
+    auto *frame = new PageFrame(_setup.title, body, this, true, 0.22);
+    _titleBar = frame->titleBar();
+    _titleBar->setBackVisible(true);
+    _selectButton = titleButton(appIcon(AppIcon::CheckBoxEmpty), u"Pilih Data"_s, _titleBar);
+    _deleteAllButton = titleButton(appIcon(AppIcon::Delete, theme::accent()), u"Hapus Semua"_s, _titleBar);
+    _deleteAllButton->setStyleSheet(_deleteAllButton->styleSheet() + u"QPushButton { color: "_s
+                                    + theme::css(theme::accent()) + u"; }"_s);
+    _exportButton = titleButton(appIcon(AppIcon::Pdf), u"Export PDF"_s, _titleBar);
+    _titleBar->addWidget(_selectButton);
+    _titleBar->addWidget(_deleteAllButton);
+    _titleBar->addWidget(_exportButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+
+    connect(_titleBar, &TitleBar::backRequested, this, [this] {
+        if (Navigator *nav = Navigator::of(this))
+            nav->pop();
+    });
+    connect(_selectButton, &QPushButton::clicked, this, &ReportFrame::toggleSelectMode);
+    connect(_deleteAllButton, &QPushButton::clicked, this, &ReportFrame::deleteAllRequested);
+    connect(_exportButton, &QPushButton::clicked, this, &ReportFrame::exportRequested);
+    connect(_filter, &PeriodFilterBar::rangeRequested, this, [this]() -> QCoro::Task<> {
+        QPointer self(this);
+        const bool picked = co_await openRangePicker();
+        if (self && picked)
+            emit loadRequested();
+    });
+    connect(_filter, &PeriodFilterBar::clearRequested, this, &ReportFrame::clearDates);
+    connect(_filter, &PeriodFilterBar::presetChosen, this, [this](const QString &key) {
+        if (applyPreset(key))
+            emit loadRequested();
+    });
+    connect(_table, &WideTable::headerClicked, this, [this](int column) { emit sortRequested(column, std::nullopt); });
+    connect(_table, &WideTable::headerMenuRequested, this, &ReportFrame::_openSortMenu);
+    connect(_table, &WideTable::rowClicked, this, &ReportFrame::_onRowClicked);
+    connect(_table, &WideTable::actionTriggered, this, &ReportFrame::actionTriggered);
+    connect(_selectionBar, &SelectionBar::toggleAllClicked, this, &ReportFrame::toggleAllListed);
+    connect(_selectionBar, &SelectionBar::cancelClicked, this, &ReportFrame::leaveSelectMode);
+    connect(_selectionBar, &SelectionBar::deleteClicked, this, &ReportFrame::deleteSelectedRequested);
+}
+
+void ReportFrame::refresh()
+{
+    const QString none = u"\u2014"_s;
+    _filter->setValues(_period ? period::dateLabel(_period->start) : none,
+                       _period ? period::dateLabel(_period->end) : none);
+    _model->setState(_cells, _keys, _selected, _loading, _sort);
+    _table->setSelectMode(_selectMode);
+    _table->setLoading(_loading);
+
+    const bool rows = hasRows();
+    _selectButton->setEnabled(rows);
+    _selectButton->setText(_selectMode ? u"Selesai"_s : u"Pilih Data"_s);
+    _selectButton->setIcon(appIcon(_selectMode ? AppIcon::CheckBoxTicked : AppIcon::CheckBoxEmpty));
+    _deleteAllButton->setEnabled(rows);
+
+    const QString badge = report_sort::badgeText(_sort, _setup.columns);
+    _sortBadge->setText(badge);
+    _badgeGap->setFixedHeight(badge.isEmpty() ? 0 : 42);
+    _badgeGap->setVisible(!badge.isEmpty());
+
+    _selectionBar->setVisible(_selectMode);
+    _selectionBar->setState(int(_selected.size()), report_sort::allKeysSelected(_keys, _selected), rows);
+    emit changed();
+}
+
+void ReportFrame::setPeriod(std::optional<Period> period)
+{
+    _period = period;
+    refresh();
+}
+
+bool ReportFrame::applyPreset(const QString &key)
+{
+    const std::optional<Period> p = period::pick(_setup.presets, key, QDate::currentDate());
+    if (!p)
+        return false;
+    setPeriod(p);
+    return true;
+}
+
+QCoro::Task<bool> ReportFrame::openRangePicker()
+{
+    const QDate today = QDate::currentDate();
+    const DateRange initial{_period ? _period->start : period::monthOf(today).start, _period ? _period->end : today};
+    QPointer self(this);
+    const std::optional<DateRange> chosen =
+        co_await pickDateRange(this, initial, period::pickerFirstDate(), period::pickerLastDate(today));
+    if (!self || !chosen)
+        co_return false;
+    setPeriod(Period{chosen->start, chosen->end});
+    co_return true;
+}
+
+void ReportFrame::clearDates()
+{
+    ++_loadGeneration;   // a load still running belongs to the old period: drop its answer
+    _period.reset();
+    _rowsPeriod.reset();
+    _cells.clear();
+    _keys.clear();
+    _selected.clear();
+    _selectMode = false;
+    _loading = false;
+    emit cleared();
+    refresh();
+}
+
+QCoro::Task<> ReportFrame::runLoad(QueryBuilder query, std::function<void(const QJsonArray &)> fill)
+{
+    const quint64 generation = ++_loadGeneration;
+    const std::optional<Period> period = _period;
+    if (!period) {
+        // After "Clear" nothing is shown until a period is chosen, also when an action that ran
+        // meanwhile reloads: never every row of the business under "—" pills.
+        fill(QJsonArray());
+        _rowsPeriod.reset();
+        _selected.clear();
+        _loading = false;
+        refresh();
+        co_return;
+    }
+    _loading = true;
+    _selected.clear();
+    refresh();
+
+    QPointer self(this);
+    QString error;
+    QJsonArray stored;
+    try {
+        stored = co_await query.execute();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!self || generation != _loadGeneration)
+        co_return;   // closed, or overtaken by a newer period
+    if (error.isEmpty()) {
+        try {
+            fill(stored);
+        } catch (const std::exception &e) {   // an amount past the page's range
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    if (!error.isEmpty()) {
+        // Rows of another period must not stay under this period's label.
+        fill(QJsonArray());
+        _rowsPeriod.reset();
+        refresh();
+        co_await toast(u"Gagal memuat data: "_s + error, AppIcon::Warning, _setup.loadFailureToast);
+        if (!self || generation != _loadGeneration)
+            co_return;
+    } else {
+        _rowsPeriod = period;
+    }
+    _loading = false;
+    refresh();
+}
+
+void ReportFrame::setRows(QList<QStringList> cells, QStringList keys)
+{
+    _cells = std::move(cells);
+    _keys = std::move(keys);
+    refresh();
+}
+
+void ReportFrame::resetSort()
+{
+    _sort = report_sort::SortState{};
+    emit sortRequested(std::nullopt, std::nullopt);
+}
+
+void ReportFrame::_openSortMenu(int column, QPoint globalPos)
+{
+    if (column < 0 || column >= _setup.columns.size())
+        return;
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu->addAction(u"Urut Naik (ASC)"_s), &QAction::triggered, this,
+            [this, column] { emit sortRequested(column, true); });
+    connect(menu->addAction(u"Urut Turun (DESC)"_s), &QAction::triggered, this,
+            [this, column] { emit sortRequested(column, false); });
+    connect(menu->addAction(u"Reset ke Tanggal"_s), &QAction::triggered, this, &ReportFrame::resetSort);
+    menu->popup(globalPos);
+}
+
+void ReportFrame::_onRowClicked(int row)
+{
+    if (_selectMode && !_model->isPlaceholder() && !_keys.value(row).isEmpty())
+        toggleKey(_keys.value(row));
+}
+
+void ReportFrame::toggleSelectMode()
+{
+    _selectMode = !_selectMode;
+    if (!_selectMode)
+        _selected.clear();
+    refresh();
+}
+
+void ReportFrame::toggleKey(const QString &key)
+{
+    if (!_selected.remove(key))
+        _selected.insert(key);
+    refresh();
+}
+
+void ReportFrame::toggleAllListed()
+{
+    const bool all = report_sort::allKeysSelected(_keys, _selected);
+    for (const QString &k : std::as_const(_keys)) {
+        if (k.isEmpty())
+            continue;
+        if (all)
+            _selected.remove(k);
+        else
+            _selected.insert(k);
+    }
+    refresh();
+}
+
+void ReportFrame::leaveSelectMode()
+{
+    _selected.clear();
+    _selectMode = false;
+    refresh();
+}
+
+QCoro::Task<WriteResult> ReportFrame::writeLogged(Backend &db, QueryBuilder write, QString aktivitas, QString detail,
+                                                  QString halaman)
+{
+    // Not tied to this frame: what was written is logged, also when the page closed meanwhile.
+    return ::writeLogged(db, std::move(write), std::move(aktivitas), std::move(detail), std::move(halaman));
+}
+
+QCoro::Task<WriteResult> ReportFrame::deleteKeys(Backend &db, QueryBuilder base, QString column, QStringList keys,
+                                                 QString aktivitas, QString detail, QString halaman)
+{
+    QList<QueryBuilder> writes;
+    for (qsizetype i = 0; i < keys.size(); i += kDeleteBatch) {
+        QVariantList part;
+        for (const QString &k : keys.mid(i, kDeleteBatch))
+            part.append(k);
+        writes.append(QueryBuilder(base).in(column, part));
+    }
+    return ::writeLogged(db, std::move(writes), std::move(aktivitas), std::move(detail), std::move(halaman));
+}
+
+QCoro::Task<bool> ReportFrame::reportDeletion(WriteResult result, QString done, QString failedPrefix)
+{
+    QPointer self(this);
+    if (!result.error.isEmpty()) {
+        co_await toast(failedPrefix + result.error, AppIcon::Warning);
+        co_return false;
+    }
+    const QString message = result.changed ? done : u"Tidak ada data yang dihapus"_s;
+    const AppIcon icon = result.changed ? AppIcon::CheckCircle : AppIcon::Info;
+    co_await toast(message, icon);
+    co_return bool(self);
+}
+
+QCoro::Task<bool> ReportFrame::readyToExport()
+{
+    if (_loading) {
+        co_await toast(u"Tunggu, data masih dimuat\u2026"_s, AppIcon::History);
+        co_return false;
+    }
+    if (!hasRows()) {
+        co_await toast(u"Tidak ada data untuk diekspor."_s, AppIcon::Info);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> ReportFrame::sharePdf(ReportPdf report)
+{
+    QPointer self(this);
+    QString error;
+    try {
+        const QByteArray pdf = renderReportPdf(report);
+        co_await presentPdf(this, pdf);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (!error.isEmpty()) {
+        co_await toast(u"Gagal membuat PDF: "_s + error, AppIcon::Warning);
+        co_return;
+    }
+    co_await toast(u"PDF siap dicetak / dibagikan"_s, AppIcon::CheckCircle);
+}
+
+QCoro::Task<> ReportFrame::toast(QString message, AppIcon icon, std::chrono::milliseconds duration)
+{
+    co_await untilClosed(showTopToast(this, message, icon, duration));
+}
+
+void ReportFrame::addFilterTrailing(QWidget *widget)
+{
+    _filter->addTrailing(widget);
+}

@@ -10,6 +10,9 @@
 #include "input_transaksi_page.h"
 #include "log_page.h"
 #include "pages/helper_page.h"
+#include "pages/laporan_income_mato_page.h"
+#include "pages/laporan_stok.h"
+#include "pages/laporan_transaksi_page.h"
 #include "pages/settings_page.h"
 #include "splash_screen.h"
 
@@ -123,6 +126,9 @@ QHash<QString, Navigator::Destination> lorentaDestinations()
     d.insert(u"trx"_s, push([](const QString &id) { return new InputTransaksiPage(id); }));
     d.insert(u"mato"_s, push([](const QString &id) { return new InputIncomeMato(id); }));
     d.insert(u"feedback"_s, push([](const QString &id) { return new FeedbackPage(id); }));
+    d.insert(u"laporan_trx"_s, push([](const QString &id) { return new LaporanTransaksiPage(id); }));
+    d.insert(u"laporan_stok"_s, push([](const QString &id) { return new LaporanStok(id); }));
+    d.insert(u"laporan_mato"_s, push([](const QString &id) { return new LaporanIncomeMatoPage(id); }));
     d.insert(u"help"_s, [](Navigator &nav, const QVariantMap &args) {
         nav.push(new HelperPage(args.value(u"items"_s).value<QList<HelperItem>>(), args.value(u"title"_s).toString()));
     });

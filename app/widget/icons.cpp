@@ -53,6 +53,9 @@ QString fileOf(AppIcon icon)
     case AppIcon::SelectAll: return QStringLiteral("filled/select_all");
     case AppIcon::PlusCircle: return QStringLiteral("outlined/add_circle");
     case AppIcon::MinusCircle: return QStringLiteral("outlined/remove_circle");
+    case AppIcon::Dashboard: return QStringLiteral("outlined/dashboard");
+    case AppIcon::BarChart: return QStringLiteral("outlined/bar_chart");
+    case AppIcon::PieChart: return QStringLiteral("outlined/pie_chart");
     }
     return {};
 }

@@ -50,6 +50,9 @@ enum class AppIcon {
     SelectAll,
     PlusCircle,
     MinusCircle,
+    Dashboard,
+    BarChart,
+    PieChart,
 };
 
 // The resource path of icon's SVG (":/icons/<style>/<name>.svg").

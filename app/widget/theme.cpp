@@ -84,6 +84,10 @@ QColor chartDotRing() { return QColor(0xFF0EA5A4); }
 QColor splashTop() { return QColor(0xFFFFEEEE); }
 QColor splashMark() { return QColor(0xFFC0392B); }
 QColor backgroundGlow() { return QColor(0xFFFFD1D1); }
+QColor tabActive() { return QColor(0xFFFFC1CC); }
+QColor reportBadge() { return QColor(0xFF009688); }
+QColor matoPoints() { return QColor(0xFFEF6C00); }
+QColor detailFill() { return QColor(0xFFE8F5E9); }
 
 QColor seed() { return QColor(kSeed); }
 

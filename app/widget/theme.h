@@ -86,6 +86,10 @@ QColor chartDotRing();       // the ring of its dots
 QColor splashTop();          // the top of the splash screen's gradient
 QColor splashMark();         // the mark at the middle of the splash screen
 QColor backgroundGlow();     // the top of the app background's gradient
+QColor tabActive();          // the active tab button of the admin dashboard
+QColor reportBadge();        // the teal disc of a report card
+QColor matoPoints();         // the orange mato points of an employee card
+QColor detailFill();         // the light green of an employee card's "Detail"
 
 QColor seed();               // the seed colour itself: the splash screen's glow and ring
 QColor withAlpha(QColor color, int alpha);

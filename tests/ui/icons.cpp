@@ -30,7 +30,7 @@ private slots:
     void everyIconIsEmbedded()
     {
         // MinusCircle is the last enumerator.
-        for (int i = 0; i <= int(AppIcon::MinusCircle); ++i) {
+        for (int i = 0; i <= int(AppIcon::PieChart); ++i) {
             const QString path = iconResource(AppIcon(i));
             QVERIFY2(QFile::exists(path), qPrintable(path));
             QVERIFY2(QSvgRenderer(path).isValid(), qPrintable(path));

@@ -99,6 +99,7 @@ Dashboardusaha::Dashboardusaha(QString idUsaha, QString namausaha, Backend &db, 
     _menu->setAutoRaise(true);
     _menu->setCursor(Qt::PointingHandCursor);
     _menu->setToolTip(u"Menu"_s);
+    _menu->setObjectName(u"menuButton"_s);
     _logo = new QLabel(_appBar);
     _title = new ElidedLabel(QString(), 1, _appBar);
     _title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -1,32 +1,214 @@
 #include "dashboard/dashboard_usaha.h"
 
+#include "dashboard/dashboard_drawer.h"
+#include "dashboard/laporan_hub.h"
+#include "format.h"
 #include "model/welcome.h"
+#include "service/session.h"
+#include "widget/app_background.h"
+#include "widget/assets.h"
+#include "widget/flow_layout.h"
 #include "widget/floating_helper_button.h"
+#include "widget/helper_card.h"
+#include "widget/icons.h"
 #include "widget/navigator.h"
 #include "widget/placeholder.h"
 #include "widget/pop_notifier.h"
+#include "widget/side_drawer.h"
+#include "widget/theme.h"
+#include "widget/usaha_edit_dialog.h"
 
-#include <QPointer>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotimer.h>
+
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
-Dashboardusaha::Dashboardusaha(QString idUsaha, QString namausaha, QWidget *parent)
-    : QWidget(parent), _idUsaha(std::move(idUsaha)), _namausaha(std::move(namausaha))
+namespace {
+
+constexpr std::chrono::milliseconds kDrawerPause{300};
+
+struct TabEntry
 {
-    setUpPlaceholder(this, u"Dashboard"_s, u"home"_s, _idUsaha);
+    QString label;
+    AppIcon icon;
+};
+
+const QList<TabEntry> &tabs()
+{
+    static const QList<TabEntry> t{
+        {u"Dashboard"_s, AppIcon::Dashboard}, {u"Laporan"_s, AppIcon::BarChart}, {u"Mato Karyawan"_s, AppIcon::PieChart}};
+    return t;
+}
+
+std::optional<QString> trimmedText(const QJsonValue &v)
+{
+    if (v.isNull() || v.isUndefined())
+        return std::nullopt;
+    return (v.isString() ? v.toString() : v.toVariant().toString()).trimmed();
+}
+
+UsahaEditLook noticeLook()
+{
+    UsahaEditLook look;
+    look.incomplete = [](QWidget *page) {
+        PopNotifier::instance().show(NoticeType::Warning, u"Form belum lengkap"_s,
+                                     u"Nama usaha dan lokasi tidak boleh kosong."_s, page);
+    };
+    look.saved = [](QWidget *page) {
+        PopNotifier::instance().show(NoticeType::Success, u"Tersimpan"_s, u"Nama & lokasi usaha sudah diperbarui."_s, page);
+    };
+    look.failed = [](QWidget *page, const QString &error) {
+        PopNotifier::instance().show(NoticeType::Error, u"Gagal menyimpan"_s, u"Terjadi error: "_s + error, page);
+    };
+    look.buttonRow = true;
+    return look;
+}
+
+QFont scaled(const CtxX::Metrics &m, double px, int weight = QFont::Normal)
+{
+    return theme::unscaledFont(px * m.textScale, weight);
+}
+
+} // namespace
+
+Dashboardusaha::Dashboardusaha(QString idUsaha, QString namausaha, Backend &db, QWidget *parent)
+    : QWidget(parent), _idUsaha(std::move(idUsaha)), _namausaha(std::move(namausaha)), _db(db)
+{
+    // The app bar and the tabs sit on the page background; the body scrolls under the app bar.
+    auto *frame = new QWidget;
+    auto *frameCol = new QVBoxLayout(frame);
+    frameCol->setContentsMargins(0, 0, 0, 0);
+    frameCol->setSpacing(0);
+
+    _appBar = new QWidget(frame);
+    auto *bar = new QHBoxLayout(_appBar);
+    bar->setContentsMargins(12, 4, 16, 4);
+    bar->setSpacing(10);
+    _menu = new QToolButton(_appBar);
+    _menu->setAutoRaise(true);
+    _menu->setCursor(Qt::PointingHandCursor);
+    _menu->setToolTip(u"Menu"_s);
+    _menu->setObjectName(u"menuButton"_s);
+    _logo = new QLabel(_appBar);
+    _title = new ElidedLabel(QString(), 1, _appBar);
+    _title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    _refresh = new QToolButton(_appBar);
+    _refresh->setAutoRaise(true);
+    _refresh->setCursor(Qt::PointingHandCursor);
+    _refresh->setToolTip(u"Refresh"_s);
+    _admin = new QLabel(u"ADMIN"_s, _appBar);
+    bar->addWidget(_menu);
+    bar->addWidget(_logo);
+    bar->addWidget(_title, 1, Qt::AlignVCenter);
+    bar->addWidget(_refresh);
+    bar->addWidget(_admin);
+    frameCol->addWidget(_appBar);
+
+    auto *scroll = new QScrollArea(frame);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    auto *body = new QWidget;
+    auto *bodyCol = new QVBoxLayout(body);
+    bodyCol->setContentsMargins(16, 12, 16, 96);   // room below for the help button
+    bodyCol->setSpacing(20);
+    _tabRow = new QWidget(body);
+    auto *flow = new FlowLayout(_tabRow);
+    flow->setCentered(true);
+    for (int i = 0; i < tabs().size(); ++i) {
+        QPushButton *b = _buildNavButton(i);
+        flow->addWidget(b);
+        _navButtons.append(b);
+    }
+    bodyCol->addWidget(_tabRow);
+    _contentLayout = new QVBoxLayout;
+    _contentLayout->setContentsMargins(0, 0, 0, 0);
+    bodyCol->addLayout(_contentLayout, 1);
+    scroll->setWidget(body);
+    frameCol->addWidget(scroll, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AppBackground(frame, true, 0.22, this));
+
     const QList<HelperItem> guides{
         {u"Panduan Teks"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk teks."_s, QStringLiteral(LORENTA_HELP_TEXT_URL), HelperType::text},
         {u"Panduan Video"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk video."_s, QStringLiteral(LORENTA_HELP_VIDEO_URL), HelperType::video}};
     new FloatingHelperButton(guides, u"Panduan Dashboard Usaha"_s, QMargins(0, 0, 6, 6), this);
+
+    connect(_menu, &QToolButton::clicked, this, [this] { openDrawer(); });
+    connect(_refresh, &QToolButton::clicked, this, [this] { refresh(); });
+
+    _applyMetrics();
+    _showNames();
+    _buildContent();
+
+    // Start: the name load and whoami run on their own; the e-mail is the account's now.
+    _loadNamausaha();
+    if (const auto user = _db.auth().currentUser()) {
+        if (!user->email.isEmpty())
+            _userEmail = user->email;
+        _avatarUrl = user->userMetadata.value(u"avatar_url"_s).toString();
+    }
+    logWhoami(_db);
+}
+
+Dashboardusaha::~Dashboardusaha() = default;
+
+QString Dashboardusaha::storedName() const
+{
+    return _storedNama.value_or(_namausaha);
+}
+
+QString Dashboardusaha::shownName() const
+{
+    return storedName().toUpper();
+}
+
+QString Dashboardusaha::shownLocation() const
+{
+    return _lokasi ? _lokasi->toUpper() : u"—"_s;
+}
+
+QString Dashboardusaha::titleText() const
+{
+    return _title->text();
+}
+
+QPushButton *Dashboardusaha::navButton(int index) const
+{
+    return _navButtons.value(index);
+}
+
+void Dashboardusaha::setSelectedIndex(int index)
+{
+    _selectedIndex = index;
+    _applyMetrics();
+    _buildContent();
+    if (_drawer)
+        _drawer->setHomeSelected(_selectedIndex == 0);
 }
 
 void Dashboardusaha::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (_welcomeChecked)
+    _updateMetrics();
+    if (_welcomeHandled)
         return;
-    _welcomeChecked = true;
+    _welcomeHandled = true;
+    AppBackground::precacheAll(this);
     if (!welcomeRequested(Navigator::arguments(this)))
         return;
     // After the first frame.
@@ -35,4 +217,284 @@ void Dashboardusaha::showEvent(QShowEvent *event)
         if (self)
             PopNotifier::instance().show(NoticeType::Success, u"Berhasil"_s, u"Login berhasil. Selamat datang!"_s, self);
     });
+}
+
+void Dashboardusaha::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _updateMetrics();
+}
+
+void Dashboardusaha::_updateMetrics()
+{
+    const CtxX::Metrics now = CtxX::metrics(QSizeF(window()->size()), theme::currentTextScale().factor);
+    if (now == _metrics)
+        return;
+    const bool otherClass = now.windowClass != _metrics.windowClass;
+    _metrics = now;
+    _applyMetrics();
+    // Only the hub is laid out by class alone; the other tabs follow the width themselves and
+    // a resize reads no data.
+    if (_selectedIndex == 1)
+        _buildContent();
+    if (otherClass && isVisible())
+        AppBackground::precacheAll(this);
+}
+
+void Dashboardusaha::_applyMetrics()
+{
+    const CtxX::Metrics &m = _metrics;
+    _appBar->setFixedHeight(m.appBarHeight);
+    _menu->setIcon(appIcon(AppIcon::Menu, theme::ink(), m.menuIcon));
+    _menu->setIconSize(QSize(m.menuIcon, m.menuIcon));
+    _logo->setPixmap(assets::pixmapForHeight(assets::kLogo, m.logoHeight));
+    _title->setFont(scaled(m, m.titleText, QFont::Bold));
+    _refresh->setIcon(appIcon(AppIcon::Refresh, theme::ink(), m.refreshIcon));
+    _refresh->setIconSize(QSize(m.refreshIcon, m.refreshIcon));
+    _admin->setFont(scaled(m, m.adminText, QFont::Bold));
+    if (auto *flow = static_cast<FlowLayout *>(_tabRow->layout()))
+        flow->setGap(m.tabGap);
+    for (int i = 0; i < _navButtons.size(); ++i) {
+        QPushButton *b = _navButtons[i];
+        const bool active = i == _selectedIndex;
+        b->setFixedSize(m.tabButton);
+        b->setIcon(appIcon(tabs()[i].icon, theme::ink(), m.tabIcon));
+        b->setIconSize(QSize(m.tabIcon, m.tabIcon));
+        b->setFont(scaled(m, m.tabLabel, QFont::DemiBold));
+        b->setStyleSheet(u"QPushButton { background: "_s + theme::css(active ? theme::tabActive() : QColor(Qt::white))
+                         + u"; color: "_s + theme::css(theme::text()) + u"; border: 1px solid "_s
+                         + theme::css(active ? theme::shadow() : theme::faintOutline()) + u"; border-bottom: "_s
+                         + (active ? u"3px"_s : u"2px"_s) + u" solid "_s + theme::css(theme::shadow())
+                         + u"; border-radius: "_s + QString::number(m.tabButton.height() / 2) + u"px; padding: 0 12px; min-height: "_s
+                         // the content's height: the button's less its borders (the app's compact rule sets one too)
+                         + QString::number(m.tabButton.height() - (active ? 4 : 3)) + u"px; }"_s
+                         + u" QPushButton:hover { background: "_s
+                         + theme::css(active ? theme::tabActive() : theme::tileHover()) + u"; }"_s);
+    }
+    _tabRow->updateGeometry();
+}
+
+void Dashboardusaha::_showNames()
+{
+    _title->setText(shownName());
+    _title->setToolTip(shownName());
+    if (_drawer)
+        _drawer->setValues(shownName(), _userEmail.value_or(u"Email tidak tersedia"_s), shownLocation(), _avatarUrl);
+}
+
+QPushButton *Dashboardusaha::_buildNavButton(int index)
+{
+    auto *b = new QPushButton(tabs()[index].label, _tabRow);
+    b->setCursor(Qt::PointingHandCursor);
+    connect(b, &QPushButton::clicked, this, [this, index] { setSelectedIndex(index); });
+    return b;
+}
+
+void Dashboardusaha::_buildContent()
+{
+    if (_content) {
+        _content->hide();
+        _content->deleteLater();   // it may be the sender of what rebuilds it
+    }
+    switch (_selectedIndex) {
+    case 0: _content = _buildDashboardTab(); break;
+    case 1: _content = _buildLaporanTab(); break;
+    case 2: _content = _buildMatoTab(); break;
+    default: _content = new QWidget; break;
+    }
+    _contentLayout->addWidget(_content);
+}
+
+QWidget *Dashboardusaha::_buildDashboardTab()
+{
+    // The period charts come here.
+    return new QWidget;
+}
+
+QWidget *Dashboardusaha::_buildLaporanTab()
+{
+    QPointer self(this);
+    return buildLaporanTab(_metrics, [self](const QString &key) {
+        if (self)
+            self->_openReport(key);
+    });
+}
+
+QWidget *Dashboardusaha::_buildMatoTab()
+{
+    return new EmployeesTab(_employeesState, this, _db);
+}
+
+void Dashboardusaha::_openReport(const QString &key)
+{
+    Navigator *nav = Navigator::of(this);
+    if (!nav || nav->open(key, {{u"idUsaha"_s, _idUsaha}}))
+        return;
+    // A report not built yet: a stand-in page under its title.
+    for (const LaporanEntry &e : laporanEntries()) {
+        if (e.key == key) {
+            auto *page = new QWidget;
+            setUpPlaceholder(page, e.title);
+            nav->push(page);
+        }
+    }
+}
+
+QCoro::Task<> Dashboardusaha::_loadNamausaha()
+{
+    QPointer self(this);
+    try {
+        const auto row =
+            co_await _db.from(u"usaha"_s).select(u"nama_usaha, lokasi"_s).eq(u"id_usaha"_s, _idUsaha).maybeSingle();
+        if (!self)
+            co_return;
+        _storedNama = row ? trimmedText(row->value(u"nama_usaha"_s)) : std::nullopt;
+        _lokasi = row ? trimmedText(row->value(u"lokasi"_s)) : std::nullopt;
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        qWarning().noquote() << u"Gagal membaca nama usaha: "_s + QString::fromUtf8(e.what());
+        _storedNama = _namausaha;
+        _lokasi.reset();
+    }
+    _nameLoaded = true;
+    _showNames();
+    emit namausahaLoaded();
+}
+
+QCoro::Task<QJsonObject> Dashboardusaha::_fetchProfile()
+{
+    const auto user = _db.auth().currentUser();
+    if (!user)
+        throw std::runtime_error("User tidak login");
+    const auto row = co_await _db.from(u"profiles"_s).select(u"*"_s).eq(u"id"_s, user->id).maybeSingle();
+    if (!row)
+        throw std::runtime_error("Profil tidak ditemukan");
+    co_return *row;
+}
+
+QCoro::Task<> Dashboardusaha::refresh()
+{
+    QPointer self(this);
+    try {
+        co_await _fetchProfile();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << u"Refresh dihentikan: "_s + QString::fromUtf8(e.what());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    co_await _loadNamausaha();
+    if (!self)
+        co_return;
+    _buildContent();
+    PopNotifier::instance().show(NoticeType::Success, u"Berhasil"_s, u"Halaman sudah di-refresh."_s, this);
+    emit refreshed();
+}
+
+QCoro::Task<> Dashboardusaha::signOut()
+{
+    QPointer self(this);
+    const QPointer<Navigator> nav = Navigator::of(this);
+    // The local session ends even when the server cannot be reached; the "Logout" row is written
+    // when the profile can be read.
+    co_await signOutLogged(_db);
+    if (!self || !nav || !isMounted(this))
+        co_return;
+    try {
+        if (nav->current() == this)
+            nav->replaceNamed(u"/login"_s);
+        else
+            nav->pushNamedAndRemoveAll(u"/login"_s);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << u"Gagal membuka halaman masuk: "_s + QString::fromUtf8(e.what());
+    }
+}
+
+DashboardDrawer *Dashboardusaha::openDrawer()
+{
+    auto *d = new DashboardDrawer;
+    if (!SideDrawer::openFor(this, d))
+        return nullptr;
+    _drawer = d;
+    _showNames();
+    d->setHomeSelected(_selectedIndex == 0);
+    connect(d, &DashboardDrawer::itemTapped, this, &Dashboardusaha::_onDrawerItem);
+    connect(d, &DashboardDrawer::editRequested, this, [this] {
+        _closeDrawer();
+        showEditNamausahaDialog();
+    });
+    connect(d, &DashboardDrawer::settingsRequested, this, [this] {
+        _closeDrawer();
+        if (Navigator *nav = Navigator::of(this))
+            nav->pushNamed(u"/settings"_s);
+    });
+    return d;
+}
+
+void Dashboardusaha::_closeDrawer()
+{
+    if (SideDrawer *side = _drawer ? SideDrawer::of(_drawer) : nullptr)
+        side->close();
+}
+
+void Dashboardusaha::_onDrawerItem(const QString &key)
+{
+    Navigator *nav = Navigator::of(this);
+    const QVariantMap args{{u"idUsaha"_s, _idUsaha}};
+    if (key == u"logout"_s) {
+        signOut();
+        return;
+    }
+    if (key == u"log"_s) {
+        // Over the open drawer: it is still there on the way back.
+        if (nav)
+            nav->open(key, args);
+        return;
+    }
+    _closeDrawer();
+    if (key == u"home"_s) {
+        setSelectedIndex(0);
+    } else if (key == u"bbp"_s) {
+        _openAfterPause(u"/input-omzet"_s, {{u"idUsaha"_s, _idUsaha}, {u"namausaha"_s, storedName()}}, true);
+    } else if (key == u"trx"_s || key == u"lb"_s) {
+        _openAfterPause(key, args, false);
+    } else if (nav) {
+        nav->open(key, args);   // "pbp", "mato", "feedback": at once
+    }
+}
+
+QCoro::Task<> Dashboardusaha::_openAfterPause(QString key, QVariantMap args, bool named)
+{
+    QPointer self(this);
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.start(kDrawerPause);
+    co_await pause;
+    Navigator *nav = self && isMounted(self) ? Navigator::of(self) : nullptr;
+    if (!nav)
+        co_return;
+    try {
+        if (named)
+            nav->pushNamed(key, args);
+        else
+            nav->open(key, args);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << u"Gagal membuka halaman: "_s + QString::fromUtf8(e.what());
+    }
+}
+
+void Dashboardusaha::showEditNamausahaDialog()
+{
+    auto *dialog = new UsahaEditDialog(_db, _idUsaha, storedName(), _lokasi.value_or(QString()), this, noticeLook());
+    QPointer self(this);
+    connect(dialog, &UsahaEditDialog::saved, this, [self](const QString &nama, const QString &lokasi) {
+        if (!self)
+            return;
+        self->_storedNama = nama;
+        self->_lokasi = lokasi;
+        self->_showNames();
+    });
+    _editDialog = dialog;
+    dialog->show();
 }

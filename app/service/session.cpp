@@ -3,6 +3,7 @@
 #include "service/log_service.h"
 
 #include <QDebug>
+#include <QJsonDocument>
 #include <QJsonValue>
 
 using namespace Qt::StringLiterals;
@@ -53,5 +54,16 @@ QCoro::Task<> signOutLogged(Backend &db)
         co_await db.auth().signOut();
     } catch (const std::exception &e) {
         qWarning().noquote() << u"Gagal keluar di server: "_s + QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<> logWhoami(Backend &db)
+{
+    try {
+        const QJsonValue answer = co_await db.rpc(u"whoami"_s);
+        qDebug().noquote() << u"whoami: "_s
+                                  + QString::fromUtf8(QJsonDocument::fromVariant(answer.toVariant()).toJson(QJsonDocument::Compact));
+    } catch (const std::exception &e) {
+        qDebug().noquote() << u"whoami gagal: "_s + QString::fromUtf8(e.what());
     }
 }

@@ -18,3 +18,6 @@ QCoro::Task<std::optional<QString>> profileBusinessId(Backend &db);
 // The "Logout" log row when the profile can be read, then the sign-out (also when the server
 // cannot be reached: the local session goes either way).
 QCoro::Task<> signOutLogged(Backend &db);
+
+// Calls whoami and writes its answer (or failure) to the console; nothing else reads it.
+QCoro::Task<> logWhoami(Backend &db);

@@ -11,6 +11,9 @@
 #include "log_page.h"
 #include "pages/helper_page.h"
 #include "pages/laporanLB.h"
+#include "pages/laporan_income_mato_page.h"
+#include "pages/laporan_stok.h"
+#include "pages/laporan_transaksi_page.h"
 #include "pages/settings_page.h"
 #include "splash_screen.h"
 #include "widget/placeholder.h"
@@ -133,15 +136,13 @@ QHash<QString, Navigator::Destination> lorentaDestinations()
     d.insert(u"log"_s, [](Navigator &nav, const QVariantMap &) { nav.push(new LogPage); });
     d.insert(u"bbp"_s, push([](const QString &id) { return new InputBahanPokokPage(id); }));
     d.insert(u"pbp"_s, push([](const QString &id) { return new InputPBP(id); }));
-    d.insert(u"laporan_stok"_s, push([](const QString &id) {   // the stock report, until it is built
-        auto *page = new QWidget;
-        setUpPlaceholder(page, u"Laporan Persediaan Bahan Pokok"_s, {}, id);
-        return page;
-    }));
     d.insert(u"trx"_s, push([](const QString &id) { return new InputTransaksiPage(id); }));
     d.insert(u"mato"_s, push([](const QString &id) { return new InputIncomeMato(id); }));
-    d.insert(u"laporanLB"_s, push([](const QString &id) { return new LaporanLBPage(id); }));
+    d.insert(u"laporan_lb"_s, push([](const QString &id) { return new LaporanLBPage(id); }));
     d.insert(u"feedback"_s, push([](const QString &id) { return new FeedbackPage(id); }));
+    d.insert(u"laporan_trx"_s, push([](const QString &id) { return new LaporanTransaksiPage(id); }));
+    d.insert(u"laporan_stok"_s, push([](const QString &id) { return new LaporanStok(id); }));
+    d.insert(u"laporan_mato"_s, push([](const QString &id) { return new LaporanIncomeMatoPage(id); }));
     d.insert(u"help"_s, [](Navigator &nav, const QVariantMap &args) {
         nav.push(new HelperPage(args.value(u"items"_s).value<QList<HelperItem>>(), args.value(u"title"_s).toString()));
     });

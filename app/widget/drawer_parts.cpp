@@ -3,6 +3,7 @@
 #include "widget/theme.h"
 #include "widget/title_bar.h"
 
+#include <QFrame>
 #include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -36,9 +37,11 @@ QPixmap initialsAvatar(const QString &initials, int size)
 }
 } // namespace
 
-DrawerHeader::DrawerHeader(QWidget *parent)
+DrawerHeader::DrawerHeader(QWidget *parent) : DrawerHeader(Options(), parent) {}
+
+DrawerHeader::DrawerHeader(Options options, QWidget *parent)
     : QWidget(parent), _avatar(new QLabel(this)), _title(new QLabel(this)), _subtitle(new QLabel(this)),
-      _role(new QLabel(this)), _locationChip(new QToolButton(this))
+      _role(new QLabel(this)), _locationChip(new QToolButton(this)), _options(std::move(options))
 {
     setObjectName(u"drawerHeader"_s);
     setAttribute(Qt::WA_StyledBackground);
@@ -64,10 +67,14 @@ DrawerHeader::DrawerHeader(QWidget *parent)
     names->addWidget(_title);
     names->addWidget(_subtitle);
     top->addLayout(names, 1);
-    QToolButton *edit = makeIconButton(AppIcon::Edit, u"Ubah nama & lokasi usaha"_s, this, 20);
-    QToolButton *gear = makeIconButton(AppIcon::Settings, u"Pengaturan"_s, this, 20);
-    top->addWidget(edit, 0, Qt::AlignTop);
-    top->addWidget(gear, 0, Qt::AlignTop);
+    if (_options.editButton) {
+        _edit = makeIconButton(AppIcon::Edit, u"Ubah nama & lokasi usaha"_s, this, 20);
+        top->addWidget(_edit, 0, Qt::AlignTop);
+    }
+    if (_options.settingsButton) {
+        _gear = makeIconButton(AppIcon::Settings, u"Pengaturan"_s, this, 20);
+        top->addWidget(_gear, 0, Qt::AlignTop);
+    }
     col->addLayout(top);
 
     // Role badge and location chip, scrolling sideways when narrow.
@@ -108,15 +115,20 @@ DrawerHeader::DrawerHeader(QWidget *parent)
     accRow->setContentsMargins(10, 8, 10, 8);
     auto *shield = new QLabel(account);
     shield->setPixmap(iconPixmap(AppIcon::Shield, theme::success(), 18));
-    auto *accText = new QLabel(u"Akun aktif – akses admin"_s, account);
-    accText->setFont(theme::font(12, QFont::DemiBold));
+    _accountText = new QLabel(_options.accountText, account);
+    _accountText->setFont(theme::font(12, QFont::DemiBold));
     accRow->addWidget(shield);
-    accRow->addWidget(accText, 1);
+    accRow->addWidget(_accountText, 1);
     col->addWidget(account);
 
-    connect(edit, &QToolButton::clicked, this, &DrawerHeader::editRequested);
-    connect(_locationChip, &QToolButton::clicked, this, &DrawerHeader::editRequested);
-    connect(gear, &QToolButton::clicked, this, &DrawerHeader::settingsRequested);
+    if (_edit) {
+        connect(_edit, &QToolButton::clicked, this, &DrawerHeader::editRequested);
+        connect(_locationChip, &QToolButton::clicked, this, &DrawerHeader::editRequested);
+    } else {
+        _locationChip->setCursor(Qt::ArrowCursor);
+    }
+    if (_gear)
+        connect(_gear, &QToolButton::clicked, this, &DrawerHeader::settingsRequested);
 }
 
 void DrawerHeader::setValues(const QString &title, const QString &subtitle, const QString &roleLabel,
@@ -126,7 +138,7 @@ void DrawerHeader::setValues(const QString &title, const QString &subtitle, cons
     _location = location;
     // Pictures from the network are not fetched here: the initials stand in for them.
     Q_UNUSED(avatarUrl)
-    _avatar->setPixmap(initialsAvatar(initialsFrom(title), 48));
+    _avatar->setPixmap(initialsAvatar(initialsFrom(title, _options.initialsWhenEmpty), 48));
     const int room = std::max(60, _title->width());
     _title->setText(QFontMetrics(_title->font()).elidedText(title, Qt::ElideRight, room));
     _title->setToolTip(title);
@@ -138,7 +150,8 @@ void DrawerHeader::setValues(const QString &title, const QString &subtitle, cons
 QString DrawerHeader::title() const { return _fullTitle; }
 QString DrawerHeader::subtitle() const { return _subtitle->text(); }
 QString DrawerHeader::location() const { return _location; }
-QString DrawerHeader::initials() const { return initialsFrom(_fullTitle); }
+QString DrawerHeader::initials() const { return initialsFrom(_fullTitle, _options.initialsWhenEmpty); }
+QString DrawerHeader::accountText() const { return _accountText->text(); }
 
 DrawerItem::DrawerItem(AppIcon icon, const QString &label, bool danger, QWidget *parent)
     : QWidget(parent), _icon(icon), _label(label), _danger(danger)
@@ -210,10 +223,57 @@ void DrawerItem::leaveEvent(QEvent *)
     update();
 }
 
-QString initialsFrom(const QString &title)
+QVBoxLayout *drawerColumn(QWidget *drawer)
+{
+    auto *outer = new QVBoxLayout(drawer);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(drawer);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto *body = new QWidget;
+    body->setObjectName(u"drawerBody"_s);
+    body->setStyleSheet(u"#drawerBody { background: white; }"_s);
+    scroll->setWidget(body);
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 12);
+    col->setSpacing(2);
+    return col;
+}
+
+QList<QPair<QString, DrawerItem *>> addAdminDrawerItems(QVBoxLayout *col, QWidget *body,
+                                                        const std::function<void(const QString &key)> &onTap)
+{
+    QList<QPair<QString, DrawerItem *>> rows;
+    auto add = [&](const QString &key, AppIcon icon, const QString &label, bool danger = false) {
+        auto *row = new DrawerItem(icon, label, danger, body);
+        col->addWidget(row);
+        rows.append({key, row});
+        QObject::connect(row, &DrawerItem::tapped, body, [onTap, key] { onTap(key); });
+    };
+    add(u"home"_s, AppIcon::Home, u"Beranda"_s);
+    add(u"bbp"_s, AppIcon::Payments, u"Input Beban Pokok Penjualan"_s);
+    add(u"pbp"_s, AppIcon::Inventory, u"Input Persedian Bahan Pokok"_s);
+    add(u"trx"_s, AppIcon::Receipt, u"Input Penjualan & Beban Usaha"_s);
+    add(u"lb"_s, AppIcon::Insights, u"Penetapan Laba Bersih"_s);
+    add(u"mato"_s, AppIcon::Inventory, u"Update Income Per Mato"_s);
+    auto *divider = new QFrame(body);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(u"color: "_s + theme::css(theme::divider()) + u";"_s);
+    col->addSpacing(4);
+    col->addWidget(divider);
+    col->addSpacing(4);
+    add(u"log"_s, AppIcon::History, u"Log Aktivitas"_s);
+    add(u"feedback"_s, AppIcon::Feedback, u"Kirim Feedback"_s);
+    add(u"logout"_s, AppIcon::Logout, u"Keluar"_s, true);
+    return rows;
+}
+
+QString initialsFrom(const QString &title, const QString &whenEmpty)
 {
     const QStringList words = title.trimmed().split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
-    QString out = words.isEmpty() ? u"U"_s : words.first().left(1);
+    QString out = words.isEmpty() ? whenEmpty : words.first().left(1);
     if (words.size() >= 2)
         out += words.last().left(1);
     return out.toUpper();

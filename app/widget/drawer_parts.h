@@ -4,8 +4,12 @@
 
 #include "widget/icons.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QToolButton;
@@ -15,7 +19,17 @@ class DrawerHeader final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DrawerHeader)
 public:
+    // What differs between the drawers that share this header.
+    struct Options
+    {
+        QString accountText = QStringLiteral("Akun aktif – akses admin");
+        bool editButton = true;       // the pencil (and the location chip) send editRequested
+        bool settingsButton = true;   // the gear sends settingsRequested
+        QString initialsWhenEmpty = QStringLiteral("U");
+    };
+
     explicit DrawerHeader(QWidget *parent = nullptr);
+    explicit DrawerHeader(Options options, QWidget *parent = nullptr);
 
     void setValues(const QString &title, const QString &subtitle, const QString &roleLabel,
                    const QString &location, const QString &avatarUrl);
@@ -23,6 +37,9 @@ public:
     QString subtitle() const;
     QString location() const;
     QString initials() const;
+    QString accountText() const;
+    QToolButton *editButton() const { return _edit; }
+    QToolButton *settingsButton() const { return _gear; }
 
 signals:
     void editRequested();
@@ -34,6 +51,10 @@ private:
     QLabel *_subtitle;
     QLabel *_role;
     QToolButton *_locationChip;
+    QToolButton *_edit = nullptr;
+    QToolButton *_gear = nullptr;
+    QLabel *_accountText = nullptr;
+    Options _options;
     QString _fullTitle;
     QString _location;
 };
@@ -68,6 +89,17 @@ private:
     bool _hover = false;
 };
 
-// The header avatar's initials of a title: first letter of the first word ("U" when there is
-// none) and of the last word when there are two or more, upper-cased.
-QString initialsFrom(const QString &title);
+class QVBoxLayout;
+
+// The white, scrolling column of a drawer's content; the caller fills the returned layout.
+QVBoxLayout *drawerColumn(QWidget *drawer);
+
+// The business admin's rows in their order, appended to col: "home", "bbp", "pbp", "trx", "lb",
+// "mato", a divider, "log", "feedback" and "logout" (the danger row). Each row's tap calls onTap
+// with its key.
+QList<QPair<QString, DrawerItem *>> addAdminDrawerItems(QVBoxLayout *col, QWidget *body,
+                                                        const std::function<void(const QString &key)> &onTap);
+
+// The header avatar's initials of a title: first letter of the first word (whenEmpty when there
+// is none) and of the last word when there are two or more, upper-cased.
+QString initialsFrom(const QString &title, const QString &whenEmpty = QStringLiteral("U"));

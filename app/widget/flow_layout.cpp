@@ -44,19 +44,29 @@ int FlowLayout::doLayout(const QRect &rect, bool measureOnly) const
     int x = area.x();
     int y = area.y();
     int lineHeight = 0;
+    QList<QPair<QLayoutItem *, QRect>> line;
+    // A finished line, moved right by half its free width when centred.
+    const auto place = [&] {
+        const int shift = _centered && !line.isEmpty() ? (area.right() + 1 - line.last().second.right() - 1) / 2 : 0;
+        if (!measureOnly)
+            for (const auto &[item, box] : line)
+                item->setGeometry(box.translated(std::max(0, shift), 0));
+        line.clear();
+    };
     for (QLayoutItem *item : _items) {
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint();
         if (x + hint.width() > area.right() + 1 && lineHeight > 0) {
+            place();
             x = area.x();
             y += lineHeight + _gap;
             lineHeight = 0;
         }
-        if (!measureOnly)
-            item->setGeometry(QRect(QPoint(x, y), hint));
+        line.append({item, QRect(QPoint(x, y), hint)});
         x += hint.width() + _gap;
         lineHeight = std::max(lineHeight, hint.height());
     }
+    place();
     return y + lineHeight - rect.y() + contentsMargins().bottom();
 }

@@ -20,10 +20,14 @@ public:
     QSize sizeHint() const override { return minimumSize(); }
     QSize minimumSize() const override;
     void setGeometry(const QRect &rect) override;
+    // Each line centred in the width instead of starting at the left.
+    void setCentered(bool centered) { _centered = centered; }
+    void setGap(int gap) { _gap = gap; invalidate(); }
 
 private:
     int doLayout(const QRect &rect, bool measureOnly) const;
 
     QList<QLayoutItem *> _items;
     int _gap;
+    bool _centered = false;
 };

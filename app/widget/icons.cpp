@@ -55,6 +55,9 @@ QString fileOf(AppIcon icon)
     case AppIcon::MinusCircle: return QStringLiteral("outlined/remove_circle");
     case AppIcon::SearchOff: return QStringLiteral("filled/search_off");
     case AppIcon::JumpDown: return QStringLiteral("filled/vertical_align_bottom");
+    case AppIcon::Dashboard: return QStringLiteral("outlined/dashboard");
+    case AppIcon::BarChart: return QStringLiteral("outlined/bar_chart");
+    case AppIcon::PieChart: return QStringLiteral("outlined/pie_chart");
     }
     return {};
 }

@@ -52,6 +52,9 @@ enum class AppIcon {
     MinusCircle,
     SearchOff,
     JumpDown,      // arrow down to a bar
+    Dashboard,
+    BarChart,
+    PieChart,
 };
 
 // The resource path of icon's SVG (":/icons/<style>/<name>.svg").

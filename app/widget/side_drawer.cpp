@@ -1,4 +1,5 @@
 #include "widget/side_drawer.h"
+#include "widget/navigator.h"
 #include "widget/theme.h"
 
 #include <QEasingCurve>
@@ -54,6 +55,27 @@ SideDrawer *SideDrawer::of(const QWidget *widget)
         if (auto *d = qobject_cast<SideDrawer *>(w))
             return d;
     return nullptr;
+}
+
+SideDrawer *SideDrawer::openFor(QWidget *page, QWidget *content)
+{
+    QWidget *host = overlayHostFor(page);
+    if (!host) {
+        delete content;
+        return nullptr;
+    }
+    auto *side = new SideDrawer(host, content);
+    if (Navigator *nav = Navigator::of(page)) {
+        QPointer<SideDrawer> s(side);
+        QPointer<QWidget> p(page);
+        connect(nav, &Navigator::pageRemoved, side, [s, p](QWidget *gone) {
+            if (s && gone == p) {
+                s->hide();
+                s->deleteLater();
+            }
+        });
+    }
+    return side;
 }
 
 void SideDrawer::close()

@@ -21,6 +21,9 @@ public:
 
     // The drawer holding widget, or nullptr.
     static SideDrawer *of(const QWidget *widget);
+    // A drawer over page's window that goes when page leaves its stack; nullptr (content deleted)
+    // when page has no window.
+    static SideDrawer *openFor(QWidget *page, QWidget *content);
 
 public slots:
     void close();

@@ -86,6 +86,10 @@ QColor splashMark() { return QColor(0xFFC0392B); }
 QColor backgroundGlow() { return QColor(0xFFFFD1D1); }
 QColor failureToast() { return QColor(0xFFD32F2F); }
 QColor matchOutline() { return QColor(0xFF009688); }
+QColor tabActive() { return QColor(0xFFFFC1CC); }
+QColor reportBadge() { return QColor(0xFF009688); }
+QColor matoPoints() { return QColor(0xFFEF6C00); }
+QColor detailFill() { return QColor(0xFFE8F5E9); }
 
 QColor seed() { return QColor(kSeed); }
 

@@ -88,6 +88,10 @@ QColor splashMark();         // the mark at the middle of the splash screen
 QColor backgroundGlow();     // the top of the app background's gradient
 QColor failureToast();       // the red pill of a failed action's popup
 QColor matchOutline();       // the teal border of an item that matches the search
+QColor tabActive();          // the active tab button of the admin dashboard
+QColor reportBadge();        // the teal disc of a report card
+QColor matoPoints();         // the orange mato points of an employee card
+QColor detailFill();         // the light green of an employee card's "Detail"
 
 QColor seed();               // the seed colour itself: the splash screen's glow and ring
 QColor withAlpha(QColor color, int alpha);

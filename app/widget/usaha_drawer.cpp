@@ -71,48 +71,20 @@ usahaDrawer::usahaDrawer(QString idUsaha, QString currentKey, ConfirmLeave confi
         _avatarUrl = user->userMetadata.value(u"avatar_url"_s).toString();
     }
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto *body = new QWidget;
-    body->setObjectName(u"usahaDrawerBody"_s);
-    body->setStyleSheet(u"#usahaDrawerBody { background: white; }"_s);
-    scroll->setWidget(body);
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 12);
-    col->setSpacing(2);
-
+    QVBoxLayout *col = drawerColumn(this);
+    QWidget *body = col->parentWidget();
     _header = new DrawerHeader(body);
     col->addWidget(_header);
     col->addSpacing(8);
     connect(_header, &DrawerHeader::editRequested, this, &usahaDrawer::_onEdit);
     connect(_header, &DrawerHeader::settingsRequested, this, [this] { _onSettings(); });
 
-    auto add = [&](const QString &key, AppIcon icon, const QString &label, bool danger = false) {
-        auto *row = new DrawerItem(icon, label, danger, body);
-        col->addWidget(row);
+    QPointer self(this);
+    for (const auto &[key, row] : addAdminDrawerItems(col, body, [self](const QString &key) {
+             if (self)
+                 self->_onItem(key);
+         }))
         _items.append(Item{key, row});
-        connect(row, &DrawerItem::tapped, this, [this, key] { _onItem(key); });
-    };
-    add(u"home"_s, AppIcon::Home, u"Beranda"_s);
-    add(u"bbp"_s, AppIcon::Payments, u"Input Beban Pokok Penjualan"_s);
-    add(u"pbp"_s, AppIcon::Inventory, u"Input Persedian Bahan Pokok"_s);
-    add(u"trx"_s, AppIcon::Receipt, u"Input Penjualan & Beban Usaha"_s);
-    add(u"lb"_s, AppIcon::Insights, u"Penetapan Laba Bersih"_s);
-    add(u"mato"_s, AppIcon::Inventory, u"Update Income Per Mato"_s);
-    auto *divider = new QFrame(body);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(u"color: "_s + theme::css(theme::divider()) + u";"_s);
-    col->addSpacing(4);
-    col->addWidget(divider);
-    col->addSpacing(4);
-    add(u"log"_s, AppIcon::History, u"Log Aktivitas"_s);
-    add(u"feedback"_s, AppIcon::Feedback, u"Kirim Feedback"_s);
-    add(u"logout"_s, AppIcon::Logout, u"Keluar"_s, true);
     col->addStretch();
 
     _rebuild();
@@ -124,22 +96,10 @@ usahaDrawer::~usahaDrawer() = default;
 usahaDrawer *usahaDrawer::open(QWidget *page, QString idUsaha, QString currentKey, ConfirmLeave confirmLeave,
                                Backend &db)
 {
-    QWidget *host = overlayHostFor(page);
-    if (!host)
+    if (!overlayHostFor(page))
         return nullptr;
     auto *drawer = new usahaDrawer(std::move(idUsaha), std::move(currentKey), std::move(confirmLeave), page, db);
-    auto *side = new SideDrawer(host, drawer);
-    // The drawer belongs to its page: it goes when the page leaves the stack.
-    if (Navigator *nav = Navigator::of(page)) {
-        QPointer<SideDrawer> s(side);
-        QPointer<QWidget> p(page);
-        connect(nav, &Navigator::pageRemoved, side, [s, p](QWidget *gone) {
-            if (s && gone == p) {
-                s->hide();
-                s->deleteLater();
-            }
-        });
-    }
+    SideDrawer::openFor(page, drawer);
     return drawer;
 }
 

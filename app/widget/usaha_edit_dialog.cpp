@@ -6,6 +6,7 @@
 #include "widget/snack_bar.h"
 #include "widget/theme.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,12 +17,21 @@
 
 using namespace Qt::StringLiterals;
 
+UsahaEditLook UsahaEditLook::snackBars()
+{
+    UsahaEditLook look;
+    look.incomplete = [](QWidget *page) { showSnackBar(page, u"Nama usaha dan lokasi tidak boleh kosong"_s); };
+    look.saved = [](QWidget *page) { showSnackBar(page, u"Nama & lokasi usaha diperbarui"_s); };
+    look.failed = [](QWidget *page, const QString &error) { showSnackBar(page, u"Gagal menyimpan: "_s + error); };
+    return look;
+}
+
 UsahaEditDialog::UsahaEditDialog(Backend &db, std::optional<QString> idUsaha, const QString &nama,
-                                 const QString &lokasi, QWidget *page)
+                                 const QString &lokasi, QWidget *page, UsahaEditLook look)
     : QDialog(page ? page->window() : nullptr), _db(db), _idUsaha(std::move(idUsaha)), _page(page),
       _nama(new QLineEdit(nama, this)), _lokasi(new QLineEdit(lokasi, this)),
       _save(new SaveButton(u"Simpan"_s, AppIcon::Save, QMargins(0, 8, 0, 0), this)),
-      _cancel(new QPushButton(u"Batal"_s, this))
+      _cancel(new QPushButton(u"Batal"_s, this)), _look(std::move(look))
 {
     setWindowTitle(u"Ubah nama & lokasi usaha"_s);
     setModal(true);   // a click outside does not close it
@@ -36,10 +46,23 @@ UsahaEditDialog::UsahaEditDialog(Backend &db, std::optional<QString> idUsaha, co
     _lokasi->setPlaceholderText(u"LOKASI (mis. ANCOL)"_s);
     col->addWidget(_nama);
     col->addWidget(_lokasi);
-    col->addWidget(_save);
-    _cancel->setFlat(true);
     _cancel->setCursor(Qt::PointingHandCursor);
-    col->addWidget(_cancel, 0, Qt::AlignRight);
+    if (_look.buttonRow) {
+        setMaximumWidth(560);
+        _cancel->setObjectName(u"outlinedCancel"_s);
+        _cancel->setMinimumHeight(44);
+        _cancel->setStyleSheet(u"#outlinedCancel { background: white; border: 1px solid "_s + theme::css(theme::dark())
+                               + u"; border-radius: 22px; padding: 8px 22px; font-weight: 600; }"_s);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(12);
+        row->addWidget(_cancel, 1);
+        row->addWidget(_save, 1);
+        col->addLayout(row);
+    } else {
+        col->addWidget(_save);
+        _cancel->setFlat(true);
+        col->addWidget(_cancel, 0, Qt::AlignRight);
+    }
     _save->button()->setDefault(false);
     _save->button()->setAutoDefault(false);
     _cancel->setAutoDefault(false);
@@ -49,6 +72,24 @@ UsahaEditDialog::UsahaEditDialog(Backend &db, std::optional<QString> idUsaha, co
     connect(_save, &SaveButton::pressed, this, [this] { save(); });
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void UsahaEditDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (_look.buttonRow && parentWidget())
+        setMaximumHeight(int(parentWidget()->window()->height() * 0.9));
+}
+
+void UsahaEditDialog::done(int result)
+{
+    if (_saving) {
+        // The running save still reports; the dialog goes once it has.
+        _closeWhenSaved = result;
+        hide();
+        return;
+    }
+    QDialog::done(result);
 }
 
 void UsahaEditDialog::keyPressEvent(QKeyEvent *event)
@@ -68,8 +109,9 @@ QCoro::Task<bool> UsahaEditDialog::save()
     if (!_idUsaha || _idUsaha->isEmpty())
         co_return false;
     QPointer<QWidget> page = _page;
+    const UsahaEditLook look = _look;   // the notices still show if the dialog goes meanwhile
     if (nama.isEmpty() || lokasi.isEmpty()) {
-        showSnackBar(page, u"Nama usaha dan lokasi tidak boleh kosong"_s);
+        look.incomplete(page);
         co_return false;
     }
     QPointer self(this);
@@ -85,7 +127,7 @@ QCoro::Task<bool> UsahaEditDialog::save()
             throw std::runtime_error("data usaha tidak ditemukan");
         ok = true;
     } catch (const std::exception &e) {
-        showSnackBar(page, u"Gagal menyimpan: "_s + QString::fromUtf8(e.what()));
+        look.failed(page, QString::fromUtf8(e.what()));
     }
     if (!self)
         co_return ok;
@@ -93,8 +135,12 @@ QCoro::Task<bool> UsahaEditDialog::save()
     _save->setBusy(false);
     if (ok) {
         emit saved(nama, lokasi);
-        showSnackBar(page, u"Nama & lokasi usaha diperbarui"_s);
+        if (!self)
+            co_return ok;
+        look.saved(page);
         accept();
+    } else if (_closeWhenSaved) {
+        QDialog::done(*_closeWhenSaved);
     }
     co_return ok;
 }

@@ -16,6 +16,20 @@ class QLineEdit;
 class QPushButton;
 class SaveButton;
 
+// How a page shows the dialog: the notices of a save and the button row.
+struct UsahaEditLook
+{
+    std::function<void(QWidget *page)> incomplete;                         // a field is blank
+    std::function<void(QWidget *page)> saved;
+    std::function<void(QWidget *page, const QString &error)> failed;
+    // "Batal" outlined beside a dark "Simpan", the dialog at most 560 wide; else a full-width
+    // "Simpan" over a flat "Batal".
+    bool buttonRow = false;
+
+    // The input pages' drawer: snack bars.
+    static UsahaEditLook snackBars();
+};
+
 class UsahaEditDialog final : public QDialog
 {
     Q_OBJECT
@@ -24,7 +38,7 @@ public:
     // page: where the snack bars show. idUsaha none or empty: saving does nothing ("Batal" and Esc
     // still leave).
     UsahaEditDialog(Backend &db, std::optional<QString> idUsaha, const QString &nama, const QString &lokasi,
-                    QWidget *page);
+                    QWidget *page, UsahaEditLook look = UsahaEditLook::snackBars());
 
     QLineEdit *namaField() const { return _nama; }
     QLineEdit *lokasiField() const { return _lokasi; }
@@ -32,8 +46,11 @@ public:
     QPushButton *cancelButton() const { return _cancel; }
     bool isSaving() const { return _saving; }
 
-    // Saves; true when a `usaha` row took the new values.
+    // Saves; true when a `usaha` row took the new values. Closing the dialog while it runs hides
+    // it at once; the save still finishes and reports.
     QCoro::Task<bool> save();
+
+    void done(int result) override;
 
 signals:
     // After a successful save, with the stored (trimmed) values.
@@ -41,6 +58,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     Backend &_db;
@@ -50,5 +68,7 @@ private:
     QLineEdit *_lokasi;
     SaveButton *_save;
     QPushButton *_cancel;
+    UsahaEditLook _look;
     bool _saving = false;
+    std::optional<int> _closeWhenSaved;
 };

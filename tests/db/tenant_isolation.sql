@@ -221,6 +221,7 @@ insert into expect values
   ('profiles', 'update staff pay', 'anon', 'error:42501'),
   ('profiles', 'update own pay', 'admin_a', 'rows=1'), ('profiles', 'update own pay', 'staff_a', 'error:42501'),
   ('profiles', 'update own mato', 'admin_a', 'rows=1'), ('profiles', 'update own mato', 'staff_b', 'error:42501'),
+  ('profiles', 'update own mato', 'staff_a', 'error:42501'), ('profiles', 'update own mato', 'admin_b', 'rows=1'),
   ('profiles', 'update admin pay', 'admin_a', 'rows=1'), ('profiles', 'update admin pay', 'staff_a', 'rows=0'),
   ('profiles', 'update admin pay', 'admin_b', 'rows=0'),
   ('profiles', 'update own name', 'admin_a', 'rows=1'), ('profiles', 'update own name', 'staff_a', 'error:42501'),

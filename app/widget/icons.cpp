@@ -53,6 +53,11 @@ QString fileOf(AppIcon icon)
     case AppIcon::SelectAll: return QStringLiteral("filled/select_all");
     case AppIcon::PlusCircle: return QStringLiteral("outlined/add_circle");
     case AppIcon::MinusCircle: return QStringLiteral("outlined/remove_circle");
+    case AppIcon::Person: return QStringLiteral("filled/person");
+    case AppIcon::Copy: return QStringLiteral("outlined/content_copy");
+    case AppIcon::Star: return QStringLiteral("filled/star");
+    case AppIcon::StarOutline: return QStringLiteral("filled/star_border");
+    case AppIcon::Send: return QStringLiteral("filled/send");
     }
     return {};
 }

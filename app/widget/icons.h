@@ -50,6 +50,11 @@ enum class AppIcon {
     SelectAll,
     PlusCircle,
     MinusCircle,
+    Person,
+    Copy,
+    Star,          // filled
+    StarOutline,
+    Send,
 };
 
 // The resource path of icon's SVG (":/icons/<style>/<name>.svg").

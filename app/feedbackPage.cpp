@@ -2,7 +2,6 @@
 
 #include "model/feedback.h"
 #include "service/feedback.h"
-#include "widget/accents.h"
 #include "widget/flow_layout.h"
 #include "widget/icons.h"
 #include "widget/page_frame.h"
@@ -14,6 +13,7 @@
 #include "widget/top_toast.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,7 +34,7 @@ QString fieldStyle(const QString &type)
 {
     return u"%1{background:white; border:1px solid %2; border-radius:14px; padding:10px; color:%4;}"
            u"%1:focus{border:2px solid %3;}"_s
-        .arg(type, cssColor(accent::fieldIdle()), cssColor(accent::fieldFocus()), cssColor(theme::ink()));
+        .arg(type, theme::css(theme::hairline()), theme::css(theme::formFieldFocus()), theme::css(theme::ink()));
 }
 
 QLabel *errorLabel()
@@ -69,12 +70,10 @@ FeedbackPage::FeedbackPage(QString idUsaha, Backend &db, QWidget *parent)
     : QWidget(parent), _idUsaha(std::move(idUsaha)), _db(db), _sender(std::make_shared<FeedbackSender>(db)),
       _kategori(feedback::categories().first())
 {
-    auto *body = new QWidget;
-    body->setAttribute(Qt::WA_TranslucentBackground);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(u"QScrollArea{background:transparent;}"_s);
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     content->setAttribute(Qt::WA_TranslucentBackground);
@@ -86,8 +85,8 @@ FeedbackPage::FeedbackPage(QString idUsaha, Backend &db, QWidget *parent)
     auto *form = new QFrame;
     form->setObjectName(u"feedbackForm"_s);
     form->setStyleSheet(u"#feedbackForm{background:white; border:1px solid %1; border-radius:18px;}"_s
-                            .arg(cssColor(QColor(0, 0, 0, 13))));
-    addShadow(form, QColor(0, 0, 0, 15), 16, 8);
+                            .arg(theme::css(theme::withAlpha(theme::ink(), 13))));
+    addShadow(form, theme::hoverSoft(), 16, 8);
     auto *f = new QVBoxLayout(form);
     f->setContentsMargins(16, 18, 16, 16);
     f->setSpacing(0);
@@ -103,8 +102,10 @@ FeedbackPage::FeedbackPage(QString idUsaha, Backend &db, QWidget *parent)
     _subject->setPlaceholderText(u"Contoh: Perhitungan total hasil tidak sesuai"_s);
     _subject->setStyleSheet(fieldStyle(u"QLineEdit"_s));
     _subject->setFont(theme::font(14));
+    _subject->setMaxLength(feedback::kMaxSubject);
     f->addWidget(_subject);
     _subjectError = errorLabel();
+    _subjectError->setObjectName(u"subjectError"_s);
     f->addWidget(_subjectError);
     f->addSpacing(12);
 
@@ -120,21 +121,22 @@ FeedbackPage::FeedbackPage(QString idUsaha, Backend &db, QWidget *parent)
     f->addWidget(_message);
     connect(_subject, &QLineEdit::returnPressed, _message, [this] { _message->setFocus(); });
     _messageError = errorLabel();
-    _counter = styledLabel(feedback::counterText(0), 12, QFont::Normal, QColor(0x75, 0x75, 0x75));
+    _messageError->setObjectName(u"messageError"_s);
+    _counter = styledLabel(feedback::counterText(0), 12, QFont::Normal, theme::hint());
+    _counter->setObjectName(u"counter"_s);
     auto *under = new QHBoxLayout;
     under->addWidget(_messageError, 1);
     under->addWidget(_counter, 0, Qt::AlignRight);
     f->addLayout(under);
-    connect(_message, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = _message->toPlainText();
-        if (text.size() > feedback::kMaxMessage) {
-            // Typing and pasting stop at the cap; the caret stays where it was.
-            const int caret = std::min(_message->textCursor().position(), feedback::kMaxMessage);
-            const QSignalBlocker block(_message);
-            _message->setPlainText(feedback::clampMessage(text));
-            QTextCursor c = _message->textCursor();
-            c.setPosition(caret);
-            _message->setTextCursor(c);
+    // Typing and pasting stop at the cap: what goes past it is cut from the text just added.
+    connect(_message->document(), &QTextDocument::contentsChange, this, [this](int at, int, int added) {
+        const int excess = int(_message->toPlainText().size()) - feedback::kMaxMessage;
+        if (excess > 0 && added > 0) {
+            const int end = std::min(at + added, _message->document()->characterCount() - 1);
+            QTextCursor c(_message->document());
+            c.setPosition(std::max(at, end - excess));
+            c.setPosition(end, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
         }
         _counter->setText(feedback::counterText(int(_message->toPlainText().size())));
     });
@@ -148,7 +150,7 @@ FeedbackPage::FeedbackPage(QString idUsaha, Backend &db, QWidget *parent)
     _send->setMinimumHeight(52);
     _send->setStyleSheet(u"#sendFeedback{background:%1; border:none; border-radius:14px;}"
                          u"#sendFeedback:disabled{background:%2;}"_s
-                             .arg(cssColor(theme::saveButton()), cssColor(QColor(0x1F, 0x29, 0x37, 150))));
+                             .arg(theme::css(theme::dark()), theme::css(theme::darkDisabled())));
     auto *sh = new QHBoxLayout(_send);
     sh->setContentsMargins(0, 14, 0, 14);
     sh->setSpacing(8);
@@ -171,11 +173,8 @@ FeedbackPage::FeedbackPage(QString idUsaha, Backend &db, QWidget *parent)
     v->addWidget(form);
     v->addStretch(1);
     scroll->setWidget(content);
-    auto *bl = new QVBoxLayout(body);
-    bl->setContentsMargins(0, 0, 0, 0);
-    bl->addWidget(scroll);
 
-    auto *frame = new PageFrame(u"Feedback"_s, body, this, false, 0.28);
+    auto *frame = new PageFrame(u"Feedback"_s, scroll, this, false, 0.28);
     frame->titleBar()->setBackVisible(true);
     connect(frame->titleBar(), &TitleBar::backRequested, this, [this] {
         if (Navigator *nav = Navigator::of(this); nav && nav->canPop())
@@ -192,34 +191,54 @@ QWidget *FeedbackPage::_headerCard()
 {
     auto *card = new QFrame;
     card->setObjectName(u"feedbackHeader"_s);
-    card->setStyleSheet(u"#feedbackHeader{background:%1; border-radius:20px;}"_s.arg(cssColor(accent::feedbackRed())));
-    addShadow(card, accent::feedbackGlow(), 20, 10);
-    auto *h = new QHBoxLayout(card);
-    h->setContentsMargins(18, 18, 18, 18);
-    h->setSpacing(14);
+    card->setStyleSheet(u"#feedbackHeader{background:%1; border-radius:20px;}"_s.arg(theme::css(theme::feedbackHeader())));
+    addShadow(card, theme::feedbackGlow(), 20, 10);
+    _headerGrid = new QGridLayout(card);
+    _headerGrid->setContentsMargins(18, 18, 18, 18);
+    _headerGrid->setHorizontalSpacing(14);
+    _headerGrid->setVerticalSpacing(10);
+    _headerGrid->setColumnStretch(1, 1);
     auto *tile = new QLabel;
     tile->setFixedSize(54, 54);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(iconPixmap(AppIcon::Feedback, accent::feedbackIcon(), 30));
+    tile->setPixmap(iconPixmap(AppIcon::Feedback, theme::feedbackIcon(), 30));
     tile->setStyleSheet(u"background:white; border-radius:14px;"_s);
-    h->addWidget(tile);
+    _headerGrid->addWidget(tile, 0, 0);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(styledLabel(u"Kirim Feedback"_s, 18, QFont::ExtraBold, Qt::white));
     const auto user = _db.auth().currentUser();
     const QString email = user && !user->email.isEmpty() ? user->email : u"Tidak diketahui"_s;
-    auto *mail = styledLabel(email, 12.5, QFont::Normal, QColor(255, 255, 255, 179));
+    auto *mail = styledLabel(email, 12.5, QFont::Normal, theme::withAlpha(theme::onPrimary(), 179));
     mail->setObjectName(u"headerEmail"_s);
     mail->setMinimumWidth(40);
     mail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(mail);
-    h->addLayout(texts, 1);
+    _headerGrid->addLayout(texts, 0, 1);
     auto *pill = styledLabel(u"ID Usaha: "_s + (_idUsaha.isEmpty() ? u"-"_s : _idUsaha), 12, QFont::Bold, Qt::white);
     pill->setObjectName(u"headerPill"_s);
     pill->setStyleSheet(u"#headerPill{color:white; background:%1; border-radius:12px; padding:6px 10px;}"_s
-                            .arg(cssColor(QColor(255, 255, 255, 56))));
-    h->addWidget(pill, 0, Qt::AlignVCenter);
+                            .arg(theme::css(theme::withAlpha(theme::onPrimary(), 56))));
+    _headerPill = pill;
+    _placeHeaderPill();
     return card;
+}
+
+void FeedbackPage::_placeHeaderPill()
+{
+    // Beside the texts where there is room; under them on a narrow window.
+    const bool narrow = width() < 560;
+    _headerGrid->removeWidget(_headerPill);
+    if (narrow)
+        _headerGrid->addWidget(_headerPill, 1, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    else
+        _headerGrid->addWidget(_headerPill, 0, 2, Qt::AlignVCenter);
+}
+
+void FeedbackPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _placeHeaderPill();
 }
 
 QWidget *FeedbackPage::_categoryChips()
@@ -237,8 +256,8 @@ QWidget *FeedbackPage::_categoryChips()
         chip->setCursor(Qt::PointingHandCursor);
         chip->setStyleSheet(u"#chip{background:white; color:%1; border:1px solid %2; border-radius:16px; padding:6px 12px;}"
                             u"#chip:checked{background:%3; border:1px solid %4;}"_s
-                                .arg(cssColor(theme::ink()), cssColor(QColor(0, 0, 0, 30)), cssColor(accent::chipSelected()),
-                                     cssColor(accent::chipSelectedOutline())));
+                                .arg(theme::css(theme::ink()), theme::css(theme::chipOutline()), theme::css(theme::chipSelected()),
+                                     theme::css(theme::chipSelectedOutline())));
         connect(chip, &QPushButton::clicked, this, [this, name = cats[i]] { _kategori = name; });
         flow->addWidget(chip);
         _chips << chip;
@@ -278,7 +297,7 @@ void FeedbackPage::_setRating(int n)
         _rating = n;
     for (int i = 0; i < _stars.size(); ++i) {
         const bool on = _rating && *_rating > i;
-        _stars[i]->setIcon(appIcon(on ? AppIcon::Star : AppIcon::StarOutline, on ? accent::starOn() : accent::starOff(), 33));
+        _stars[i]->setIcon(appIcon(on ? AppIcon::Star : AppIcon::StarOutline, on ? theme::starOn() : theme::starOff(), 33));
         _stars[i]->setIconSize(on ? QSize(33, 33) : QSize(30, 30));
     }
 }

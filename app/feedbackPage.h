@@ -13,6 +13,7 @@
 #include <optional>
 
 class FeedbackSender;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -33,8 +34,12 @@ public:
 
     QCoro::Task<> _submit();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QWidget *_headerCard();
+    void _placeHeaderPill();
     QWidget *_categoryChips();
     QWidget *_ratingRow();
     void _setRating(int n);
@@ -47,6 +52,8 @@ private:
     std::optional<int> _rating;
     bool _sending = false;
 
+    QGridLayout *_headerGrid = nullptr;
+    QLabel *_headerPill = nullptr;
     QLineEdit *_subject = nullptr;
     QLabel *_subjectError = nullptr;
     QPlainTextEdit *_message = nullptr;

@@ -26,11 +26,6 @@ QString counterText(int length)
     return QString::number(length) + u" / "_s + QString::number(kMaxMessage);
 }
 
-QString clampMessage(const QString &text)
-{
-    return text.left(kMaxMessage);
-}
-
 namespace {
 QByteArray textOrNull(const QString &s)
 {

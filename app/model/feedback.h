@@ -14,6 +14,7 @@
 namespace feedback {
 
 inline constexpr int kMaxMessage = 2000;
+inline constexpr int kMaxSubject = 200;   // the table's cap
 
 QStringList categories();   // in chip order; the first is selected at start
 
@@ -21,7 +22,6 @@ QStringList categories();   // in chip order; the first is selected at start
 QString subjectError(const QString &subject);   // "Wajib diisi" for blanks
 QString messageError(const QString &message);   // "Minimal 10 karakter" under 10 after trimming
 QString counterText(int length);                // "12 / 2000"
-QString clampMessage(const QString &text);      // the first kMaxMessage characters
 
 struct Draft
 {

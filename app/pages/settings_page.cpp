@@ -1,6 +1,5 @@
 #include "pages/settings_page.h"
 
-#include "widget/accents.h"
 #include "widget/app_background.h"
 #include "widget/icons.h"
 #include "widget/navigator.h"
@@ -56,7 +55,7 @@ QFrame *divider()
 {
     auto *d = new QFrame;
     d->setFixedHeight(1);
-    d->setStyleSheet(u"background:%1;"_s.arg(cssColor(QColor(0, 0, 0, 20))));
+    d->setStyleSheet(u"background:%1;"_s.arg(theme::css(theme::divider())));
     return d;
 }
 
@@ -92,13 +91,15 @@ SettingsPage::SettingsPage(Backend &db, QWidget *parent) : QWidget(parent), _db(
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(u"QScrollArea{background:transparent;}"_s);
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     scroll->viewport()->setAutoFillBackground(false);
     _scrollBody = new QWidget;
+    _scrollBody->setObjectName(u"settingsBody"_s);
     _scrollBody->setAttribute(Qt::WA_TranslucentBackground);
     auto *outer = new QHBoxLayout(_scrollBody);
     outer->setContentsMargins(18, 20, 18, 24);
     _column = _settingsContent();
+    _column->setObjectName(u"settingsColumn"_s);
     outer->addWidget(_column, 1, Qt::AlignTop | Qt::AlignHCenter);
     scroll->setWidget(_scrollBody);
     v->addWidget(scroll, 1);
@@ -124,8 +125,8 @@ QWidget *SettingsPage::_header()
     auto *bar = new QFrame;
     bar->setObjectName(u"settingsHeader"_s);
     bar->setStyleSheet(u"#settingsHeader{background:%1; border-bottom-left-radius:24px; border-bottom-right-radius:24px;}"_s
-                           .arg(cssColor(accent::headerRed())));
-    addShadow(bar, QColor(0, 0, 0, 50), 16, 4);
+                           .arg(theme::css(theme::settingsHeader())));
+    addShadow(bar, theme::shadow(), 16, 4);
     auto *h = new QHBoxLayout(bar);
     h->setContentsMargins(8, 8, 8, 14);
     QToolButton *back = makeIconButton(AppIcon::Back, u"Kembali"_s, bar);
@@ -154,20 +155,22 @@ QWidget *SettingsPage::_settingsContent()
     // 1. The profile banner.
     auto *banner = new QFrame;
     banner->setObjectName(u"settingsBanner"_s);
-    banner->setStyleSheet(u"#settingsBanner{background:%1; border-radius:16px;}"_s.arg(cssColor(accent::headerRed())));
-    addShadow(banner, accent::headerGlow(), 16, 8);
+    banner->setStyleSheet(u"#settingsBanner{background:%1; border-radius:16px;}"_s.arg(theme::css(theme::settingsHeader())));
+    addShadow(banner, theme::withAlpha(theme::settingsHeader(), 0x33), 16, 8);
     auto *bh = new QHBoxLayout(banner);
     bh->setContentsMargins(16, 14, 16, 14);
     bh->setSpacing(12);
-    auto *tile = iconLabel(AppIcon::Person, accent::headerRed(), 28);
+    auto *tile = iconLabel(AppIcon::Person, theme::settingsHeader(), 28);
     tile->setFixedSize(48, 48);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(u"background:%1; border-radius:12px;"_s.arg(cssColor(QColor(255, 255, 255, 217))));
+    tile->setStyleSheet(u"background:%1; border-radius:12px;"_s.arg(theme::css(theme::withAlpha(theme::onPrimary(), 217))));
     bh->addWidget(tile);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     _bannerName = styledLabel({}, 18, QFont::Bold, Qt::white);
-    _bannerEmail = styledLabel({}, 12.5, QFont::Normal, QColor(255, 255, 255, 179));
+    _bannerName->setObjectName(u"bannerName"_s);
+    _bannerEmail = styledLabel({}, 12.5, QFont::Normal, theme::withAlpha(theme::onPrimary(), 179));
+    _bannerEmail->setObjectName(u"bannerEmail"_s);
     names->addWidget(_bannerName);
     names->addWidget(_bannerEmail);
     bh->addLayout(names, 1);
@@ -175,14 +178,15 @@ QWidget *SettingsPage::_settingsContent()
     pill->setObjectName(u"idPill"_s);
     pill->setCursor(Qt::PointingHandCursor);
     pill->setStyleSheet(u"#idPill{background:%1; border-radius:14px; padding:6px 10px; border:none;}"_s
-                            .arg(cssColor(QColor(255, 255, 255, 230))));
+                            .arg(theme::css(theme::withAlpha(theme::onPrimary(), 230))));
     auto *ph = new QHBoxLayout(pill);
     ph->setContentsMargins(10, 4, 10, 4);
     ph->setSpacing(6);
-    _bannerId = styledLabel({}, 12, QFont::Bold, accent::headerRed());
+    _bannerId = styledLabel({}, 12, QFont::Bold, theme::settingsHeader());
+    _bannerId->setObjectName(u"bannerId"_s);
     _bannerId->setAttribute(Qt::WA_TransparentForMouseEvents);
     ph->addWidget(_bannerId);
-    auto *copyMark = iconLabel(AppIcon::Copy, accent::headerRed(), 14);
+    auto *copyMark = iconLabel(AppIcon::Copy, theme::settingsHeader(), 14);
     copyMark->setAttribute(Qt::WA_TransparentForMouseEvents);
     ph->addWidget(copyMark);
     pill->setMinimumHeight(30);
@@ -194,7 +198,7 @@ QWidget *SettingsPage::_settingsContent()
     auto *card = new QFrame;
     card->setObjectName(u"settingsCard"_s);
     card->setStyleSheet(u"#settingsCard{background:white; border-radius:16px;}"_s);
-    addShadow(card, QColor(0, 0, 0, 40), 20, 6);
+    addShadow(card, theme::cardShadow(), 20, 6);
     auto *cv = new QVBoxLayout(card);
     cv->setContentsMargins(16, 10, 16, 10);
     _card = new QStackedWidget;
@@ -213,38 +217,44 @@ QWidget *SettingsPage::_settingsContent()
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 10, 0, 10);
         h->setSpacing(14);
-        auto *avatar = iconLabel(AppIcon::Person, accent::success(), 22);
+        auto *avatar = iconLabel(AppIcon::Person, theme::success(), 22);
         avatar->setFixedSize(40, 40);
         avatar->setAlignment(Qt::AlignCenter);
-        avatar->setStyleSheet(u"background:%1; border-radius:20px;"_s.arg(cssColor(accent::successContainer())));
+        avatar->setStyleSheet(u"background:%1; border-radius:20px;"_s.arg(theme::css(theme::avatarFill())));
         h->addWidget(avatar);
         auto *t = new QVBoxLayout;
         t->setSpacing(2);
         _cardName = styledLabel({}, 15, QFont::Bold, theme::ink());
-        _cardEmail = styledLabel({}, 13, QFont::Normal, QColor(0, 0, 0, 138));
+        _cardName->setObjectName(u"cardName"_s);
+        _cardEmail = styledLabel({}, 13, QFont::Normal, theme::mutedText());
+        _cardEmail->setObjectName(u"cardEmail"_s);
         t->addWidget(_cardName);
         t->addWidget(_cardEmail);
         h->addLayout(t, 1);
-        _cardRole = styledLabel({}, 12, QFont::Bold, accent::indigo());
+        _cardRole = styledLabel({}, 12, QFont::Bold, theme::rolePill());
+        _cardRole->setObjectName(u"cardRole"_s);
         _cardRole->setStyleSheet(u"color:%1; background:%2; border-radius:10px; padding:4px 10px;"_s
-                                     .arg(cssColor(accent::indigo()), cssColor(accent::indigoContainer())));
+                                     .arg(theme::css(theme::rolePill()), theme::css(theme::rolePillFill())));
         h->addWidget(_cardRole, 0, Qt::AlignVCenter);
         rv->addWidget(row);
     }
     rv->addWidget(divider());
-    _cardId = styledLabel({}, 13, QFont::Normal, QColor(0, 0, 0, 138));
+    _cardId = styledLabel({}, 13, QFont::Normal, theme::mutedText());
+    _cardId->setObjectName(u"cardId"_s);
     _cardId->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *copy = makeIconButton(AppIcon::Copy, u"Salin"_s, nullptr, 20);
     copy->setObjectName(u"copyId"_s);
     connect(copy, &QToolButton::clicked, this, [this] { _copyIdUsaha(); });
     rv->addWidget(infoRow(AppIcon::Shield, u"ID Usaha"_s, _cardId, copy));
     _lokasiRow = new QWidget;
+    _lokasiRow->setObjectName(u"lokasiRow"_s);
     {
         auto *lv = new QVBoxLayout(_lokasiRow);
         lv->setContentsMargins(0, 0, 0, 0);
         lv->setSpacing(0);
         lv->addWidget(divider());
-        _cardLokasi = styledLabel({}, 13, QFont::Normal, QColor(0, 0, 0, 138));
+        _cardLokasi = styledLabel({}, 13, QFont::Normal, theme::mutedText());
+        _cardLokasi->setObjectName(u"cardLokasi"_s);
         lv->addWidget(infoRow(AppIcon::LocationPin, u"Lokasi"_s, _cardLokasi));
     }
     rv->addWidget(_lokasiRow);
@@ -254,8 +264,9 @@ QWidget *SettingsPage::_settingsContent()
     _switch->setChecked(true);
     connect(_switch, &ToggleSwitch::toggled, this, [this](bool on) { _notifikasi = on; });
     rv->addWidget(infoRow(AppIcon::Info, u"Notifikasi"_s,
-                          styledLabel(u"Terima pemberitahuan penting"_s, 13, QFont::Normal, QColor(0, 0, 0, 138)), _switch));
-    _about = styledLabel({}, 13, QFont::Normal, QColor(0, 0, 0, 138));
+                          styledLabel(u"Terima pemberitahuan penting"_s, 13, QFont::Normal, theme::mutedText()), _switch));
+    _about = styledLabel({}, 13, QFont::Normal, theme::mutedText());
+    _about->setObjectName(u"about"_s);
     rv->addWidget(infoRow(AppIcon::Info, u"Tentang Aplikasi"_s, _about));
     _card->addWidget(rows);
     cv->addWidget(_card);
@@ -270,8 +281,8 @@ QWidget *SettingsPage::_settingsContent()
     _signOutButton->setCursor(Qt::PointingHandCursor);
     _signOutButton->setStyleSheet(u"#signOut{background:%1; color:white; border:none; border-radius:12px;}"
                                   u"#signOut:disabled{background:%2; color:%3;}"_s
-                                      .arg(cssColor(accent::signOut()), cssColor(QColor(0, 0, 0, 30)), cssColor(QColor(0, 0, 0, 97))));
-    addShadow(_signOutButton, QColor(0, 0, 0, 50), 6, 2);
+                                      .arg(theme::css(theme::signOutButton()), theme::css(theme::darkDisabled()), theme::css(theme::onDarkDisabled())));
+    addShadow(_signOutButton, theme::shadow(), 6, 2);
     connect(_signOutButton, &QPushButton::clicked, this, [this] { _signOut(); });
     v->addWidget(_signOutButton);
     v->addStretch(1);
@@ -284,8 +295,9 @@ void SettingsPage::resizeEvent(QResizeEvent *event)
     const int w = window() ? window()->width() : width();
     const int side = settingsSidePadding(w);
     _scrollBody->layout()->setContentsMargins(side, 20, side, 24);
-    _column->setMaximumWidth(w >= 600 ? 560 : QWIDGETSIZE_MAX);
-    _column->setMinimumWidth(std::min(w >= 600 ? 560 : w, width()) - 2 * side);
+    // At most 560 wide from 600 up, else the full width; it stretches to that width either way.
+    const int room = std::max(0, width() - 2 * side);
+    _column->setFixedWidth(w >= 600 ? std::min(560, room) : room);
 }
 
 void SettingsPage::_refresh()
@@ -311,7 +323,7 @@ void SettingsPage::_refresh()
 void SettingsPage::_snack(const QString &message, bool ok)
 {
     if (SnackBar *s = showSnackBar(this, message))
-        s->setBackground(ok ? accent::success() : theme::pill());
+        s->setBackground(ok ? theme::snackBarOk() : theme::pill());
 }
 
 namespace {

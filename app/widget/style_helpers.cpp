@@ -7,16 +7,11 @@
 
 using namespace Qt::StringLiterals;
 
-QString cssColor(const QColor &c)
-{
-    return u"rgba(%1,%2,%3,%4)"_s.arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 QLabel *styledLabel(const QString &text, double px, int weight, const QColor &color)
 {
     auto *l = new QLabel(text);
     l->setFont(theme::font(px, weight));
-    l->setStyleSheet(u"color:%1; background:transparent;"_s.arg(cssColor(color)));
+    l->setStyleSheet(u"color:%1; background:transparent;"_s.arg(theme::css(color)));
     return l;
 }
 

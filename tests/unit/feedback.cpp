@@ -16,8 +16,8 @@ class TestFeedback : public QObject
 private slots:
     void validation_data();
     void validation();
-    void messageCapAndCounter_data();
-    void messageCapAndCounter();
+    void counter_data();
+    void counter();
     void rowColumns_data();
     void rowColumns();
     void hookBodyDecodesToRow();
@@ -48,25 +48,19 @@ void TestFeedback::validation()
     QCOMPARE(feedback::messageError(message), messageError);
 }
 
-void TestFeedback::messageCapAndCounter_data()
+void TestFeedback::counter_data()
 {
-    QTest::addColumn<int>("typed");
-    QTest::addColumn<int>("kept");
+    QTest::addColumn<int>("length");
     QTest::addColumn<QString>("counter");
-
-    QTest::newRow("empty") << 0 << 0 << u"0 / 2000"_s;
-    QTest::newRow("at the cap") << 2000 << 2000 << u"2000 / 2000"_s;
-    QTest::newRow("a 2,001-character paste") << 2001 << 2000 << u"2000 / 2000"_s;
+    QTest::newRow("empty") << 0 << u"0 / 2000"_s;
+    QTest::newRow("at the cap") << 2000 << u"2000 / 2000"_s;
 }
 
-void TestFeedback::messageCapAndCounter()
+void TestFeedback::counter()
 {
-    QFETCH(int, typed);
-    QFETCH(int, kept);
+    QFETCH(int, length);
     QFETCH(QString, counter);
-    const QString clamped = feedback::clampMessage(QString(typed, u'x'));
-    QCOMPARE(clamped.size(), kept);
-    QCOMPARE(feedback::counterText(int(clamped.size())), counter);
+    QCOMPARE(feedback::counterText(length), counter);
 }
 
 void TestFeedback::rowColumns_data()

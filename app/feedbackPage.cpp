@@ -2,6 +2,7 @@
 
 #include "model/feedback.h"
 #include "service/feedback.h"
+#include "widget/helper_card.h"
 #include "widget/flow_layout.h"
 #include "widget/icons.h"
 #include "widget/page_frame.h"
@@ -209,10 +210,9 @@ QWidget *FeedbackPage::_headerCard()
     texts->addWidget(styledLabel(u"Kirim Feedback"_s, 18, QFont::ExtraBold, Qt::white));
     const auto user = _db.auth().currentUser();
     const QString email = user && !user->email.isEmpty() ? user->email : u"Tidak diketahui"_s;
-    auto *mail = styledLabel(email, 12.5, QFont::Normal, theme::withAlpha(theme::onPrimary(), 179));
+    auto *mail = elidedLabel(12.5, QFont::Normal, theme::withAlpha(theme::onPrimary(), 179));
     mail->setObjectName(u"headerEmail"_s);
-    mail->setMinimumWidth(40);
-    mail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    mail->setText(email);
     texts->addWidget(mail);
     _headerGrid->addLayout(texts, 0, 1);
     auto *pill = styledLabel(u"ID Usaha: "_s + (_idUsaha.isEmpty() ? u"-"_s : _idUsaha), 12, QFont::Bold, Qt::white);
@@ -226,13 +226,7 @@ QWidget *FeedbackPage::_headerCard()
 
 void FeedbackPage::_placeHeaderPill()
 {
-    // Beside the texts where there is room; under them on a narrow window.
-    const bool narrow = width() < 560;
-    _headerGrid->removeWidget(_headerPill);
-    if (narrow)
-        _headerGrid->addWidget(_headerPill, 1, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    else
-        _headerGrid->addWidget(_headerPill, 0, 2, Qt::AlignVCenter);
+    placeBesideOrUnder(_headerGrid, _headerPill, width() < 560);
 }
 
 void FeedbackPage::resizeEvent(QResizeEvent *event)

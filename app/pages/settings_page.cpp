@@ -1,6 +1,7 @@
 #include "pages/settings_page.h"
 
 #include "widget/app_background.h"
+#include "widget/helper_card.h"
 #include "widget/icons.h"
 #include "widget/navigator.h"
 #include "widget/snack_bar.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -157,27 +159,30 @@ QWidget *SettingsPage::_settingsContent()
     banner->setObjectName(u"settingsBanner"_s);
     banner->setStyleSheet(u"#settingsBanner{background:%1; border-radius:16px;}"_s.arg(theme::css(theme::settingsHeader())));
     addShadow(banner, theme::withAlpha(theme::settingsHeader(), 0x33), 16, 8);
-    auto *bh = new QHBoxLayout(banner);
-    bh->setContentsMargins(16, 14, 16, 14);
-    bh->setSpacing(12);
+    _bannerGrid = new QGridLayout(banner);
+    _bannerGrid->setContentsMargins(16, 14, 16, 14);
+    _bannerGrid->setHorizontalSpacing(12);
+    _bannerGrid->setVerticalSpacing(10);
+    _bannerGrid->setColumnStretch(1, 1);
     auto *tile = iconLabel(AppIcon::Person, theme::settingsHeader(), 28);
     tile->setFixedSize(48, 48);
     tile->setAlignment(Qt::AlignCenter);
     tile->setStyleSheet(u"background:%1; border-radius:12px;"_s.arg(theme::css(theme::withAlpha(theme::onPrimary(), 217))));
-    bh->addWidget(tile);
+    _bannerGrid->addWidget(tile, 0, 0);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     _bannerName = styledLabel({}, 18, QFont::Bold, Qt::white);
     _bannerName->setObjectName(u"bannerName"_s);
-    _bannerEmail = styledLabel({}, 12.5, QFont::Normal, theme::withAlpha(theme::onPrimary(), 179));
+    _bannerEmail = elidedLabel(12.5, QFont::Normal, theme::withAlpha(theme::onPrimary(), 179));
     _bannerEmail->setObjectName(u"bannerEmail"_s);
     names->addWidget(_bannerName);
     names->addWidget(_bannerEmail);
-    bh->addLayout(names, 1);
+    _bannerGrid->addLayout(names, 0, 1);
     auto *pill = new QPushButton;
+    _idPill = pill;
     pill->setObjectName(u"idPill"_s);
     pill->setCursor(Qt::PointingHandCursor);
-    pill->setStyleSheet(u"#idPill{background:%1; border-radius:14px; padding:6px 10px; border:none;}"_s
+    pill->setStyleSheet(u"#idPill{background:%1; border-radius:15px; border:none;}"_s
                             .arg(theme::css(theme::withAlpha(theme::onPrimary(), 230))));
     auto *ph = new QHBoxLayout(pill);
     ph->setContentsMargins(10, 4, 10, 4);
@@ -191,7 +196,7 @@ QWidget *SettingsPage::_settingsContent()
     ph->addWidget(copyMark);
     pill->setMinimumHeight(30);
     connect(pill, &QPushButton::clicked, this, [this] { _copyIdUsaha(); });
-    bh->addWidget(pill, 0, Qt::AlignVCenter);
+    placeBesideOrUnder(_bannerGrid, pill, false);
     v->addWidget(banner);
 
     // 2. The card: a spinner while loading, then the rows.
@@ -226,7 +231,7 @@ QWidget *SettingsPage::_settingsContent()
         t->setSpacing(2);
         _cardName = styledLabel({}, 15, QFont::Bold, theme::ink());
         _cardName->setObjectName(u"cardName"_s);
-        _cardEmail = styledLabel({}, 13, QFont::Normal, theme::mutedText());
+        _cardEmail = elidedLabel(13, QFont::Normal, theme::mutedText());
         _cardEmail->setObjectName(u"cardEmail"_s);
         t->addWidget(_cardName);
         t->addWidget(_cardEmail);
@@ -298,6 +303,7 @@ void SettingsPage::resizeEvent(QResizeEvent *event)
     // At most 560 wide from 600 up, else the full width; it stretches to that width either way.
     const int room = std::max(0, width() - 2 * side);
     _column->setFixedWidth(w >= 600 ? std::min(560, room) : room);
+    placeBesideOrUnder(_bannerGrid, _idPill, w < 600);
 }
 
 void SettingsPage::_refresh()
@@ -307,6 +313,9 @@ void SettingsPage::_refresh()
     _bannerName->setText(nama);
     _bannerEmail->setText(email);
     _bannerId->setText(u"ID Usaha: "_s + (_idUsaha.isEmpty() ? u"-"_s : _idUsaha));
+    // The pill is a button around a layout, which its own size hint does not see.
+    const QSize pill = _idPill->layout()->sizeHint();
+    _idPill->setFixedSize(pill.width(), std::max(30, pill.height()));
     _cardName->setText(nama);
     _cardEmail->setText(email);
     _cardRole->setText(_role.isEmpty() ? u"USER"_s : _role.toUpper());

@@ -10,7 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
-class QBoxLayout;
+class ElidedLabel;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -58,12 +59,14 @@ private:
 
     QWidget *_scrollBody = nullptr;
     QWidget *_column = nullptr;
+    QGridLayout *_bannerGrid = nullptr;
+    QPushButton *_idPill = nullptr;
     QLabel *_bannerName = nullptr;
-    QLabel *_bannerEmail = nullptr;
+    ElidedLabel *_bannerEmail = nullptr;
     QLabel *_bannerId = nullptr;
     QStackedWidget *_card = nullptr;
     QLabel *_cardName = nullptr;
-    QLabel *_cardEmail = nullptr;
+    ElidedLabel *_cardEmail = nullptr;
     QLabel *_cardRole = nullptr;
     QLabel *_cardId = nullptr;
     QWidget *_lokasiRow = nullptr;

@@ -28,6 +28,14 @@ ElidedLabel::ElidedLabel(const QString &text, int maxLines, QWidget *parent)
     setAccessibleName(text);
 }
 
+void ElidedLabel::setText(const QString &text)
+{
+    _text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
 QStringList ElidedLabel::_lines(int width, int maxLines) const
 {
     QStringList out;

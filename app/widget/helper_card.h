@@ -20,6 +20,7 @@ public:
     ElidedLabel(const QString &text, int maxLines, QWidget *parent = nullptr);
 
     QString text() const { return _text; }
+    void setText(const QString &text);
     // The lines as painted at the current size.
     QStringList shownLines() const;
 

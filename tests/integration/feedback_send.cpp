@@ -97,7 +97,7 @@ private slots:
             r.delayMs = _hookDelay;
             return r;
         });
-        feedbackHook() = FeedbackHook{QUrl(_hook->url() + u"/exec?key=secret"_s), std::chrono::milliseconds(800)};
+        feedbackHook() = FeedbackHook{QUrl(_hook->url() + u"/exec?key=secret"_s), std::chrono::milliseconds(10000)};
         _app = std::make_unique<LorentaApp>();
         _app->window()->resize(1100, 800);
         _app->window()->show();
@@ -159,21 +159,25 @@ private slots:
 
     void hookStatusDoesNotMatter_data()
     {
-        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("status");   // 0: no hook set
         QTest::addColumn<int>("stars");
         QTest::newRow("200, no rating") << 200 << 0;
         QTest::newRow("500, rated") << 500 << 4;
+        QTest::newRow("no hook set") << 0 << 1;
     }
     void hookStatusDoesNotMatter()
     {
         QFETCH(int, status);
         QFETCH(int, stars);
         _hookStatus = status;
+        if (!status)
+            feedbackHook().url = QUrl();
         fill(u"Judul"_s, u"Pesan yang cukup panjang"_s, stars);
         send();
         QTRY_COMPARE_WITH_TIMEOUT(toastText(), u"Terima kasih! Feedback terkirim."_s, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(_page.isNull(), 10000);
         QCOMPARE(rows().size(), 1);
+        QCOMPARE(int(_hook->requests().size()), status ? 1 : 0);
         const QString detail = logRows().first().toObject().value(u"detail"_s).toString();
         QCOMPARE(detail, u"Kategori: Kesalahan Sistem • Rating: "_s + (stars ? QString::number(stars) : u"-"_s));
     }
@@ -195,6 +199,7 @@ private slots:
             feedbackHook().url = QUrl(u"http://127.0.0.1:%1/exec"_s.arg(port));
         } else {
             _hookDelay = 60000;
+            feedbackHook().timeout = std::chrono::milliseconds(800);
         }
         fill(u"Judul"_s, u"Pesan yang cukup panjang"_s, 2);
         send();
@@ -208,6 +213,7 @@ private slots:
         // The hook is back: the same row goes to it, the log row follows, nothing new is stored.
         const qint64 storedId = rows().first().toObject().value(u"id"_s).toVariant().toLongLong();
         feedbackHook().url = QUrl(_hook->url() + u"/exec"_s);
+        feedbackHook().timeout = std::chrono::milliseconds(10000);
         _hookDelay = 0;
         const int before = int(_hook->requests().size());
         send();

@@ -3,6 +3,7 @@
 #include "feedbackPage.h"
 #include "app_session.h"
 #include "ui_probe.h"
+#include "widget/helper_card.h"
 
 #include <QDir>
 #include <QLabel>
@@ -96,6 +97,22 @@ private slots:
             QCOMPARE(message()->toPlainText(), QString(2000, u'x'));
             QCOMPARE(label("counter")->text(), u"2000 / 2000"_s);
         }
+    }
+
+    void headerPill_data()
+    {
+        QTest::addColumn<QString>("idUsaha");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("none") << QString() << u"ID Usaha: -"_s;
+        QTest::newRow("given") << u"USH-ABC-DEF-001"_s << u"ID Usaha: USH-ABC-DEF-001"_s;
+    }
+    void headerPill()
+    {
+        QFETCH(QString, idUsaha);
+        QFETCH(QString, shown);
+        FeedbackPage page(idUsaha, app_session::idleBackend());
+        QCOMPARE(page.findChild<QLabel *>(u"headerPill"_s)->text(), shown);
+        QCOMPARE(page.findChild<ElidedLabel *>(u"headerEmail"_s)->text(), u"Tidak diketahui"_s);
     }
 
     void starsAndChips()

@@ -350,7 +350,8 @@ QCoro::Task<> SettingsPage::_loadMe()
     try {
         const auto user = _db.auth().currentUser();
         if (!user) {
-            if (Navigator *nav = Navigator::of(this))
+            // Only this page goes, and only while it is the one shown: replace() takes the top.
+            if (Navigator *nav = Navigator::of(this); nav && nav->current() == this)
                 nav->replaceNamed(u"/login"_s);
             co_return;
         }

@@ -1,6 +1,7 @@
 #include "shell/lorenta_app.h"
 
 #include "backend/backend.h"
+#include "service/feedback.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -27,6 +28,8 @@ int main(int argc, char *argv[])
     options.persistSession = true;
     options.autoRefresh = true;
     Backend::initialize(options);
+    if (feedbackHook().url.isEmpty())
+        feedbackHook().url = QUrl(qEnvironmentVariable("LORENTA_FEEDBACK_HOOK_URL"));
 
     // 4. The application, on the initial route "/".
     LorentaApp lorenta;

@@ -4,6 +4,10 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -75,6 +79,33 @@ inline QString strArg(const QStringList &args, const QString &name, const QStrin
 {
     const int i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+}
+
+// Peak resident set of this process, in MiB.
+inline double peakRssMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const auto m = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+) kB")).match(QString::fromLatin1(status.readAll()));
+    return m.hasMatch() ? m.captured(1).toDouble() / 1024 : 0;
+}
+
+// The number after "NAME " in a child process's output; -1 when missing.
+inline double field(const QByteArray &out, const char *name)
+{
+    const auto m = QRegularExpression(QString::fromLatin1(name) + QStringLiteral(" ([0-9.]+)")).match(QString::fromUtf8(out));
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+// This tool again in a fresh process, as `mode` with args; its standard output.
+inline QByteArray runSelf(const QString &mode, const QStringList &args, int timeoutMs = 180000)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), QStringList{mode} + args);
+    p.waitForFinished(timeoutMs);
+    return p.readAllStandardOutput();
 }
 
 } // namespace bench

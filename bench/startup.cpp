@@ -8,9 +8,7 @@
 #include "pages/laporan_transaksi_page.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -18,16 +16,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QElapsedTimer sinceMain;
-
-// Peak resident set of this process, in MiB.
-double peakRssMiB()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const auto m = QRegularExpression(u"VmHWM:\\s+(\\d+) kB"_s).match(QString::fromLatin1(status.readAll()));
-    return m.hasMatch() ? m.captured(1).toDouble() / 1024 : 0;
-}
 
 // Prints the milliseconds from main() to the first paint inside `window`, then calls `then`.
 class FirstFrame final : public QObject
@@ -66,7 +54,7 @@ int child(int argc, char *argv[], bool bare, bool withReport)
         QWidget window;
         window.resize(1280, 800);
         FirstFrame probe(&window, [] {
-            std::printf("PEAK_RSS_MIB %.1f\n", peakRssMiB());
+            std::printf("PEAK_RSS_MIB %.1f\n", bench::peakRssMiB());
             QCoreApplication::quit();
         });
         window.show();
@@ -85,7 +73,7 @@ int child(int argc, char *argv[], bool bare, bool withReport)
         lorenta.nav().push(page);
         co_await page->_applyPreset(u"all"_s);
         std::printf("REPORT_DAYS %lld\n", static_cast<long long>(page->rows().size()));
-        std::printf("PEAK_RSS_MIB %.1f\n", peakRssMiB());
+        std::printf("PEAK_RSS_MIB %.1f\n", bench::peakRssMiB());
         QCoreApplication::quit();
     };
     FirstFrame probe(lorenta.window(), [&] {
@@ -96,12 +84,6 @@ int child(int argc, char *argv[], bool bare, bool withReport)
     });
     lorenta.start(u"/"_s);
     return app.exec();
-}
-
-double field(const QByteArray &out, const char *name)
-{
-    const auto m = QRegularExpression(QString::fromLatin1(name) + u" ([0-9.]+)"_s).match(QString::fromUtf8(out));
-    return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
 
 } // namespace
@@ -120,23 +102,17 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const int runs = bench::intArg(args, u"--runs"_s, 5);
-    auto spawn = [&](const QString &mode) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QCoreApplication::applicationFilePath(), QStringList{mode} + args);
-        p.waitForFinished(120000);
-        return p.readAllStandardOutput();
-    };
+    auto spawn = [&](const QString &mode) { return bench::runSelf(mode, args, 120000); };
     bench::Samples app1, bare1, appRss, bareRss;
     double days = 0;
     for (int run = 0; run < runs; ++run) {
-        app1.add(field(spawn(u"--child-app"_s), "FIRST_FRAME_MS"));
+        app1.add(bench::field(spawn(u"--child-app"_s), "FIRST_FRAME_MS"));
         const QByteArray bare = spawn(u"--child-bare"_s);
-        bare1.add(field(bare, "FIRST_FRAME_MS"));
-        bareRss.add(field(bare, "PEAK_RSS_MIB"));
+        bare1.add(bench::field(bare, "FIRST_FRAME_MS"));
+        bareRss.add(bench::field(bare, "PEAK_RSS_MIB"));
         const QByteArray report = spawn(u"--child-report"_s);
-        appRss.add(field(report, "PEAK_RSS_MIB"));
-        days = field(report, "REPORT_DAYS");
+        appRss.add(bench::field(report, "PEAK_RSS_MIB"));
+        days = bench::field(report, "REPORT_DAYS");
     }
     bench::report(u"B6a"_s, u"start-up to the first shown frame (splash page)"_s, u"ms"_s, app1,
                   u"a bare Qt window's first frame"_s, bare1, u"fresh process each run"_s);

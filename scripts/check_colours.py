@@ -18,7 +18,7 @@ import tree_check
 THEME = ('app/widget/theme.h', 'app/widget/theme.cpp')
 # Files being rewritten elsewhere; each leaves this list when it uses the roles.
 PENDING = (
-    'app/log_page', 'app/feedbackPage', 'app/pages/settings_page', 'app/pages/helper_page',
+    'app/log_page', 'app/pages/helper_page',
     'app/widget/floating_helper_button', 'app/widget/helper_card', 'app/log_page_list', 'app/widget/icons',
 )
 

@@ -58,6 +58,11 @@ QString fileOf(AppIcon icon)
     case AppIcon::Dashboard: return QStringLiteral("outlined/dashboard");
     case AppIcon::BarChart: return QStringLiteral("outlined/bar_chart");
     case AppIcon::PieChart: return QStringLiteral("outlined/pie_chart");
+    case AppIcon::Person: return QStringLiteral("filled/person");
+    case AppIcon::Copy: return QStringLiteral("outlined/content_copy");
+    case AppIcon::Star: return QStringLiteral("filled/star");
+    case AppIcon::StarOutline: return QStringLiteral("filled/star_border");
+    case AppIcon::Send: return QStringLiteral("filled/send");
     }
     return {};
 }

@@ -55,6 +55,11 @@ enum class AppIcon {
     Dashboard,
     BarChart,
     PieChart,
+    Person,
+    Copy,
+    Star,          // filled
+    StarOutline,
+    Send,
 };
 
 // The resource path of icon's SVG (":/icons/<style>/<name>.svg").

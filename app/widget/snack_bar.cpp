@@ -13,7 +13,7 @@ constexpr int kPad = 16;
 }
 
 SnackBar::SnackBar(QWidget *host, QString text, std::chrono::milliseconds duration)
-    : QWidget(host), _text(std::move(text))
+    : QWidget(host), _text(std::move(text)), _background(theme::snackBar())
 {
     setObjectName(QStringLiteral("lorentaSnackBar"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -45,6 +45,12 @@ void SnackBar::_place()
     setGeometry((host->width() - w) / 2, host->height() - h - 16, w, h);
 }
 
+void SnackBar::setBackground(const QColor &color)
+{
+    _background = color;
+    update();
+}
+
 bool SnackBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
@@ -58,7 +64,7 @@ void SnackBar::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath box;
     box.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(box, theme::snackBar());
+    p.fillPath(box, _background);
     p.setPen(Qt::white);
     p.setFont(theme::font(14));
     p.drawText(rect().adjusted(kPad, 0, -kPad, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, _text);

@@ -2,6 +2,7 @@
 // A snack bar: a short dark message bar at the bottom of the window for a few seconds. Not modal;
 // a newer one takes the place of the one shown.
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -15,6 +16,8 @@ class SnackBar final : public QWidget
 public:
     SnackBar(QWidget *host, QString text, std::chrono::milliseconds duration);
     const QString &text() const { return _text; }
+    const QColor &background() const { return _background; }
+    void setBackground(const QColor &color);
 
     // The snack bar shown now over host, or nullptr.
     static SnackBar *current(QWidget *host);
@@ -26,6 +29,7 @@ protected:
 private:
     void _place();
     QString _text;
+    QColor _background;
 };
 
 // Shows text over context's window; nothing when context is no longer shown.

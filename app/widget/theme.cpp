@@ -90,6 +90,20 @@ QColor tabActive() { return QColor(0xFFFFC1CC); }
 QColor reportBadge() { return QColor(0xFF009688); }
 QColor matoPoints() { return QColor(0xFFEF6C00); }
 QColor detailFill() { return QColor(0xFFE8F5E9); }
+QColor settingsHeader() { return QColor(0xFFEF5350); }
+QColor snackBarOk() { return QColor(0xFF43A047); }
+QColor avatarFill() { return QColor(0xFFE8F5E9); }
+QColor rolePill() { return QColor(0xFF3949AB); }
+QColor rolePillFill() { return QColor(0xFFE8EAF6); }
+QColor signOutButton() { return QColor(0xFF1E2A39); }
+QColor feedbackHeader() { return QColor(0xFFFF5252); }
+QColor feedbackGlow() { return QColor(0xFF, 0x8F, 0xA3, 89); }
+QColor feedbackIcon() { return QColor(0xFFFF9AA7); }
+QColor starOn() { return QColor(0xFFFFA000); }
+QColor starOff() { return QColor(0xFF9E9E9E); }
+QColor chipSelected() { return QColor(0xFFECFEFF); }
+QColor chipSelectedOutline() { return QColor(0xFFFFF1F3); }
+QColor formFieldFocus() { return QColor(0xFFFFC5CC); }
 
 QColor seed() { return QColor(kSeed); }
 

@@ -92,6 +92,20 @@ QColor tabActive();          // the active tab button of the admin dashboard
 QColor reportBadge();        // the teal disc of a report card
 QColor matoPoints();         // the orange mato points of an employee card
 QColor detailFill();         // the light green of an employee card's "Detail"
+QColor settingsHeader();     // the red of the settings page's header and profile banner
+QColor snackBarOk();         // the green box of a snack bar that reports a success
+QColor avatarFill();         // the light green behind the settings card's avatar
+QColor rolePill();           // the indigo text of the settings card's role pill
+QColor rolePillFill();       // its light indigo fill
+QColor signOutButton();      // the dark sign-out button of the settings page
+QColor feedbackHeader();     // the red of the feedback page's header card
+QColor feedbackGlow();       // the pink glow under it
+QColor feedbackIcon();       // the pink feedback icon on its white tile
+QColor starOn();             // a chosen rating star (amber)
+QColor starOff();            // a star not chosen (grey outline)
+QColor chipSelected();       // the selected category chip of the feedback form
+QColor chipSelectedOutline();
+QColor formFieldFocus();     // the outline of a focused feedback field
 
 QColor seed();               // the seed colour itself: the splash screen's glow and ring
 QColor withAlpha(QColor color, int alpha);

@@ -1,10 +1,20 @@
 // The activity-log page against the local server: the business's rows newest first, another
-// business's rows never, a row written while the page is open, and a page closed mid-load.
+// business's rows never, rows written while the page is open (by the database and by another user
+// of the business), a business without rows, an account without a business, and a page closed
+// mid-load.
 #include "log_page.h"
+#include "log_page_list.h"
 #include "app_session.h"
+#include "await_task.h"
+#include "backend/backend.h"
+#include "service/log_service.h"
 
 #include <QJsonObject>
 #include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +33,40 @@ QStringList aktivitasOf(const QJsonArray &rows)
     for (const QJsonValue &v : rows)
         out << v.toObject().value(u"aktivitas"_s).toString();
     return out;
+}
+
+// A second user on a client of its own: a member of idUsaha (or an admin of a new business when empty).
+struct OtherUser
+{
+    std::unique_ptr<Backend> client;
+    QString userId;
+};
+
+OtherUser signUpStaff(const QString &idUsaha, const QString &nama)
+{
+    BackendOptions o;
+    o.url = qEnvironmentVariable("LORENTA_TEST_URL");
+    o.anonKey = qEnvironmentVariable("LORENTA_TEST_ANON_KEY");
+    o.secretStore = std::make_shared<MemoryStore>();
+    o.restoreSession = false;
+    OtherUser u{std::make_unique<Backend>(o), {}};
+    const QString email = u"staf-"_s + nama.toLower().replace(u' ', u'-') + u"-"_s + idUsaha.toLower() + u"@contoh.test"_s;
+    awaitTask(u.client->auth().signUp(email, u"rahasia-uji-123"_s,
+                                      {{u"nama"_s, nama}, {u"role"_s, u"staff"_s}, {u"id_usaha"_s, idUsaha}}));
+    const AuthResponse r = awaitTask(u.client->auth().signInWithPassword(email, u"rahasia-uji-123"_s));
+    u.userId = r.user ? r.user->id : QString();
+    return u;
+}
+
+// Three wheel notches past the top of the list: a pull.
+void pull(LogListView *list)
+{
+    for (int i = 0; i < 3; ++i) {
+        const QPointF at(list->viewport()->width() / 2.0, 20);
+        QWheelEvent e(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list->viewport(), &e);
+    }
 }
 
 } // namespace
@@ -63,12 +107,119 @@ private slots:
         QCOMPARE(aktivitasOf(page.rows()), (QStringList{u"Baru"_s, u"Tengah"_s, u"Lama"_s}));
     }
 
+    void anotherUserOfTheBusinessLive()
+    {
+        app_session::Admin other, admin;
+        try {
+            other = app_session::signUpAdmin(u"Warung Seberang"_s, u"Depok"_s);
+            admin = app_session::signUpAdmin(u"Warung Ramai"_s, u"Bogor"_s);
+        } catch (const app_session::NoAuthService &) {
+            QSKIP("the local server answers no auth requests yet");
+        }
+        addRow(admin.idUsaha, u"Pertama"_s, u"2025-01-01T08:00:00"_s);
+        const OtherUser staff = signUpStaff(admin.idUsaha, u"Staf Ramai"_s);
+        const OtherUser stranger = signUpStaff(other.idUsaha, u"Staf Seberang"_s);
+        QVERIFY(!staff.userId.isEmpty() && !stranger.userId.isEmpty());
+
+        LogPage page(app_session::backend());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading() && page.streaming(), 10000);
+        QCOMPARE(aktivitasOf(page.rows()), QStringList{u"Pertama"_s});
+
+        // Written now, through each user's own client as the pages write them: the newest on top.
+        awaitTask(LogService(*stranger.client).addLog(u"Asing"_s, u"dari usaha lain"_s, u"Uji"_s));
+        awaitTask(LogService(*staff.client).addLog(u"Tambah Data"_s, u"dari staf"_s, u"Uji"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(aktivitasOf(page.rows()), (QStringList{u"Tambah Data"_s, u"Pertama"_s}), 10000);
+        QCOMPARE(page.rows().first().toObject().value(u"user_id"_s).toString(), staff.userId);
+        QCOMPARE(page.list()->cards()->rowCount(), 2);
+        QTest::qWait(500);
+        QCOMPARE(aktivitasOf(page.rows()), (QStringList{u"Tambah Data"_s, u"Pertama"_s}));
+    }
+
+    void businessWithoutRows()
+    {
+        app_session::Admin admin;
+        try {
+            admin = app_session::signUpAdmin(u"Warung Sepi"_s, u"Bogor"_s);
+        } catch (const app_session::NoAuthService &) {
+            QSKIP("the local server answers no auth requests yet");
+        }
+        app_session::exec(u"delete from public.log_aktivitas where id_usaha = $1"_s, {admin.idUsaha});
+        LogPage page(app_session::backend());
+        page.resize(800, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 10000);
+        QVERIFY(page.rows().isEmpty());
+        QVERIFY(page.list()->showsEmptyText());
+        QVERIFY(page.list()->isVisible());
+        QVERIFY(page.streaming());
+
+        // A row the live stream never hears of (its change trigger does not fire); only a read finds it.
+        app_session::exec(u"set session_replication_role = replica"_s);
+        addRow(admin.idUsaha, u"Terlewat"_s, u"2025-05-05T08:00:00"_s);
+        app_session::exec(u"set session_replication_role = origin"_s);
+        QTest::qWait(300);
+        pull(page.list());
+        QVERIFY(page.loading());   // the spinner replaces the list during the pull's load
+        QVERIFY(!page.list()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 10000);
+        QCOMPARE(aktivitasOf(page.rows()), QStringList{u"Terlewat"_s});
+        QVERIFY(!page.list()->showsEmptyText());
+    }
+
+    void accountWithoutABusiness()
+    {
+        app_session::Admin admin;
+        try {
+            admin = app_session::signUpAdmin(u"Warung Tanpa"_s, u"Bogor"_s);
+        } catch (const app_session::NoAuthService &) {
+            QSKIP("the local server answers no auth requests yet");
+        }
+        addRow(admin.idUsaha, u"Milik usaha"_s, u"2025-01-01T08:00:00"_s);
+        app_session::exec(u"update public.profiles set id_usaha = null, role = null where id = $1::uuid"_s,
+                          {admin.userId});
+        LogPage page(app_session::backend());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 10000);
+        QVERIFY(page.rows().isEmpty());
+        QVERIFY(page.list()->showsEmptyText());
+        QVERIFY(!page.streaming());
+        // A refresh reads again and still opens nothing.
+        page.refreshButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 10000);
+        QVERIFY(!page.streaming());
+        QVERIFY(page.rows().isEmpty());
+    }
+
+    void closedDuringALoad_data()
+    {
+        QTest::addColumn<int>("afterMs");   // how long the load ran before the page closed
+        QTest::newRow("at once") << 0;
+        QTest::newRow("mid-load") << 15;
+    }
     void closedDuringALoad()
     {
-        auto *page = new LogPage(app_session::backend());
+        QFETCH(int, afterMs);
+        app_session::Admin admin;
+        try {
+            admin = app_session::signUpAdmin(u"Warung Tutup"_s, u"Bogor"_s);
+        } catch (const app_session::NoAuthService &) {
+            QSKIP("the local server answers no auth requests yet");
+        }
+        for (int i = 0; i < 50; ++i)
+            addRow(admin.idUsaha, u"Baris %1"_s.arg(i), u"2025-01-01T08:00:00"_s);
+        QPointer<LogPage> page = new LogPage(app_session::backend());
         QVERIFY(page->loading());
+        QTest::qWait(afterMs);
+        const bool stillLoading = page->loading();
         delete page;
-        QTest::qWait(500);   // the load's answer arrives for a page that is gone
+        QTest::qWait(800);   // the load's answers arrive for a page that is gone
+        QVERIFY(page.isNull());
+        if (!stillLoading)
+            qInfo("the load had ended before the page closed");
+        // The client still works afterwards.
+        LogPage next(app_session::backend());
+        QTRY_VERIFY_WITH_TIMEOUT(!next.loading(), 10000);
+        QCOMPARE(next.rows().size(), 50);
     }
 };
 

@@ -170,7 +170,7 @@ private slots:
 
     void unknownRouteFailsAndKeepsTheStack()
     {
-        QWidget *first = push(u"/settings"_s);
+        QWidget *first = push(u"/login"_s);
         for (auto op : {0, 1, 2}) {
             try {
                 if (op == 0)
@@ -190,7 +190,7 @@ private slots:
 
     void stackOperations()
     {
-        QWidget *a = push(u"/settings"_s);
+        QWidget *a = push(u"/login"_s);
         QPointer<QWidget> b = push(u"/dashboard_staff"_s);
         QVERIFY(nav().contains(a) && nav().contains(b));
         QVERIFY(isMounted(a));   // below the top, still on the stack
@@ -215,8 +215,8 @@ private slots:
 
         QWidget *c = nav().replaceNamed(u"/login"_s);
         QCOMPARE(nav().pages(), QList<QWidget *>{c});
-        push(u"/settings"_s);
-        push(u"/settings"_s);
+        push(u"/login"_s);
+        push(u"/login"_s);
         QWidget *d = nav().pushNamedAndRemoveAll(u"/dashboard"_s, {{u"idUsaha"_s, u"USH-A"_s}});
         QCOMPARE(nav().pages(), QList<QWidget *>{d});
         QCOMPARE(qobject_cast<QStackedWidget *>(_app->pageStack())->currentWidget(), d);
@@ -224,8 +224,8 @@ private slots:
 
     void backGuardCanKeepThePage()
     {
-        QWidget *a = push(u"/settings"_s);
-        QWidget *b = push(u"/settings"_s);
+        QWidget *a = push(u"/login"_s);
+        QWidget *b = push(u"/login"_s);
         bool allow = false;
         int asked = 0;
         nav().setBackGuard(b, [&]() -> QCoro::Task<bool> {
@@ -302,7 +302,7 @@ private slots:
     void splashTimerDoesNothingOnceGone()
     {
         _app->start(u"/"_s);
-        QWidget *settings = nav().pushNamedAndRemoveAll(u"/settings"_s);
+        QWidget *settings = nav().pushNamedAndRemoveAll(u"/login"_s);
         QTest::qWait(SplashScreen::kDelayMs + 300);
         QCOMPARE(nav().pages(), QList<QWidget *>{settings});
     }
@@ -332,7 +332,7 @@ private slots:
 
     void noticesQueueOneAtATime()
     {
-        QWidget *page = push(u"/settings"_s);
+        QWidget *page = push(u"/login"_s);
         auto &pn = PopNotifier::instance();
         QStringList shown;
         auto c = connect(&pn, &PopNotifier::noticeShown, this, [&](NoticeWidget *n) { shown << n->message(); });
@@ -360,8 +360,8 @@ private slots:
 
     void noticeOfALeftPageIsDropped()
     {
-        QWidget *below = push(u"/settings"_s);
-        QWidget *top = push(u"/settings"_s);
+        QWidget *below = push(u"/login"_s);
+        QWidget *top = push(u"/login"_s);
         auto &pn = PopNotifier::instance();
         QStringList shown;
         auto c = connect(&pn, &PopNotifier::noticeShown, this, [&](NoticeWidget *n) { shown << n->message(); });
@@ -389,7 +389,7 @@ private slots:
         QFETCH(int, window);
         QFETCH(int, width);
         _app->window()->resize(window, 800);
-        QWidget *page = push(u"/settings"_s);
+        QWidget *page = push(u"/login"_s);
         PopNotifier::instance().show(NoticeType::Success, u"T"_s, u"m"_s, page);
         QCOMPARE(PopNotifier::instance().current()->width(), width);
         QTRY_VERIFY_WITH_TIMEOUT(!PopNotifier::instance().isBusy(), 4000);
@@ -397,8 +397,8 @@ private slots:
 
     void toastClosesOnlyItself()
     {
-        QWidget *below = push(u"/settings"_s);
-        QWidget *page = push(u"/settings"_s);
+        QWidget *below = push(u"/login"_s);
+        QWidget *page = push(u"/login"_s);
         auto *dialog = new QDialog(page);
         dialog->setModal(false);
         dialog->show();
@@ -419,7 +419,7 @@ private slots:
 
     void clickOutsideClosesToastAtOnce()
     {
-        QWidget *page = push(u"/settings"_s);
+        QWidget *page = push(u"/login"_s);
         QPointer<TopToast> under = showTopToast(page, u"bawah"_s);
         QPointer<TopToast> over = showTopToast(page, u"atas"_s);
         bool closed = false;
@@ -442,7 +442,7 @@ private slots:
     // before the queued wake-up (QTest's waits flush deletions first).
     void toastWaiterWakesWhenDeletionComesFirst()
     {
-        QWidget *page = push(u"/settings"_s);
+        QWidget *page = push(u"/login"_s);
         QPointer<TopToast> toast = showTopToast(page, u"x"_s);
         bool closed = false;
         auto waiter = [&]() -> QCoro::Task<> {
@@ -459,11 +459,11 @@ private slots:
 
     void toastNeedsAShownContext()
     {
-        QWidget *page = push(u"/settings"_s);
-        push(u"/settings"_s);
+        QWidget *page = push(u"/login"_s);
+        push(u"/login"_s);
         nav().pop();
         QVERIFY(!showTopToast(nullptr, u"x"_s));
-        QWidget *gone = push(u"/settings"_s);
+        QWidget *gone = push(u"/login"_s);
         nav().pop();
         QVERIFY(!showTopToast(gone, u"x"_s));
         QVERIFY(showTopToast(page, u"x"_s));

@@ -1,0 +1,47 @@
+#include "widget/style_helpers.h"
+
+#include "widget/helper_card.h"
+#include "widget/theme.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPalette>
+
+using namespace Qt::StringLiterals;
+
+QLabel *styledLabel(const QString &text, double px, int weight, const QColor &color)
+{
+    auto *l = new QLabel(text);
+    l->setFont(theme::font(px, weight));
+    l->setStyleSheet(u"color:%1; background:transparent;"_s.arg(theme::css(color)));
+    return l;
+}
+
+ElidedLabel *elidedLabel(double px, int weight, const QColor &color)
+{
+    auto *l = new ElidedLabel(QString(), 1);
+    l->setFont(theme::font(px, weight));
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, color);
+    l->setPalette(palette);
+    return l;
+}
+
+void addShadow(QWidget *w, const QColor &color, qreal blur, qreal dy)
+{
+    auto *s = new QGraphicsDropShadowEffect(w);
+    s->setColor(color);
+    s->setBlurRadius(blur);
+    s->setOffset(0, dy);
+    w->setGraphicsEffect(s);
+}
+
+void placeBesideOrUnder(QGridLayout *grid, QWidget *w, bool under)
+{
+    grid->removeWidget(w);
+    if (under)
+        grid->addWidget(w, 1, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    else
+        grid->addWidget(w, 0, 2, Qt::AlignVCenter);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Small helpers of the code-built looks: styled labels, a shadow, and a pill placed by width.
+
+#include <QColor>
+#include <QString>
+
+class ElidedLabel;
+class QGridLayout;
+class QLabel;
+class QWidget;
+
+QLabel *styledLabel(const QString &text, double px, int weight, const QColor &color);
+ElidedLabel *elidedLabel(double px, int weight, const QColor &color);   // one line, "…" when it does not fit
+void addShadow(QWidget *w, const QColor &color, qreal blur, qreal dy);
+// In a header grid of icon (0, 0) and texts (0, 1): w beside the texts at (0, 2), or under them
+// at (1, 1) when under is set (a narrow window).
+void placeBesideOrUnder(QGridLayout *grid, QWidget *w, bool under);

@@ -42,11 +42,7 @@ bool dateRowFitsOneLine(int availableWidth)
 
 qreal simpanButtonWidth(qreal availableWidth)
 {
-    if (availableWidth <= 380)
-        return availableWidth;
-    if (availableWidth <= 560)
-        return 0.7 * availableWidth;
-    return 420;
+    return saveButtonWidth(availableWidth);
 }
 
 namespace {

@@ -53,6 +53,12 @@ QString fileOf(AppIcon icon)
     case AppIcon::SelectAll: return QStringLiteral("filled/select_all");
     case AppIcon::PlusCircle: return QStringLiteral("outlined/add_circle");
     case AppIcon::MinusCircle: return QStringLiteral("outlined/remove_circle");
+    case AppIcon::Today: return QStringLiteral("filled/today");
+    case AppIcon::Star: return QStringLiteral("filled/star");
+    case AppIcon::Scale: return QStringLiteral("filled/scale");
+    case AppIcon::ShoppingCart: return QStringLiteral("filled/shopping_cart");
+    case AppIcon::BarChart: return QStringLiteral("filled/bar_chart");
+    case AppIcon::ExpandMore: return QStringLiteral("filled/expand_more");
     }
     return {};
 }

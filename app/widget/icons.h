@@ -50,6 +50,12 @@ enum class AppIcon {
     SelectAll,
     PlusCircle,
     MinusCircle,
+    Today,         // one day
+    Star,
+    Scale,
+    ShoppingCart,
+    BarChart,
+    ExpandMore,    // the arrow of a drop-down
 };
 
 // The resource path of icon's SVG (":/icons/<style>/<name>.svg").

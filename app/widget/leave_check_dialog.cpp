@@ -103,6 +103,10 @@ QCoro::Task<bool> confirmLeaveIfDirty(QWidget *page, LeaveCheck check)
         co_return false;
     switch (action) {
     case DiscardAction::Save:
+        if (check.saveSucceeded) {
+            const bool saved = co_await check.saveSucceeded();
+            co_return saved && self;
+        }
         co_await check.save();
         co_return true;
     case DiscardAction::Discard:

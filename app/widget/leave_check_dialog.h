@@ -25,10 +25,14 @@ struct LeaveCheck {
     std::function<bool()> hasMeaningfulDraft;   // empty: every dirty page asks
     std::function<void()> markClean;
     std::function<QCoro::Task<>()> save;        // the page's own save, toasts included
+    // Set by pages that may be left only after a successful save: the save, answering whether it
+    // succeeded. When set it is used instead of `save`.
+    std::function<QCoro::Task<bool>()> saveSucceeded;
     QString text;                               // empty: the dialog's default text
 };
 
 // True when the page may be left. Not dirty: yes. Dirty with nothing meaningful: clean, yes.
-// Otherwise the dialog: Save runs the save and answers yes whatever its outcome, Discard answers yes
+// Otherwise the dialog: Save runs the save and answers yes whatever its outcome (with
+// `saveSucceeded`: yes only when it succeeded and the page is still there), Discard answers yes
 // and leaves the page as it is, Cancel answers no. No when `page` went away meanwhile.
 QCoro::Task<bool> confirmLeaveIfDirty(QWidget *page, LeaveCheck check);

@@ -14,6 +14,12 @@ class Spinner;
 // corners of radius 30 (the text size follows the window font).
 QString saveButtonStyle();
 
+// The width of a save button that sits at the start of a row: the whole width up to 380, 70 % of
+// it up to 560, else 420.
+qreal saveButtonWidth(qreal availableWidth);
+
+class QLabel;
+
 class SaveButton final : public QWidget
 {
     Q_OBJECT
@@ -25,8 +31,11 @@ public:
     QPushButton *button() const { return _button; }
     QString label() const { return _label; }
     void setLabel(const QString &label);
-    // Busy: disabled, a small progress ring in place of icon and label.
+    // Busy: disabled, a small progress ring in place of icon and label, followed by the busy label
+    // when one is set ("Menyimpan...").
     void setBusy(bool busy);
+    void setBusyLabel(const QString &label);
+    QString busyLabel() const { return _busyLabel; }
     bool isBusy() const { return _busy; }
 
 signals:
@@ -35,7 +44,9 @@ signals:
 private:
     QPushButton *_button;
     Spinner *_spinner;
+    QLabel *_busyText;
     QString _label;
+    QString _busyLabel;
     AppIcon _icon;
     bool _busy = false;
 };

@@ -41,6 +41,29 @@ QString cut10(const QString &text)
 
 } // namespace
 
+QString jenisLabel(JenisBiaya jenis)
+{
+    switch (jenis) {
+    case JenisBiaya::sewa:
+        return u"Sewa & Penyusutan"_s;
+    case JenisBiaya::servis:
+        return u"Servis Kantor"_s;
+    case JenisBiaya::lainnya:
+        break;
+    }
+    return u"Lainnya"_s;
+}
+
+QString deleteTitle(const BiayaItem &item)
+{
+    QString label = jenisLabel(item.jenis);
+    if (item.jenis == JenisBiaya::lainnya) {
+        const QString nama = item.nama.trimmed();
+        label = nama.isEmpty() ? u"Biaya Lainnya"_s : u"Biaya \""_s + nama + u"\""_s;
+    }
+    return u"Hapus "_s + label + u"?"_s;
+}
+
 qint64 parseNominal(const QString &text)
 {
     return parseGroupedDigits(text).value_or(0);

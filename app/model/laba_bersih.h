@@ -33,6 +33,12 @@ struct BiayaItem
     bool operator==(const BiayaItem &) const = default;
 };
 
+// The kind's name on the form: "Sewa & Penyusutan", "Servis Kantor", "Lainnya".
+QString jenisLabel(JenisBiaya jenis);
+// The title of a row's delete question: "Hapus Biaya \"Air\"?" for a named other cost, "Hapus Biaya
+// Lainnya?" for an unnamed one, else "Hapus " + the kind's name + "?".
+QString deleteTitle(const BiayaItem &item);
+
 // A row's amount from its field: "." dropped, 0 when empty or unreadable.
 qint64 parseNominal(const QString &text);
 // A row's amount as its field starts: "1.500.000" when above 0, else empty.

@@ -3,6 +3,7 @@
 
 #include "widget/icons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,28 +15,47 @@ DatePill::DatePill(const QString &label, const QString &value, QWidget *parent) 
     setObjectName(QStringLiteral("datePill"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setStyleSheet(QStringLiteral(
-        "#datePill { background: ") + theme::css(theme::chipFill()) + QStringLiteral("; border: 1px solid ")
-            + theme::css(theme::hint()) + QStringLiteral("; border-radius: 22px; }"
-        "#datePill:focus { border: 2px solid ") + theme::css(theme::accent()) + QStringLiteral("; }"));
     setMinimumHeight(44);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 4, 14, 4);
     row->setSpacing(8);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(appIcon(AppIcon::Calendar).pixmap(18, 18));
-    row->addWidget(icon);
+    _icon = new QLabel(this);
+    row->addWidget(_icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     _label = new QLabel(label, this);
-    _label->setStyleSheet(QStringLiteral("color: ") + theme::css(theme::hint()) + QStringLiteral("; font-size: 11px;"));
     _value = new QLabel(value, this);
-    _value->setStyleSheet(QStringLiteral("color: ")
-        + theme::css(theme::text()) + QStringLiteral("; font-weight: bold;"));
     _value->setMinimumWidth(20);
     texts->addWidget(_label);
     texts->addWidget(_value);
     row->addLayout(texts, 1);
+    _restyle();
+}
+
+void DatePill::_restyle()
+{
+    // Every colour at 40 % of its strength while the pill is disabled.
+    const auto fade = [this](QColor c) {
+        if (!isEnabled())
+            c.setAlphaF(c.alphaF() * 0.4);
+        return c;
+    };
+    const auto faded = [&](const QColor &c) { return theme::css(fade(c)); };
+    setStyleSheet(QStringLiteral("#datePill { background: ") + faded(theme::chipFill())
+                  + QStringLiteral("; border: 1px solid ") + faded(theme::hint())
+                  + QStringLiteral("; border-radius: 22px; }"
+                                   "#datePill:focus { border: 2px solid ")
+                  + theme::css(theme::accent()) + QStringLiteral("; }"));
+    _icon->setPixmap(iconPixmap(AppIcon::Calendar, fade(theme::ink()), 18));
+    _label->setStyleSheet(QStringLiteral("color: ") + faded(theme::hint()) + QStringLiteral("; font-size: 11px;"));
+    _value->setStyleSheet(QStringLiteral("color: ") + faded(theme::text()) + QStringLiteral("; font-weight: bold;"));
+}
+
+void DatePill::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        _restyle();
+    QFrame::changeEvent(event);
 }
 
 void DatePill::setValue(const QString &value)
@@ -43,6 +63,11 @@ void DatePill::setValue(const QString &value)
     // One line, cut with an ellipsis when the pill is narrow.
     _value->setToolTip(value);
     _value->setText(value);
+}
+
+void DatePill::setLabel(const QString &label)
+{
+    _label->setText(label);
 }
 
 QString DatePill::value() const

@@ -63,6 +63,10 @@ QString fileOf(AppIcon icon)
     case AppIcon::Star: return QStringLiteral("filled/star");
     case AppIcon::StarOutline: return QStringLiteral("filled/star_border");
     case AppIcon::Send: return QStringLiteral("filled/send");
+    case AppIcon::Today: return QStringLiteral("filled/today");
+    case AppIcon::Scale: return QStringLiteral("filled/scale");
+    case AppIcon::ShoppingCart: return QStringLiteral("filled/shopping_cart");
+    case AppIcon::ExpandMore: return QStringLiteral("filled/expand_more");
     }
     return {};
 }

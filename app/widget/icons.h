@@ -60,6 +60,10 @@ enum class AppIcon {
     Star,          // filled
     StarOutline,
     Send,
+    Today,         // one day
+    Scale,
+    ShoppingCart,
+    ExpandMore,    // the arrow of a drop-down
 };
 
 // The resource path of icon's SVG (":/icons/<style>/<name>.svg").

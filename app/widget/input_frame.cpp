@@ -4,7 +4,20 @@
 #include "widget/page_frame.h"
 #include "widget/title_bar.h"
 
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+QScrollArea *scrollingBody(QWidget *content)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);   // setWidget turned it on
+    return scroll;
+}
 
 InputFrame::InputFrame(Options options, QWidget *body, QWidget *page, Backend &db)
     : QWidget(page), _options(std::move(options)), _page(page), _db(db),

@@ -9,7 +9,12 @@
 #include <QWidget>
 
 class PageFrame;
+class QScrollArea;
 class TitleBar;
+
+// The vertically scrolling body of an input page: frameless, and the page's wallpaper shows
+// through it. Takes ownership of content.
+QScrollArea *scrollingBody(QWidget *content);
 
 class InputFrame final : public QWidget
 {

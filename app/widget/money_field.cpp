@@ -2,7 +2,15 @@
 
 #include <QSignalBlocker>
 
-MoneyField::MoneyField(QWidget *parent) : QLineEdit(parent)
+MoneyField::MoneyField(QWidget *parent)
+    : MoneyField([formatter = ThousandSeparatorInputFormatter()](const FieldEdit &before, const FieldEdit &after) {
+          return formatter.formatEditUpdate(before, after);
+      },
+                 parent)
+{
+}
+
+MoneyField::MoneyField(EditRule rule, QWidget *parent) : QLineEdit(parent), _rule(std::move(rule))
 {
     setInputMethodHints(Qt::ImhDigitsOnly);
     connect(this, &QLineEdit::cursorPositionChanged, this, [this](int, int now) { _caret = now; });
@@ -18,7 +26,7 @@ void MoneyField::setAmountText(const QString &text)
 void MoneyField::_onEdited(const QString &text)
 {
     const FieldEdit before{_accepted, _caret};
-    const FieldEdit after = _formatter.formatEditUpdate(before, {text, cursorPosition()});
+    const FieldEdit after = _rule(before, {text, cursorPosition()});
     {
         const QSignalBlocker block(this);
         setText(after.text);

@@ -7,12 +7,19 @@
 #include <QLineEdit>
 #include <QString>
 
+#include <functional>
+
 class MoneyField final : public QLineEdit
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MoneyField)
 public:
+    // The value the field takes when an edit turns `before` into `after`.
+    using EditRule = std::function<FieldEdit(const FieldEdit &before, const FieldEdit &after)>;
+
+    // The sales input's rule (ThousandSeparatorInputFormatter).
     explicit MoneyField(QWidget *parent = nullptr);
+    MoneyField(EditRule rule, QWidget *parent);
 
     // The text the field starts from (regrouped text, as stored).
     void setAmountText(const QString &text);
@@ -25,7 +32,7 @@ signals:
 private:
     void _onEdited(const QString &text);
 
-    ThousandSeparatorInputFormatter _formatter;
+    EditRule _rule;
     QString _accepted;   // the text before the edit being handled
     int _caret = 0;      // the caret before that edit
 };

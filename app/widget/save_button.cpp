@@ -4,6 +4,7 @@
 #include "widget/spinner.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -31,7 +32,7 @@ qreal simpanButtonWidth(qreal availableWidth)
 
 SaveButton::SaveButton(QString label, AppIcon icon, QMargins padding, QWidget *parent)
     : QWidget(parent), _button(new QPushButton(this)), _spinner(new Spinner(18, Qt::white, _button)),
-      _label(std::move(label)), _icon(icon)
+      _busyText(new QLabel(_button)), _label(std::move(label)), _icon(icon)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(padding);
@@ -46,7 +47,14 @@ SaveButton::SaveButton(QString label, AppIcon icon, QMargins padding, QWidget *p
     _button->setIconSize(QSize(20, 20));
     auto *spin = new QHBoxLayout(_button);
     spin->setContentsMargins(0, 0, 0, 0);
-    spin->addWidget(_spinner, 0, Qt::AlignCenter);
+    spin->setSpacing(8);
+    spin->addStretch(1);
+    spin->addWidget(_spinner, 0, Qt::AlignVCenter);
+    spin->addWidget(_busyText, 0, Qt::AlignVCenter);
+    spin->addStretch(1);
+    _busyText->setObjectName(u"busyLabel"_s);
+    _busyText->setStyleSheet(u"color: white; font-weight: 600; background: transparent;"_s);
+    _busyText->hide();
     _spinner->hide();
     connect(_button, &QPushButton::clicked, this, &SaveButton::pressed);
 }
@@ -65,4 +73,13 @@ void SaveButton::setBusy(bool busy)
     _button->setText(busy ? QString() : _label);
     _button->setIcon(busy ? QIcon() : appIcon(_icon, Qt::white, 20));
     _spinner->setVisible(busy);
+    _busyText->setText(_busyLabel);
+    _busyText->setVisible(busy && !_busyLabel.isEmpty());
+}
+
+void SaveButton::setBusyLabel(const QString &label)
+{
+    _busyLabel = label;
+    _busyText->setText(label);
+    _busyText->setVisible(_busy && !label.isEmpty());
 }

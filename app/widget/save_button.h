@@ -18,6 +18,8 @@ QString saveButtonStyle();
 // 70 % up to 560, 420 beyond.
 qreal simpanButtonWidth(qreal availableWidth);
 
+class QLabel;
+
 class SaveButton final : public QWidget
 {
     Q_OBJECT
@@ -29,8 +31,11 @@ public:
     QPushButton *button() const { return _button; }
     QString label() const { return _label; }
     void setLabel(const QString &label);
-    // Busy: disabled, a small progress ring in place of icon and label.
+    // Busy: disabled, a small progress ring in place of icon and label, followed by the busy label
+    // when one is set ("Menyimpan...").
     void setBusy(bool busy);
+    void setBusyLabel(const QString &label);
+    QString busyLabel() const { return _busyLabel; }
     bool isBusy() const { return _busy; }
 
 signals:
@@ -39,7 +44,9 @@ signals:
 private:
     QPushButton *_button;
     Spinner *_spinner;
+    QLabel *_busyText;
     QString _label;
+    QString _busyLabel;
     AppIcon _icon;
     bool _busy = false;
 };

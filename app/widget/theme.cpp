@@ -79,6 +79,22 @@ QColor recapFill() { return QColor(0xFFFFF5F6); }
 QColor recapDivider() { return QColor(0xFFF3C4CB); }
 QColor warningFill() { return QColor(255, 193, 7, 40); }
 QColor warningOutline() { return QColor(255, 160, 0, 114); }
+QColor sectionCard() { return QColor(255, 255, 255, 140); }
+QColor sectionCardBorder() { return QColor(0, 0, 0, 13); }
+QColor sectionCardShadow() { return QColor(0, 0, 0, 15); }
+QColor gainAccent() { return QColor(0xFF16A34A); }
+QColor lossAccent() { return QColor(0xFFDC2626); }
+QColor costAccent() { return QColor(0xFF2563EB); }
+QColor grossAccent() { return QColor(0xFFF59E0B); }
+QColor gainFill() { return QColor(0xFFEFFBEF); }
+QColor glassTile() { return QColor(255, 255, 255, 153); }
+QColor resultBar() { return QColor(0xFFA0E7C2); }
+QColor badgeOkFill() { return QColor(0xFFE8F5E9); }
+QColor badgeOkText() { return QColor(0xFF1B5E20); }
+QColor badgeOkIcon() { return QColor(0xFF2E7D32); }
+QColor badgeShortFill() { return QColor(0xFFFFF3E0); }
+QColor badgeShortText() { return QColor(0xFFE65100); }
+QColor badgeShortIcon() { return QColor(0xFFFB8C00); }
 QColor chartLine() { return QColor(0xFF14B8A6); }
 QColor chartDotRing() { return QColor(0xFF0EA5A4); }
 QColor splashTop() { return QColor(0xFFFFEEEE); }

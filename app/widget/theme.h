@@ -81,6 +81,22 @@ QColor recapFill();          // the recap box of the sales input
 QColor recapDivider();       // the divider inside the recap
 QColor warningFill();        // the note on the reset-password page
 QColor warningOutline();
+QColor sectionCard();        // the section card of the net-profit and income inputs (white at 55 %)
+QColor sectionCardBorder();  // its outline (black at 5 %)
+QColor sectionCardShadow();  // its shadow (black at 6 %)
+QColor gainAccent();         // green of sales and net profit on the net-profit input
+QColor lossAccent();         // red of operating expenses there
+QColor costAccent();         // blue of the cost of goods there
+QColor grossAccent();        // amber of the gross profit there
+QColor gainFill();           // the highlighted net-profit card
+QColor glassTile();          // the figure rows of the income input (white at 60 %)
+QColor resultBar();          // its mint "INCOME PER MATO" bar
+QColor badgeOkFill();        // a range badge of at least 30 days: fill, text and icon
+QColor badgeOkText();
+QColor badgeOkIcon();
+QColor badgeShortFill();     // a range badge of fewer days
+QColor badgeShortText();
+QColor badgeShortIcon();
 QColor chartLine();          // the line of a line chart
 QColor chartDotRing();       // the ring of its dots
 QColor splashTop();          // the top of the splash screen's gradient

@@ -1,7 +1,13 @@
 // The net-profit save against a lorenta-server of the test's own, on a database of its own: the
 // recaps read as a save reads them, the rows built from them and the one call that replaces the
-// range; a failure inside that call, saves at once, and three years matching SQL over the recaps.
+// range; a failure inside that call, saves at once, and three years matching SQL over the recaps;
+// then the page itself: the leave check over a failing save, and a failed load of a day's fixed
+// costs.
+#include "input_laba_bersih_page.h"
+#include "input_laba_bersih_page_biaya.h"
 #include "model/laba_bersih.h"
+#include "widget/leave_check_dialog.h"
+#include "widget/money_field.h"
 
 #include "await_task.h"
 #include "backend/backend.h"
@@ -9,6 +15,13 @@
 #include "format.h"
 #include "pg.h"
 #include "server_fixture.h"
+#include "toast_log.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +39,33 @@ namespace {
 QDate iso(const char *text)
 {
     return QDate::fromString(QString::fromLatin1(text), Qt::ISODate);
+}
+
+// Clicks the button labelled `text` in the dialog named `name` as soon as it shows.
+void answerWhenShown(const QString &name, const QString &text)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, name, text] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == name)
+                for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+                    if (b->text() == text) {
+                        timer->deleteLater();
+                        timer->stop();
+                        b->click();
+                        return;
+                    }
+    });
+    timer->start(10);
+}
+
+MoneyField *firstAmount(InputLabaBersihPage &page)
+{
+    QTest::qWait(1);
+    QList<BiayaCard *> cards = page.findChildren<BiayaCard *>();
+    cards.removeIf([](BiayaCard *c) { return c->isHidden(); });
+    std::sort(cards.begin(), cards.end(), [](BiayaCard *a, BiayaCard *b) { return a->y() < b->y(); });
+    return cards.isEmpty() ? nullptr : cards.first()->nominalField();
 }
 
 } // namespace
@@ -56,6 +96,32 @@ class LabaBersihSaveTest : public QObject
         o.restoreSession = false;
         o.secretStore = std::make_shared<MemoryStore>();
         return std::make_unique<Backend>(o);
+    }
+
+    // A client signed in as the business's admin, as the page needs (it reads the user's profile).
+    std::unique_ptr<Backend> signedInClient() const
+    {
+        BackendOptions o;
+        o.url = _server.url;
+        o.anonKey = QString::fromLatin1(_server.anonKey);
+        o.persistSession = false;
+        o.autoRefresh = false;
+        o.restoreSession = false;
+        o.secretStore = std::make_shared<MemoryStore>();
+        auto db = std::make_unique<Backend>(o);
+        awaitTask(db->auth().signInWithPassword(_mine.email, _mine.password));
+        return db;
+    }
+
+    std::unique_ptr<InputLabaBersihPage> openPage(Backend &db, const char *day)
+    {
+        auto page = std::make_unique<InputLabaBersihPage>(iso(day).startOfDay(), db);
+        QSignalSpy ready(page.get(), &InputLabaBersihPage::ready);
+        page->resize(900, 900);
+        page->show();
+        if (!ready.wait(10000))
+            qWarning("the page did not get ready");
+        return page;
     }
 
     QCoro::Task<QJsonArray> readRecap(Backend &db, QString recap, QString columns, Range range) const
@@ -295,7 +361,86 @@ private slots:
                      " where id_usaha = $1)", {id}).text(0, 0),
                  u"t"_s);
     }
+
+    void pageLeaveCheckOverAFailingSave()
+    {
+        stored(_mine.idUsaha, "2025-04-01", 40, 7);
+        const QStringList before = days(_mine.idUsaha, "2025-04-01", "2025-04-01");
+        sql("create function public.test_gagal() returns trigger language plpgsql as $$ begin"
+            " if new.id_usaha = '" + _mine.idUsaha.toUtf8() + "' and new.tanggal = '2025-04-01' then"
+            " raise exception 'gagal disuntikkan'; end if; return new; end $$");
+        sql("create trigger test_gagal before insert on public.laba_bersih for each row"
+            " execute function public.test_gagal()");
+        auto dropTrigger = qScopeGuard([&] {
+            sql("drop trigger if exists test_gagal on public.laba_bersih");
+            sql("drop function if exists public.test_gagal()");
+        });
+
+        auto db = signedInClient();
+        auto page = openPage(*db, "2025-04-01");
+        QVERIFY(page->fixedCostsLoaded());
+        MoneyField *amount = firstAmount(*page);
+        QCOMPARE(amount->text(), u"7"_s);   // the stored rent of the day
+        amount->selectAll();
+        QTest::keyClicks(amount, u"125000"_s);
+        QVERIFY(page->isDirty());
+
+        ToastLog toasts;
+        answerWhenShown(QString::fromLatin1(kLeaveCheckDialogName), u"Simpan sekarang"_s);
+        QVERIFY(!awaitTask(page->confirmLeaveIfDirty()));   // the failed save keeps the page
+        QCOMPARE(toasts.messages.size(), 1);
+        QVERIFY2(toasts.messages[0].startsWith(u"Gagal menyimpan (DB): "_s) && toasts.messages[0].contains(u"gagal disuntikkan"_s),
+                 qPrintable(toasts.messages[0]));
+        QVERIFY(page->isDirty());
+        QCOMPARE(amount->text(), u"125.000"_s);
+        QCOMPARE(days(_mine.idUsaha, "2025-04-01", "2025-04-01"), before);
+
+        answerWhenShown(QString::fromLatin1(kLeaveCheckDialogName), u"Batal"_s);
+        QVERIFY(!awaitTask(page->confirmLeaveIfDirty()));
+        answerWhenShown(QString::fromLatin1(kLeaveCheckDialogName), u"Tinggalkan"_s);
+        QVERIFY(awaitTask(page->confirmLeaveIfDirty()));
+        QCOMPARE(days(_mine.idUsaha, "2025-04-01", "2025-04-01"), before);
+
+        dropTrigger.dismiss();
+        sql("drop trigger test_gagal on public.laba_bersih");
+        sql("drop function public.test_gagal()");
+        answerWhenShown(QString::fromLatin1(kLeaveCheckDialogName), u"Simpan sekarang"_s);
+        QVERIFY(awaitTask(page->confirmLeaveIfDirty()));
+        QCOMPARE(toasts.messages.last(), u"Tersimpan untuk 1 hari"_s);
+        QVERIFY(!page->isDirty());
+        QCOMPARE(days(_mine.idUsaha, "2025-04-01", "2025-04-01"),
+                 QStringList{u"2025-04-01 0 0 0 0 | 125000 0 0 | '' | -125000"_s});
+    }
+
+    void pageFailedFixedCostLoadThenSimpan()
+    {
+        sql("insert into public.laba_bersih (id_usaha, tanggal, servis_kantor, nilai_biaya_lain, biaya_lain,"
+            " total_laba_bersih) values ($1, '2025-04-02', 25000, 0, 'Parkir', -25000)",
+            {_mine.idUsaha.toUtf8()});
+        const QStringList before = days(_mine.idUsaha, "2025-04-02", "2025-04-02");
+        sql("revoke select on public.laba_bersih from authenticated");
+        auto grantBack = qScopeGuard([&] { sql("grant select on public.laba_bersih to authenticated"); });
+
+        auto db = signedInClient();
+        ToastLog toasts;
+        auto page = openPage(*db, "2025-04-02");
+        QVERIFY(toasts.waitFor(1));
+        QVERIFY2(toasts.messages[0].startsWith(u"Gagal memuat biaya tetap: "_s), qPrintable(toasts.messages[0]));
+        QCOMPARE(page->items(), defaultItems());
+        QVERIFY(!awaitTask(page->saveLaporan()));   // the form's 0 never replaces the stored 25.000
+        QCOMPARE(toasts.messages.last(), u"Biaya tetap tanggal ini belum termuat. Tekan Tampilkan dulu."_s);
+        QCOMPARE(days(_mine.idUsaha, "2025-04-02", "2025-04-02"), before);
+
+        grantBack.dismiss();
+        sql("grant select on public.laba_bersih to authenticated");
+        QTest::mouseClick(page->findChild<QPushButton *>(u"tampilkan"_s), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return page->fixedCostsLoaded(); }, 10000));
+        QCOMPARE(page->items(), (QList<BiayaItem>{{JenisBiaya::servis, {}, 25000}, {JenisBiaya::lainnya, u"Parkir"_s, 0}}));
+        QVERIFY(awaitTask(page->saveLaporan()));
+        QCOMPARE(days(_mine.idUsaha, "2025-04-02", "2025-04-02"),
+                 QStringList{u"2025-04-02 0 0 0 0 | 0 25000 0 | 'Parkir' | -25000"_s});
+    }
 };
 
-QTEST_GUILESS_MAIN(LabaBersihSaveTest)
+QTEST_MAIN(LabaBersihSaveTest)
 #include "laba_bersih_save.moc"

@@ -29,8 +29,8 @@ class IconsTest final : public QObject {
 private slots:
     void everyIconIsEmbedded()
     {
-        // Send is the last enumerator.
-        for (int i = 0; i <= int(AppIcon::Send); ++i) {
+        // ExpandMore is the last enumerator.
+        for (int i = 0; i <= int(AppIcon::ExpandMore); ++i) {
             const QString path = iconResource(AppIcon(i));
             QVERIFY2(QFile::exists(path), qPrintable(path));
             QVERIFY2(QSvgRenderer(path).isValid(), qPrintable(path));

@@ -308,6 +308,23 @@ private slots:
         QCOMPARE(formatNominalEdit(before, edited), after);
     }
 
+    void deleteQuestionNamesTheRow_data()
+    {
+        QTest::addColumn<BiayaItem>("item");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("a named other cost") << lain(u" Air "_s, 0) << u"Hapus Biaya \"Air\"?"_s;
+        QTest::newRow("an unnamed other cost") << lain(u"  "_s, 5) << u"Hapus Biaya Lainnya?"_s;
+        QTest::newRow("rent, a name on it unused") << BiayaItem{JenisBiaya::sewa, u"Gedung"_s, 0}
+                                                 << u"Hapus Sewa & Penyusutan?"_s;
+        QTest::newRow("office service") << servis(1) << u"Hapus Servis Kantor?"_s;
+    }
+    void deleteQuestionNamesTheRow()
+    {
+        QFETCH(BiayaItem, item);
+        QFETCH(QString, title);
+        QCOMPARE(deleteTitle(item), title);
+    }
+
     void amountTextOfARow()
     {
         QCOMPARE(nominalText(1500000), u"1.500.000"_s);

@@ -166,14 +166,15 @@ QCoro::Task<> InputBahanPokokPage::_fetchJenisFromDB()
     if (!_idUsahaDb)
         co_return;
     QPointer self(this);
+    const quint64 deletions = _deletions;
     const QJsonArray rows = co_await _db.from(u"bahan_pokok_kategori_v"_s)
                                 .select(u"jenis,urutan"_s)
                                 .eq(u"id_usaha"_s, *_idUsahaDb)
                                 .order(u"urutan"_s, true)
                                 .primaryKey({u"urutan"_s})
                                 .execute();
-    if (!self)
-        co_return;
+    if (!self || deletions != _deletions)
+        co_return;   // read before a category was deleted: it would bring that category back
     if (bahan_pokok_list::mergeCategories(_items, bahan_pokok_list::categoryNames(rows)))
         _render();
 }
@@ -183,13 +184,14 @@ QCoro::Task<> InputBahanPokokPage::_fetchItemTemplatesFromDB()
     if (!_idUsahaDb)
         co_return;
     QPointer self(this);
+    const quint64 deletions = _deletions;
     const QJsonArray rows = co_await _db.from(u"bahan_pokok_item_v"_s)
                                 .select(u"jenis,id_bahan,nama_bahan,satuan,urutan"_s)
                                 .eq(u"id_usaha"_s, *_idUsahaDb)
                                 .order(u"urutan"_s, true)
                                 .primaryKey({u"urutan"_s})
                                 .execute();
-    if (!self)
+    if (!self || deletions != _deletions)
         co_return;
     const QList<bahan_pokok_list::Template> templates = bahan_pokok_list::templatesOf(rows);
     _storedIds = bahan_pokok_list::storedIds(templates);
@@ -389,6 +391,7 @@ QCoro::Task<> InputBahanPokokPage::hapusJenis(QString jenis)
         co_await _db.rpc(u"delete_jenis_bahan_pokok"_s, args);
         if (!self)
             co_return;
+        ++_deletions;
         _items.removeIf([&](const bahan_pokok_entry::Category &c) { return c.nama == jenis; });
         _usedIds.remove(jenis);
         _reusedIds.remove(jenis);

@@ -106,6 +106,7 @@ private:
     RealtimeChannel *_channel = nullptr;
     bool _refreshing = false;
     bool _refreshAgain = false;
+    quint64 _deletions = 0;   // category deletions so far: older reads are dropped
     int _refreshes = 0;
     bool _started = false;
 };

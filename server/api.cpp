@@ -17,8 +17,9 @@ bool isOpenAuthPath(const QString &path)
 
 } // namespace
 
-Api::Api(const ServerConfig &config, PgPool &pool)
-    : _secret(config.jwtSecret), _rest(std::make_unique<RestService>(config, pool)), _auth(std::make_unique<AuthService>(config, pool))
+Api::Api(const ServerConfig &config, PgPool &pool, PgPool &authPool)
+    : _secret(config.jwtSecret), _rest(std::make_unique<RestService>(config, pool)),
+      _auth(std::make_unique<AuthService>(config, authPool))
 {
 }
 

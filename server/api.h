@@ -16,7 +16,8 @@ class Api final
 {
     Q_DISABLE_COPY_MOVE(Api)
 public:
-    Api(const ServerConfig &config, PgPool &pool);
+    // REST runs over `pool`, the request login; auth over `authPool`, which may write its tables.
+    Api(const ServerConfig &config, PgPool &pool, PgPool &authPool);
     ~Api();
 
     HttpResponse handle(const HttpRequest &request) const;   // thread-safe

@@ -3,6 +3,7 @@
 #include "jwt.h"
 #include "pg.h"
 #include "realtime/realtime_hub.h"
+#include "request_login.h"
 #include "server_config.h"
 #include "signal_watcher.h"
 
@@ -40,16 +41,34 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // Requests never run under the login that does the start-up work: with --db alone, they log in
+    // over it as the authenticator role instead.
+    const QByteArray adminConninfo = (config.adminDb.isEmpty() ? config.db : config.adminDb).toUtf8();
+    const QByteArray requestConninfo =
+        config.adminDb.isEmpty()
+            ? conninfoWithLogin(config.db.toUtf8(), kAuthenticatorRole, config.authenticatorPassword)
+            : config.db.toUtf8();
     const int workers = std::max(8, QThread::idealThreadCount() * 2);
-    PgPool pool(config.db.toUtf8(), workers);
+    PgPool authPool(adminConninfo, workers);
+    PgPool pool(requestConninfo, workers);
     try {
-        pool.acquire();   // fail at start, not at the first request, when the database is unreachable
+        // Fail at start, not at the first request, when the database is unreachable.
+        PgPool::Lease admin = authPool.acquire();
+        if (config.adminDb.isEmpty())
+            if (const QString e = ensureAuthenticator(*admin, config.authenticatorPassword); !e.isEmpty()) {
+                err << "lorenta-server: " << e << "\n";
+                return 1;
+            }
+        if (const QString e = requestLoginProblem(*pool.acquire()); !e.isEmpty()) {
+            err << "lorenta-server: " << e << "\n";
+            return 1;
+        }
     } catch (const PgException &e) {
         err << "lorenta-server: cannot connect to the database: " << e.error.message << "\n";
         return 1;
     }
 
-    Api api(config, pool);
+    Api api(config, pool, authPool);
     HttpServerSettings http;
     http.request.maxBodyBytes = config.maxBodyBytes;
     http.idleTimeoutMs = config.idleTimeout * 1000;
@@ -57,12 +76,15 @@ int main(int argc, char *argv[])
     HttpServer server([&api](const HttpRequest &r) { return api.handle(r); }, workers, http);
 
     // ---- Realtime: WebSocket upgrades on /realtime/v1/websocket are handed to this callback. ----
-    RealtimeHub realtime(config.db.toUtf8(), [secret = config.jwtSecret](const QString &token, QString *error) {
-        JwtVerification v = verifyJwt(token.toUtf8(), secret);
-        if (!v.ok())
-            *error = jwtStatusMessage(v.status);
-        return v.ok() ? std::optional<QJsonObject>(std::move(v.claims)) : std::nullopt;
-    });
+    RealtimeHub realtime(
+        requestConninfo,
+        [secret = config.jwtSecret](const QString &token, QString *error) {
+            JwtVerification v = verifyJwt(token.toUtf8(), secret);
+            if (!v.ok())
+                *error = jwtStatusMessage(v.status);
+            return v.ok() ? std::optional<QJsonObject>(std::move(v.claims)) : std::nullopt;
+        },
+        adminConninfo);
     realtime.setLimits({config.realtimeMaxBindings, config.realtimeMaxChannels, config.realtimeMaxSockets});
     if (QString e; !realtime.start(&e))
         err << "lorenta-server: realtime waits for the database: " << e << "\n";
@@ -93,6 +115,9 @@ int main(int argc, char *argv[])
 
     const int rc = app.exec();
     // Answers in flight are finished and sent; queries still running after the grace are cancelled.
-    server.shutdown(std::chrono::seconds(config.shutdownGrace), [&pool] { pool.cancelRunning(); });
+    server.shutdown(std::chrono::seconds(config.shutdownGrace), [&pool, &authPool] {
+        pool.cancelRunning();
+        authPool.cancelRunning();
+    });
     return rc;
 }

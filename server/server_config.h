@@ -12,6 +12,11 @@ namespace lorenta {
 struct ServerConfig
 {
     QString db;                               // libpq conninfo
+    // Start-up work (the authenticator role, change capture) and auth's own tables use this login;
+    // requests use db as given. Without it db does the start-up work too, and requests log in as
+    // the authenticator role over db, with authenticatorPassword when one is set.
+    QString adminDb;
+    QByteArray authenticatorPassword;
     QHostAddress listen{QHostAddress::LocalHost};
     quint16 port = 54321;
     QString dataDir;

@@ -76,8 +76,9 @@ QJsonObject only(const QJsonObject &row, const QStringList &columns)
 
 } // namespace
 
-ChangeFeed::ChangeFeed(QByteArray conninfo, QObject *parent)
-    : QObject(parent), _conninfo(std::move(conninfo))
+ChangeFeed::ChangeFeed(QByteArray conninfo, QByteArray adminConninfo, QObject *parent)
+    : QObject(parent), _conninfo(std::move(conninfo)),
+      _adminConninfo(adminConninfo.isEmpty() ? _conninfo : std::move(adminConninfo))
 {
 }
 
@@ -103,26 +104,26 @@ bool ChangeFeed::_connect(QString *error)
     _notifier = nullptr;
     _listen.reset(PQconnectdb(_conninfo.constData()));
     _db.reset(PQconnectdb(_conninfo.constData()));
-    for (PGconn *c : {_listen.get(), _db.get()}) {
+    _admin.reset(PQconnectdb(_adminConninfo.constData()));
+    auto fail = [this] {
+        _listen.reset();
+        _db.reset();
+        _admin.reset();
+        return false;
+    };
+    for (PGconn *c : {_listen.get(), _db.get(), _admin.get()}) {
         if (PQstatus(c) != CONNECTION_OK) {
             *error = QString::fromUtf8(PQerrorMessage(c)).trimmed();
-            _listen.reset();
-            _db.reset();
-            return false;
+            return fail();
         }
     }
     _tables.clear();
-    if (!installChangeCapture(_db.get(), error)) {
-        _listen.reset();
-        _db.reset();
-        return false;
-    }
+    if (!installChangeCapture(_admin.get(), error))
+        return fail();
     const db::Result r = db::exec(_listen.get(), "listen "_ba + kChangeChannel);
     if (!db::ok(r.get())) {
         *error = db::errorOf(_listen.get(), r.get());
-        _listen.reset();
-        _db.reset();
-        return false;
+        return fail();
     }
     _notifier = new QSocketNotifier(PQsocket(_listen.get()), QSocketNotifier::Read, this);
     connect(_notifier, &QSocketNotifier::activated, this, &ChangeFeed::_readNotifications);
@@ -173,14 +174,16 @@ void ChangeFeed::_readNotifications()
 void ChangeFeed::subscribe(const Subscription &subscription, quint64 serial)
 {
     QString error;
-    if (_db && PQstatus(_db.get()) != CONNECTION_OK)
-        PQreset(_db.get());
-    if (!_listen || !_db || PQstatus(_db.get()) != CONNECTION_OK) {
+    for (PGconn *c : {_db.get(), _admin.get()})
+        if (c && PQstatus(c) != CONNECTION_OK)
+            PQreset(c);
+    if (!_listen || !_db || !_admin || PQstatus(_db.get()) != CONNECTION_OK
+        || PQstatus(_admin.get()) != CONNECTION_OK) {
         error = u"Realtime is not connected to the database"_s;
     } else {
         _tables.clear();   // columns or policies may have changed since
         QString captureError;
-        if (!captureNewlyPublishedTables(_db.get(), &captureError))
+        if (!captureNewlyPublishedTables(_admin.get(), &captureError))
             qWarning("realtime: could not capture new tables: %s", qPrintable(captureError));
         const db::Result role = db::exec(_db.get(), "select 1 from pg_roles where rolname = $1",
                                          {subscription.role.toUtf8()});

@@ -34,7 +34,8 @@ class ChangeFeed final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ChangeFeed)
 public:
-    explicit ChangeFeed(QByteArray conninfo, QObject *parent = nullptr);
+    // Subscribers' checks run over conninfo; installing change capture over adminConninfo (empty: conninfo).
+    explicit ChangeFeed(QByteArray conninfo, QByteArray adminConninfo = {}, QObject *parent = nullptr);
     ~ChangeFeed() override;
 
     // Connects, installs change capture and listens; retries every second until it can.
@@ -68,8 +69,10 @@ private:
                   const TableInfo &info, const QJsonObject &record);
 
     const QByteArray _conninfo;
+    const QByteArray _adminConninfo;
     realtime_db::Conn _listen;
     realtime_db::Conn _db;
+    realtime_db::Conn _admin;
     QSocketNotifier *_notifier = nullptr;
     QTimer *_retry = nullptr;
     bool _startReported = false;

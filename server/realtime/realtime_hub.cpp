@@ -24,8 +24,9 @@ QUrlQuery queryOf(const QUrl &url)
 
 } // namespace
 
-RealtimeHub::RealtimeHub(QByteArray conninfo, TokenVerifier verifier, QObject *parent)
-    : QObject(parent), _verifier(std::move(verifier)), _feed(new ChangeFeed(std::move(conninfo)))
+RealtimeHub::RealtimeHub(QByteArray conninfo, TokenVerifier verifier, QByteArray adminConninfo, QObject *parent)
+    : QObject(parent), _verifier(std::move(verifier)),
+      _feed(new ChangeFeed(std::move(conninfo), std::move(adminConninfo)))
 {
     _thread.setObjectName(u"realtime-feed"_s);
     _feed->moveToThread(&_thread);

@@ -52,7 +52,8 @@ class RealtimeHub final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RealtimeHub)
 public:
-    RealtimeHub(QByteArray conninfo, TokenVerifier verifier, QObject *parent = nullptr);
+    // `adminConninfo` installs change capture; empty means conninfo does that too.
+    RealtimeHub(QByteArray conninfo, TokenVerifier verifier, QByteArray adminConninfo = {}, QObject *parent = nullptr);
     ~RealtimeHub() override;
 
     // Installs change capture and starts listening. Waits for the first attempt; on failure the

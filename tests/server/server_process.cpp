@@ -1,7 +1,8 @@
 // The server as a process: start-up files, answers, shutdown under load, a database that
-// ended its sessions.
+// ended its sessions, the logins it runs under.
 #include "jwt.h"
 #include "pg.h"
+#include "request_login.h"
 #include "server_fixture.h"
 
 #include <QDir>
@@ -12,7 +13,21 @@
 #include <QTest>
 #include <QUrl>
 
+#include <libpq-fe.h>
+
 namespace {
+// The settings a conninfo names, as libpq reads them.
+QHash<QByteArray, QByteArray> conninfoSettings(const QByteArray &conninfo)
+{
+    QHash<QByteArray, QByteArray> out;
+    PQconninfoOption *options = PQconninfoParse(conninfo.constData(), nullptr);
+    for (const PQconninfoOption *o = options; o && o->keyword; ++o)
+        if (o->val)
+            out.insert(o->keyword, o->val);
+    PQconninfoFree(options);
+    return out;
+}
+
 QByteArray rpcRequest(const ServerProcess &server, const QByteArray &function, const QByteArray &body)
 {
     return "POST /rest/v1/rpc/" + function + " HTTP/1.1\r\nHost: x\r\napikey: " + server.anonKey
@@ -154,9 +169,66 @@ private slots:
         }
     }
 
+    // The request login's conninfo: the same server and database, the user and password replaced.
+    void conninfoWithLoginReplacesTheUser_data()
+    {
+        QTest::addColumn<QByteArray>("conninfo");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<QByteArray>("dbname");
+        QTest::newRow("key=value") << QByteArray("host=127.0.0.1 port=5432 user=postgres dbname=buku") << QByteArray()
+                                   << QByteArray("127.0.0.1") << QByteArray("buku");
+        QTest::newRow("URI with a password") << QByteArray("postgresql://postgres:rahasia@db.local:5432/buku")
+                                             << QByteArray("it's \\ new") << QByteArray("db.local") << QByteArray("buku");
+        QTest::newRow("quoted value") << QByteArray("host=/run/pg dbname='buku lama' password=lama") << QByteArray()
+                                      << QByteArray("/run/pg") << QByteArray("buku lama");
+    }
+
+    void conninfoWithLoginReplacesTheUser()
+    {
+        QFETCH(QByteArray, conninfo);
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, host);
+        QFETCH(QByteArray, dbname);
+        const auto settings = conninfoSettings(lorenta::conninfoWithLogin(conninfo, "authenticator", password));
+        QCOMPARE(settings.value("user"), QByteArray("authenticator"));
+        QCOMPARE(settings.value("password"), password);   // the admin's password never goes along
+        QCOMPARE(settings.value("host"), host);
+        QCOMPARE(settings.value("dbname"), dbname);
+    }
+
+    // With a login of its own for start-up work and auth, requests run under --db's login as given.
+    void servesWithASeparateAdminLogin()
+    {
+        const QByteArray admin = serverPrivateDatabase(u"srvtest_logins"_qs);
+        lorenta::PgConnection db(admin);
+        db.execScript("create table srvlogin_items (id int); insert into srvlogin_items values (1); "
+                      "grant select on srvlogin_items to anon; "
+                      "create function srvlogin_who() returns text language sql as $$ select session_user $$; ");
+        ServerProcess first;   // --db alone makes the authenticator role when the cluster lacks it
+        QString e = first.start();
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        first.stop();
+        ServerProcess server;
+        e = server.start({u"--admin-db"_qs, QString::fromUtf8(admin)}, admin + " user=authenticator");
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        const ServerHeaders key{{"apikey", server.anonKey}};
+        QCOMPARE(serverHttp("GET", server.url + u"/rest/v1/srvlogin_items"_qs, {}, key).status, 200);
+        const auto who = serverHttp("POST", server.url + u"/rest/v1/rpc/srvlogin_who"_qs, "{}", key);
+        QCOMPARE(who.json().toString(), u"authenticator"_qs);
+        const auto signUp = serverHttp("POST", server.url + u"/auth/v1/signup"_qs,
+                                       R"({"email":"login@example.test","password":"rahasia-panjang"})", key);
+        QVERIFY2(signUp.status == 200, signUp.body.constData());
+    }
+
     void refusesBadSettings_data()
     {
         QTest::addColumn<QStringList>("args");
+        // A superuser for requests, even beside an admin login, is refused.
+        const QString superuser = QString::fromUtf8(ServerProcess::testConninfo());
+        QTest::newRow("superuser for requests")
+            << QStringList{u"--db"_qs, superuser, u"--admin-db"_qs, superuser, u"--data-dir"_qs, u"/tmp"_qs,
+                           u"--jwt-secret"_qs, QString::fromLatin1(ServerProcess::kSecret)};
         QTest::newRow("unreachable database")
             << QStringList{u"--db"_qs, u"host=127.0.0.1 port=1 connect_timeout=2"_qs, u"--data-dir"_qs, u"/tmp"_qs};
         QTest::newRow("unknown option") << QStringList{u"--nope"_qs};

@@ -1,12 +1,13 @@
 // What the REST interface refuses or bounds, against a server process of the test's own: casts
 // that are not a type, huge ranges, exact numbers, empty rows, U+0000, roles and keys, and
-// statements that run too long or for a client that left.
+// statements that run too long or for a client that left, and SQL that reaches for more than its role.
 #include "jwt.h"
 #include "pg.h"
 #include "server_fixture.h"
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
 #include <QTest>
@@ -58,7 +59,13 @@ private slots:
             "grant usage on sequence srvguard_items_id_seq to anon, authenticated; "
             "create function srvguard_echo(x numeric) returns numeric language sql immutable as $$ select x $$; "
             "create function srvguard_sleep(s float8) returns int language sql volatile "
-            "as $$ select 1 from pg_sleep(s) $$; ");
+            "as $$ select 1 from pg_sleep(s) $$; "
+            "create function srvguard_logins() returns text language sql stable "
+            "as $$ select session_user || ',' || current_user $$; "
+            // Leaves the request's role ('' for the session's own), then reads the role passwords.
+            "create function srvguard_become(r text) returns bigint language plpgsql volatile as $$ "
+            "begin if r = '' then reset role; else execute format('set local role %I', r); end if; "
+            "return (select count(*) from pg_authid); end $$; ");
         const QString error = _server.start({u"--anon-statement-timeout-ms"_qs, u"400"_qs}, conninfo);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
@@ -186,6 +193,45 @@ private slots:
         QFETCH(int, status);
         const auto r = call("GET", u"srvguard_items?select=id"_qs, {}, {}, token);
         QVERIFY2(r.status == status, r.body.constData());
+    }
+
+    // Requests log in as the authenticator and see it as the session user.
+    void runsUnderTheAuthenticator_data()
+    {
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<QString>("logins");
+        QTest::newRow("anon") << QByteArray() << u"authenticator,anon"_qs;
+        QTest::newRow("service role") << serviceToken() << u"authenticator,service_role"_qs;
+    }
+
+    void runsUnderTheAuthenticator()
+    {
+        QFETCH(QByteArray, token);
+        QFETCH(QString, logins);
+        const auto r = call("POST", u"rpc/srvguard_logins"_qs, "{}", {}, token);
+        QVERIFY2(r.status == 200, r.body.constData());
+        QCOMPARE(r.json().toString(), logins);
+    }
+
+    // Whatever a request's SQL does to its role, superuser rights stay out of reach.
+    void cannotLeaveItsRole_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QByteArray>("token");
+        QTest::newRow("reset to the session's") << QString() << QByteArray();
+        QTest::newRow("set the superuser") << u"postgres"_qs << QByteArray();
+        QTest::newRow("service role resets") << QString() << serviceToken();
+        QTest::newRow("service role sets superuser") << u"postgres"_qs << serviceToken();
+    }
+
+    void cannotLeaveItsRole()
+    {
+        QFETCH(QString, role);
+        QFETCH(QByteArray, token);
+        const auto r = call("POST", u"rpc/srvguard_become"_qs,
+                            QJsonDocument(QJsonObject{{u"r"_qs, role}}).toJson(QJsonDocument::Compact), {}, token);
+        QVERIFY2(r.status == 401 || r.status == 403, r.body.constData());
+        QCOMPARE(r.json().toObject().value(u"code").toString(), u"42501"_qs);
     }
 
     // As the hosted gateway: no key or a key this server did not sign is 401.

@@ -303,7 +303,7 @@ private slots:
         QTest::newRow("500") << 500.0 << 350.0;
         QTest::newRow("800") << 800.0 << 420.0;
     }
-    void simpanButtonWidth()
+    void saveButtonWidth()
     {
         QFETCH(qreal, column);
         QFETCH(qreal, width);

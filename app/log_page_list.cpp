@@ -17,11 +17,11 @@ using log_tile::Tile;
 
 namespace {
 
-const QColor kBorder(0, 0, 0, 15);      // black at 6 %
-const QColor kShadow(0, 0, 0, 13);      // black at 5 %
-const QColor kDetail(0, 0, 0, 204);     // black at 80 %
-const QColor kTime(0, 0, 0, 140);       // black at 55 %
-const QColor kEmpty(0, 0, 0, 138);      // black at 54 %
+const QColor kBorder = theme::logCardBorder();
+const QColor kShadow = theme::logCardShadow();
+const QColor kDetail = theme::logDetail();
+const QColor kTime = theme::logTime();
+const QColor kEmpty = theme::hint();
 const QString kEmptyText = u"Belum ada log aktivitas"_s;
 
 int lineHeight(const QFont &font, double factor)

@@ -16,11 +16,6 @@ import sys
 import tree_check
 
 THEME = ('app/widget/theme.h', 'app/widget/theme.cpp')
-# Files being rewritten elsewhere; each leaves this list when it uses the roles.
-PENDING = (
-    'app/log_page', 'app/pages/helper_page',
-    'app/widget/floating_helper_button', 'app/widget/helper_card', 'app/log_page_list', 'app/widget/icons',
-)
 
 LITERALS = [
     (re.compile(r'(?<![\w&])#(?:[0-9A-Fa-f]{8}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{3})(?![\w-])'), 'a hex colour'),
@@ -35,9 +30,7 @@ TRAILING_COMMENT = re.compile(r'\s//\s.*$')
 
 
 def checked(rel):
-    if rel in THEME or not rel.endswith(('.h', '.cpp')):
-        return False
-    return os.path.splitext(rel)[0] not in PENDING
+    return rel not in THEME and rel.endswith(('.h', '.cpp'))
 
 
 def sources(root):
@@ -79,8 +72,7 @@ def self_test():
                              'css(u"#periodFilterBar { }"_s); css(u"#accountBox"_s); css(u"#deleteSelected"_s);\n'
                              'p.fillRect(r, Qt::white); img.fill(Qt::transparent); QColor c = theme::ink();\n'
                              'const int mask = 0xFFFFFF; x = f(0x1F2937); // 0xFF1F2937 in a comment\n',
-          'app/widget/theme.cpp': 'QColor ink() { return QColor(0, 0, 0, 222); } // "#FFF"\n',
-          'app/log_page.cpp': 'p.setPen(QColor(0xFF1F2937));\n'}, []),
+          'app/widget/theme.cpp': 'QColor ink() { return QColor(0, 0, 0, 222); } // "#FFF"\n'}, []),
         ({'app/widget/chip.cpp': 'a;\nw->setStyleSheet(u"background: #FFF1F3;"_s);\n'},
          ['app/widget/chip.cpp:2', 'hex colour', '#FFF1F3']),
         ({'app/x.cpp': 'w->setStyleSheet(u"color: #777; border: 1px solid #d9d9d9"_s);\n'}, ['app/x.cpp:1', '#777']),

@@ -11,9 +11,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 // The button's own look: a yellow diagonal gradient in a dark red ring.
-const QColor kFillTopLeft(0xFFFFD54F);
-const QColor kFillBottomRight(0xFFFFF59D);
-const QColor kRing(0xFF8E101A);
+const QColor kFillTopLeft = theme::helperFillTop();
+const QColor kFillBottomRight = theme::helperFillBottom();
+const QColor kRing = theme::helperRing();
 constexpr int kRingWidth = 6;
 } // namespace
 
@@ -25,7 +25,7 @@ FloatingHelperButton::FloatingHelperButton(QList<HelperItem> items, QString titl
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(_title);
     auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 46));
+    shadow->setColor(theme::helperShadow());
     shadow->setBlurRadius(16);
     shadow->setOffset(0, 8);
     setGraphicsEffect(shadow);

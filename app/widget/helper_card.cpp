@@ -14,9 +14,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 // The card's own colours: the guide kind in orange, a light green button with dark green text.
-const QColor kTypeColor(0xFFFF9800);
-const QColor kButtonFill(0xFFC8E6C9);
-const QColor kButtonText(0xFF2E7D32);
+const QColor kTypeColor = theme::helperType();
+const QColor kButtonFill = theme::helperButtonFill();
+const QColor kButtonText = theme::helperButtonText();
 } // namespace
 
 ElidedLabel::ElidedLabel(const QString &text, int maxLines, QWidget *parent)
@@ -105,7 +105,7 @@ HelperCard::HelperCard(const HelperItem &item, bool compact, QWidget *parent)
 {
     setObjectName(u"helperCard"_s);
     auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 31));
+    shadow->setColor(theme::helperCardShadow());
     shadow->setBlurRadius(4);
     shadow->setOffset(0, 0);
     setGraphicsEffect(shadow);

@@ -1,4 +1,5 @@
 #include "widget/icons.h"
+#include "widget/theme.h"
 
 #include <QHash>
 #include <QImage>
@@ -124,8 +125,9 @@ QPixmap iconPixmap(AppIcon icon, const QColor &color, int size, qreal dpr)
     return pm;
 }
 
-QIcon appIcon(AppIcon icon, const QColor &color, int size)
+QIcon appIcon(AppIcon icon, const QColor &given, int size)
 {
+    const QColor color = given.isValid() ? given : theme::text();
     QIcon out;
     out.addPixmap(iconPixmap(icon, color, size));
     QColor disabled = color;

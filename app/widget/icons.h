@@ -73,4 +73,4 @@ QString iconResource(AppIcon icon);
 void paintIcon(QPainter &painter, AppIcon icon, const QRectF &box, const QColor &color);
 QPixmap iconPixmap(AppIcon icon, const QColor &color, int size, qreal devicePixelRatio = 2.0);
 // Normal and disabled (faded) looks.
-QIcon appIcon(AppIcon icon, const QColor &color = QColor(0, 0, 0, 222), int size = 24);
+QIcon appIcon(AppIcon icon, const QColor &color = {}, int size = 24);   // no colour: the body text's

@@ -122,6 +122,18 @@ QColor chipSelectedOutline() { return QColor(0xFFFFF1F3); }
 QColor formFieldFocus() { return QColor(0xFFFFC5CC); }
 
 QColor seed() { return QColor(kSeed); }
+QColor logCardBorder() { return QColor(0, 0, 0, 15); }
+QColor logCardShadow() { return QColor(0, 0, 0, 13); }
+QColor logDetail() { return QColor(0, 0, 0, 204); }
+QColor logTime() { return QColor(0, 0, 0, 140); }
+QColor helperFillTop() { return QColor(0xFFFFD54F); }
+QColor helperFillBottom() { return QColor(0xFFFFF59D); }
+QColor helperRing() { return QColor(0xFF8E101A); }
+QColor helperShadow() { return QColor(0, 0, 0, 46); }
+QColor helperType() { return QColor(0xFFFF9800); }
+QColor helperButtonFill() { return QColor(0xFFC8E6C9); }
+QColor helperButtonText() { return QColor(0xFF2E7D32); }
+QColor helperCardShadow() { return QColor(0, 0, 0, 31); }
 
 QColor withAlpha(QColor color, int alpha)
 {

@@ -124,6 +124,18 @@ QColor chipSelectedOutline();
 QColor formFieldFocus();     // the outline of a focused feedback field
 
 QColor seed();               // the seed colour itself: the splash screen's glow and ring
+QColor logCardBorder(); // the hairline round an activity-log card (black at 6 %)
+QColor logCardShadow(); // the soft shadow under it (black at 5 %)
+QColor logDetail(); // a log card's detail line (black at 80 %)
+QColor logTime(); // a log card's time (black at 55 %)
+QColor helperFillTop(); // the help button's gradient, top left (amber)
+QColor helperFillBottom(); // and bottom right (pale yellow)
+QColor helperRing(); // the help button's dark red ring
+QColor helperShadow(); // the shadow under the help button
+QColor helperType(); // the orange type label of a help card
+QColor helperButtonFill(); // the light green button of a help card
+QColor helperButtonText(); // its dark green text
+QColor helperCardShadow(); // the shadow under a help card
 QColor withAlpha(QColor color, int alpha);
 
 // The colour as a style-sheet value ("#rrggbb", or "rgba(r,g,b,a)" with a in 0..255).

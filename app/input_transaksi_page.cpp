@@ -124,6 +124,7 @@ InputTransaksiPage::InputTransaksiPage(QString idUsaha, Backend &db, QWidget *pa
     scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false);   // setWidget turns it on; the page background shows through
 
     _frame = new InputFrame({u"Input Penjualan & Beban Usaha"_s, _idUsaha, u"trx"_s,
                              [this] { return confirmLeaveIfDirty(); }, 0.28},

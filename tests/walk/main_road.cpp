@@ -42,6 +42,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QPointer>
 #include <QTest>
 
 #include <cstdio>
@@ -556,7 +557,15 @@ private slots:
         WALK_CHECK(name, u"the file dialog has no file name field"_s);
         typeInto(name, _pdfPath);
         _shotNow();
+        QPointer<QLineEdit> field(name);
         QTest::keyClick(name, Qt::Key_Return);
+        // The completer that a typed path opens may take the first Return, as it would a user's: they
+        // press it again.
+        for (int i = 1; i <= 20 && field && shownFileDialog(); ++i) {
+            QTest::qWait(100);
+            if (i % 5 == 0 && field && shownFileDialog())
+                QTest::keyClick(field, Qt::Key_Return);
+        }
         WALK_WAIT(screenShows(u"PDF siap dicetak / dibagikan"_s), u"no message that the PDF is ready"_s);
         QFile file(_pdfPath);
         WALK_CHECK(file.open(QIODevice::ReadOnly), u"the PDF was not written to %1"_s.arg(_pdfPath));

@@ -1,5 +1,5 @@
 #pragma once
-// The column spec and table rules the period reports share: which columns sort, how a tap or a
+// The column layout and table rules the period reports share: which columns sort, how a tap or a
 // menu entry changes the sort state, the badge text, a stable sort of any row type by a three-way
 // comparison of one column, and whether a selection holds every listed row. No widgets, no I/O.
 

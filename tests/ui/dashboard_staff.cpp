@@ -13,7 +13,11 @@
 #include "widget/preset_chip.h"
 #include "widget/side_drawer.h"
 #include "toast_log.h"
+#include "ui_probe.h"
 
+#include <QAbstractButton>
+#include <QCalendarWidget>
+#include <QDialog>
 #include <QDir>
 #include <QJsonDocument>
 #include <QLabel>
@@ -181,6 +185,43 @@ private slots:
         QVERIFY(d->filter()->chip(u"all"_s)->isSelected());
         QTest::qWait(50);
         QCOMPARE(d->incomeReads(), before + 2);
+    }
+
+    void pillsPickTheirBound_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("picked") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void pillsPickTheirBound()
+    {
+        QFETCH(bool, cancel);
+        DashboardStaff *d = open(QSize(1280, 800));
+        d->applyPreset(u"month"_s);
+        const staff_period::State month = d->period();
+        QTest::qWait(50);
+        const quint64 reads = d->incomeReads();
+        // A start after the month's end: the end follows it, and "Bulan Ini" stays marked.
+        const QDate picked = month.end->date().addDays(3);
+        QTest::mouseClick(d->filter()->startPill(), Qt::LeftButton);
+        QDialog *dialog = waitForDialog(u"startDayDialog"_s);
+        QVERIFY(dialog);
+        auto *calendar = dialog->findChild<QCalendarWidget *>();
+        QCOMPARE(calendar->selectedDate(), month.start->date());   // it opens on the current start
+        calendar->setSelectedDate(picked);
+        QTest::mouseClick(buttonLabelled(dialog, cancel ? u"Batal"_s : u"Pilih"_s), Qt::LeftButton);
+        if (cancel) {
+            QTest::qWait(100);
+            QCOMPARE(d->period(), month);
+            QCOMPARE(d->incomeReads(), reads);
+            return;
+        }
+        QTRY_COMPARE(d->period().start, std::optional(picked.startOfDay()));
+        QCOMPARE(d->period().end, std::optional(picked.startOfDay()));
+        QCOMPARE(d->period().preset, u"month"_s);
+        QVERIFY(d->filter()->chip(u"month"_s)->isSelected());
+        QCOMPARE(d->filter()->endPill()->value(), staff_period::pillText(picked.startOfDay()));
+        QTRY_COMPARE(d->incomeReads(), reads + 1);
     }
 
     void feedbackBeforeTheBusinessIsKnown()

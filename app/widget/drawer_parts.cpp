@@ -242,6 +242,16 @@ QVBoxLayout *drawerColumn(QWidget *drawer)
     return col;
 }
 
+void addDrawerDivider(QVBoxLayout *col, QWidget *body)
+{
+    auto *divider = new QFrame(body);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(u"color: "_s + theme::css(theme::divider()) + u";"_s);
+    col->addSpacing(4);
+    col->addWidget(divider);
+    col->addSpacing(4);
+}
+
 QList<QPair<QString, DrawerItem *>> addAdminDrawerItems(QVBoxLayout *col, QWidget *body,
                                                         const std::function<void(const QString &key)> &onTap)
 {
@@ -258,12 +268,7 @@ QList<QPair<QString, DrawerItem *>> addAdminDrawerItems(QVBoxLayout *col, QWidge
     add(u"trx"_s, AppIcon::Receipt, u"Input Penjualan & Beban Usaha"_s);
     add(u"lb"_s, AppIcon::Insights, u"Penetapan Laba Bersih"_s);
     add(u"mato"_s, AppIcon::Inventory, u"Update Income Per Mato"_s);
-    auto *divider = new QFrame(body);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(u"color: "_s + theme::css(theme::divider()) + u";"_s);
-    col->addSpacing(4);
-    col->addWidget(divider);
-    col->addSpacing(4);
+    addDrawerDivider(col, body);
     add(u"log"_s, AppIcon::History, u"Log Aktivitas"_s);
     add(u"feedback"_s, AppIcon::Feedback, u"Kirim Feedback"_s);
     add(u"logout"_s, AppIcon::Logout, u"Keluar"_s, true);

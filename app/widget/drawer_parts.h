@@ -94,6 +94,9 @@ class QVBoxLayout;
 // The white, scrolling column of a drawer's content; the caller fills the returned layout.
 QVBoxLayout *drawerColumn(QWidget *drawer);
 
+// A thin rule between groups of rows.
+void addDrawerDivider(QVBoxLayout *col, QWidget *body);
+
 // The business admin's rows in their order, appended to col: "home", "bbp", "pbp", "trx", "lb",
 // "mato", a divider, "log", "feedback" and "logout" (the danger row). Each row's tap calls onTap
 // with its key.

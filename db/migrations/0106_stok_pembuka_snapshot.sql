@@ -59,9 +59,10 @@ as $$
     select d.id_bahan from dicatat d where d.id_bahan is not null
     union
     select d.id_bahan from dibeli d where d.id_bahan is not null
-  ), pakai as (
-    select i.id_bahan, t.tanggal, t.dipakai, t.lapisan, t.kurang,
-           coalesce(t.dipakai, 0) + coalesce(u.ambil, 0) as total
+  ), titik as materialized (
+    -- Materialized, so that sejak reaches the index scans below as a plain value: under row-level
+    -- security an expression there would only filter.
+    select i.id_bahan, t.tanggal, coalesce(t.tanggal, '-infinity'::date) as sejak, t.dipakai, t.lapisan, t.kurang
     from bahan i
     left join lateral (
       select t.tanggal, t.dipakai, t.lapisan, t.kurang
@@ -69,11 +70,14 @@ as $$
       where t.id_usaha = p_id_usaha and t.id_bahan = i.id_bahan and t.tanggal < p_tanggal
       order by t.tanggal desc
       limit 1) t on true
+  ), pakai as (
+    select t.id_bahan, t.tanggal, t.dipakai, t.lapisan, t.kurang, coalesce(t.dipakai, 0) + coalesce(u.ambil, 0) as total
+    from titik t
     left join lateral (
       select sum(s.ambil) as ambil
       from public.laporan_stok s
-      where s.id_usaha = p_id_usaha and s.id_bahan = i.id_bahan
-        and s.tanggal > coalesce(t.tanggal, '-infinity'::date) and s.tanggal < p_tanggal) u on true
+      where s.id_usaha = p_id_usaha and s.id_bahan = t.id_bahan and s.tanggal > t.sejak and s.tanggal < p_tanggal) u
+      on true
   ), mulai as (
     -- ambil: what is still to be taken from the start's layers and the purchases after it.
     select p.id_bahan, p.total,

@@ -1,6 +1,7 @@
 #include "input_laba_bersih_page.h"
 
 #include "input_laba_bersih_page_biaya.h"
+#include "input_laba_bersih_page_save.h"
 #include "service/session.h"
 #include "widget/dialogs.h"
 #include "widget/input_frame.h"
@@ -26,18 +27,6 @@ namespace {
 
 constexpr auto kBiayaColumns = "sewa_penyusutan,servis_kantor,nilai_biaya_lain,biaya_lain";
 constexpr std::chrono::milliseconds kFailureToast{4000};
-
-// A recap of one business and range; the recaps have no id, so the rows page under their day.
-QueryBuilder recapQuery(Backend &db, const QString &recap, const QString &columns, const QString &idUsaha,
-                        const Range &range)
-{
-    return db.from(recap)
-        .select(columns)
-        .eq(u"id_usaha"_s, idUsaha)
-        .gte(u"tanggal"_s, isoDate(range.start))
-        .lte(u"tanggal"_s, isoDate(range.end))
-        .primaryKey({u"tanggal"_s});
-}
 
 } // namespace
 
@@ -132,7 +121,7 @@ QCoro::Task<> InputLabaBersihPage::_fetchRecap(QString recap, QString column, Ra
     QPointer self(this);
     const QString idUsaha = _idUsaha.value_or(QString());
     try {
-        const QJsonArray rows = co_await recapQuery(_db, recap, u"tanggal,"_s + column, idUsaha, range)
+        const QJsonArray rows = co_await labaBersihRecapQuery(_db, recap, u"tanggal,"_s + column, idUsaha, range)
                                     .order(u"tanggal"_s, true)
                                     .execute();
         if (!self || generation != _displayGeneration)
@@ -371,21 +360,9 @@ QCoro::Task<bool> InputLabaBersihPage::saveLaporan()
 
     std::optional<QString> failure;
     try {
-        const FixedCosts costs = fixedCosts(taken);
-        auto omzet = recapQuery(_db, u"rekap_omzet_harian"_s, u"tanggal,total_omzet"_s, idUsaha, *range).execute();
-        auto hpp = recapQuery(_db, u"rekap_bahan_pokok"_s, u"tanggal,total"_s, idUsaha, *range).execute();
-        auto beban =
-            recapQuery(_db, u"rekap_beban_usaha_harian"_s, u"tanggal,total_beban_usaha"_s, idUsaha, *range).execute();
-        Recaps recaps;
-        recaps.omzet = co_await std::move(omzet);
-        recaps.bahanPokok = co_await std::move(hpp);
-        recaps.bebanUsaha = co_await std::move(beban);
-        const QList<DayRow> rows = buildRows(*range, recaps, costs);
-        const QJsonObject args = simpanArgs(idUsaha, *range, rows, QDateTime::currentDateTime());
-        const QJsonValue stored = co_await _db.rpc(u"simpan_laba_bersih"_s, args);
+        const qint64 days = co_await simpanLabaBersih(_db, idUsaha, *range, fixedCosts(taken));
         if (!self)
             co_return true;
-        const qint64 days = stored.isDouble() ? stored.toInteger() : rows.size();
         co_await untilClosed(showTopToast(this, u"Tersimpan untuk "_s + QString::number(days) + u" hari"_s,
                                           AppIcon::CheckCircle));
         if (!self)

@@ -2,7 +2,7 @@
 // The net-profit input "Penetapan Laba Bersih": one day or a period, its totals from the backend's
 // recaps, the fixed costs typed by the admin, and the save that replaces the range's `laba_bersih`
 // rows with one row per day. The state and its actions are in input_laba_bersih_page.cpp, the
-// screen in input_laba_bersih_page_screen.cpp.
+// screen in input_laba_bersih_page_screen.cpp, the save's requests in input_laba_bersih_page_save.*.
 
 #include "backend/backend.h"
 #include "model/laba_bersih.h"

@@ -50,13 +50,7 @@ int childApp(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    BackendOptions options;
-    options.url = bench::strArg(args, u"--url"_s);
-    options.anonKey = bench::strArg(args, u"--anon"_s);
-    options.secretStore = std::make_shared<MemoryStore>();
-    options.restoreSession = false;
-    Backend &db = Backend::initialize(options);
-    QCoro::waitFor(db.auth().signInWithPassword(bench::strArg(args, u"--email"_s), bench::strArg(args, u"--password"_s)));
+    Backend &db = bench::signedInInstance(args);
     QElapsedTimer clock;
     clock.start();
     LogPage page(db);

@@ -112,4 +112,6 @@ cross join (values ('Login', 'Login', 'Login berhasil', time '08:00'),
                    ('Logout', 'Dashboard', 'Logout', time '22:30')) as a(aktivitas, halaman, detail, jam);
 
 commit;
+-- The stock checkpoints that a daily save leaves behind, as the days above were never saved.
+select derived.stok_fifo_isi(id_usaha) from public.usaha where id_usaha like 'USH-BEN-%';
 analyze;

@@ -60,12 +60,7 @@ int child(int argc, char *argv[], bool bare, bool withReport)
         window.show();
         return app.exec();
     }
-    BackendOptions options;
-    options.url = bench::strArg(args, u"--url"_s);
-    options.anonKey = bench::strArg(args, u"--anon"_s);
-    options.secretStore = std::make_shared<MemoryStore>();
-    options.restoreSession = false;
-    Backend &db = Backend::initialize(options);
+    Backend &db = Backend::initialize(bench::clientOptions(args));
     LorentaApp lorenta;
     auto openReport = [&]() -> QCoro::Task<> {
         co_await db.auth().signInWithPassword(bench::strArg(args, u"--email"_s), bench::strArg(args, u"--password"_s));

@@ -1,0 +1,34 @@
+#include "input_laba_bersih_page_save.h"
+
+#include "format.h"
+
+using namespace Qt::StringLiterals;
+using namespace laba_bersih;
+
+QueryBuilder labaBersihRecapQuery(Backend &db, const QString &recap, const QString &columns, const QString &idUsaha,
+                                  const Range &range)
+{
+    return db.from(recap)
+        .select(columns)
+        .eq(u"id_usaha"_s, idUsaha)
+        .gte(u"tanggal"_s, isoDate(range.start))
+        .lte(u"tanggal"_s, isoDate(range.end))
+        .primaryKey({u"tanggal"_s});
+}
+
+QCoro::Task<qint64> simpanLabaBersih(Backend &db, QString idUsaha, Range range, FixedCosts costs)
+{
+    auto omzet = labaBersihRecapQuery(db, u"rekap_omzet_harian"_s, u"tanggal,total_omzet"_s, idUsaha, range).execute();
+    auto hpp = labaBersihRecapQuery(db, u"rekap_bahan_pokok"_s, u"tanggal,total"_s, idUsaha, range).execute();
+    auto beban =
+        labaBersihRecapQuery(db, u"rekap_beban_usaha_harian"_s, u"tanggal,total_beban_usaha"_s, idUsaha, range)
+            .execute();
+    Recaps recaps;
+    recaps.omzet = co_await std::move(omzet);
+    recaps.bahanPokok = co_await std::move(hpp);
+    recaps.bebanUsaha = co_await std::move(beban);
+    const QList<DayRow> rows = buildRows(range, recaps, costs);
+    const QJsonValue stored =
+        co_await db.rpc(u"simpan_laba_bersih"_s, simpanArgs(idUsaha, range, rows, QDateTime::currentDateTime()));
+    co_return stored.isDouble() ? stored.toInteger() : rows.size();
+}

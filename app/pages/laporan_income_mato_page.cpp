@@ -12,9 +12,10 @@
 
 #include "format.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -24,6 +25,8 @@ using namespace income_mato_report;
 using period::Period;
 
 namespace {
+
+constexpr int kNarrow = 600;   // below this width the export button goes under the badge
 
 QList<report_sort::ColSpec> columns()
 {
@@ -60,19 +63,20 @@ LaporanIncomeMatoPage::LaporanIncomeMatoPage(QString idUsaha, Backend &db, QWidg
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_frame);
 
-    // Under the chips: the range badge at the left, "Export PDF" at the right.
+    // Under the chips: the range badge at the left, "Export PDF" at the right (under the badge
+    // on a narrow window).
     auto *trailing = new QWidget;
-    auto *line = new QHBoxLayout(trailing);
-    line->setContentsMargins(0, 0, 0, 0);
+    _trailing = new QGridLayout(trailing);
+    _trailing->setContentsMargins(0, 0, 0, 0);
+    _trailing->setSpacing(8);
+    _trailing->setColumnStretch(1, 1);
     _badge = new RangeBadge(trailing);
-    line->addWidget(_badge);
-    line->addStretch(1);
     _filterExport = new QPushButton(appIcon(AppIcon::Pdf), u"Export PDF"_s, trailing);
     _filterExport->setObjectName(u"filterExportPdf"_s);
     _filterExport->setStyleSheet(outlinedButtonStyle());
     _filterExport->setCursor(Qt::PointingHandCursor);
-    line->addWidget(_filterExport);
     _frame->addFilterTrailing(trailing, 1000);   // all of the line: the button at its right end
+    _arrangeTrailing();
 
     connect(_frame, &ReportFrame::loadRequested, this, [this] { _fetchData(); });
     connect(_frame, &ReportFrame::cleared, this, [this] { _rows.clear(); });
@@ -96,6 +100,21 @@ void LaporanIncomeMatoPage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     showNoticeOnce(this, _noticeShown, income_mato::kNoticeTitle, income_mato::noticeParagraphs(),
                    u"laporanMatoNotice"_s);
+}
+
+void LaporanIncomeMatoPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _arrangeTrailing();
+}
+
+void LaporanIncomeMatoPage::_arrangeTrailing()
+{
+    const bool narrow = width() < kNarrow;
+    _trailing->removeWidget(_badge);
+    _trailing->removeWidget(_filterExport);
+    _trailing->addWidget(_badge, 0, 0, Qt::AlignLeft);
+    _trailing->addWidget(_filterExport, narrow ? 1 : 0, narrow ? 0 : 2, narrow ? Qt::AlignLeft : Qt::AlignRight);
 }
 
 void LaporanIncomeMatoPage::_showRows()

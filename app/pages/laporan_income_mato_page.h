@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class QGridLayout;
 class QPushButton;
 class RangeBadge;
 class ReportFrame;
@@ -40,9 +41,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void _showRows();
+    void _arrangeTrailing();
     QString _rangeTitle() const;   // of the rows on screen
 
     const QString _idUsaha;
@@ -51,5 +54,6 @@ private:
     ReportFrame *_frame = nullptr;
     RangeBadge *_badge = nullptr;
     QPushButton *_filterExport = nullptr;
+    QGridLayout *_trailing = nullptr;
     inline static bool _noticeShown = false;
 };

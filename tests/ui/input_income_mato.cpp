@@ -12,6 +12,7 @@
 #include "widget/range_badge.h"
 #include "widget/save_button.h"
 
+#include "app_session.h"
 #include "await_task.h"
 #include "fake_rest.h"
 #include "fake_session.h"
@@ -503,6 +504,37 @@ private slots:
         QVERIFY(text.contains(u"Income per Mato = (70% \u00d7 Laba Bersih) \u00f7 Total Mato usaha"_s));
         _page->infoButton()->click();
         QVERIFY(!_page->formulaBox()->isVisibleTo(_page.get()));
+    }
+
+    // "Lihat Laporan" asks about the changed percentage first; once left, the report opens above
+    // the page, which keeps its period, figures and percentage below it.
+    void lihatLaporanOpensTheReportAbove()
+    {
+        app_session::idleBackend();   // the report's own loads
+        _laba = labaRows({700});
+        LorentaApp app;
+        app.window()->resize(1000, 800);
+        app.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+        auto *page = new InputIncomeMato(kUsaha, *_db);
+        app.nav().push(page);
+        awaitTask(page->applyPreset(u"month"_s));
+        page->slider()->setValue(60);
+
+        answerWhenShown(QString::fromLatin1(kLeaveCheckDialogName), u"Batal"_s);
+        page->laporanButton()->click();
+        QTest::qWait(200);
+        QTRY_VERIFY(!shownDialog(QString::fromLatin1(kLeaveCheckDialogName)));
+        QCOMPARE(app.nav().current(), page);
+
+        answerWhenShown(QString::fromLatin1(kLeaveCheckDialogName), u"Tinggalkan"_s);
+        page->laporanButton()->click();
+        QTRY_VERIFY(qobject_cast<LaporanIncomeMatoPage *>(app.nav().current()));
+        QCOMPARE(qobject_cast<LaporanIncomeMatoPage *>(app.nav().current())->idUsaha(), kUsaha);
+        QVERIFY(app.nav().contains(page));
+        QVERIFY(page->isDirty());
+        QCOMPARE(page->pctKaryawan(), 40);
+        QCOMPARE(page->labaBersih(), decimal::Decimal(700));
     }
 
     // The page in the application's window at three sizes, written under screenshots/ for review;

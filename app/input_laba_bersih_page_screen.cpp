@@ -8,6 +8,7 @@
 #include "widget/input_frame.h"
 #include "widget/save_button.h"
 #include "widget/section_card.h"
+#include "widget/style_helpers.h"
 #include "widget/theme.h"
 
 #include "format.h"
@@ -44,26 +45,6 @@ QLabel *bold(const QString &text, QWidget *parent, int weight = QFont::Bold, dou
         f.setPixelSize(int(px * theme::currentTextScale().factor));
     label->setFont(f);
     return label;
-}
-
-QString outlinedStyle()
-{
-    return u"QPushButton { background: white; color: %1; border: 1px solid %1; border-radius: 16px;"
-           " min-height: 20px; padding: 6px 14px; font-weight: 600; }"
-           " QPushButton:hover { background: %2; }"
-           " QPushButton:disabled { color: %3; border-color: %3; }"_s
-        .arg(theme::css(theme::text()), theme::css(theme::chipFill()), theme::css(theme::disabledText()));
-}
-
-QString filledStyle()
-{
-    return u"QPushButton { background: %1; color: white; border: none; border-radius: 16px; min-height: 20px;"
-           " padding: 6px 16px;"
-           " font-weight: 600; }"
-           " QPushButton:hover { background: %2; }"
-           " QPushButton:disabled { background: %3; color: %4; }"_s
-        .arg(theme::css(theme::dark()), theme::css(theme::darkHover()), theme::css(theme::darkDisabled()),
-             theme::css(theme::onDarkDisabled()));
 }
 
 // One half of the mode toggle; the chosen half is filled, without a check mark.
@@ -169,7 +150,7 @@ QWidget *InputLabaBersihPage::_buildContent()
     col->addLayout(_biayaCards);
     auto *tambah = new QPushButton(appIcon(AppIcon::Add, theme::ink(), 18), u"Tambah Biaya"_s, column);
     tambah->setObjectName(u"tambahBiaya"_s);
-    tambah->setStyleSheet(outlinedStyle());
+    tambah->setStyleSheet(outlinedButtonStyle());
     tambah->setCursor(Qt::PointingHandCursor);
     connect(tambah, &QPushButton::clicked, this, &InputLabaBersihPage::addBiaya);
     col->addWidget(tambah, 0, Qt::AlignRight);
@@ -188,7 +169,7 @@ QWidget *InputLabaBersihPage::_buildHeaderCard()
     _modeTitle = bold(u"Mode Input"_s, _headerCard, QFont::Bold, 16);
     _laporanButton = new QPushButton(appIcon(AppIcon::Receipt, theme::ink(), 18), u"Lihat Laporan"_s, _headerCard);
     _laporanButton->setObjectName(u"lihatLaporan"_s);
-    _laporanButton->setStyleSheet(outlinedStyle());
+    _laporanButton->setStyleSheet(outlinedButtonStyle());
     _laporanButton->setCursor(Qt::PointingHandCursor);
     connect(_laporanButton, &QPushButton::clicked, this, [this] { _openLaporanLB(); });
     _harianButton = segment(AppIcon::Today, u"Harian"_s, true, _headerCard);
@@ -229,7 +210,7 @@ QWidget *InputLabaBersihPage::_buildHeaderCard()
     connect(_endPill, &DatePill::clicked, this, [this] { _pickEndDate(); });
     _tampilkanButton = new QPushButton(u"Tampilkan"_s, _headerCard);
     _tampilkanButton->setObjectName(u"tampilkan"_s);
-    _tampilkanButton->setStyleSheet(filledStyle());
+    _tampilkanButton->setStyleSheet(filledButtonStyle());
     _tampilkanButton->setCursor(Qt::PointingHandCursor);
     connect(_tampilkanButton, &QPushButton::clicked, this, [this] { runFetch(); });
     _datesGrid = new QGridLayout;

@@ -77,6 +77,31 @@ QString rangeBadgeText(qint64 days)
     return u"Rentang aktif: "_s + QString::number(days) + u" hari • minimal 30 hari"_s;
 }
 
+QDate firstDate()
+{
+    return QDate(2024, 1, 1);
+}
+
+const period::Presets &presets()
+{
+    static const period::Presets table{
+        {u"all"_s, u"Semua Data"_s, [](QDate today) { return period::Period{firstDate(), today}; }},
+        {u"month"_s, u"Bulan Ini"_s, [](QDate today) { return period::monthOf(today); }},
+        {u"100"_s, u"100 Hari Terakhir"_s, [](QDate today) { return period::Period{today.addDays(-99), today}; }},
+    };
+    return table;
+}
+
+const QStringList &noticeParagraphs()
+{
+    static const QStringList texts{
+        u"Perhitungan Income per Mato idealnya memakai rentang MINIMAL 1 bulan."_s,
+        u"Jika rentang < 30 hari, angka yang tampil hanya indikatif (untuk gambaran saja)."_s,
+        u"Saran: pilih filter “Bulan Ini” atau atur rentang tanggal ≥ 1 bulan."_s,
+    };
+    return texts;
+}
+
 QJsonObject incomeRow(const QString &idUsaha, const QDate &s, const QDate &e, const Shares &shares,
                       const QDateTime &createdAt)
 {

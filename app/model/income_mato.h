@@ -4,12 +4,14 @@
 // row. No widgets, no I/O.
 
 #include "model/decimal.h"
+#include "model/period.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -68,6 +70,16 @@ inline bool rangeBadgeOk(qint64 days)
 {
     return days >= kMinimalDays;
 }
+
+// The input's chips: "all" from 1 January 2024 (the first day its pickers offer) to today, "month"
+// and "100" (today and the 99 calendar days before it).
+QDate firstDate();
+const period::Presets &presets();
+
+// The notice both income-per-mato pages show once per run, each counting its own: the title and
+// its paragraphs, the first of them bold.
+inline const QString kNoticeTitle = QStringLiteral("Catatan Income per Mato");
+const QStringList &noticeParagraphs();
 
 // One row of income_per_mato for the period s to e.
 QJsonObject incomeRow(const QString &idUsaha, const QDate &s, const QDate &e, const Shares &shares,

@@ -107,4 +107,14 @@ QString allDeleteLogDetail(const QString &rangeTitle)
     return u"Delete All | Periode: "_s + rangeTitle;
 }
 
+QString deleteSelectedQuestion(qsizetype count)
+{
+    return QString::number(count) + u" data akan dihapus permanen."_s;
+}
+
+QString deleteAllQuestion(const QString &rangeTitle)
+{
+    return u"Semua income per mato pada periode "_s + rangeTitle + u" akan dihapus permanen."_s;
+}
+
 } // namespace income_mato_report

@@ -68,6 +68,9 @@ inline const QString kLogAktivitas = QStringLiteral("Delete");
 inline const QString kLogHalaman = QStringLiteral("Laporan Income per Mato");
 QString selectedDeleteLogDetail(qsizetype count, const QString &rangeTitle);
 QString allDeleteLogDetail(const QString &rangeTitle);
+// The texts of the two confirmations.
+QString deleteSelectedQuestion(qsizetype count);
+QString deleteAllQuestion(const QString &rangeTitle);
 
 inline const QString kPdfTitle = QStringLiteral("Rekap Mutasi Income per Mato");
 inline constexpr std::array<double, 6> kPdfColumnShares{1.8, 1.3, 1.4, 1.3, 1.0, 1.2};

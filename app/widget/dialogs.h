@@ -6,11 +6,13 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 // A question with "Batal" and yes (default "Hapus"); true only for yes. Object names
@@ -33,3 +35,14 @@ QCoro::Task<std::optional<QString>> askText(QWidget *parent, TextQuestion questi
 // or Enter takes the day, "Batal" nothing.
 QCoro::Task<std::optional<QDate>> askDay(QWidget *parent, QDate initial, QDate first, QDate last,
                                          QString dialogName = QStringLiteral("dayDialog"));
+
+// A notice that the page does not wait for: an info icon and the title (two lines at most), the
+// paragraphs (the first bold) in a scrolling column at most 440 wide (32 narrower than a window
+// under 480), and "Oke, mengerti". A click outside closes it too. Object name `name`.
+QDialog *showNotice(QWidget *parent, const QString &title, const QStringList &paragraphs,
+                    const QString &name = QStringLiteral("noticeDialog"));
+
+// The notice of a page that shows it once per run: after the next frame, if page is still shown
+// and `shown` is still false, sets `shown` and opens the notice. Call it from the page's show event.
+void showNoticeOnce(QWidget *page, bool &shown, const QString &title, const QStringList &paragraphs,
+                    const QString &name);

@@ -73,14 +73,14 @@ void PeriodFilterBar::setValues(const QString &start, const QString &end)
     _end->setValue(end);
 }
 
-void PeriodFilterBar::addTrailing(QWidget *widget)
+void PeriodFilterBar::addTrailing(QWidget *widget, int stretch)
 {
     if (!_trailing) {
         _trailing = new QHBoxLayout;
         _trailing->addStretch(1);
         static_cast<QVBoxLayout *>(layout())->addLayout(_trailing);
     }
-    _trailing->insertWidget(_trailing->count() - 1, widget);
+    _trailing->insertWidget(_trailing->count() - 1, widget, stretch);
 }
 
 QPushButton *PeriodFilterBar::presetButton(const QString &key) const

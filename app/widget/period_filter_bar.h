@@ -33,8 +33,9 @@ public:
     QPushButton *rangeButton() const { return _range; }
     QPushButton *clearButton() const { return _clear; }
     QPushButton *presetButton(const QString &key) const;
-    // A widget on a line of its own at the end of the bar, after any added before it.
-    void addTrailing(QWidget *widget);
+    // A widget on a line of its own at the end of the bar, after any added before it; a widget
+    // with a stretch takes the line's free width (a row of its own parts, for example).
+    void addTrailing(QWidget *widget, int stretch = 0);
 
 signals:
     void rangeRequested();   // the range button or either pill

@@ -84,6 +84,7 @@ void ReportFrame::_build()
     _table = new WideTable(_setup.baseWidths, box);
     _table->setMinimumHeight(240);
     _model = new ReportTableModel(_setup.columns, _setup.actions, this);
+    _model->setSortable(_setup.sortable);
     _table->setModel(_model);
     boxLayout->addWidget(_table);
     column->addWidget(box, 1);
@@ -124,8 +125,11 @@ void ReportFrame::_build()
         if (applyPreset(key))
             emit loadRequested();
     });
-    connect(_table, &WideTable::headerClicked, this, [this](int column) { emit sortRequested(column, std::nullopt); });
-    connect(_table, &WideTable::headerMenuRequested, this, &ReportFrame::_openSortMenu);
+    if (_setup.sortable) {
+        connect(_table, &WideTable::headerClicked, this,
+                [this](int column) { emit sortRequested(column, std::nullopt); });
+        connect(_table, &WideTable::headerMenuRequested, this, &ReportFrame::_openSortMenu);
+    }
     connect(_table, &WideTable::rowClicked, this, &ReportFrame::_onRowClicked);
     connect(_table, &WideTable::actionTriggered, this, &ReportFrame::actionTriggered);
     connect(_selectionBar, &SelectionBar::toggleAllClicked, this, &ReportFrame::toggleAllListed);
@@ -389,7 +393,7 @@ QCoro::Task<> ReportFrame::toast(QString message, AppIcon icon, std::chrono::mil
     co_await untilClosed(showTopToast(this, message, icon, duration));
 }
 
-void ReportFrame::addFilterTrailing(QWidget *widget)
+void ReportFrame::addFilterTrailing(QWidget *widget, int stretch)
 {
-    _filter->addTrailing(widget);
+    _filter->addTrailing(widget, stretch);
 }

@@ -45,6 +45,7 @@ struct ReportSetup
     QList<qreal> baseWidths;                          // one per column of the table (sortable, then actions)
     std::optional<ReportTableModel::ActionColumn> actions;   // a trailing column of row buttons
     std::chrono::milliseconds loadFailureToast{1600};  // how long "Gagal memuat data: …" stays
+    bool sortable = true;                             // false: header taps and its menu do nothing
 };
 
 class ReportFrame final : public QWidget
@@ -113,7 +114,7 @@ public:
     void refresh();
 
     // A widget at the end of the filter bar (an extra button, a badge).
-    void addFilterTrailing(QWidget *widget);
+    void addFilterTrailing(QWidget *widget, int stretch = 0);
 
     TitleBar *titleBar() const { return _titleBar; }
     PeriodFilterBar *filterBar() const { return _filter; }

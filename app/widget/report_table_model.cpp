@@ -73,6 +73,8 @@ QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, 
             return u" "_s;
         if (!sortable)
             return _actions ? _actions->label : QString();
+        if (!_sortable)
+            return _columns.at(col).label;
         // The arrow follows the label: up or down for the sort column, both ways for the others.
         return _columns.at(col).label
             + (current ? (_sort.ascending ? u"  \u2191"_s : u"  \u2193"_s) : u"  \u21C5"_s);
@@ -86,7 +88,7 @@ QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, 
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
     case Qt::ToolTipRole:
-        return sortable ? u"Ketuk untuk mengurutkan; tahan untuk pilihan urutan"_s : QVariant();
+        return sortable && _sortable ? u"Ketuk untuk mengurutkan; tahan untuk pilihan urutan"_s : QVariant();
     }
     return {};
 }

@@ -29,6 +29,8 @@ public:
     void setState(QList<QStringList> cells, QStringList keys, QSet<QString> selected, bool loading,
                   report_sort::SortState sort);
     bool isPlaceholder() const { return !_loading && _cells.isEmpty(); }
+    // False: the header shows the labels alone, without sort arrows or hints.
+    void setSortable(bool sortable) { _sortable = sortable; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -43,4 +45,5 @@ private:
     QSet<QString> _selected;
     bool _loading = false;
     report_sort::SortState _sort;
+    bool _sortable = true;
 };

@@ -45,3 +45,23 @@ void placeBesideOrUnder(QGridLayout *grid, QWidget *w, bool under)
     else
         grid->addWidget(w, 0, 2, Qt::AlignVCenter);
 }
+
+QString outlinedButtonStyle()
+{
+    return u"QPushButton { background: white; color: %1; border: 1px solid %1; border-radius: 16px;"
+           " min-height: 20px; padding: 6px 14px; font-weight: 600; }"
+           " QPushButton:hover { background: %2; }"
+           " QPushButton:disabled { color: %3; border-color: %3; }"_s
+        .arg(theme::css(theme::text()), theme::css(theme::chipFill()), theme::css(theme::disabledText()));
+}
+
+QString filledButtonStyle()
+{
+    return u"QPushButton { background: %1; color: white; border: none; border-radius: 16px; min-height: 20px;"
+           " padding: 6px 16px;"
+           " font-weight: 600; }"
+           " QPushButton:hover { background: %2; }"
+           " QPushButton:disabled { background: %3; color: %4; }"_s
+        .arg(theme::css(theme::dark()), theme::css(theme::darkHover()), theme::css(theme::darkDisabled()),
+             theme::css(theme::onDarkDisabled()));
+}

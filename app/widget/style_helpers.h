@@ -15,3 +15,6 @@ void addShadow(QWidget *w, const QColor &color, qreal blur, qreal dy);
 // In a header grid of icon (0, 0) and texts (0, 1): w beside the texts at (0, 2), or under them
 // at (1, 1) when under is set (a narrow window).
 void placeBesideOrUnder(QGridLayout *grid, QWidget *w, bool under);
+// The rounded buttons of the input cards: outlined (white, an ink outline) and filled (dark).
+QString outlinedButtonStyle();
+QString filledButtonStyle();

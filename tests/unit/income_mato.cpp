@@ -100,6 +100,37 @@ private slots:
         }
     }
 
+    // The input's chips: its "Semua Data" starts in 2024, not 2020; day counts are calendar days.
+    void presets_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<qint64>("days");
+        QTest::newRow("Semua Data from 1 January 2024")
+            << u"all"_s << QDate(2026, 12, 16) << QDate(2024, 1, 1) << QDate(2026, 12, 16) << qint64(1081);
+        QTest::newRow("Bulan Ini in a February: short")
+            << u"month"_s << QDate(2026, 2, 10) << QDate(2026, 2, 1) << QDate(2026, 2, 28) << qint64(28);
+        QTest::newRow("Bulan Ini in a March with summer time elsewhere")
+            << u"month"_s << QDate(2026, 3, 29) << QDate(2026, 3, 1) << QDate(2026, 3, 31) << qint64(31);
+        QTest::newRow("100 Hari Terakhir across a change of clocks")
+            << u"100"_s << QDate(2026, 4, 10) << QDate(2026, 1, 1) << QDate(2026, 4, 10) << qint64(100);
+    }
+    void presets()
+    {
+        QFETCH(QString, key);
+        QFETCH(QDate, today);
+        QFETCH(QDate, start);
+        QFETCH(QDate, end);
+        QFETCH(qint64, days);
+        const std::optional<period::Period> p = period::pick(income_mato::presets(), key, today);
+        QVERIFY(p);
+        QCOMPARE(*p, (period::Period{start, end}));
+        QCOMPARE(rangeDays(p->start, p->end), std::optional<qint64>(days));
+        QVERIFY(!period::pick(income_mato::presets(), u"7"_s, today));
+    }
+
     void periodSums()
     {
         const QJsonArray laba{QJsonObject{{u"total_laba_bersih"_s, 13750.123}},

@@ -22,8 +22,9 @@ public:
         QString label;          // "Aksi"
         QVariantList actions;   // WideTable::ActionsRole entries
     };
+    // sortable false: the header shows the bare labels, without arrows or the sort tip.
     ReportTableModel(QList<report_sort::ColSpec> columns, std::optional<ActionColumn> actions,
-                     QObject *parent = nullptr);
+                     QObject *parent = nullptr, bool sortable = true);
 
     // cells: one list of texts per row, one text per sortable column; keys: one per row.
     void setState(QList<QStringList> cells, QStringList keys, QSet<QString> selected, bool loading,
@@ -38,6 +39,7 @@ public:
 private:
     const QList<report_sort::ColSpec> _columns;
     const std::optional<ActionColumn> _actions;
+    const bool _sortable;
     QList<QStringList> _cells;
     QStringList _keys;
     QSet<QString> _selected;

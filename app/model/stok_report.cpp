@@ -233,11 +233,4 @@ QString deleteAllLogDetail(const QDate &start, const QDate &end, const QString &
     return u"Delete All | Periode: "_s + periodText(start, end) + u" | Kategori: "_s + kategori;
 }
 
-QString deletedToast(bool selectedOnly, qsizetype removed)
-{
-    if (removed == 0)
-        return u"Tidak ada data yang dihapus."_s;
-    return selectedOnly ? u"Data terpilih berhasil dihapus."_s : u"Semua data pada filter ini berhasil dihapus."_s;
-}
-
 } // namespace stok_report

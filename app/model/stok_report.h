@@ -89,12 +89,10 @@ ReportPdf pdfDocument(const QString &idUsaha, const QString &kategori, const QDa
 std::optional<QString> exportRefusal(const std::optional<QString> &kategori, const std::optional<QDate> &start,
                                      const std::optional<QDate> &end, bool hasLines);
 
-// Deletion texts: the dialogs' questions, the log details and the toast once done.
+// Deletion texts: the dialogs' questions and the log details.
 QString deleteSelectedQuestion(qsizetype count);
 QString deleteAllQuestion(const QDate &start, const QDate &end, const QString &kategori);
 QString deleteSelectedLogDetail(qsizetype count, const QDate &start, const QDate &end, const QString &kategori);
 QString deleteAllLogDetail(const QDate &start, const QDate &end, const QString &kategori);
-// `removed`: the rows the delete answered; 0 says that nothing was deleted.
-QString deletedToast(bool selectedOnly, qsizetype removed);
 
 } // namespace stok_report

@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -80,8 +81,8 @@ class LaporanStokServerTest : public QObject
     QStringList stored(const QString &usaha)
     {
         const QJsonArray rows = app_session::query(
-            u"select coalesce(id_bahan, '') || '|' || kategori || '|' || tanggal::text as r from public.laporan_stok"
-            " where id_usaha = $1 order by 1 collate \"C\""_s,
+            u"select r from (select coalesce(id_bahan, '') || '|' || kategori || '|' || tanggal::text as r"
+            " from public.laporan_stok where id_usaha = $1) s order by r collate \"C\""_s,
             {usaha});
         QStringList out;
         for (const QJsonValue &r : rows)

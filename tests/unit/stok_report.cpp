@@ -251,26 +251,6 @@ private slots:
         QCOMPARE(deleteAllLogDetail(QDate(2025, 8, 1), QDate(2025, 8, 31), u"Sayur"_s),
                  u"Delete All | Periode: 1 Agu 2025 s/d 31 Agu 2025 | Kategori: Sayur"_s);
     }
-
-    void deletedToast_data()
-    {
-        QTest::addColumn<bool>("selectedOnly");
-        QTest::addColumn<qsizetype>("removed");
-        QTest::addColumn<QString>("toast");
-
-        QTest::newRow("selected rows") << true << qsizetype(3) << u"Data terpilih berhasil dihapus."_s;
-        QTest::newRow("everything in the filter") << false << qsizetype(40)
-                                                  << u"Semua data pada filter ini berhasil dihapus."_s;
-        QTest::newRow("selected, nothing removed") << true << qsizetype(0) << u"Tidak ada data yang dihapus."_s;
-        QTest::newRow("everything, nothing removed") << false << qsizetype(0) << u"Tidak ada data yang dihapus."_s;
-    }
-    void deletedToast()
-    {
-        QFETCH(bool, selectedOnly);
-        QFETCH(qsizetype, removed);
-        QFETCH(QString, toast);
-        QCOMPARE(stok_report::deletedToast(selectedOnly, removed), toast);
-    }
 };
 
 QTEST_MAIN(StokReportTest)

@@ -33,8 +33,9 @@ public:
     QPushButton *rangeButton() const { return _range; }
     QPushButton *clearButton() const { return _clear; }
     QPushButton *presetButton(const QString &key) const;
-    // A widget on a line of its own at the end of the bar, after any added before it.
-    void addTrailing(QWidget *widget);
+    // A widget on a line of its own at the end of the bar, after any added before it: at the left,
+    // or with Qt::AlignRight after the line's free space.
+    void addTrailing(QWidget *widget, Qt::Alignment alignment = Qt::AlignLeft);
 
 signals:
     void rangeRequested();   // the range button or either pill
@@ -47,4 +48,5 @@ private:
     QPushButton *_range = nullptr;
     QPushButton *_clear = nullptr;
     QHBoxLayout *_trailing = nullptr;
+    int _trailingLeft = 0;   // widgets before the line's free space
 };

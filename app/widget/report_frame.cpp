@@ -107,7 +107,7 @@ void ReportFrame::_build()
     _titleBar->addWidget(_selectButton);
     _titleBar->addWidget(_deleteAllButton);
     if (_setup.exportInFilterBar)
-        _filter->addTrailing(_exportButton);
+        _filter->addTrailing(_exportButton, Qt::AlignRight);
     else
         _titleBar->addWidget(_exportButton);
     auto *layout = new QVBoxLayout(this);
@@ -427,5 +427,6 @@ void ReportFrame::addFilterTrailing(QWidget *widget)
 
 void ReportFrame::addAboveTable(QWidget *widget)
 {
+    _aboveTable->setContentsMargins(0, 12, 0, 12);
     _aboveTable->addWidget(widget);
 }

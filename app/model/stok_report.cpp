@@ -38,6 +38,18 @@ QList<Line> parseLines(const QJsonArray &answer)
     return lines;
 }
 
+const period::Presets &presets()
+{
+    // Calendar days, not seconds: a daylight-saving change never moves a day in or out.
+    static const period::Presets table{
+        {u"all"_s, u"Semua Data"_s, [](QDate today) { return period::Period{period::pickerFirstDate(), today}; }},
+        {u"month"_s, u"Bulan Ini"_s, [](QDate today) { return period::monthOf(today); }},
+        {u"7"_s, u"7 Hari"_s, [](QDate today) { return period::Period{today.addDays(-6), today}; }},
+        {u"30"_s, u"30 Hari"_s, [](QDate today) { return period::Period{today.addDays(-29), today}; }},
+    };
+    return table;
+}
+
 const QStringList &headers()
 {
     static const QStringList h{u"Nama"_s,       u"Awal"_s,        u"Beli"_s,  u"Ambil"_s,
@@ -145,6 +157,49 @@ QString pdfFileName(const QDateTime &now)
     return u"Laporan_ALPB_"_s + now.toString(u"yyyyMMdd_HHmmss"_s) + u".pdf"_s;
 }
 
+ReportPdf pdfDocument(const QString &idUsaha, const QString &kategori, const QDate &start, const QDate &end,
+                      const QList<Line> &lines)
+{
+    ReportPdf pdf;
+    pdf.title = kPdfTitle;
+    pdf.runningHeader = false;
+    pdf.footer = false;
+    ReportPdfLine title;
+    title.text = kPdfTitle;
+    title.fontSize = 18;
+    title.bold = true;
+    title.right = kodeUsahaText(idUsaha);
+    title.spaceAfter = 6;
+    ReportPdfLine kategoriLine;
+    kategoriLine.text = kategoriText(kategori);
+    ReportPdfLine periodeLine;
+    periodeLine.text = periodeText(start, end);
+    pdf.lead = {title, kategoriLine, periodeLine};
+    pdf.leadSpaceAfter = 12;
+
+    ReportPdfTable &t = pdf.table;
+    t.header = headers();
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    t.headerAlignment = {left, right, right, right, right, right, Qt::AlignCenter};
+    t.cellAlignment = t.headerAlignment;
+    for (const Line &l : lines)
+        t.rows.append(cellTexts(l));
+    t.headerFontSize = 12;
+    t.cellFontSize = 10;
+    t.cellPadding = 5;
+    t.borderWidth = 0;
+    t.headerMinHeight = 24;
+    t.rowMinHeight = 22;
+    t.sharesFromContent = true;
+
+    ReportPdfBox box;
+    box.label = u"Total  "_s;
+    box.text = totalsText(totals(lines));
+    pdf.box = box;
+    return pdf;
+}
+
 std::optional<QString> exportRefusal(const std::optional<QString> &kategori, const std::optional<QDate> &start,
                                      const std::optional<QDate> &end, bool hasLines)
 {
@@ -176,13 +231,6 @@ QString deleteSelectedLogDetail(qsizetype count, const QDate &start, const QDate
 QString deleteAllLogDetail(const QDate &start, const QDate &end, const QString &kategori)
 {
     return u"Delete All | Periode: "_s + periodText(start, end) + u" | Kategori: "_s + kategori;
-}
-
-QString deletedToast(bool selectedOnly, qsizetype removed)
-{
-    if (removed == 0)
-        return u"Tidak ada data yang dihapus."_s;
-    return selectedOnly ? u"Data terpilih berhasil dihapus."_s : u"Semua data pada filter ini berhasil dihapus."_s;
 }
 
 } // namespace stok_report

@@ -4,6 +4,8 @@
 // the cell texts, totals and PDF texts, selection, and the texts of its deletions. No widgets.
 
 #include "model/decimal.h"
+#include "model/period.h"
+#include "pdf/report_pdf.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -36,6 +38,10 @@ struct Line
 };
 // Lines in the answer's order; numbers read leniently (text "12" is 12, "1,5" and null are 0).
 QList<Line> parseLines(const QJsonArray &answer);
+
+// The chips "all" (1 January 2020 to today), "month", "7" and "30" (today and the 6 or 29
+// calendar days before it).
+const period::Presets &presets();
 
 // Column headers, shared by the table and the PDF, and the table's base widths.
 const QStringList &headers();
@@ -73,16 +79,20 @@ QString kategoriText(const QString &kategori);                    // "Kategori: 
 QString periodeText(const QDate &start, const QDate &end);        // "Periode: 1 Jan 2025 s/d 31 Jan 2025"
 QString totalsText(const Totals &t);                              // "Awal: 1   Beli: 2   Ambil: 3   Akhir: 0"
 QString pdfFileName(const QDateTime &now);                        // "Laporan_ALPB_20250131_142501.pdf"
+// The document of the lines: the title line with the business, the category and period lines,
+// the borderless table (header repeated on every page, alternate rows filled) and the totals box;
+// no running header or footer. The header and stripe colours are the caller's to set. Throws
+// std::overflow_error when a total leaves the countable range.
+ReportPdf pdfDocument(const QString &idUsaha, const QString &kategori, const QDate &start, const QDate &end,
+                      const QList<Line> &lines);
 // The export's first failing precondition, in order (category, period, lines), or none.
 std::optional<QString> exportRefusal(const std::optional<QString> &kategori, const std::optional<QDate> &start,
                                      const std::optional<QDate> &end, bool hasLines);
 
-// Deletion texts: the dialogs' questions, the log details and the toast once done.
+// Deletion texts: the dialogs' questions and the log details.
 QString deleteSelectedQuestion(qsizetype count);
 QString deleteAllQuestion(const QDate &start, const QDate &end, const QString &kategori);
 QString deleteSelectedLogDetail(qsizetype count, const QDate &start, const QDate &end, const QString &kategori);
 QString deleteAllLogDetail(const QDate &start, const QDate &end, const QString &kategori);
-// `removed`: the rows the delete answered; 0 says that nothing was deleted.
-QString deletedToast(bool selectedOnly, qsizetype removed);
 
 } // namespace stok_report

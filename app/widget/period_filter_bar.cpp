@@ -73,14 +73,18 @@ void PeriodFilterBar::setValues(const QString &start, const QString &end)
     _end->setValue(end);
 }
 
-void PeriodFilterBar::addTrailing(QWidget *widget, int stretch)
+void PeriodFilterBar::addTrailing(QWidget *widget, Qt::Alignment alignment, int stretch)
 {
     if (!_trailing) {
         _trailing = new QHBoxLayout;
         _trailing->addStretch(1);
+        _trailingLeft = 0;
         static_cast<QVBoxLayout *>(layout())->addLayout(_trailing);
     }
-    _trailing->insertWidget(_trailing->count() - 1, widget, stretch);
+    if (alignment & Qt::AlignRight)
+        _trailing->addWidget(widget, stretch);
+    else
+        _trailing->insertWidget(_trailingLeft++, widget, stretch);
 }
 
 QPushButton *PeriodFilterBar::presetButton(const QString &key) const

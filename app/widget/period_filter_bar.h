@@ -33,9 +33,10 @@ public:
     QPushButton *rangeButton() const { return _range; }
     QPushButton *clearButton() const { return _clear; }
     QPushButton *presetButton(const QString &key) const;
-    // A widget on a line of its own at the end of the bar, after any added before it; a widget
-    // with a stretch takes the line's free width (a row of its own parts, for example).
-    void addTrailing(QWidget *widget, int stretch = 0);
+    // A widget on a line of its own at the end of the bar, after any added before it: at the left,
+    // or with Qt::AlignRight after the line's free space. A widget with a stretch takes the line's
+    // free width (a row of its own parts, for example).
+    void addTrailing(QWidget *widget, Qt::Alignment alignment = Qt::AlignLeft, int stretch = 0);
 
 signals:
     void rangeRequested();   // the range button or either pill
@@ -48,4 +49,5 @@ private:
     QPushButton *_range = nullptr;
     QPushButton *_clear = nullptr;
     QHBoxLayout *_trailing = nullptr;
+    int _trailingLeft = 0;   // widgets before the line's free space
 };

@@ -13,6 +13,7 @@
 #include "widget/wide_table.h"
 
 #include <QHBoxLayout>
+#include <QDebug>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -75,6 +76,10 @@ void ReportFrame::_build()
     gap->addWidget(pill);
     gap->addStretch(1);
     column->addWidget(_badgeGap);
+    _aboveTable = new QVBoxLayout;
+    _aboveTable->setContentsMargins(0, 0, 0, 0);
+    _aboveTable->setSpacing(12);
+    column->addLayout(_aboveTable);
 
     auto *box = new QFrame(body);
     box->setObjectName(u"tableBox"_s);
@@ -83,8 +88,7 @@ void ReportFrame::_build()
     boxLayout->setContentsMargins(12, 12, 12, 12);
     _table = new WideTable(_setup.baseWidths, box);
     _table->setMinimumHeight(240);
-    _model = new ReportTableModel(_setup.columns, _setup.actions, this);
-    _model->setSortable(_setup.sortable);
+    _model = new ReportTableModel(_setup.columns, _setup.actions, this, _setup.sortable);
     _table->setModel(_model);
     boxLayout->addWidget(_table);
     column->addWidget(box, 1);
@@ -102,7 +106,10 @@ void ReportFrame::_build()
     _exportButton = titleButton(appIcon(AppIcon::Pdf), u"Export PDF"_s, _titleBar);
     _titleBar->addWidget(_selectButton);
     _titleBar->addWidget(_deleteAllButton);
-    _titleBar->addWidget(_exportButton);
+    if (_setup.exportInFilterBar)
+        _filter->addTrailing(_exportButton, Qt::AlignRight);
+    else
+        _titleBar->addWidget(_exportButton);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
@@ -206,6 +213,23 @@ void ReportFrame::clearDates()
 
 QCoro::Task<> ReportFrame::runLoad(QueryBuilder query, std::function<void(const QJsonArray &)> fill)
 {
+    return runLoad([query]() { return query.execute(); }, std::move(fill));
+}
+
+void ReportFrame::dropLoad()
+{
+    ++_loadGeneration;
+    _rowsPeriod.reset();
+    _cells.clear();
+    _keys.clear();
+    _selected.clear();
+    _loading = false;
+    refresh();
+}
+
+QCoro::Task<> ReportFrame::runLoad(std::function<QCoro::Task<QJsonArray>()> fetch,
+                                   std::function<void(const QJsonArray &)> fill)
+{
     const quint64 generation = ++_loadGeneration;
     const std::optional<Period> period = _period;
     if (!period) {
@@ -226,7 +250,7 @@ QCoro::Task<> ReportFrame::runLoad(QueryBuilder query, std::function<void(const 
     QString error;
     QJsonArray stored;
     try {
-        stored = co_await query.execute();
+        stored = co_await fetch();
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
@@ -244,7 +268,7 @@ QCoro::Task<> ReportFrame::runLoad(QueryBuilder query, std::function<void(const 
         fill(QJsonArray());
         _rowsPeriod.reset();
         refresh();
-        co_await toast(u"Gagal memuat data: "_s + error, AppIcon::Warning, _setup.loadFailureToast);
+        co_await toast(_setup.loadFailurePrefix + error, AppIcon::Warning, _setup.loadFailureToast);
         if (!self || generation != _loadGeneration)
             co_return;
     } else {
@@ -369,15 +393,19 @@ QCoro::Task<bool> ReportFrame::readyToExport()
     co_return true;
 }
 
-QCoro::Task<> ReportFrame::sharePdf(ReportPdf report)
+QCoro::Task<> ReportFrame::sharePdf(ReportPdf report, QString documentName, PdfFailure onFailure)
 {
     QPointer self(this);
     QString error;
     try {
         const QByteArray pdf = renderReportPdf(report);
-        co_await presentPdf(this, pdf);
+        co_await presentPdf(this, pdf, documentName);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
+    }
+    if (!error.isEmpty() && onFailure == PdfFailure::Console) {
+        qWarning().noquote() << "PDF export failed:" << error;
+        co_return;
     }
     if (!self)
         co_return;
@@ -395,5 +423,11 @@ QCoro::Task<> ReportFrame::toast(QString message, AppIcon icon, std::chrono::mil
 
 void ReportFrame::addFilterTrailing(QWidget *widget, int stretch)
 {
-    _filter->addTrailing(widget, stretch);
+    _filter->addTrailing(widget, Qt::AlignLeft, stretch);
+}
+
+void ReportFrame::addAboveTable(QWidget *widget)
+{
+    _aboveTable->setContentsMargins(0, 12, 0, 12);
+    _aboveTable->addWidget(widget);
 }

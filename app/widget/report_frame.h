@@ -31,6 +31,7 @@ class PeriodFilterBar;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class SelectionBar;
 class TitleBar;
 class WideTable;
@@ -45,8 +46,13 @@ struct ReportSetup
     QList<qreal> baseWidths;                          // one per column of the table (sortable, then actions)
     std::optional<ReportTableModel::ActionColumn> actions;   // a trailing column of row buttons
     std::chrono::milliseconds loadFailureToast{1600};  // how long "Gagal memuat data: …" stays
-    bool sortable = true;                             // false: header taps and its menu do nothing
+    QString loadFailurePrefix = QStringLiteral("Gagal memuat data: ");
+    bool sortable = true;             // header taps, the sort menu and the arrows
+    bool exportInFilterBar = false;   // "Export PDF" at the end of the filter bar, not in the title bar
 };
+
+// What sharePdf does when rendering or the hand-off fails.
+enum class PdfFailure { Toast, Console };
 
 class ReportFrame final : public QWidget
 {
@@ -71,6 +77,11 @@ public:
     // forgets the rows' period and keeps the spinner until its toast has closed. With no period
     // nothing is asked and no row is shown.
     QCoro::Task<> runLoad(QueryBuilder query, std::function<void(const QJsonArray &)> fill);
+    // The same for any read that answers rows (a stored function); fetch starts it.
+    QCoro::Task<> runLoad(std::function<QCoro::Task<QJsonArray>()> fetch, std::function<void(const QJsonArray &)> fill);
+    // Nothing to load (the page lacks a filter): a running load's answer is dropped, the spinner
+    // ends, the selection empties and no row is shown; the page drops its own rows.
+    void dropLoad();
     bool loading() const { return _loading; }
 
     // The rows on screen: one list of cell texts per row, and one key per row (empty: not tickable).
@@ -104,7 +115,7 @@ public:
     // Export: false, with its toast, while a load runs or with no rows; sharePdf renders the
     // report, hands it to the print or share dialog and says how that ended.
     QCoro::Task<bool> readyToExport();
-    QCoro::Task<> sharePdf(ReportPdf report);
+    QCoro::Task<> sharePdf(ReportPdf report, QString documentName = {}, PdfFailure onFailure = PdfFailure::Toast);
 
     // A toast over the page, awaited until it has closed.
     QCoro::Task<> toast(QString message, AppIcon icon,
@@ -115,6 +126,8 @@ public:
 
     // A widget at the end of the filter bar (an extra button, a badge).
     void addFilterTrailing(QWidget *widget, int stretch = 0);
+    // A widget between the filter bar and the table (a further filter), after any added before it.
+    void addAboveTable(QWidget *widget);
 
     TitleBar *titleBar() const { return _titleBar; }
     PeriodFilterBar *filterBar() const { return _filter; }
@@ -161,5 +174,6 @@ private:
     QPushButton *_deleteAllButton = nullptr;
     QPushButton *_exportButton = nullptr;
     QWidget *_badgeGap = nullptr;
+    QVBoxLayout *_aboveTable = nullptr;
     QLabel *_sortBadge = nullptr;
 };

@@ -8,8 +8,8 @@
 using namespace Qt::StringLiterals;
 
 ReportTableModel::ReportTableModel(QList<report_sort::ColSpec> columns, std::optional<ActionColumn> actions,
-                                   QObject *parent)
-    : QAbstractTableModel(parent), _columns(std::move(columns)), _actions(std::move(actions))
+                                   QObject *parent, bool sortable)
+    : QAbstractTableModel(parent), _columns(std::move(columns)), _actions(std::move(actions)), _sortable(sortable)
 {
 }
 
@@ -79,7 +79,7 @@ QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, 
         return _columns.at(col).label
             + (current ? (_sort.ascending ? u"  \u2191"_s : u"  \u2193"_s) : u"  \u21C5"_s);
     case Qt::ForegroundRole:
-        return current ? theme::accent() : theme::ink();
+        return current && _sortable ? theme::accent() : theme::ink();
     case Qt::FontRole: {
         QFont f;
         f.setBold(true);

@@ -22,15 +22,14 @@ public:
         QString label;          // "Aksi"
         QVariantList actions;   // WideTable::ActionsRole entries
     };
+    // sortable false: the header shows the bare labels, without arrows or the sort tip.
     ReportTableModel(QList<report_sort::ColSpec> columns, std::optional<ActionColumn> actions,
-                     QObject *parent = nullptr);
+                     QObject *parent = nullptr, bool sortable = true);
 
     // cells: one list of texts per row, one text per sortable column; keys: one per row.
     void setState(QList<QStringList> cells, QStringList keys, QSet<QString> selected, bool loading,
                   report_sort::SortState sort);
     bool isPlaceholder() const { return !_loading && _cells.isEmpty(); }
-    // False: the header shows the labels alone, without sort arrows or hints.
-    void setSortable(bool sortable) { _sortable = sortable; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -40,10 +39,10 @@ public:
 private:
     const QList<report_sort::ColSpec> _columns;
     const std::optional<ActionColumn> _actions;
+    const bool _sortable;
     QList<QStringList> _cells;
     QStringList _keys;
     QSet<QString> _selected;
     bool _loading = false;
     report_sort::SortState _sort;
-    bool _sortable = true;
 };

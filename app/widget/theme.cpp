@@ -47,6 +47,9 @@ QColor frosted() { return QColor(255, 255, 255, 216); }
 QColor veiledWhite() { return QColor(255, 255, 255, 245); }
 QColor paleWhite() { return QColor(255, 255, 255, 200); }
 QColor tableGlass() { return QColor(255, 255, 255, 153); }
+QColor pdfHeader() { return QColor(0xFF37474F); }
+QColor pdfStripe() { return QColor(0xFFF5F5F5); }
+QColor pdfBoxOutline() { return QColor(0xFF9E9E9E); }
 QColor accent() { return QColor(0xFF8E101A); }
 QColor accentDisabled() { return QColor(0x8E, 0x10, 0x1A, 96); }
 QColor authAccent() { return QColor(0xFF6B2B23); }

@@ -49,6 +49,9 @@ QColor frosted();            // translucent white bars and inactive tabs (white 
 QColor veiledWhite();        // the sign-in card (white, alpha 245)
 QColor paleWhite();          // the account box of the drawer (white, alpha 200)
 QColor tableGlass();         // the box behind the report table (white at 60 %)
+QColor pdfHeader();          // the dark slate header row of the stock report's PDF
+QColor pdfStripe();          // the light grey of its alternate rows
+QColor pdfBoxOutline();      // the grey outline of its totals box
 QColor accent();             // the maroon of report actions, focus and the current sort
 QColor accentDisabled();     // the same, disabled (at 38 %)
 QColor authAccent();         // the brown of the sign-in pages' buttons, links and focus

@@ -1,6 +1,7 @@
-// The stock-usage report's lines, category list, cell and PDF texts, totals, selection and the
+// The stock-usage report's presets, lines, category list, cell and PDF texts, totals, selection and the
 // texts of its deletions.
 #include "model/stok_report.h"
+#include "pdf_readback.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -27,6 +28,44 @@ class StokReportTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Each chip on a given day; the day counts are calendar days, so a daylight-saving change inside
+    // the span (Europe on 29 March 2026, North America on 1 November 2026) moves no day.
+    void presets_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("end");
+
+        QTest::newRow("Semua Data") << u"all"_s << QDate(2026, 5, 6) << QDate(2020, 1, 1) << QDate(2026, 5, 6);
+        QTest::newRow("Bulan Ini, February of a leap year") << u"month"_s << QDate(2028, 2, 10) << QDate(2028, 2, 1)
+                                                            << QDate(2028, 2, 29);
+        QTest::newRow("Bulan Ini on the last day") << u"month"_s << QDate(2027, 12, 31) << QDate(2027, 12, 1)
+                                                   << QDate(2027, 12, 31);
+        QTest::newRow("7 Hari across the spring change") << u"7"_s << QDate(2026, 3, 31) << QDate(2026, 3, 25)
+                                                         << QDate(2026, 3, 31);
+        QTest::newRow("30 Hari across the autumn change") << u"30"_s << QDate(2026, 11, 2) << QDate(2026, 10, 4)
+                                                          << QDate(2026, 11, 2);
+        QTest::newRow("7 Hari over a year end") << u"7"_s << QDate(2027, 1, 3) << QDate(2026, 12, 28)
+                                                << QDate(2027, 1, 3);
+    }
+    void presets()
+    {
+        QFETCH(QString, key);
+        QFETCH(QDate, today);
+        QFETCH(QDate, start);
+        QFETCH(QDate, end);
+        QCOMPARE(period::pick(stok_report::presets(), key, today), std::optional(period::Period{start, end}));
+    }
+
+    void presetChipsInOrder()
+    {
+        QStringList labels;
+        for (const period::Preset &p : stok_report::presets())
+            labels << p.label;
+        QCOMPARE(labels, (QStringList{u"Semua Data"_s, u"Bulan Ini"_s, u"7 Hari"_s, u"30 Hari"_s}));
+    }
+
     void linesAndTheirCells()
     {
         const QList<Line> lines = parseLines(json(R"([
@@ -143,6 +182,65 @@ private slots:
         QCOMPARE(pdfFileName(QDateTime(QDate(2025, 1, 31), QTime(14, 25, 1))), u"Laporan_ALPB_20250131_142501.pdf"_s);
     }
 
+    // Sixty lines run over three pages: the lines before the table on the first page only, the
+    // header row at the top of every page, the totals box after the last line, no footer.
+    void pdfReadsBack()
+    {
+        QList<Line> lines;
+        for (int i = 0; i < 60; ++i)
+            lines.append(Line{u"B%1"_s.arg(i, 2, 10, QChar(u'0')), u"Barang %1"_s.arg(i, 2, 10, QChar(u'0')),
+                              i == 7 ? QString() : u"kg"_s, Decimal::fromWhole(1), Decimal::fromWhole(2),
+                              Decimal::fromWhole(3), i == 0 ? Decimal::fromMilli(1234500) : Decimal::fromWhole(4),
+                              Decimal::fromWhole(2000)});
+        const PdfReadBack back = readPdf(renderReportPdf(pdfDocument(u"USH-WRG-MLG-001"_s, kSemuaKategori,
+                                                                     QDate(2028, 2, 1), QDate(2028, 2, 29), lines)));
+        QVERIFY2(back.pageTexts.size() >= 3, qPrintable(QString::number(back.pageTexts.size())));
+        const QString first = back.pageTexts.first();
+        QVERIFY2(first.startsWith(kPdfTitle), qPrintable(first.left(80)));
+        QVERIFY(first.contains(u"Kode Usaha: USH-WRG-MLG-001"_s));
+        QVERIFY(first.indexOf(u"Kategori: Semua Kategori"_s) < first.indexOf(u"Periode: 1 Feb 2028 s/d 29 Feb 2028"_s));
+        QVERIFY(first.indexOf(u"Periode: "_s) < first.indexOf(u"Nama"_s));
+        QVERIFY(first.contains(u"1.234,5"_s));
+        QVERIFY(first.contains(u"2.000"_s));
+
+        int seen = 0;
+        for (qsizetype p = 0; p < back.pageTexts.size(); ++p) {
+            const QString &text = back.pageTexts[p];
+            QCOMPARE(back.pageSizes[p], QSize(842, 595));
+            QVERIFY2(!text.contains(u"Hal."_s), "no footer");
+            if (p > 0) {
+                QVERIFY2(text.startsWith(u"Nama"_s), qPrintable(text.left(60)));   // the header row first
+                QVERIFY(!text.contains(u"Kode Usaha"_s));
+            }
+            QVERIFY(text.contains(u"Stok Akhir"_s));
+            seen += int(text.count(u"Barang "_s));
+        }
+        QCOMPARE(seen, 60);   // every line once, none lost at a page break
+        const QString last = back.pageTexts.last();
+        const qsizetype total = last.lastIndexOf(u"Total"_s);   // not "Total Harga" of the header row
+        QVERIFY2(total > last.indexOf(u"Barang 59"_s) && last.indexOf(u"Barang 59"_s) >= 0, qPrintable(last.right(200)));
+        QVERIFY(last.mid(total).simplified().contains(u"Awal: 60 Beli: 120 Ambil: 180 Akhir: 1.470,5"_s));
+    }
+
+    // A box that no longer fits under the last line opens a page of its own.
+    void pdfBoxMovesToANewPage()
+    {
+        QList<Line> lines;
+        for (int rows = 1; rows < 60; ++rows) {
+            lines.append(Line{u"X"_s, u"Baris %1"_s.arg(rows), u"kg"_s, {}, {}, {}, {}, {}});
+            const PdfReadBack back = readPdf(renderReportPdf(pdfDocument(u"U"_s, u"Sayur"_s, kJan1, kJan31, lines)));
+            const QString last = back.pageTexts.last();
+            if (!last.contains(u"Baris"_s)) {
+                QVERIFY(last.contains(u"Total"_s));
+                QVERIFY(!last.contains(u"Nama"_s));
+                QVERIFY(back.pageTexts[back.pageTexts.size() - 2].contains(u"Baris %1"_s.arg(rows)));
+                return;
+            }
+            QVERIFY(last.contains(u"Total"_s));
+        }
+        QFAIL("the box never needed a page of its own");
+    }
+
     void deletionTexts()
     {
         QCOMPARE(deleteSelectedQuestion(2), u"2 data akan dihapus permanen."_s);
@@ -153,27 +251,7 @@ private slots:
         QCOMPARE(deleteAllLogDetail(QDate(2025, 8, 1), QDate(2025, 8, 31), u"Sayur"_s),
                  u"Delete All | Periode: 1 Agu 2025 s/d 31 Agu 2025 | Kategori: Sayur"_s);
     }
-
-    void deletedToast_data()
-    {
-        QTest::addColumn<bool>("selectedOnly");
-        QTest::addColumn<qsizetype>("removed");
-        QTest::addColumn<QString>("toast");
-
-        QTest::newRow("selected rows") << true << qsizetype(3) << u"Data terpilih berhasil dihapus."_s;
-        QTest::newRow("everything in the filter") << false << qsizetype(40)
-                                                  << u"Semua data pada filter ini berhasil dihapus."_s;
-        QTest::newRow("selected, nothing removed") << true << qsizetype(0) << u"Tidak ada data yang dihapus."_s;
-        QTest::newRow("everything, nothing removed") << false << qsizetype(0) << u"Tidak ada data yang dihapus."_s;
-    }
-    void deletedToast()
-    {
-        QFETCH(bool, selectedOnly);
-        QFETCH(qsizetype, removed);
-        QFETCH(QString, toast);
-        QCOMPARE(stok_report::deletedToast(selectedOnly, removed), toast);
-    }
 };
 
-QTEST_APPLESS_MAIN(StokReportTest)
+QTEST_MAIN(StokReportTest)
 #include "stok_report.moc"

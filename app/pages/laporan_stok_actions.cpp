@@ -1,0 +1,103 @@
+// The stock-usage report's actions on the lines on screen: deleting the chosen items' daily rows,
+// deleting everything the filter covers, and the PDF.
+#include "pages/laporan_stok.h"
+
+#include "widget/dialogs.h"
+#include "widget/icons.h"
+#include "widget/report_frame.h"
+#include "widget/theme.h"
+
+#include <QDebug>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+using namespace stok_report;
+using period::Period;
+
+QueryBuilder LaporanStok::_rowsFilter(const Period &period, const QString &kategori)
+{
+    QueryBuilder q = _db.from(u"laporan_stok"_s)
+                         .remove()
+                         .eq(u"id_usaha"_s, _idUsaha)
+                         .gte(u"tanggal"_s, period.start.toString(Qt::ISODate))
+                         .lte(u"tanggal"_s, period.end.toString(Qt::ISODate));
+    if (const std::optional<QString> only = kategoriFilter(kategori))
+        q.eq(u"kategori"_s, *only);
+    return q;
+}
+
+QCoro::Task<> LaporanStok::_deleteSelected()
+{
+    // The period and category the lines on screen were read for, not a filter still loading.
+    const std::optional<Period> shown = _frame->rowsPeriod();
+    if (_frame->selected().isEmpty() || !shown || !_rowsKategori)
+        co_return;
+    const Period period = *shown;
+    const QString kategori = *_rowsKategori;
+    QStringList ids = _frame->selected().values();
+    ids.sort();
+    QPointer self(this);
+    const bool confirmed = co_await askConfirm(this, u"Hapus data terpilih?"_s, deleteSelectedQuestion(ids.size()));
+    if (!self || !confirmed)
+        co_return;
+    const WriteResult result = co_await _frame->deleteKeys(
+        _db, _rowsFilter(period, kategori), u"id_bahan"_s, ids, kLogAktivitas,
+        deleteSelectedLogDetail(ids.size(), period.start, period.end, kategori), kLogHalaman);
+    if (!self)
+        co_return;
+    if (result.error.isEmpty())
+        _frame->leaveSelectMode();
+    if (co_await _frame->reportDeletion(result, u"Data terpilih berhasil dihapus."_s, u"Gagal hapus: "_s) && self)
+        co_await _fetchReport();
+}
+
+QCoro::Task<> LaporanStok::_deleteAll()
+{
+    const std::optional<Period> shown = _frame->rowsPeriod();
+    if (_rows.isEmpty() || !shown || !_rowsKategori)
+        co_return;
+    const Period period = *shown;
+    const QString kategori = *_rowsKategori;
+    QPointer self(this);
+    const bool confirmed =
+        co_await askConfirm(this, u"Hapus semua data?"_s, deleteAllQuestion(period.start, period.end, kategori));
+    if (!self || !confirmed)
+        co_return;
+    const WriteResult result =
+        co_await _frame->writeLogged(_db, _rowsFilter(period, kategori), kLogAktivitas,
+                                     deleteAllLogDetail(period.start, period.end, kategori), kLogHalaman);
+    if (!self)
+        co_return;
+    if (co_await _frame->reportDeletion(result, u"Semua data pada filter ini berhasil dihapus."_s,
+                                        u"Gagal hapus semua: "_s)
+        && self)
+        co_await _reload();   // the category may be gone with its last rows
+}
+
+QCoro::Task<> LaporanStok::_exportPdf()
+{
+    const std::optional<Period> period = _frame->period();
+    const std::optional<Period> shown = _frame->rowsPeriod();
+    const std::optional<QString> refusal =
+        exportRefusal(_kategori, period ? std::optional(period->start) : std::nullopt,
+                      period ? std::optional(period->end) : std::nullopt, !_rows.isEmpty() && shown);
+    QPointer self(this);
+    if (refusal) {
+        co_await _frame->toast(*refusal, AppIcon::Info);
+        co_return;
+    }
+    if (!co_await _frame->readyToExport() || !self || !_frame->rowsPeriod() || !_rowsKategori)
+        co_return;   // a load still running: its lines are not on screen yet
+    ReportPdf pdf;
+    try {
+        pdf = pdfDocument(_idUsaha, *_rowsKategori, _frame->rowsPeriod()->start, _frame->rowsPeriod()->end, _rows);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "PDF export failed:" << e.what();
+        co_return;
+    }
+    pdf.table.headerFill = theme::pdfHeader();
+    pdf.table.headerText = Qt::white;
+    pdf.table.alternateFill = theme::pdfStripe();
+    pdf.box->border = theme::pdfBoxOutline();
+    co_await _frame->sharePdf(std::move(pdf), pdfFileName(QDateTime::currentDateTime()), PdfFailure::Console);
+}

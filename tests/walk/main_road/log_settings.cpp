@@ -14,6 +14,7 @@
 #include "pages/settings_page.h"
 #include "shell/lorenta_app.h"
 #include "widget/drawer_parts.h"
+#include "widget/side_drawer.h"
 
 #include <QClipboard>
 #include <QJsonDocument>
@@ -46,9 +47,18 @@ QStringList shownActivities(LogPage *page)
 // another client writes meanwhile comes in on top without a reload.
 void WalkMainRoad::activityLog()
 {
-    chooseInDrawer(u"Log Aktivitas"_s);
+    // The dashboard's drawer stays open over the log (to be there on the way back); a tap beside
+    // it closes it, as a person would to read the log.
+    chooseInDrawer(u"Log Aktivitas"_s, true);
     WALK_GO_ON();
     WALK_WAIT(shownPage<LogPage>(), u"the activity log did not open from the drawer"_s);
+    if (DrawerHeader *header = findShown<DrawerHeader>(u"drawerHeader"_s)) {
+        shotNow();
+        SideDrawer *side = SideDrawer::of(header);
+        WALK_CHECK(side, u"the open drawer has no side drawer"_s);
+        QTest::mouseClick(side, Qt::LeftButton, {}, QPoint(side->width() - 40, side->height() / 2));
+        WALK_WAIT(!findShown<DrawerHeader>(u"drawerHeader"_s), u"a tap beside the drawer did not close it"_s);
+    }
     auto *page = shownPage<LogPage>();
     QStringList expected = _logged;
     std::reverse(expected.begin(), expected.end());

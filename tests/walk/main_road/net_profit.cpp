@@ -107,6 +107,14 @@ void WalkMainRoad::netProfitReport()
     clickButton(button);
     WALK_WAIT(shownPage<LaporanLBPage>(), u"the net-profit report did not open"_s);
     auto *report = shownPage<LaporanLBPage>();
+    // The report opens on this month; "Semua Data" also holds yesterday on the first of a month.
+    QPushButton *semua = nullptr;
+    for (QPushButton *b : report->findChildren<QPushButton *>())
+        if (b->text() == u"Semua Data"_s && b->isVisible())
+            semua = b;
+    WALK_CHECK(semua, u"the report offers no \"Semua Data\""_s);
+    WALK_WAIT(!report->frame()->loading(), u"the report did not finish loading"_s);
+    clickButton(semua);
     WALK_WAIT(!report->frame()->loading() && report->rows().size() == 2,
               u"the report lists %1, not the two days"_s.arg(describe(report)));
     WALK_CHECK(cell(report, 0, 1) == period::dateLabel(_yesterday) && cell(report, 1, 1) == period::dateLabel(_today),

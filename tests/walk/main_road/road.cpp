@@ -1,5 +1,6 @@
 #include "road.h"
 
+#include "app_session.h"
 #include "backend/backend.h"
 #include "fake_rest.h"
 #include "pdf_readback.h"
@@ -15,6 +16,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonObject>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -114,7 +116,7 @@ void WalkMainRoad::typeInto(QLineEdit *field, const QString &text)
     QTest::keyClicks(field, text);
 }
 
-void WalkMainRoad::chooseInDrawer(const QString &label)
+void WalkMainRoad::chooseInDrawer(const QString &label, bool drawerStays)
 {
     WALK_FIND(menu, QToolButton, u"menuButton"_s);
     clickButton(menu);
@@ -125,6 +127,8 @@ void WalkMainRoad::chooseInDrawer(const QString &label)
     DrawerItem *item = nullptr;
     WALK_WAIT((item = shownDrawerItem(label)) != nullptr, u"the drawer has no item \"%1\""_s.arg(label));
     QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+    if (!drawerStays)
+        WALK_WAIT(!findShown<DrawerHeader>(u"drawerHeader"_s), u"the drawer stayed open after \"%1\""_s.arg(label));
 }
 
 DrawerItem *WalkMainRoad::shownDrawerItem(const QString &label)
@@ -220,6 +224,18 @@ void WalkMainRoad::typeIntoCell(QTableView *view, int row, int column, const QSt
               u"the cell %1/%2 opened no editor"_s.arg(row).arg(column));
     QTest::keyClicks(editor, keys);
     QTest::keyClick(editor, Qt::Key_Return);
+}
+
+void WalkMainRoad::expectLog(const QString &aktivitas)
+{
+    _logged << aktivitas;
+    // A person is slower than a log write the page does not wait for: the next action starts once
+    // the row is stored, so the log's order is the order of the actions.
+    const auto stored = [this] {
+        const QJsonArray n = app_session::query(u"select count(*) as n from public.log_aktivitas where id_usaha = $1"_s, {_idUsaha});
+        return n.isEmpty() ? 0 : n.first().toObject().value(u"n"_s).toInteger();
+    };
+    WALK_WAIT(stored() >= _logged.size(), u"the log row \"%1\" was not stored"_s.arg(aktivitas));
 }
 
 bool WalkMainRoad::showsPlaceholder() const

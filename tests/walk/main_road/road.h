@@ -94,8 +94,9 @@ private:
     void clickButton(QAbstractButton *button);
     void chooseItem(QComboBox *box, const QString &text);
     static void typeInto(QLineEdit *field, const QString &text);
-    // The shown page's menu button, then the drawer's item with that label.
-    void chooseInDrawer(const QString &label);
+    // The shown page's menu button, then the drawer's item with that label; the drawer closes
+    // unless it is told to stay.
+    void chooseInDrawer(const QString &label, bool drawerStays = false);
     static DrawerItem *shownDrawerItem(const QString &label);
     // In the day dialog of that name: the day `days` away from the one it opens on, reached with
     // the arrow keys and taken with "Pilih".
@@ -108,8 +109,9 @@ private:
     void typeIntoCell(QTableView *view, int row, int column, const QString &keys);
     bool showsPlaceholder() const;
     void leavePlaceholder();
-    // Each step that writes an activity-log row notes its `aktivitas` here, oldest first.
-    void expectLog(const QString &aktivitas) { _logged << aktivitas; }
+    // Each step that writes an activity-log row notes its `aktivitas` here, oldest first, and goes
+    // on once the row is stored.
+    void expectLog(const QString &aktivitas);
 
 private slots:
     void initTestCase();

@@ -221,6 +221,14 @@ void WalkMainRoad::purchasesToday()
     WALK_CHECK(seen->idField()->text() == _newItemId && seen->satuanField()->text() == u"kg"_s,
                u"the second window shows the new item as \"%1\" in \"%2\""_s.arg(seen->idField()->text(),
                                                                                seen->satuanField()->text()));
+    // A tap on "Sayur" in the second window shows the new item's card.
+    KategoriSection *seenSection = second->screen()->section(u"Sayur"_s);
+    if (!seenSection->isOpen()) {
+        QLabel *head = headName(seenSection);
+        WALK_CHECK(head, u"the second window's Sayur has no name in its head"_s);
+        QTest::mouseClick(head, Qt::LeftButton);
+    }
+    WALK_WAIT(seen->isVisible(), u"the new item's card is not shown in the second window"_s);
     walk::saveShot(shotPath(u"-second-window"_s));
     second->close();
     WALK_WAIT(!_secondWindow, u"the second window did not close"_s);

@@ -44,6 +44,7 @@ void WalkMainRoad::staffSignIn()
     WALK_FIND(login, QAbstractButton, u"loginButton"_s);
     clickButton(login);
     WALK_WAIT(shownPage<DashboardStaff>(), u"the staff dashboard did not open after the staff member signed in"_s);
+    WALK_WAIT(screenShows(u"Selamat datang, "_s + _namaStaff + u'!'), u"the staff dashboard did not welcome him by name"_s);
     WALK_CHECK(_app->nav().depth() == 1, u"the sign-in page stayed below the staff dashboard"_s);
     const auto user = Backend::instance().auth().currentUser();
     WALK_CHECK(user && user->email == _emailStaff, u"the signed-in user is not the staff member"_s);

@@ -6,6 +6,7 @@
 #include "pdf_readback.h"
 #include "service/feedback.h"
 #include "shell/lorenta_app.h"
+#include "ui_probe.h"
 #include "widget/drawer_parts.h"
 #include "widget/pdf_share.h"
 
@@ -160,10 +161,7 @@ void WalkMainRoad::pickDay(const QString &dialogName, int days)
               u"the calendar selects %1, not %2"_s.arg(calendar->selectedDate().toString(Qt::ISODate),
                                                        wanted.toString(Qt::ISODate)));
     shotNow();
-    QPushButton *pilih = nullptr;
-    for (QPushButton *b : dialog->findChildren<QPushButton *>())
-        if (b->text() == u"Pilih"_s)
-            pilih = b;
+    QAbstractButton *pilih = buttonLabelled(dialog, u"Pilih"_s);
     WALK_CHECK(pilih, u"the day dialog has no \"Pilih\""_s);
     clickButton(pilih);
     WALK_WAIT(!walk::shownTopLevel<QDialog>(dialogName), u"the day dialog stayed open after \"Pilih\""_s);

@@ -94,6 +94,9 @@ private:
     void clickButton(QAbstractButton *button);
     void chooseItem(QComboBox *box, const QString &text);
     static void typeInto(QLineEdit *field, const QString &text);
+    // The registration card filled in up to the role; the sign-in card filled in and sent.
+    void fillRegistration(const QString &nama, const QString &email, const QString &password, const QString &role);
+    void signInAs(const QString &email, const QString &password);
     // The shown page's menu button, then the drawer's item with that label; the drawer closes
     // unless it is told to stay.
     void chooseInDrawer(const QString &label, bool drawerStays = false);

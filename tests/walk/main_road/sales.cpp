@@ -8,6 +8,7 @@
 #include "pages/laporan_transaksi_page.h"
 #include "pdf_readback.h"
 #include "transaksi_entry_card.h"
+#include "ui_probe.h"
 #include "widget/save_button.h"
 #include "widget/wide_table.h"
 
@@ -149,10 +150,7 @@ void WalkMainRoad::editNote()
     QTest::mouseClick(field->viewport(), Qt::LeftButton);
     QTest::keyClicks(field, _note);
     shotNow();
-    QPushButton *simpan = nullptr;
-    for (QPushButton *b : dialog->findChildren<QPushButton *>())
-        if (b->text() == u"Simpan"_s)
-            simpan = b;
+    QAbstractButton *simpan = buttonLabelled(dialog, u"Simpan"_s);
     WALK_CHECK(simpan, u"the note dialog has no \"Simpan\" button"_s);
     clickButton(simpan);
     WALK_WAIT(screenShows(u"Keterangan diperbarui"_s), u"no message that the note was saved"_s);

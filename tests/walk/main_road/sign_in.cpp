@@ -18,6 +18,33 @@ using namespace Qt::StringLiterals;
 using walk::findShown;
 using walk::screenShows;
 
+void WalkMainRoad::fillRegistration(const QString &nama, const QString &email, const QString &password,
+                                    const QString &role)
+{
+    WALK_FIND(registerTab, QAbstractButton, u"registerTab"_s);
+    clickButton(registerTab);
+    WALK_FIND(nameField, QLineEdit, u"regName"_s);
+    typeInto(nameField, nama);
+    WALK_FIND(emailField, QLineEdit, u"regEmail"_s);
+    typeInto(emailField, email);
+    WALK_FIND(passwordField, QLineEdit, u"regPassword"_s);
+    typeInto(passwordField, password);
+    WALK_FIND(confirmField, QLineEdit, u"regConfirm"_s);
+    typeInto(confirmField, password);
+    WALK_FIND(roleBox, QComboBox, u"roleBox"_s);
+    chooseItem(roleBox, role);
+}
+
+void WalkMainRoad::signInAs(const QString &email, const QString &password)
+{
+    WALK_FIND(emailField, QLineEdit, u"loginEmail"_s);
+    typeInto(emailField, email);
+    WALK_FIND(passwordField, QLineEdit, u"loginPassword"_s);
+    typeInto(passwordField, password);
+    WALK_FIND(login, QAbstractButton, u"loginButton"_s);
+    clickButton(login);
+}
+
 // The splash page first, then the sign-in page in its place.
 void WalkMainRoad::startUp()
 {
@@ -30,18 +57,7 @@ void WalkMainRoad::startUp()
 // A business admin registers a new business; its ID is generated on the form.
 void WalkMainRoad::registerAdmin()
 {
-    WALK_FIND(registerTab, QAbstractButton, u"registerTab"_s);
-    clickButton(registerTab);
-    WALK_FIND(name, QLineEdit, u"regName"_s);
-    typeInto(name, _nama);
-    WALK_FIND(email, QLineEdit, u"regEmail"_s);
-    typeInto(email, _email);
-    WALK_FIND(password, QLineEdit, u"regPassword"_s);
-    typeInto(password, _password);
-    WALK_FIND(confirm, QLineEdit, u"regConfirm"_s);
-    typeInto(confirm, _password);
-    WALK_FIND(role, QComboBox, u"roleBox"_s);
-    chooseItem(role, u"Admin Usaha"_s);
+    fillRegistration(_nama, _email, _password, u"Admin Usaha"_s);
     WALK_GO_ON();
     WALK_FIND(namaUsaha, QLineEdit, u"namaUsaha"_s);
     typeInto(namaUsaha, _namaUsaha);
@@ -67,18 +83,7 @@ void WalkMainRoad::registerAdmin()
 // lower case as a hurried person would; the field puts it into its form.
 void WalkMainRoad::registerStaff()
 {
-    WALK_FIND(registerTab, QAbstractButton, u"registerTab"_s);
-    clickButton(registerTab);
-    WALK_FIND(name, QLineEdit, u"regName"_s);
-    typeInto(name, _namaStaff);
-    WALK_FIND(email, QLineEdit, u"regEmail"_s);
-    typeInto(email, _emailStaff);
-    WALK_FIND(password, QLineEdit, u"regPassword"_s);
-    typeInto(password, _passwordStaff);
-    WALK_FIND(confirm, QLineEdit, u"regConfirm"_s);
-    typeInto(confirm, _passwordStaff);
-    WALK_FIND(role, QComboBox, u"roleBox"_s);
-    chooseItem(role, u"Karyawan"_s);
+    fillRegistration(_namaStaff, _emailStaff, _passwordStaff, u"Karyawan"_s);
     WALK_GO_ON();
     WALK_WAIT(screenShows(u"Minta ID dari admin usaha tempat Anda bekerja"_s), u"the staff form asks for no business ID"_s);
     WALK_CHECK(!findShown<QLineEdit>(u"namaUsaha"_s), u"the staff form asks for a business name"_s);
@@ -99,12 +104,8 @@ void WalkMainRoad::registerStaff()
 // The new admin signs in and lands on the business's dashboard.
 void WalkMainRoad::signIn()
 {
-    WALK_FIND(email, QLineEdit, u"loginEmail"_s);
-    typeInto(email, _email);
-    WALK_FIND(password, QLineEdit, u"loginPassword"_s);
-    typeInto(password, _password);
-    WALK_FIND(login, QAbstractButton, u"loginButton"_s);
-    clickButton(login);
+    signInAs(_email, _password);
+    WALK_GO_ON();
     WALK_WAIT(shownPage<Dashboardusaha>(), u"the dashboard did not open after signing in"_s);
     auto *dashboard = shownPage<Dashboardusaha>();
     WALK_CHECK(dashboard->idUsaha() == _idUsaha,

@@ -37,12 +37,8 @@ QStringList shownDrawerLabels()
 void WalkMainRoad::staffSignIn()
 {
     WALK_CHECK(shownPage<AuthPage>(), u"the sign-in page is not shown"_s);
-    WALK_FIND(email, QLineEdit, u"loginEmail"_s);
-    typeInto(email, _emailStaff);
-    WALK_FIND(password, QLineEdit, u"loginPassword"_s);
-    typeInto(password, _passwordStaff);
-    WALK_FIND(login, QAbstractButton, u"loginButton"_s);
-    clickButton(login);
+    signInAs(_emailStaff, _passwordStaff);
+    WALK_GO_ON();
     WALK_WAIT(shownPage<DashboardStaff>(), u"the staff dashboard did not open after the staff member signed in"_s);
     WALK_WAIT(screenShows(u"Selamat datang, "_s + _namaStaff + u'!'), u"the staff dashboard did not welcome him by name"_s);
     WALK_CHECK(_app->nav().depth() == 1, u"the sign-in page stayed below the staff dashboard"_s);

@@ -1,0 +1,176 @@
+// 2. A day's sales and expenses on the sales input, the transaction report with a note, and its
+// PDF.
+
+#include "road.h"
+
+#include "input_transaksi_page.h"
+#include "model/transaksi_report.h"
+#include "pages/laporan_transaksi_page.h"
+#include "pdf_readback.h"
+#include "transaksi_entry_card.h"
+#include "ui_probe.h"
+#include "widget/save_button.h"
+#include "widget/wide_table.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using walk::findShown;
+using walk::screenShows;
+
+namespace {
+
+// The entry cards of the sales input, sales first, each section in its order on screen.
+QList<EntryCard *> entryCards(InputTransaksiPage *page, bool sales)
+{
+    QList<EntryCard *> out;
+    for (EntryCard *card : page->findChildren<EntryCard *>())
+        if ((card->subkategoriBox() != nullptr) == sales)
+            out << card;
+    std::sort(out.begin(), out.end(), [](EntryCard *a, EntryCard *b) {
+        return a->mapTo(a->window(), QPoint()).y() < b->mapTo(b->window(), QPoint()).y();
+    });
+    return out;
+}
+
+// The cell text the report's table shows.
+QString cellText(LaporanTransaksiPage *page, int row, int column)
+{
+    return page->table()->view()->model()->index(row, column).data().toString();
+}
+
+} // namespace
+
+// The drawer of the dashboard leads to the sales input.
+void WalkMainRoad::openSalesInput()
+{
+    chooseInDrawer(u"Input Penjualan & Beban Usaha"_s);
+    WALK_GO_ON();
+    WALK_WAIT(shownPage<InputTransaksiPage>(), u"the sales input did not open from the drawer"_s);
+    WALK_FIND(datePill, QPushButton, u"datePill"_s);
+    WALK_CHECK(datePill->text().contains(QString::number(QDate::currentDate().year())),
+               u"the date pill shows \"%1\", not today"_s.arg(datePill->text()));
+}
+
+// Two sales on different channels and one expense, typed into new rows.
+void WalkMainRoad::enterDay()
+{
+    auto *page = shownPage<InputTransaksiPage>();
+    WALK_CHECK(page, u"the sales input is not shown"_s);
+    WALK_FIND(addSale, QPushButton, u"tambahPenjualan"_s);
+    clickButton(addSale);
+    clickButton(addSale);
+    WALK_FIND(addExpense, QPushButton, u"tambahBeban"_s);
+    clickButton(addExpense);
+    WALK_WAIT(entryCards(page, true).size() == 2 && entryCards(page, false).size() == 1,
+              u"the rows did not appear: %1 sales, %2 expenses"_s.arg(entryCards(page, true).size())
+                  .arg(entryCards(page, false).size()));
+
+    const QList<EntryCard *> sales = entryCards(page, true);
+    WALK_CHECK(sales[0]->kategoriBox()->currentText() == u"Cash"_s,
+               u"a new sales row starts on \"%1\""_s.arg(sales[0]->kategoriBox()->currentText()));
+    typeInto(sales[0]->amountField(), u"150000"_s);
+    WALK_CHECK(sales[0]->amountField()->text() == u"150.000"_s,
+               u"the amount shows \"%1\" after typing 150000"_s.arg(sales[0]->amountField()->text()));
+
+    chooseItem(sales[1]->kategoriBox(), u"E-Wallet"_s);
+    WALK_GO_ON();
+    WALK_WAIT(sales[1]->subkategoriBox()->isVisible(), u"E-Wallet asks for no sub-channel"_s);
+    chooseItem(sales[1]->subkategoriBox(), u"Gopay"_s);
+    WALK_GO_ON();
+    typeInto(sales[1]->amountField(), u"75000"_s);
+
+    EntryCard *expense = entryCards(page, false).first();
+    chooseItem(expense->kategoriBox(), u"Makan Siang Karyawan"_s);
+    WALK_GO_ON();
+    typeInto(expense->amountField(), u"40000"_s);
+
+    WALK_FIND(subSales, QLabel, u"subtotalPenjualan"_s);
+    WALK_WAIT(subSales->text().contains(u"Rp 225.000"_s), u"sales subtotal \"%1\""_s.arg(subSales->text()));
+    WALK_FIND(subExpense, QLabel, u"subtotalBeban"_s);
+    WALK_WAIT(subExpense->text().contains(u"Rp 40.000"_s), u"expense subtotal \"%1\""_s.arg(subExpense->text()));
+    WALK_CHECK(screenShows(u"Rp 185.000"_s), u"the gross profit Rp 185.000 is not shown"_s);
+}
+
+// Saving adds the day's rows to the backend; the recap then shows what is stored.
+void WalkMainRoad::saveDay()
+{
+    auto *page = shownPage<InputTransaksiPage>();
+    WALK_CHECK(page, u"the sales input is not shown"_s);
+    WALK_FIND(save, SaveButton, u"simpanButton"_s);
+    clickButton(save->button());
+    WALK_WAIT(screenShows(u"Data berhasil disimpan"_s), u"no message that the day was saved"_s);
+    shotNow();
+    // The saved rows leave the form; the recap lists what the backend holds for the day.
+    WALK_WAIT(entryCards(page, true).isEmpty() && entryCards(page, false).isEmpty(),
+              u"the saved rows stayed in the form"_s);
+    WALK_WAIT(screenShows(u"Laba Kotor (tersimpan)"_s) && screenShows(u"Rp 185.000"_s)
+                  && screenShows(u"Rp 225.000"_s) && screenShows(u"Rp 40.000"_s),
+              u"the recap does not show the stored day (225.000 / 40.000 / 185.000)"_s);
+    WALK_CHECK(!page->isDirty(), u"the page still counts as changed after saving everything"_s);
+}
+
+// "Lihat Laporan" lists the saved day with its totals.
+void WalkMainRoad::openReport()
+{
+    WALK_FIND(button, QPushButton, u"lihatLaporan"_s);
+    clickButton(button);
+    WALK_WAIT(shownPage<LaporanTransaksiPage>(), u"the transaction report did not open"_s);
+    auto *report = shownPage<LaporanTransaksiPage>();
+    WALK_WAIT(!report->loading() && report->rows().size() == 1,
+              u"the report holds %1 days, not the one saved"_s.arg(report->rows().size()));
+    const QString today = transaksi_report::dateLabel(QDate::currentDate());
+    WALK_CHECK(cellText(report, 0, 1) == today, u"the day shown is \"%1\", not today \"%2\""_s.arg(cellText(report, 0, 1), today));
+    WALK_CHECK(cellText(report, 0, 2) == u"Rp 225.000"_s, u"sales shown \"%1\""_s.arg(cellText(report, 0, 2)));
+    WALK_CHECK(cellText(report, 0, 3) == u"Rp 40.000"_s, u"expenses shown \"%1\""_s.arg(cellText(report, 0, 3)));
+    WALK_CHECK(cellText(report, 0, 4) == u"Rp 185.000"_s, u"gross profit shown \"%1\""_s.arg(cellText(report, 0, 4)));
+}
+
+// The day's note, edited through its pencil button.
+void WalkMainRoad::editNote()
+{
+    auto *report = shownPage<LaporanTransaksiPage>();
+    WALK_CHECK(report, u"the report is not shown"_s);
+    const QRect pencil = report->table()->actionRect(0, 5, u"edit"_s);
+    WALK_CHECK(!pencil.isEmpty(), u"the day's row has no note button"_s);
+    QTest::mouseClick(report->table()->view()->viewport(), Qt::LeftButton, {}, pencil.center());
+    QDialog *dialog = nullptr;
+    WALK_WAIT((dialog = walk::shownTopLevel<QDialog>(u"noteDialog"_s)) != nullptr, u"the note dialog did not open"_s);
+    auto *field = dialog->findChild<QPlainTextEdit *>(u"noteField"_s);
+    WALK_CHECK(field, u"the note dialog has no text field"_s);
+    QTest::mouseClick(field->viewport(), Qt::LeftButton);
+    QTest::keyClicks(field, _note);
+    shotNow();
+    QAbstractButton *simpan = buttonLabelled(dialog, u"Simpan"_s);
+    WALK_CHECK(simpan, u"the note dialog has no \"Simpan\" button"_s);
+    clickButton(simpan);
+    WALK_WAIT(screenShows(u"Keterangan diperbarui"_s), u"no message that the note was saved"_s);
+    WALK_WAIT(!report->loading() && report->rows().size() == 1 && cellText(report, 0, 5) == _note,
+              u"the row shows the note \"%1\", not \"%2\""_s.arg(cellText(report, 0, 5), _note));
+    expectLog(u"edit_keterangan_transaksi"_s);
+}
+
+// The PDF goes through the print-or-share step to "save as" and is read back from the file.
+void WalkMainRoad::exportSalesPdf()
+{
+    auto *report = shownPage<LaporanTransaksiPage>();
+    WALK_CHECK(report, u"the report is not shown"_s);
+    PdfReadBack pdf;
+    exportPdf(report->exportButton(), u"laporan-transaksi.pdf"_s, pdf);
+    WALK_GO_ON();
+    WALK_CHECK(pdf.pageSizes.size() == 1, u"the PDF has %1 pages, not 1"_s.arg(pdf.pageSizes.size()));
+    WALK_CHECK(pdf.pageSizes.first() == QSize(842, 595), u"the PDF page is not A4 landscape"_s);
+    const QString text = pdf.pageTexts.first();
+    for (const QString &wanted : {u"Rekap Mutasi Transaksi"_s, u"Rp 225.000"_s, u"Rp 40.000"_s, u"Rp 185.000"_s, u"Hal. 1/1"_s})
+        WALK_CHECK(text.contains(wanted), u"the PDF lacks \"%1\"; it reads: %2"_s.arg(wanted, text.simplified()));
+}
+

@@ -19,6 +19,7 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -165,24 +166,30 @@ DashboardCharts::DashboardCharts(DashboardChartsState &state, QString idUsaha, B
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
 
-    // The pills share the free width; "Tampilkan" keeps its own.
-    auto *pills = new QHBoxLayout;
-    pills->setSpacing(10);
+    // The pills share the free width; "Tampilkan" keeps its own beside them, or takes the line
+    // below them on a phone, where three in a row leave no room for a date.
+    _pills = new QGridLayout;
+    _pills->setHorizontalSpacing(10);
+    _pills->setVerticalSpacing(8);
+    _pills->setColumnStretch(0, 1);
+    _pills->setColumnStretch(1, 1);
     _startPill = new DatePill(u"Tanggal Awal"_s, QString(), this);
     _endPill = new DatePill(u"Tanggal Akhir"_s, QString(), this);
-    for (DatePill *pill : {_startPill, _endPill}) {
+    for (DatePill *pill : {_startPill, _endPill})
         pill->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        pills->addWidget(pill, 1);
-    }
+    _pills->addWidget(_startPill, 0, 0);
+    _pills->addWidget(_endPill, 0, 1);
     _show = new QPushButton(u"Tampilkan"_s, this);
     _show->setObjectName(u"showButton"_s);
     _show->setCursor(Qt::PointingHandCursor);
     _show->setFixedHeight(40);
     _show->setStyleSheet(u"#showButton { background: "_s + theme::css(theme::showButton()) + u"; color: "_s
                          + theme::css(theme::onShowButton()) + u"; border: none; border-radius: 20px;"
-                                                               u" padding: 0 18px; font-weight: bold; }"_s);
-    pills->addWidget(_show, 0, Qt::AlignVCenter);
-    col->addLayout(pills);
+                                                               u" padding: 0 18px; font-weight: bold;"
+                                                               // the compact theme's own minimum would win
+                                                               u" min-height: 40px; max-height: 40px; }"_s);
+    _placeShowButton(false);
+    col->addLayout(_pills);
 
     auto *chipRow = new QWidget(this);
     auto *flow = new FlowLayout(chipRow);
@@ -329,9 +336,22 @@ QSize DashboardCharts::_windowSize() const
     return window()->size();
 }
 
+void DashboardCharts::_placeShowButton(bool phone)
+{
+    if (_pills->indexOf(_show) >= 0 && phone == _showBelow)
+        return;
+    _showBelow = phone;
+    _pills->removeWidget(_show);
+    if (phone)
+        _pills->addWidget(_show, 1, 0, 1, 2);
+    else
+        _pills->addWidget(_show, 0, 2, Qt::AlignVCenter);
+}
+
 void DashboardCharts::_relayout()
 {
     const QSize w = _windowSize();
+    _placeShowButton(chart_series::adminSizes(w).phone);
     _omzet->relayout(w);
     _laba->relayout(w);
 }

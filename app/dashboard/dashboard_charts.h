@@ -19,6 +19,7 @@
 class DatePill;
 class LineChart;
 class PresetChip;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -119,11 +120,13 @@ private:
     QCoro::Task<> _load(QPointer<ChartBlock> block);
     void _showPeriod();
     void _relayout();
+    void _placeShowButton(bool phone);
     QSize _windowSize() const;
 
     DashboardChartsState &_state;
     const QString _idUsaha;
     Backend &_db;
+    QGridLayout *_pills = nullptr;
     DatePill *_startPill = nullptr;
     DatePill *_endPill = nullptr;
     QPushButton *_show = nullptr;
@@ -131,4 +134,5 @@ private:
     ChartBlock *_omzet = nullptr;
     ChartBlock *_laba = nullptr;
     QPointer<QWidget> _watchedWindow;
+    bool _showBelow = false;   // "Tampilkan" under the pills
 };

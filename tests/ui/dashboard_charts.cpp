@@ -453,6 +453,11 @@ private slots:
         QTest::qWait(300);
         const QString path = _dir + u"/dashboard_charts_tab_"_s + QString::fromLatin1(QTest::currentDataTag()) + u".png"_s;
         QVERIFY(app->window()->grab().save(path));
+        // On a phone "Tampilkan" takes the line under the pills, which keep the width for a date.
+        const bool phone = size.width() < 600;
+        QCOMPARE(charts->showButton()->y() > charts->startPill()->geometry().bottom(), phone);
+        QVERIFY(charts->startPill()->width() > (phone ? 150 : 400));
+        QCOMPARE(charts->showButton()->height(), 40);
         // Nothing of the tab runs past the window's right edge.
         for (QWidget *w : {static_cast<QWidget *>(charts->showButton()), charts->omzetBlock()->captureBoundary()}) {
             const QRect r(w->mapTo(app->window(), QPoint()), w->size());

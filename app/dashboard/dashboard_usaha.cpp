@@ -307,8 +307,7 @@ void Dashboardusaha::_buildContent()
 
 QWidget *Dashboardusaha::_buildDashboardTab()
 {
-    // The period charts come here.
-    return new QWidget;
+    return new DashboardCharts(_chartsState, _idUsaha, _db);
 }
 
 QWidget *Dashboardusaha::_buildLaporanTab()

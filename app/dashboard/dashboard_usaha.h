@@ -5,6 +5,7 @@
 
 #include "backend/backend.h"
 #include "dashboard/ctx_x.h"
+#include "dashboard/dashboard_charts.h"
 #include "dashboard/dashboard_drawer.h"
 #include "dashboard/employees_tab.h"
 #include "widget/usaha_edit_dialog.h"
@@ -48,7 +49,7 @@ public:
 
     int selectedIndex() const { return _selectedIndex; }
     void setSelectedIndex(int index);
-    // The active tab's content, built anew on every rebuild. Tab 0 (the charts) starts empty.
+    // The active tab's content, built anew on every rebuild.
     QWidget *tabContent() const { return _content; }
     QPushButton *navButton(int index) const;
     QToolButton *menuButton() const { return _menu; }
@@ -98,6 +99,7 @@ private:
     std::optional<QString> _lokasi;
     bool _nameLoaded = false;
     CtxX::Metrics _metrics;
+    DashboardChartsState _chartsState;
     EmployeesTabState _employeesState;
 
     QWidget *_appBar = nullptr;

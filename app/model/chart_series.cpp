@@ -232,4 +232,18 @@ ChartSizes staffSizes(QSize window)
     return s;
 }
 
+AdminChart adminChart(const QJsonArray &rows, const QString &valueKey, QSize window)
+{
+    AdminChart c;
+    c.series = sumByDay(rows, valueKey);
+    c.y = spreadAxis(c.series.values);
+    c.ticks = gridValues(c.y);
+    c.sizes = adminSizes(window);
+    const int n = int(c.series.days.size());
+    c.labels = axisLabels(c.series.days, labelStep(n, c.sizes.phone));
+    c.tips = tipTitles(c.series.days);
+    c.neededWidth = neededWidth(n, c.sizes.daySpacing);
+    return c;
+}
+
 } // namespace chart_series

@@ -80,10 +80,25 @@ struct ChartSizes
     int height = 320;
     int valueStrip = 68;   // width of the value labels at the left
     int dateStrip = 38;    // height of the date labels at the bottom
+    bool operator==(const ChartSizes &) const = default;
 };
 // The admin charts: phone below 600 wide, portrait unless wider than high.
 ChartSizes adminSizes(QSize window);
 // The staff chart: phone below 600, tablet below 1024, desktop from there.
 ChartSizes staffSizes(QSize window);
+
+// Everything the admin dashboard draws for one recap column of the rows kept by
+// applyDateFilter, in a window of the given size.
+struct AdminChart
+{
+    Series series;
+    YAxis y;
+    QList<double> ticks;   // grid lines and value labels
+    QStringList labels;    // date label of each day, empty where the step skips it
+    QStringList tips;      // first tooltip line of each day
+    ChartSizes sizes;
+    double neededWidth = 0;
+};
+AdminChart adminChart(const QJsonArray &rows, const QString &valueKey, QSize window);
 
 } // namespace chart_series

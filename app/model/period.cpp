@@ -55,4 +55,31 @@ QString periodLabel(const Period &period)
     return dateLabel(period.start) + QStringLiteral(" \u2014 ") + dateLabel(period.end);
 }
 
+const QList<Chip> &dashboardChips()
+{
+    static const QList<Chip> chips{{QStringLiteral("all"), QStringLiteral("Semua Data")},
+                                   {QStringLiteral("month"), QStringLiteral("Bulan Ini")},
+                                   {QStringLiteral("100"), QStringLiteral("100 Hari Terakhir")}};
+    return chips;
+}
+
+std::optional<Bounds> dashboardBounds(const QString &key, const QDateTime &now)
+{
+    if (key == QStringLiteral("all"))
+        return Bounds{};
+    if (key == QStringLiteral("month")) {
+        const Period m = monthOf(now.date());
+        return Bounds{m.start.startOfDay(), m.end.startOfDay()};
+    }
+    if (key == QStringLiteral("100"))
+        // Calendar days rather than 99 × 86,400 s: a daylight-saving change keeps the time of day.
+        return Bounds{now.addDays(-99), now};
+    return std::nullopt;
+}
+
+QString pillText(const std::optional<QDateTime> &bound)
+{
+    return bound ? formatTanggal(bound->date(), QStringLiteral("dd MMM yyyy")) : QStringLiteral("Pilih tanggal");
+}
+
 } // namespace period

@@ -1,5 +1,7 @@
 #include "line_chart.h"
 
+#include "model/chart_series.h"
+
 #include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QChart>
@@ -114,6 +116,18 @@ private:
     const LineChartLook &_look;
     QString _title, _value;
 };
+
+LineChartLook chartLook(const chart_series::ChartSizes &sizes, const QString &valueTitle)
+{
+    LineChartLook look;
+    look.height = sizes.height;
+    look.daySpacing = sizes.daySpacing;
+    look.valueStrip = sizes.valueStrip;
+    look.dateStrip = sizes.dateStrip;
+    look.valueTitle = valueTitle;
+    look.valueText = chart_series::fmtShort;
+    return look;
+}
 
 LineChart::LineChart(LineChartLook look, QWidget *parent) : QWidget(parent), _look(std::move(look))
 {
@@ -253,6 +267,9 @@ void LineChart::setData(LineChartData data)
 void LineChart::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // A new size only lays the same data out again: animating it would restart the data's own
+    // animation, and a series replaced mid-animation can stay half drawn.
+    _chart->setAnimationOptions(QChart::NoAnimation);
     _layoutPlot();
 }
 

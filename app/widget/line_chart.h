@@ -27,6 +27,10 @@ class QGraphicsRectItem;
 class QLabel;
 class QScrollBar;
 
+namespace chart_series {
+struct ChartSizes;
+}
+
 class QChart;
 class QChartView;
 class QAreaSeries;
@@ -50,6 +54,9 @@ struct LineChartLook
     QColor grid = theme::hairline();
     QColor tipBackground = theme::dark();
 };
+
+// The look of a chart of the given sizes, its values shown short ("Rp 1.50 jt").
+LineChartLook chartLook(const chart_series::ChartSizes &sizes, const QString &valueTitle);
 
 struct LineChartData
 {

@@ -100,6 +100,10 @@ QColor badgeShortText() { return QColor(0xFFE65100); }
 QColor badgeShortIcon() { return QColor(0xFFFB8C00); }
 QColor chartLine() { return QColor(0xFF14B8A6); }
 QColor chartDotRing() { return QColor(0xFF0EA5A4); }
+QColor chartCardBorder() { return QColor(0, 0, 0, 15); }
+QColor chartCardShadow() { return QColor(0, 0, 0, 26); }
+QColor showButton() { return QColor(0xFFDCFCE7); }
+QColor onShowButton() { return QColor(0xFF166534); }
 QColor splashTop() { return QColor(0xFFFFEEEE); }
 QColor splashMark() { return QColor(0xFFC0392B); }
 QColor backgroundGlow() { return QColor(0xFFFFD1D1); }

@@ -102,6 +102,10 @@ QColor badgeShortText();
 QColor badgeShortIcon();
 QColor chartLine();          // the line of a line chart
 QColor chartDotRing();       // the ring of its dots
+QColor chartCardBorder();    // the faint outline of a chart's white card (black at 6 %)
+QColor chartCardShadow();    // the soft shadow under it
+QColor showButton();         // the light green of the dashboard's "Tampilkan"
+QColor onShowButton();       // its dark green text
 QColor splashTop();          // the top of the splash screen's gradient
 QColor splashMark();         // the mark at the middle of the splash screen
 QColor backgroundGlow();     // the top of the app background's gradient

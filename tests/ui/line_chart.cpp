@@ -36,18 +36,6 @@ LineChartData dataFor(const QList<double> &values, Rule rule, const ChartSizes &
     return d;
 }
 
-LineChartLook lookFor(const ChartSizes &sizes, const QString &title)
-{
-    LineChartLook look;
-    look.height = sizes.height;
-    look.daySpacing = sizes.daySpacing;
-    look.valueStrip = sizes.valueStrip;
-    look.dateStrip = sizes.dateStrip;
-    look.valueTitle = title;
-    look.valueText = fmtShort;
-    return look;
-}
-
 void moveTo(QWidget *surface, QPointF at)
 {
     QMouseEvent move(QEvent::MouseMove, at, surface->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -135,7 +123,7 @@ private slots:
         QFETCH(int, rule);
         const QSize window(1280, 800);
         const ChartSizes sizes = Rule(rule) == Rule::Admin ? adminSizes(window) : staffSizes(window);
-        show(lookFor(sizes, Rule(rule) == Rule::Admin ? u"Omzet"_s : u"Total Hasil"_s),
+        show(chartLook(sizes, Rule(rule) == Rule::Admin ? u"Omzet"_s : u"Total Hasil"_s),
              dataFor(values, Rule(rule), sizes), 1000);
         QVERIFY(!_chart->scrolls());
         QCOMPARE(checkInside(), int(values.size()));
@@ -164,7 +152,7 @@ private slots:
         QFETCH(double, offset);
         QFETCH(int, day);
         const ChartSizes sizes = adminSizes({1280, 800});
-        show(lookFor(sizes, u"Omzet"_s), dataFor({1500000, 999999, -2000}, Rule::Admin, sizes), 900);
+        show(chartLook(sizes, u"Omzet"_s), dataFor({1500000, 999999, -2000}, Rule::Admin, sizes), 900);
         QWidget *surface = _chart->surface();
         const QPointF p = surface->mapFrom(_chart.get(), *_chart->pointPosition(1));
         // Far above the line: only the distance along x counts.
@@ -179,7 +167,7 @@ private slots:
     void tooltipStaysInside()
     {
         const ChartSizes sizes = adminSizes({1280, 800});
-        show(lookFor(sizes, u"Laba Bersih"_s), dataFor({3e9, 10, 20}, Rule::Admin, sizes), 700);
+        show(chartLook(sizes, u"Laba Bersih"_s), dataFor({3e9, 10, 20}, Rule::Admin, sizes), 700);
         QWidget *surface = _chart->surface();
         // The first day at the top-left corner: the box may not leave the chart.
         const QPointF p = surface->mapFrom(_chart.get(), *_chart->pointPosition(0));
@@ -206,7 +194,7 @@ private slots:
         QList<double> values;
         for (int i = 0; i < 40; ++i)
             values.append(100000 + 40000 * std::sin(i / 3.0) + 1500 * i);
-        show(lookFor(sizes, u"Omzet"_s), dataFor(values, Rule::Admin, sizes), 700);
+        show(chartLook(sizes, u"Omzet"_s), dataFor(values, Rule::Admin, sizes), 700);
         QVERIFY(_chart->scrolls());
         QVERIFY(_chart->scrollBar()->isVisible());
         const int atStart = checkInside();
@@ -229,7 +217,7 @@ private slots:
     {
         const ChartSizes sizes = adminSizes({1280, 800});
         QList<double> values(40, 1000.0);
-        show(lookFor(sizes, u"Omzet"_s), dataFor(values, Rule::Admin, sizes), 700);
+        show(chartLook(sizes, u"Omzet"_s), dataFor(values, Rule::Admin, sizes), 700);
         QVERIFY(_chart->scrolls());
         _chart->resize(1500, _chart->height());
         QTest::qWait(50);
@@ -244,7 +232,7 @@ private slots:
         QList<double> values;
         for (int i = 0; i < 12; ++i)
             values.append((i % 3 - 1) * 2500000.0 + i * 100000);
-        show(lookFor(sizes, u"Laba Bersih"_s), dataFor(values, Rule::Admin, sizes), 358);
+        show(chartLook(sizes, u"Laba Bersih"_s), dataFor(values, Rule::Admin, sizes), 358);
         QVERIFY(_chart->scrolls());
         QVERIFY(checkInside() > 0);
         save(u"phone"_s);

@@ -255,6 +255,37 @@ private slots:
         QCOMPARE(out.size(), kept ? 1 : 0);
     }
 
+    void adminChartOfRows_data()
+    {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<double>("width");
+        QTest::newRow("40 days on a desktop") << 40 << QSize(1280, 800) << 5 << 1440.0;
+        QTest::newRow("10 days on a desktop") << 10 << QSize(1280, 800) << 2 << 420.0;
+        QTest::newRow("50 days on a phone") << 50 << QSize(390, 844) << 9 << 2380.0;
+        QTest::newRow("one day") << 1 << QSize(1280, 800) << 1 << 114.0;
+    }
+    void adminChartOfRows()
+    {
+        QFETCH(int, days);
+        QFETCH(QSize, window);
+        QFETCH(int, step);
+        QFETCH(double, width);
+        QJsonArray rows;
+        for (int i = 0; i < days; ++i)   // every other calendar day, newest first as a server might send
+            rows.prepend(row(QDate(2024, 1, 1).addDays(2 * i).toString(Qt::ISODate), 1000 * (i % 7) - 2500));
+        const AdminChart c = adminChart(rows, u"total_omzet"_s, window);
+        QCOMPARE(c.series.days.size(), days);
+        QCOMPARE(c.series.days.first(), u"2024-01-01"_s);
+        QCOMPARE(c.neededWidth, width);
+        for (int i = 0; i < days; ++i)
+            QCOMPARE(c.labels.at(i).isEmpty(), i % step != 0);
+        QCOMPARE(c.tips.first(), u"1 Jan 2024"_s);
+        QCOMPARE(c.y.min, days == 1 ? -2501.0 : -2500.0);   // one day: value − 1
+        QCOMPARE(c.ticks, gridValues(c.y));
+    }
+
     void profileFallback_data()
     {
         QTest::addColumn<QJsonObject>("profile");

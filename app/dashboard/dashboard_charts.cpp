@@ -1,0 +1,377 @@
+#include "dashboard/dashboard_charts.h"
+
+#include "dashboard/ctx_x.h"
+#include "format.h"
+#include "model/chart_series.h"
+#include "pdf/picture_pdf.h"
+#include "widget/date_pill.h"
+#include "widget/dialogs.h"
+#include "widget/flow_layout.h"
+#include "widget/icons.h"
+#include "widget/line_chart.h"
+#include "widget/pdf_share.h"
+#include "widget/preset_chip.h"
+#include "widget/spinner.h"
+#include "widget/style_helpers.h"
+#include "widget/theme.h"
+#include "widget/top_toast.h"
+#include "widget/widget_wraper.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kEmptyHeight = 120;   // the "Tidak ada data" text's room
+
+LineChartData dataFor(const chart_series::AdminChart &c)
+{
+    LineChartData d;
+    d.values = c.series.values;
+    d.labels = c.labels;
+    d.tips = c.tips;
+    d.yMin = c.y.min;
+    d.yMax = c.y.max;
+    d.yTicks = c.ticks;
+    d.neededWidth = c.neededWidth;
+    return d;
+}
+
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(theme::font(18, QFont::Bold));
+    return l;
+}
+
+} // namespace
+
+QCoro::Task<QJsonArray> fetchRekap(Backend &db, QString table, QString valueColumn, QString idUsaha,
+                                   period::Bounds bounds)
+{
+    try {
+        auto query = db.from(table).select(u"tanggal, id_usaha, "_s + valueColumn).eq(u"id_usaha"_s, idUsaha);
+        if (bounds.start)
+            query.gte(u"tanggal"_s, isoDate(bounds.start->date()));
+        if (bounds.end)
+            query.lte(u"tanggal"_s, isoDate(bounds.end->date()));
+        // One row per business and day: the day orders the pages of a long read.
+        query.order(u"tanggal"_s, true, false).primaryKey({u"tanggal"_s});
+        co_return co_await query.execute();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << u"❌ Error fetch "_s + table + u": "_s + QString::fromUtf8(e.what());
+    }
+    co_return QJsonArray();
+}
+
+ChartBlock::ChartBlock(QString table, QString valueColumn, QString valueTitle, QString exportLabel, QWidget *parent)
+    : QWidget(parent), _table(std::move(table)), _valueColumn(std::move(valueColumn)), _valueTitle(std::move(valueTitle))
+{
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(8);
+    _spinner = new QWidget(this);
+    auto *spinRow = new QHBoxLayout(_spinner);
+    spinRow->setContentsMargins(0, 24, 0, 24);
+    spinRow->addWidget(new Spinner(28, theme::primary(), _spinner), 0, Qt::AlignCenter);
+    _column->addWidget(_spinner);
+
+    _export = new QPushButton(appIcon(AppIcon::Pdf, theme::ink(), 18), exportLabel, this);
+    _export->setObjectName(u"chartExport"_s);
+    _export->setCursor(Qt::PointingHandCursor);
+    _export->hide();
+    _column->addWidget(_export, 0, Qt::AlignLeft);
+    connect(_export, &QPushButton::clicked, this, &ChartBlock::exportRequested);
+}
+
+void ChartBlock::setLoading()
+{
+    _loading = true;
+    if (_holder)
+        _holder->hide();
+    _export->hide();
+    _spinner->show();
+}
+
+void ChartBlock::showRows(QJsonArray rows, QSize window)
+{
+    _rows = std::move(rows);
+    _loading = false;
+    _spinner->hide();
+    _build(window);
+    _export->show();
+    emit shown();
+}
+
+void ChartBlock::relayout(QSize window)
+{
+    if (_loading || !_chart)
+        return;
+    if (chart_series::adminSizes(window) == chart_series::adminSizes(_laidOutFor))
+        return;
+    _build(window);
+}
+
+void ChartBlock::_build(QSize window)
+{
+    if (_holder) {
+        _holder->hide();
+        _holder->deleteLater();
+    }
+    _chart = nullptr;
+    _laidOutFor = window;
+    if (_rows.isEmpty()) {
+        auto *empty = new QLabel(u"Tidak ada data"_s, this);
+        empty->setObjectName(u"chartEmpty"_s);
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setMinimumHeight(kEmptyHeight);
+        _holder = empty;
+        _boundary = empty;
+    } else {
+        const chart_series::AdminChart c = chart_series::adminChart(_rows, _valueColumn, window);
+        // The white card: 16 outside at the sides and 12 above and below, 12 inside. The card is
+        // what the PDF captures, its outside margins are not.
+        auto *holder = new QWidget(this);
+        auto *holderBox = new QVBoxLayout(holder);
+        holderBox->setContentsMargins(16, 12, 16, 12);
+        auto *card = new QFrame(holder);
+        card->setObjectName(u"chartCard"_s);
+        card->setStyleSheet(u"#chartCard { background: "_s + theme::css(theme::panel()) + u"; border: 1px solid "_s
+                            + theme::css(theme::chartCardBorder()) + u"; border-radius: 20px; }"_s);
+        addShadow(card, theme::chartCardShadow(), 16, 4);
+        auto *cardBox = new QVBoxLayout(card);
+        cardBox->setContentsMargins(12, 12, 12, 12);
+        _chart = new LineChart(chartLook(c.sizes, _valueTitle), card);
+        _chart->setData(dataFor(c));
+        cardBox->addWidget(_chart);
+        holderBox->addWidget(card);
+        _holder = holder;
+        _boundary = card;
+    }
+    _column->insertWidget(0, _holder);
+}
+
+DashboardCharts::DashboardCharts(DashboardChartsState &state, QString idUsaha, Backend &db, QWidget *parent)
+    : QWidget(parent), _state(state), _idUsaha(std::move(idUsaha)), _db(db)
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+
+    // The pills share the free width; "Tampilkan" keeps its own beside them, or takes the line
+    // below them on a phone, where three in a row leave no room for a date.
+    _pills = new QGridLayout;
+    _pills->setHorizontalSpacing(10);
+    _pills->setVerticalSpacing(8);
+    _pills->setColumnStretch(0, 1);
+    _pills->setColumnStretch(1, 1);
+    _startPill = new DatePill(u"Tanggal Awal"_s, QString(), this);
+    _endPill = new DatePill(u"Tanggal Akhir"_s, QString(), this);
+    for (DatePill *pill : {_startPill, _endPill})
+        pill->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _pills->addWidget(_startPill, 0, 0);
+    _pills->addWidget(_endPill, 0, 1);
+    _show = new QPushButton(u"Tampilkan"_s, this);
+    _show->setObjectName(u"showButton"_s);
+    _show->setCursor(Qt::PointingHandCursor);
+    _show->setFixedHeight(40);
+    _show->setStyleSheet(u"#showButton { background: "_s + theme::css(theme::showButton()) + u"; color: "_s
+                         + theme::css(theme::onShowButton()) + u"; border: none; border-radius: 20px;"
+                                                               u" padding: 0 18px; font-weight: bold;"
+                                                               // the compact theme's own minimum would win
+                                                               u" min-height: 40px; max-height: 40px; }"_s);
+    _placeShowButton(false);
+    col->addLayout(_pills);
+
+    auto *chipRow = new QWidget(this);
+    auto *flow = new FlowLayout(chipRow);
+    for (const period::Chip &c : period::dashboardChips()) {
+        auto *chip = new PresetChip(c.label, chipRow);
+        chip->setProperty("presetKey", c.key);
+        flow->addWidget(chip);
+        _chips.append(chip);
+        connect(chip, &QPushButton::clicked, this, [this, key = c.key] { applyRangePreset(key); });
+    }
+    col->addWidget(chipRow);
+
+    _omzet = new ChartBlock(u"rekap_omzet_harian"_s, u"total_omzet"_s, u"Omzet"_s, u"Export Grafik Omzet ke PDF"_s, this);
+    _laba = new ChartBlock(u"rekap_laba_bersih"_s, u"total_laba_bersih"_s, u"Laba Bersih"_s,
+                           u"Export Grafik Laba Bersih ke PDF"_s, this);
+    col->addWidget(heading(u"Grafik Omzet"_s, this));
+    col->addWidget(_omzet);
+    col->addWidget(heading(u"Grafik Laba Bersih"_s, this));
+    col->addWidget(_laba);
+    col->addStretch(1);
+
+    connect(_startPill, &DatePill::clicked, this, [this] { pickStart(); });
+    connect(_endPill, &DatePill::clicked, this, [this] { pickEnd(); });
+    connect(_show, &QPushButton::clicked, this, &DashboardCharts::reload);
+    for (ChartBlock *b : {_omzet, _laba}) {
+        QPointer<ChartBlock> block(b);
+        connect(b, &ChartBlock::exportRequested, this, [this, block] {
+            if (block)
+                exportChartToPdf(block);
+        });
+    }
+
+    // Every build of the tab reads both recaps.
+    reload();
+}
+
+PresetChip *DashboardCharts::chip(const QString &key) const
+{
+    for (PresetChip *c : _chips)
+        if (c->property("presetKey").toString() == key)
+            return c;
+    return nullptr;
+}
+
+void DashboardCharts::_showPeriod()
+{
+    _startPill->setValue(period::pillText(_state.bounds.start));
+    _endPill->setValue(period::pillText(_state.bounds.end));
+    for (PresetChip *c : _chips)
+        c->setSelected(c->property("presetKey").toString() == _state.presetKey);
+}
+
+void DashboardCharts::reload()
+{
+    _showPeriod();
+    for (ChartBlock *b : {_omzet, _laba})
+        _load(b);
+}
+
+QCoro::Task<> DashboardCharts::_load(QPointer<ChartBlock> block)
+{
+    const quint64 generation = block->nextGeneration();
+    const period::Bounds bounds = _state.bounds;
+    const QString table = block->table();
+    const QString column = block->valueColumn();
+    block->setLoading();
+    QPointer self(this);
+    QJsonArray rows = co_await fetchRekap(_db, table, column, _idUsaha, bounds);
+    if (!self || !block || !block->isCurrent(generation))
+        co_return;   // gone, or overtaken by a newer read
+    block->showRows(chart_series::applyDateFilter(rows, bounds.start, bounds.end), _windowSize());
+}
+
+void DashboardCharts::applyRangePreset(const QString &key)
+{
+    const auto bounds = period::dashboardBounds(key, QDateTime::currentDateTime());
+    if (!bounds)
+        return;
+    _state.presetKey = key;
+    _state.bounds = *bounds;
+    reload();
+}
+
+void DashboardCharts::setStart(const QDateTime &start)
+{
+    _state.bounds.start = start;
+    reload();
+}
+
+void DashboardCharts::setEnd(const QDateTime &end)
+{
+    _state.bounds.end = end;
+    reload();
+}
+
+QCoro::Task<> DashboardCharts::pickStart()
+{
+    const QDate today = QDate::currentDate();
+    const QDate initial = _state.bounds.start ? _state.bounds.start->date() : today;
+    QPointer self(this);
+    const auto day = co_await askDay(this, initial, period::pickerFirstDate(), today, u"startDayDialog"_s);
+    if (self && day)
+        setStart(day->startOfDay());
+}
+
+QCoro::Task<> DashboardCharts::pickEnd()
+{
+    const QDate today = QDate::currentDate();
+    // A "Bulan Ini" end lies after today, beyond the last day offered: the picker opens on today.
+    const QDate initial = _state.bounds.end ? _state.bounds.end->date()
+                          : _state.bounds.start ? _state.bounds.start->date() : today;
+    QPointer self(this);
+    const auto day = co_await askDay(this, initial, period::pickerFirstDate(), today, u"endDayDialog"_s);
+    if (self && day)
+        setEnd(day->startOfDay());
+}
+
+QCoro::Task<> DashboardCharts::exportChartToPdf(ChartBlock *block)
+{
+    // What the card shows now: only the part scrolled into view, or "Tidak ada data".
+    const auto png = WidgetWraper::wrapWidgetToImage(block ? block->captureBoundary() : nullptr);
+    if (!png)
+        co_return;
+    QByteArray pdf;
+    try {
+        pdf = renderPicturePdf(QImage::fromData(*png, "PNG"), u"Document"_s);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << u"Gagal membuat PDF grafik: "_s + QString::fromUtf8(e.what());
+        co_return;
+    }
+    QPointer self(this);
+    QString error;
+    try {
+        co_await presentPdf(this, pdf, u"Document"_s);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (self && !error.isEmpty())
+        showTopToast(this, u"Gagal membagikan PDF: "_s + error, AppIcon::Warning);
+}
+
+QSize DashboardCharts::_windowSize() const
+{
+    return window()->size();
+}
+
+void DashboardCharts::_placeShowButton(bool phone)
+{
+    if (_pills->indexOf(_show) >= 0 && phone == _showBelow)
+        return;
+    _showBelow = phone;
+    _pills->removeWidget(_show);
+    if (phone)
+        _pills->addWidget(_show, 1, 0, 1, 2);
+    else
+        _pills->addWidget(_show, 0, 2, Qt::AlignVCenter);
+}
+
+void DashboardCharts::_relayout()
+{
+    const QSize w = _windowSize();
+    _placeShowButton(chart_series::adminSizes(w).phone);
+    _omzet->relayout(w);
+    _laba->relayout(w);
+}
+
+void DashboardCharts::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The sizes follow the window's class, which a resize of the window alone can change.
+    if (window() != _watchedWindow) {
+        if (_watchedWindow)
+            _watchedWindow->removeEventFilter(this);
+        _watchedWindow = window();
+        _watchedWindow->installEventFilter(this);
+    }
+    _relayout();
+}
+
+bool DashboardCharts::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _watchedWindow && event->type() == QEvent::Resize)
+        _relayout();
+    return QWidget::eventFilter(watched, event);
+}

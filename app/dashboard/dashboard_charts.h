@@ -1,0 +1,138 @@
+#pragma once
+// The "Dashboard" tab of the business admin's dashboard: a period filter (two date pills,
+// "Tampilkan" and three preset chips) over the daily sales chart ("Grafik Omzet") and the daily
+// net-profit chart ("Grafik Laba Bersih"), each exportable as a one-page PDF of what it shows.
+// Every trigger (a chip, a picked date, "Tampilkan", a new build of the tab) reads both recaps
+// again; each chart shows only the answer of its newest read. A resize only lays out.
+
+#include "backend/backend.h"
+#include "model/period.h"
+
+#include <QJsonArray>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class DatePill;
+class LineChart;
+class PresetChip;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// What the tab keeps while the dashboard lives: switching tabs keeps the period.
+struct DashboardChartsState
+{
+    period::Bounds bounds;
+    QString presetKey = QStringLiteral("all");
+};
+
+// One recap of the business, oldest first, within the bounds' days (their time of day dropped).
+// Never fails: an error goes to the console and gives no rows.
+QCoro::Task<QJsonArray> fetchRekap(Backend &db, QString table, QString valueColumn, QString idUsaha,
+                                   period::Bounds bounds);
+
+// One chart of the tab: a spinner while its read runs, then the chart in its white card (or
+// "Tidak ada data") and the export button below it.
+class ChartBlock final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ChartBlock)
+public:
+    ChartBlock(QString table, QString valueColumn, QString valueTitle, QString exportLabel, QWidget *parent = nullptr);
+
+    const QString &table() const { return _table; }
+    const QString &valueColumn() const { return _valueColumn; }
+
+    quint64 nextGeneration() { return ++_generation; }
+    bool isCurrent(quint64 generation) const { return generation == _generation; }
+
+    void setLoading();
+    // The rows kept by the date filter, drawn for a window of the given size.
+    void showRows(QJsonArray rows, QSize window);
+    // Lays the chart out again for a window of another class; reads nothing.
+    void relayout(QSize window);
+
+    bool isLoading() const { return _loading; }
+    const QJsonArray &rows() const { return _rows; }
+    // What the PDF captures: the chart's card, or the "Tidak ada data" text.
+    QWidget *captureBoundary() const { return _boundary; }
+    LineChart *chart() const { return _chart; }   // null while loading or without rows
+    QPushButton *exportButton() const { return _export; }
+
+signals:
+    void exportRequested();
+    void shown();
+
+private:
+    void _build(QSize window);
+
+    const QString _table;
+    const QString _valueColumn;
+    const QString _valueTitle;
+    quint64 _generation = 0;
+    bool _loading = true;
+    QJsonArray _rows;
+    QSize _laidOutFor;
+    QVBoxLayout *_column = nullptr;
+    QWidget *_spinner = nullptr;
+    QPointer<QWidget> _holder;     // in the column: the card with its margins, or the text
+    QPointer<QWidget> _boundary;
+    LineChart *_chart = nullptr;
+    QPushButton *_export = nullptr;
+};
+
+class DashboardCharts final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DashboardCharts)
+public:
+    DashboardCharts(DashboardChartsState &state, QString idUsaha, Backend &db = Backend::instance(),
+                    QWidget *parent = nullptr);
+
+    // Reads both recaps again for the current period.
+    void reload();
+    void applyRangePreset(const QString &key);
+    // The period's bounds change through here and the pickers only.
+    void setStart(const QDateTime &start);
+    void setEnd(const QDateTime &end);
+
+    QCoro::Task<> pickStart();
+    QCoro::Task<> pickEnd();
+    QCoro::Task<> exportChartToPdf(ChartBlock *block);
+
+    DatePill *startPill() const { return _startPill; }
+    DatePill *endPill() const { return _endPill; }
+    QPushButton *showButton() const { return _show; }
+    PresetChip *chip(const QString &key) const;
+    ChartBlock *omzetBlock() const { return _omzet; }
+    ChartBlock *labaBlock() const { return _laba; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QCoro::Task<> _load(QPointer<ChartBlock> block);
+    void _showPeriod();
+    void _relayout();
+    void _placeShowButton(bool phone);
+    QSize _windowSize() const;
+
+    DashboardChartsState &_state;
+    const QString _idUsaha;
+    Backend &_db;
+    QGridLayout *_pills = nullptr;
+    DatePill *_startPill = nullptr;
+    DatePill *_endPill = nullptr;
+    QPushButton *_show = nullptr;
+    QList<PresetChip *> _chips;
+    ChartBlock *_omzet = nullptr;
+    ChartBlock *_laba = nullptr;
+    QPointer<QWidget> _watchedWindow;
+    bool _showBelow = false;   // "Tampilkan" under the pills
+};

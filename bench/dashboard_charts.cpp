@@ -1,0 +1,150 @@
+// B7: the admin dashboard's charts tab, from "Tampilkan" until both charts of all data are drawn,
+// against psql running the tab's two queries in a fresh process.
+// B8: one scroll step of the sales chart at all data (five years in the full run) against one
+// repaint of a 30-day chart, which fits the view; and the peak resident memory of each.
+// Every figure comes from a fresh process, the tab in a 1,280 × 800 window.
+//   bench_dashboard_charts --url U --anon K --email E --password P --conninfo C --usaha ID [--runs R]
+
+#include "bench_client.h"
+#include "dashboard/dashboard_charts.h"
+#include "widget/line_chart.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kSteps = 40;   // scroll steps (or repaints) timed per process
+
+bool bothShown(const DashboardCharts &c)
+{
+    return !c.omzetBlock()->isLoading() && !c.labaBlock()->isLoading();
+}
+
+// Spins the event loop until both charts have answered; false after two minutes.
+bool waitShown(const DashboardCharts &c)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!bothShown(c)) {
+        if (t.elapsed() > 120000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+int childApp(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int lastDays = bench::intArg(args, u"--last-days"_s, 0);   // 0: all data
+    Backend &db = Backend::initialize([&] {
+        BackendOptions o;
+        o.url = bench::strArg(args, u"--url"_s);
+        o.anonKey = bench::strArg(args, u"--anon"_s);
+        o.secretStore = std::make_shared<MemoryStore>();
+        o.restoreSession = false;
+        return o;
+    }());
+    QCoro::waitFor(db.auth().signInWithPassword(bench::strArg(args, u"--email"_s), bench::strArg(args, u"--password"_s)));
+
+    DashboardChartsState state;
+    if (lastDays > 0) {
+        state.bounds.start = QDate::currentDate().addDays(-(lastDays - 1)).startOfDay();
+        state.bounds.end = QDate::currentDate().startOfDay();
+    }
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(16, 12, 16, 12);
+    auto *charts = new DashboardCharts(state, bench::strArg(args, u"--usaha"_s), db);
+    column->addWidget(charts);
+    window.resize(1280, 800);
+    window.show();
+    if (!waitShown(*charts))
+        return 1;
+
+    // "Tampilkan": both reads again, until both charts are on a drawn frame.
+    QElapsedTimer clock;
+    clock.start();
+    charts->reload();
+    if (!waitShown(*charts))
+        return 1;
+    window.grab();
+    const double showMs = clock.nsecsElapsed() / 1e6;
+
+    LineChart *chart = charts->omzetBlock()->chart();
+    if (!chart)
+        return 1;
+    QWidget *surface = chart->surface();
+    QScrollBar *bar = chart->scrollBar();
+    const bool scrolls = chart->scrolls();
+    bench::Samples step;
+    for (int i = 0; i < kSteps; ++i) {
+        step.add(bench::timeMs([&] {
+            if (scrolls)
+                bar->setValue(bar->value() + bar->singleStep());
+            surface->repaint();
+        }));
+    }
+    std::printf("SHOW_MS %.2f\nSTEP_MS %.3f\nDAYS %lld\nSCROLLS %d\nPEAK_RSS_MIB %.1f\n", showMs, step.median(),
+                static_cast<long long>(charts->omzetBlock()->rows().size()), scrolls ? 1 : 0, bench::peakRssMiB());
+    std::fflush(stdout);
+    return 0;
+}
+
+// psql running the tab's two reads, its output thrown away: milliseconds until it ended.
+double psqlMs(const QStringList &args)
+{
+    const QString usaha = bench::strArg(args, u"--usaha"_s);
+    const QString sql =
+        u"select tanggal, id_usaha, total_omzet from public.rekap_omzet_harian"
+        u" where id_usaha = '%1' order by tanggal; select tanggal, id_usaha, total_laba_bersih"
+        u" from public.rekap_laba_bersih where id_usaha = '%1' order by tanggal"_s.arg(usaha);
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    p.start(u"psql"_s, {bench::strArg(args, u"--conninfo"_s), u"-X"_s, u"-q"_s, u"-c"_s, sql});
+    p.waitForFinished(-1);
+    return p.exitCode() == 0 ? clock.nsecsElapsed() / 1e6 : -1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--child-app") == 0)
+            return childApp(argc, argv);
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const int runs = bench::intArg(args, u"--runs"_s, 5);
+    bench::Samples show, psql, stepAll, stepMonth, rssAll, rssMonth;
+    double days = 0;
+    bool scrolled = true;
+    for (int run = 0; run < runs; ++run) {
+        const QByteArray all = bench::runSelf(u"--child-app"_s, args, 300000);
+        show.add(bench::field(all, "SHOW_MS"));
+        stepAll.add(bench::field(all, "STEP_MS"));
+        rssAll.add(bench::field(all, "PEAK_RSS_MIB"));
+        days = bench::field(all, "DAYS");
+        scrolled = scrolled && bench::field(all, "SCROLLS") == 1;
+        const QByteArray month = bench::runSelf(u"--child-app"_s, args + QStringList{u"--last-days"_s, u"30"_s}, 300000);
+        stepMonth.add(bench::field(month, "STEP_MS"));
+        rssMonth.add(bench::field(month, "PEAK_RSS_MIB"));
+        psql.add(psqlMs(args));
+    }
+    const QString note = QString::number(days) + u" days in each chart"_s;
+    bench::report(u"B7"_s, u"dashboard charts of all data, \"Tampilkan\" until both are drawn"_s, u"ms"_s, show,
+                  u"psql, the two queries, to /dev/null"_s, psql, note);
+    bench::report(u"B8a"_s, u"one scroll step of the sales chart of all data"_s, u"ms"_s, stepAll,
+                  u"one repaint of a 30-day chart"_s, stepMonth, note + (scrolled ? QString() : u", no scrolling"_s));
+    bench::report(u"B8b"_s, u"peak resident memory, dashboard charts of all data"_s, u"MiB"_s, rssAll,
+                  u"the same with 30 days"_s, rssMonth, note);
+    return days > 0 && show.min() > 0 ? 0 : 1;
+}

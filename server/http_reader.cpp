@@ -216,6 +216,10 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
             return fail(417, "only 100-continue is expected");
         expectContinue = !http10;
     }
+    // A method whose request carries content names its length, 0 when there is none (as the
+    // clients we serve do); without one the body's end is a guess, so the client is asked for it.
+    if (!lengthHeader && !chunked && (r.method == "POST" || r.method == "PUT" || r.method == "PATCH"))
+        return fail(411, "Content-Length required");
 
     const qsizetype bodyStart = headEnd + 4;
     if (chunked) {

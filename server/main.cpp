@@ -48,21 +48,30 @@ int main(int argc, char *argv[])
         config.adminDb.isEmpty()
             ? conninfoWithLogin(config.db.toUtf8(), kAuthenticatorRole, config.authenticatorPassword)
             : config.db.toUtf8();
+    // Auth neither runs as the start-up login nor as requests do: a login of its own, limited to its tables.
+    const QByteArray authConninfo = conninfoWithLogin(adminConninfo, kAuthRole, config.authPassword);
     const int workers = std::max(8, QThread::idealThreadCount() * 2);
-    PgPool authPool(adminConninfo, workers);
+    PgPool authPool(authConninfo, workers);
     PgPool pool(requestConninfo, workers);
     try {
         // Fail at start, not at the first request, when the database is unreachable.
-        PgPool::Lease admin = authPool.acquire();
-        if (config.adminDb.isEmpty())
-            if (const QString e = ensureAuthenticator(*admin, config.authenticatorPassword); !e.isEmpty()) {
+        {
+            PgConnection admin(adminConninfo);
+            if (config.adminDb.isEmpty())
+                if (const QString e = ensureAuthenticator(admin, config.authenticatorPassword); !e.isEmpty()) {
+                    err << "lorenta-server: " << e << "\n";
+                    return 1;
+                }
+            if (const QString e = ensureAuthLogin(admin, config.authPassword); !e.isEmpty()) {
                 err << "lorenta-server: " << e << "\n";
                 return 1;
             }
-        if (const QString e = requestLoginProblem(*pool.acquire()); !e.isEmpty()) {
-            err << "lorenta-server: " << e << "\n";
-            return 1;
         }
+        for (const QString &e : {requestLoginProblem(*pool.acquire()), authLoginProblem(*authPool.acquire())})
+            if (!e.isEmpty()) {
+                err << "lorenta-server: " << e << "\n";
+                return 1;
+            }
     } catch (const PgException &e) {
         err << "lorenta-server: cannot connect to the database: " << e.error.message << "\n";
         return 1;

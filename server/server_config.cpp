@@ -19,6 +19,7 @@ constexpr Option kOptions[] = {
     {"db", "LORENTA_DB", false},           {"port", "LORENTA_PORT", false},
     {"admin-db", "LORENTA_ADMIN_DB", false},
     {"authenticator-password", "LORENTA_AUTHENTICATOR_PASSWORD", false},
+    {"auth-password", "LORENTA_AUTH_PASSWORD", false},
     {"data-dir", "LORENTA_DATA_DIR", false}, {"listen", "LORENTA_LISTEN", false},
     {"jwt-secret", "LORENTA_JWT_SECRET", false}, {"max-rows", "LORENTA_MAX_ROWS", false},
     {"jwt-exp", "LORENTA_JWT_EXP", false}, {"require-email-confirmation", "LORENTA_REQUIRE_CONFIRMATION", true},
@@ -78,7 +79,7 @@ QString serverUsage()
 {
     return QStringLiteral(
         "Usage: lorenta-server --db CONNINFO --port P --data-dir DIR [--listen 127.0.0.1]\n"
-        "                      [--admin-db CONNINFO] [--authenticator-password PW]\n"
+        "                      [--admin-db CONNINFO] [--authenticator-password PW] [--auth-password PW]\n"
         "                      [--jwt-secret S] [--max-rows 1000] [--jwt-exp 3600]\n"
         "                      [--require-email-confirmation] [--bcrypt-cost 10]\n"
         "                      [--sign-in-attempts-per-email 10] [--sign-in-attempts-per-client 30]\n"
@@ -88,7 +89,7 @@ QString serverUsage()
         "                      [--max-body-bytes 33554432] [--idle-timeout 60] [--max-connections 512]\n"
         "                      [--shutdown-grace 10]\n"
         "Each option can also come from the environment: LORENTA_DB, LORENTA_ADMIN_DB,\n"
-        "LORENTA_AUTHENTICATOR_PASSWORD, LORENTA_PORT, LORENTA_DATA_DIR,\n"
+        "LORENTA_AUTHENTICATOR_PASSWORD, LORENTA_AUTH_PASSWORD, LORENTA_PORT, LORENTA_DATA_DIR,\n"
         "LORENTA_LISTEN, LORENTA_JWT_SECRET, LORENTA_MAX_ROWS, LORENTA_JWT_EXP,\n"
         "LORENTA_REQUIRE_CONFIRMATION=1, LORENTA_BCRYPT_COST, LORENTA_SIGN_IN_ATTEMPTS_PER_EMAIL,\n"
         "LORENTA_SIGN_IN_ATTEMPTS_PER_CLIENT, LORENTA_SIGN_IN_WINDOW, LORENTA_REALTIME_MAX_BINDINGS,\n"
@@ -102,9 +103,11 @@ QString serverUsage()
         "seconds is closed. On SIGTERM the server stops accepting, lets running requests finish for\n"
         "--shutdown-grace seconds, then cancels their queries and exits.\n"
         "Requests run under a login without superuser that may only switch to anon, authenticated and\n"
-        "service_role. With --admin-db that login is --db's and --admin-db does the start-up work and\n"
-        "auth; with --db alone, --db does those and requests log in over it as role authenticator\n"
-        "(created NOINHERIT LOGIN when missing, with --authenticator-password when given).\n"
+        "service_role. With --admin-db that login is --db's and --admin-db does the start-up work;\n"
+        "with --db alone, --db does it and requests log in over it as role authenticator (created\n"
+        "NOINHERIT LOGIN when missing, with --authenticator-password when given). Auth logs in over\n"
+        "the start-up login's connection as role auth_admin, granted only the auth tables (created\n"
+        "the same way, with --auth-password when given).\n"
         "Without a secret one is generated into DIR/jwt_secret at first start. Once listening the\n"
         "server writes the anonymous key to DIR/anon_key and then DIR/ready.\n");
 }
@@ -162,6 +165,7 @@ std::variant<ServerConfig, ConfigError> parseServerConfig(const QStringList &arg
     config.db = values.value(u"db"_qs);
     config.adminDb = values.value(u"admin-db"_qs);
     config.authenticatorPassword = values.value(u"authenticator-password"_qs).toUtf8();
+    config.authPassword = values.value(u"auth-password"_qs).toUtf8();
     config.dataDir = values.value(u"data-dir"_qs);
     if (config.dataDir.isEmpty())
         return ConfigError{u"--data-dir is required"_qs};

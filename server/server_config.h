@@ -12,11 +12,13 @@ namespace lorenta {
 struct ServerConfig
 {
     QString db;                               // libpq conninfo
-    // Start-up work (the authenticator role, change capture) and auth's own tables use this login;
-    // requests use db as given. Without it db does the start-up work too, and requests log in as
-    // the authenticator role over db, with authenticatorPassword when one is set.
+    // Start-up work (the authenticator and auth roles, change capture) uses this login; requests
+    // use db as given. Without it db does the start-up work too, and requests log in as the
+    // authenticator role over db, with authenticatorPassword when one is set.
     QString adminDb;
     QByteArray authenticatorPassword;
+    // Auth's queries log in as the auth role over the start-up login's connection, with this password.
+    QByteArray authPassword;
     QHostAddress listen{QHostAddress::LocalHost};
     quint16 port = 54321;
     QString dataDir;

@@ -1,6 +1,7 @@
 #include "shell/lorenta_app.h"
 
 #include "shell/routes.h"
+#include "shell/text_scaler.h"
 #include "widget/side_drawer.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ LorentaApp::LorentaApp(Options options) : _options(std::move(options))
     Q_ASSERT(!g_instance);
     g_instance = this;
     theme::loadFonts();
+    _scaler = std::make_unique<TextScaler>();
 
     _window = std::make_unique<QWidget>();
     _window->setObjectName(u"lorentaWindow"_s);
@@ -69,6 +71,7 @@ LorentaApp::~LorentaApp()
     // Pages first, while the navigator they may call still exists.
     _window.reset();
     _nav.reset();
+    _scaler.reset();
     theme::setCurrentTextScale({});
     g_instance = nullptr;
 }
@@ -139,6 +142,8 @@ void LorentaApp::_applyTextScale()
     const theme::TextScale scale = theme::textScaleFor(_window->width(), _options.platformTextScale);
     if (_scaleApplied && scale == _scale)
         return;
+    // What was built under the old scale is noted first, then carried over to the new one.
+    _scaler->prepare(_scale);
     _scale = scale;
     _scaleApplied = true;
     theme::setCurrentTextScale(scale);
@@ -146,5 +151,6 @@ void LorentaApp::_applyTextScale()
     QFont base = theme::unscaledFont(14 * scale.factor);
     _window->setFont(base);
     _window->setStyleSheet(theme::styleSheet(scale.compact));
+    _scaler->apply(scale);
     emit textScaleChanged(scale);
 }

@@ -14,6 +14,7 @@
 
 class QStackedWidget;
 class QWidget;
+class TextScaler;
 
 class LorentaApp final : public QObject
 {
@@ -59,6 +60,7 @@ private:
     void _back();
 
     Options _options;
+    std::unique_ptr<TextScaler> _scaler;   // outlives the window, whose widgets it watches
     std::unique_ptr<QWidget> _window;
     QStackedWidget *_stack = nullptr;
     std::unique_ptr<Navigator> _nav;

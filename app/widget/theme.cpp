@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -228,6 +229,39 @@ void setCurrentTextScale(TextScale scale)
 QFont font(double px, int weight)
 {
     return unscaledFont(px * currentTextScale().factor, weight);
+}
+
+namespace {
+// A size in a sheet's font-size or font property: "font-size: 11px", "font: bold 14px".
+const QRegularExpression &sheetFontSize()
+{
+    static const QRegularExpression re(uR"((font(?:-size)?\s*:[^;{}]*?)(\d+(?:\.\d+)?)(px|pt))"_s);
+    return re;
+}
+} // namespace
+
+bool sheetSetsFontSize(const QString &sheet)
+{
+    return !sheet.isEmpty() && sheetFontSize().match(sheet).hasMatch();
+}
+
+QString scaledStyleSheet(const QString &sheet, double factor)
+{
+    if (factor == 1.0 || !sheetSetsFontSize(sheet))
+        return sheet;
+    QString out;
+    qsizetype from = 0;
+    for (auto it = sheetFontSize().globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const double size = m.captured(2).toDouble() * factor;
+        const bool px = m.captured(3) == u"px";
+        out += QStringView(sheet).mid(from, m.capturedStart(2) - from);
+        out += px ? QString::number(std::max(1, int(std::lround(size)))) : QString::number(std::round(size * 10) / 10);
+        out += m.captured(3);
+        from = m.capturedEnd(3);
+    }
+    out += QStringView(sheet).mid(from);
+    return out;
 }
 
 QPalette palette()

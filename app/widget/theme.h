@@ -172,6 +172,11 @@ QFont font(double px, int weight = QFont::Normal);
 // The same without the text scale (for rendering outside the window, e.g. PDF pages).
 QFont unscaledFont(double px, int weight = QFont::Normal);
 
+// Whether a style sheet sets a font size ("font-size: 11px", "font: bold 14px"; px or pt).
+bool sheetSetsFontSize(const QString &sheet);
+// The sheet with every such size multiplied by factor (px rounded, at least 1); the rest as is.
+QString scaledStyleSheet(const QString &sheet, double factor);
+
 QPalette palette();
 // The style sheet of the root window: the base look, and the compact rules when compact.
 QString styleSheet(bool compact);

@@ -1,6 +1,7 @@
 #include "backend/table_stream.h"
 
 #include "backend/connection.h"
+#include "backend/errors.h"
 #include "backend/query_builder.h"
 #include "backend/realtime.h"
 #include "backend/rest_url.h"
@@ -74,9 +75,20 @@ void sortRows(QList<QJsonObject> &rows, const QString &col, bool ascending)
     });
 }
 
+bool isPassingReadFailure(const std::exception &e)
+{
+    if (dynamic_cast<const NetworkError *>(&e) || dynamic_cast<const TimeoutError *>(&e))
+        return true;
+    if (const auto *rest = dynamic_cast<const PostgrestException *>(&e))
+        return rest->status == 502 || rest->status == 503 || rest->status == 504 || rest->code == u"57014";
+    return false;
+}
+
 TableStream::TableStream(BackendConnection &backend, QString table, QStringList primaryKey, QObject *parent)
     : QObject(parent), _backend(backend), _table(std::move(table)), _primaryKey(std::move(primaryKey))
 {
+    _retry.setSingleShot(true);
+    connect(&_retry, &QTimer::timeout, this, [this] { _fetch(); });
 }
 
 TableStream::~TableStream()
@@ -130,6 +142,7 @@ void TableStream::start()
         switch (status) {
         case ChannelStatus::Subscribed:
             // Changes made while the channel was down never arrive: read the table again.
+            self->_retry.stop();
             self->_fetch();
             break;
         case ChannelStatus::ChannelError:
@@ -161,6 +174,7 @@ QCoro::Task<> TableStream::_fetch()
         co_return;
     }
     _fetching = true;
+    _retry.stop();
     QPointer self(this);
     QJsonArray snapshot;
     do {
@@ -179,6 +193,12 @@ QCoro::Task<> TableStream::_fetch()
             if (!self)
                 co_return;
             _fetching = false;
+            if (!_stopping && isPassingReadFailure(e)) {
+                // A server that stops or restarts drops the read; the socket comes back by itself,
+                // and so does the list. Changes heard meanwhile stay buffered for the next read.
+                _retryLater();
+                co_return;
+            }
             _buffered.clear();
             emit failed(QString::fromUtf8(e.what()));
             co_return;
@@ -196,14 +216,20 @@ QCoro::Task<> TableStream::_fetch()
         applyChange(_rows, c, _primaryKey);
     _buffered.clear();
     _fetching = false;
+    _retries = 0;
     _publish();
+}
+
+void TableStream::_retryLater()
+{
+    _retry.start(reconnectDelay(++_retries));   // a rejoin before then reads at once
 }
 
 void TableStream::_onChange(const PostgresChange &change)
 {
     if (change.table != _table)
         return;
-    if (_fetching) {
+    if (_fetching || _retry.isActive()) {
         _buffered.append(change);
         return;
     }

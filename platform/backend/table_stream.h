@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <optional>
 
 class BackendConnection;
@@ -24,6 +26,9 @@ bool samePrimaryKey(const QJsonObject &a, const QJsonObject &b, const QStringLis
 void applyChange(QList<QJsonObject> &rows, const PostgresChange &change, const QStringList &primaryKey);
 // Stable sort by col: numbers as numbers, texts by characters, any other pair equal.
 void sortRows(QList<QJsonObject> &rows, const QString &col, bool ascending);
+// Whether a failed read says only that the server was out of reach for now (unreachable, too
+// slow, stopping, its query cancelled), so that reading again later may succeed.
+bool isPassingReadFailure(const std::exception &e);
 
 class TableStream final : public QObject
 {
@@ -46,6 +51,7 @@ signals:
 
 private:
     QCoro::Task<> _fetch();
+    void _retryLater();
     void _onChange(const PostgresChange &change);
     void _publish();
 
@@ -58,6 +64,8 @@ private:
     QPointer<RealtimeChannel> _channel;
     QList<QJsonObject> _rows;
     QList<PostgresChange> _buffered;   // changes that arrive while a read runs
+    QTimer _retry;                     // the next read after one the server could not answer
+    int _retries = 0;
     bool _fetching = false;
     bool _fetchAgain = false;
     bool _stopping = false;

@@ -29,6 +29,7 @@ private slots:
     void mergesChangesInOrder();
     void keepsItsLimit();
     void rereadsAfterReconnect();
+    void waitsOutAReadTheServerDropped();
     void reportsAFailedRead();
 
 private:
@@ -151,6 +152,47 @@ void ClientStream::rereadsAfterReconnect()
     QTest::qWait(500);
     mine.addLog(*_pg, u"sesudah"_s, u"2026-03-01T11:00:00"_s);   // and live again
     QTRY_COMPARE_WITH_TIMEOUT(activities(stream->rows()), (QStringList{u"sesudah"_s, u"baru"_s, u"tetap"_s}), 10000);
+}
+
+// The server stops while the stream's read runs: that read fails (cancelled, or the connection
+// gone), which is the outage and not the stream's failure; the list comes back with the server.
+void ClientStream::waitsOutAReadTheServerDropped()
+{
+    ServerProcess server;
+    const QStringList args{u"--shutdown-grace"_s, u"1"_s};
+    QString why = server.start(args, _conninfo);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    const quint16 port = QUrl(server.url).port();
+    const ClientTenant mine = ClientTenant::create(*_pg);
+    mine.addLog(*_pg, u"lama"_s, u"2026-03-01T08:00:00"_s);
+
+    // The read waits on a lock, so it is still running when the server stops.
+    lorenta::PgConnection watcher(_conninfo);
+    _pg->exec("begin");
+    _pg->exec("lock table public.log_aktivitas in access exclusive mode");
+    const auto db = clientFor(server, mine);
+    std::unique_ptr<TableStream> stream = db->stream(u"log_aktivitas"_s, {u"id"_s});
+    stream->eq(u"id_usaha"_s, mine.idUsaha).order(u"waktu"_s, false);
+    QStringList messages;
+    connect(stream.get(), &TableStream::failed, this, [&](const QString &m) { messages << m; });
+    stream->start();
+    const auto waiting = [&] {
+        return watcher
+                   .exec("select count(*) from pg_stat_activity where wait_event_type = 'Lock' "
+                         "and query like '%log_aktivitas%' and pid <> pg_backend_pid()")
+                   .value(0, 0)
+            != "0";
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(waiting(), 10000);
+    server.stop();
+    _pg->exec("rollback");
+    mine.addLog(*_pg, u"baru"_s, u"2026-03-01T09:00:00"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!db->realtime().isConnected(), 10000);
+
+    why = server.start(args, _conninfo, port);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QTRY_COMPARE_WITH_TIMEOUT(activities(stream->rows()), (QStringList{u"baru"_s, u"lama"_s}), 30000);
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u"; ")));
 }
 
 void ClientStream::reportsAFailedRead()

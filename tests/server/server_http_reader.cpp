@@ -40,6 +40,11 @@ private slots:
         QTest::newRow("chunked with trailer")
             << QByteArray("POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\n2\r\nde\r\n0\r\nT: 1\r\n\r\n")
             << QByteArray("POST /p? body=abcde used=78");
+        QTest::newRow("empty post") << QByteArray("POST /p HTTP/1.1\r\nContent-Length: 0\r\n\r\n")
+                                    << QByteArray("POST /p? body= used=39");
+        // DELETE carries no content: Node's fetch sends it without a length.
+        QTest::newRow("delete without a length") << QByteArray("DELETE /p HTTP/1.1\r\n\r\n")
+                                                 << QByteArray("DELETE /p? body= used=22");
         QTest::newRow("leading empty line") << QByteArray("\r\nHEAD / HTTP/1.1\r\n\r\n") << QByteArray("HEAD /? body= used=21");
         QTest::newRow("close") << QByteArray("GET / HTTP/1.1\r\nConnection: close\r\n\r\n")
                                << QByteArray("GET /? body= used=37 close");
@@ -77,6 +82,9 @@ private slots:
                                             << QByteArray("400");
         QTest::newRow("bad chunk size") << QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")
                                         << QByteArray("400");
+        QTest::newRow("post without a length") << QByteArray("POST /p HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("411");
+        QTest::newRow("patch without a length, HTTP/1.0")
+            << QByteArray("PATCH /p HTTP/1.0\r\n\r\n{}") << QByteArray("411");
         QTest::newRow("unknown expectation") << QByteArray("POST / HTTP/1.1\r\nExpect: tea\r\n\r\n") << QByteArray("417");
         QTest::newRow("request line") << QByteArray("GET  / HTTP/1.1\r\n\r\n") << QByteArray("400");
         QTest::newRow("not a path") << QByteArray("GET x HTTP/1.1\r\n\r\n") << QByteArray("400");

@@ -221,6 +221,32 @@ private slots:
         QVERIFY2(signUp.status == 200, signUp.body.constData());
     }
 
+    // Auth's queries run as a login of their own: no superuser, and no reach beyond auth's tables.
+    void authRunsUnderItsOwnLogin()
+    {
+        const QByteArray conninfo = serverPrivateDatabase(u"srvtest_authlogin"_qs);
+        lorenta::PgConnection db(conninfo);
+        db.execScript("create table public.srvauth_seen (login text, super boolean); "
+                      "create function public.srvauth_note() returns trigger language plpgsql security definer as $$ "
+                      "begin insert into public.srvauth_seen select session_user, rolsuper from pg_roles "
+                      "where rolname = session_user; return new; end $$; "
+                      "create trigger srvauth_note after insert on auth.users "
+                      "for each row execute function public.srvauth_note();");
+        ServerProcess server;
+        const QString e = server.start({}, conninfo);
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        const auto signUp = serverHttp("POST", server.url + u"/auth/v1/signup"_qs,
+                                       R"({"email":"auth-login@example.test","password":"rahasia-panjang"})",
+                                       {{"apikey", server.anonKey}});
+        QVERIFY2(signUp.status == 200, signUp.body.constData());
+        const lorenta::PgResult seen = db.exec("select login, super::text from public.srvauth_seen");
+        QCOMPARE(seen.rows(), 1);
+        QCOMPARE(seen.text(0, 0), QString::fromLatin1(lorenta::kAuthRole));
+        QCOMPARE(seen.text(0, 1), u"false"_qs);
+        lorenta::PgConnection asAuth(lorenta::conninfoWithLogin(conninfo, lorenta::kAuthRole, {}));
+        QVERIFY_THROWS_EXCEPTION(lorenta::PgException, asAuth.exec("select * from public.srvauth_seen"));
+    }
+
     void refusesBadSettings_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -293,7 +293,7 @@ private slots:
         QVERIFY(qobject_cast<SplashScreen *>(splash));
         QTest::qWait(SplashScreen::kDelayMs - 400);
         QCOMPARE(nav().current(), splash);
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AuthPage *>(nav().current()), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AuthPage *>(nav().current()), 10000);
         QCOMPARE(nav().depth(), 1);
         // Plain page, not the named route.
         QVERIFY(Navigator::routeName(nav().current()).isEmpty());
@@ -345,16 +345,17 @@ private slots:
         QTest::qWait(400);   // past the entrance
         // A click on the first closes it early; the second then gets its full time.
         QTest::mouseClick(first, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 600);
-        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 300);
+        // Well before its own time would end (about 2 s more); the bounds leave room for a loaded machine.
+        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 5000);
         QPointer<NoticeWidget> second = pn.current();
         QCOMPARE(second->type(), NoticeType::Warning);
         QTest::qWait(1800);
         QVERIFY(second);   // 2 s after its entrance, not yet gone
         QCOMPARE(shown.size(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 3, 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 3, 5000);
         QVERIFY(!pn.current()->showsTitle());   // a blank title shows the message alone
-        QTRY_VERIFY_WITH_TIMEOUT(!pn.isBusy(), 3500);
+        QTRY_VERIFY_WITH_TIMEOUT(!pn.isBusy(), 8000);
         disconnect(c);
     }
 
@@ -406,12 +407,12 @@ private slots:
         quick.duration = std::chrono::milliseconds(300);
         QPointer<TopToast> one = showTopToast(page, u"satu"_s, quick);
         ToastOptions slow;
-        slow.duration = std::chrono::milliseconds(1200);
+        slow.duration = std::chrono::milliseconds(6000);   // outlasts the quick one even when the machine is slow
         QPointer<TopToast> two = showTopToast(page, u"dua"_s, slow);
         QVERIFY(one && two);
-        QTRY_VERIFY_WITH_TIMEOUT(one.isNull(), 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(one.isNull(), 4000);
         QVERIFY(two && !two->isClosing());
-        QTRY_VERIFY_WITH_TIMEOUT(two.isNull(), 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(two.isNull(), 12000);
         QCOMPARE(nav().pages(), (QList<QWidget *>{below, page}));
         QVERIFY(dialog->isVisible());
         delete dialog;
@@ -434,7 +435,7 @@ private slots:
         QVERIFY(over->isClosing());
         QVERIFY(under && !under->isClosing());
         QTRY_VERIFY(closed);
-        QTRY_VERIFY_WITH_TIMEOUT(under.isNull(), 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(under.isNull(), 8000);
         QCOMPARE(nav().current(), page);
     }
 

@@ -59,8 +59,9 @@ void WalkMainRoad::incomePerMato()
     WALK_WAIT(shownPage<InputIncomeMato>(), u"the income-per-mato input did not open from the drawer"_s);
     WALK_SKIP_IF_PLACEHOLDER(u"the income-per-mato input"_s);
     // Its checks come here now that it is built: the period of both days, the employees' share,
-    // the value of one mato saved; then its report with the row and its PDF.
-    goBack();
+    // the value of one mato saved; then its report with the row and its PDF. The page stays
+    // open: the next step leaves it through its drawer.
+    closeNotice();
     WALK_GO_ON();
     QSKIP("the income-per-mato input is built, its checks are not written yet");
 }
@@ -97,6 +98,8 @@ void WalkMainRoad::incomePerMatoReport()
     WALK_WAIT(currentPage() != dashboard, u"\"Detail\" of the income-per-mato report opened nothing"_s);
     WALK_WAIT(showsPlaceholder() || shownPage<LaporanIncomeMatoPage>(), u"the income-per-mato report did not open"_s);
     WALK_SKIP_IF_PLACEHOLDER(u"the income-per-mato report"_s);
+    closeNotice();
+    WALK_GO_ON();
     goBack();
     WALK_GO_ON();
     QSKIP("the income-per-mato report is built, its checks are not written yet");

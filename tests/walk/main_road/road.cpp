@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
@@ -165,6 +166,25 @@ void WalkMainRoad::pickDay(const QString &dialogName, int days)
     WALK_CHECK(pilih, u"the day dialog has no \"Pilih\""_s);
     clickButton(pilih);
     WALK_WAIT(!walk::shownTopLevel<QDialog>(dialogName), u"the day dialog stayed open after \"Pilih\""_s);
+}
+
+void WalkMainRoad::closeNotice()
+{
+    QAbstractButton *ok = nullptr;
+    // The notice opens once the page has shown; give it that moment.
+    for (int i = 0; i < 20 && !ok; ++i) {
+        for (QWidget *w : walk::visibleWidgets())
+            if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->text() == u"Oke, mengerti"_s)
+                ok = b;
+        if (!ok)
+            QTest::qWait(100);
+    }
+    if (!ok)
+        return;
+    shotNow();
+    QPointer<QAbstractButton> button(ok);
+    clickButton(ok);
+    WALK_WAIT(!button || !button->isVisible(), u"the notice stayed open after \"Oke, mengerti\""_s);
 }
 
 void WalkMainRoad::goBack()

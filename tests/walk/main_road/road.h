@@ -106,6 +106,7 @@ private:
     void pickDay(const QString &dialogName, int days);
     // The back arrow of the shown page, until the page below is shown.
     void goBack();
+    void closeNotice();   // "Oke, mengerti" of the notice a page shows once per run, when shown
     // The report's PDF through the print-or-share step and "save as", read back from the file.
     void exportPdf(QAbstractButton *exportButton, const QString &fileName, PdfReadBack &pdf);
     // A tap on a cell of a wide table, then keys typed into the editor it opens.

@@ -4,8 +4,10 @@
 #include "road.h"
 
 #include "await_task.h"
+#include "pdf_readback.h"
 #include "backend/backend.h"
 #include "dashboard/dashboard_staff.h"
+#include "dashboard/dashboard_staff_chart.h"
 #include "dashboard/dashboard_usaha.h"
 #include "pages/auth_page.h"
 #include "shell/lorenta_app.h"
@@ -14,6 +16,7 @@
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -53,9 +56,33 @@ void WalkMainRoad::staffDashboard()
     WALK_CHECK(shownPage<DashboardStaff>(), u"the staff dashboard is not shown"_s);
     if (showsPlaceholder())
         QSKIP("the staff dashboard is not built yet (\"Halaman ini belum tersedia.\")");
-    // Its checks come here now that it is built: the welcome toast, the figures the pay dialog
-    // stored, his chart and his income PDF read back.
-    QSKIP("the staff dashboard is built, its checks are not written yet");
+    auto *page = qobject_cast<DashboardStaff *>(_app->nav().current());
+    WALK_CHECK(page, u"the staff dashboard is not the current page"_s);
+
+    // The card: 35.000 gross; 10.000 of loans and the one absence of 2.500 taken off; 7.500 of
+    // service money; 30.000 to take home.
+    const QList<std::pair<QString, QString>> card{{u"Pendapatan"_s, u"Rp 35.000"_s},
+                                                  {u"Potongan"_s, u"Rp 12.500"_s},
+                                                  {u"Servis"_s, u"Rp 7.500"_s},
+                                                  {u"Total Hasil"_s, u"Rp 30.000"_s}};
+    for (const auto &[label, amount] : card)
+        WALK_WAIT(screenShows(label) && screenShows(amount),
+                  u"the staff dashboard does not show %1 %2"_s.arg(label, amount));
+    for (const QString &fact : {u"Skor Mato: 7"_s, u"Nilai/Mata: Rp 5.000"_s})
+        WALK_CHECK(screenShows(fact), u"the breakdown does not show \"%1\""_s.arg(fact));
+
+    // His chart: the save of his pay is the one point of the month.
+    DashboardStaffChart *chart = page->chartSection();
+    WALK_WAIT(!chart->loading(), u"his chart is still loading"_s);
+    WALK_CHECK(!chart->showsNoData() && chart->latestText() == u"Rp 30.000"_s,
+               u"his chart shows \"%1\" as the latest take-home"_s.arg(chart->latestText()));
+
+    PdfReadBack pdf;
+    exportPdf(page->exportButton(), u"pendapatan-saya.pdf"_s, pdf);
+    WALK_GO_ON();
+    const QString text = pdf.pageTexts.join(u'\n');
+    for (const QString &line : {u"Laporan Pendapatan Karyawan"_s, u"Rp 35.000"_s, u"Rp 12.500"_s, u"Rp 30.000"_s})
+        WALK_CHECK(text.contains(line), u"his income PDF lacks \"%1\"; it reads: %2"_s.arg(line, text.simplified()));
 }
 
 // Nothing on his screen leads to an admin page, and the business's books stay closed to him.

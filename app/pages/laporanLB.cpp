@@ -89,23 +89,12 @@ void LaporanLBPage::_applySort(std::optional<int> columnIndex, std::optional<boo
 
 QCoro::Task<> LaporanLBPage::_deleteSelected()
 {
-    if (_frame->selected().isEmpty())
-        co_return;
-    QStringList days = _frame->selected().values();
-    days.sort();
-    const QString label = _periodeLabel();
+    const qsizetype count = _frame->selected().size();
     QPointer self(this);
-    const bool confirmed = co_await askConfirm(this, u"Hapus data terpilih?"_s, deleteSelectedQuestion(days.size()));
-    if (!self || !confirmed)
-        co_return;
-    const WriteResult result =
-        co_await _frame->deleteKeys(_db, _db.from(kTable).remove().eq(u"id_usaha"_s, _idUsaha), u"tanggal"_s, days,
-                                    kLogAktivitas, selectedDeleteLogDetail(days.size(), label), kLogHalaman);
-    if (!self)
-        co_return;
-    if (result.error.isEmpty())
-        _frame->leaveSelectMode();
-    if (co_await _frame->reportDeletion(result, u"Data terpilih berhasil dihapus."_s, u"Gagal hapus: "_s) && self)
+    if (co_await _frame->deleteSelected(_db, _db.from(kTable).remove().eq(u"id_usaha"_s, _idUsaha), u"tanggal"_s,
+                                        deleteSelectedQuestion(count), kLogAktivitas,
+                                        selectedDeleteLogDetail(count, _periodeLabel()), kLogHalaman)
+        && self)
         co_await _fetchData();
 }
 

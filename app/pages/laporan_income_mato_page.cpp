@@ -154,23 +154,12 @@ QCoro::Task<> LaporanIncomeMatoPage::_fetchData()
 
 QCoro::Task<> LaporanIncomeMatoPage::_deleteSelected()
 {
-    if (_frame->selected().isEmpty())
-        co_return;
-    QStringList ids = _frame->selected().values();
-    ids.sort();
-    const QString title = _rangeTitle();
+    const qsizetype count = _frame->selected().size();
     QPointer self(this);
-    const bool confirmed = co_await askConfirm(this, u"Hapus data terpilih?"_s, deleteSelectedQuestion(ids.size()));
-    if (!self || !confirmed)
-        co_return;
-    const WriteResult result =
-        co_await _frame->deleteKeys(_db, _db.from(kTable).remove().eq(u"id_usaha"_s, _idUsaha), u"id"_s, ids,
-                                    kLogAktivitas, selectedDeleteLogDetail(ids.size(), title), kLogHalaman);
-    if (!self)
-        co_return;
-    if (result.error.isEmpty())
-        _frame->leaveSelectMode();
-    if (co_await _frame->reportDeletion(result, u"Data terpilih berhasil dihapus."_s, u"Gagal hapus: "_s) && self)
+    if (co_await _frame->deleteSelected(_db, _db.from(kTable).remove().eq(u"id_usaha"_s, _idUsaha), u"id"_s,
+                                        deleteSelectedQuestion(count), kLogAktivitas,
+                                        selectedDeleteLogDetail(count, _rangeTitle()), kLogHalaman)
+        && self)
         co_await _fetchData();
 }
 

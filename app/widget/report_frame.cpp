@@ -1,6 +1,7 @@
 #include "widget/report_frame.h"
 
 #include "pdf/report_pdf.h"
+#include "widget/dialogs.h"
 #include "widget/navigator.h"
 #include "widget/page_frame.h"
 #include "widget/pdf_share.h"
@@ -365,6 +366,26 @@ QCoro::Task<WriteResult> ReportFrame::deleteKeys(Backend &db, QueryBuilder base,
         writes.append(QueryBuilder(base).in(column, part));
     }
     return ::writeLogged(db, std::move(writes), std::move(aktivitas), std::move(detail), std::move(halaman));
+}
+
+QCoro::Task<bool> ReportFrame::deleteSelected(Backend &db, QueryBuilder base, QString column, QString question,
+                                              QString aktivitas, QString detail, QString halaman)
+{
+    if (_selected.isEmpty())
+        co_return false;
+    QStringList keys = _selected.values();
+    keys.sort();
+    QPointer self(this);
+    const bool confirmed = co_await askConfirm(this, u"Hapus data terpilih?"_s, question);
+    if (!self || !confirmed)
+        co_return false;
+    const WriteResult result = co_await deleteKeys(db, std::move(base), std::move(column), std::move(keys),
+                                                   std::move(aktivitas), std::move(detail), std::move(halaman));
+    if (!self)
+        co_return false;
+    if (result.error.isEmpty())
+        leaveSelectMode();
+    co_return co_await reportDeletion(result, u"Data terpilih berhasil dihapus."_s, u"Gagal hapus: "_s);
 }
 
 QCoro::Task<bool> ReportFrame::reportDeletion(WriteResult result, QString done, QString failedPrefix)

@@ -111,6 +111,10 @@ public:
                                         QString aktivitas, QString detail, QString halaman);
     QCoro::Task<bool> reportDeletion(WriteResult result, QString done,
                                      QString failedPrefix = QStringLiteral("Gagal menghapus: "));
+    // "Hapus Terpilih": question confirmed, then the selected keys deleted through deleteKeys and
+    // the end reported; select mode ends once the write succeeded. True when the page should reload.
+    QCoro::Task<bool> deleteSelected(Backend &db, QueryBuilder base, QString column, QString question,
+                                     QString aktivitas, QString detail, QString halaman);
 
     // Export: false, with its toast, while a load runs or with no rows; sharePdf renders the
     // report, hands it to the print or share dialog and says how that ended.

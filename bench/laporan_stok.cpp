@@ -1,4 +1,4 @@
-// B10: the stock-usage report of all data ("Semua Data", "Semua Kategori") on the page, from the
+// B12: the stock-usage report of all data ("Semua Data", "Semua Kategori") on the page, from the
 // choice of the category until its lines are on screen, against psql running the same function
 // in a process of its own (to /dev/null).
 //   bench_laporan_stok --url U --anon K --email E --password P --conninfo C --usaha ID [--runs R]
@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
             p.waitForFinished(-1);
         }));
     }
-    bench::report(u"B10"_s, u"stock report of all data, every category, until its lines show"_s, u"ms"_s, shown,
+    bench::report(u"B12"_s, u"stock report of all data, every category, until its lines show"_s, u"ms"_s, shown,
                   u"psql, the same function, to /dev/null"_s, viaPsql, QString::number(lines) + u" items on the report"_s);
     return lines > 0 ? 0 : 1;
 }

@@ -98,7 +98,7 @@ line = "|".join(["RESULT", "B2", "small-read throughput, 50 connections (lorenta
 print(line); open(path, "a").write(line + "\n")
 PY
 
-for b in client_read save_day save_bahan_pokok pdf_report startup stok_day log_page laporan_lb save_laba_bersih laporan_stok dashboard_charts; do
+for b in client_read save_day pdf_report startup dashboard_charts log_page save_laba_bersih laporan_lb laporan_stok save_bahan_pokok stok_day; do
   [ -x "$(tool $b)" ] || { echo "bench_$b is not built; skipped"; continue; }
   echo "bench_$b"
   extra=()

@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
         direct.add(bench::timeMs([&] { bench::execDirect(conn, sql, {json}, "direct upsert"); }));
     }
     PQfinish(conn);
-    bench::report(u"B7"_s, u"purchase save of a day with 150 items (one bulk upsert)"_s, u"ms"_s, viaSave,
+    bench::report(u"B13"_s, u"purchase save of a day with 150 items (one bulk upsert)"_s, u"ms"_s, viaSave,
                   u"one direct upsert of the 150 rows (libpq)"_s, direct,
                   u"1 round trip, records built and checked by the page's save rules"_s);
     return 0;

@@ -57,7 +57,7 @@ int main(int argc, char *argv[])
                                  nullptr, nullptr, 0));
         }));
     }
-    bench::report(u"B7"_s, u"opening a stock day of every category (purchases and opening state)"_s, u"ms"_s,
+    bench::report(u"B14a"_s, u"opening a stock day of every category (purchases and opening state)"_s, u"ms"_s,
                   viaClient, u"the same two reads through libpq"_s, viaLibpq,
                   QString::number(opening.size()) + u" items, "_s + QString::number(purchases.size())
                       + u" bought that day"_s);
@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
         }));
         parsing.add(bench::timeMs([&] { (void)QJsonDocument::fromJson(answer); }));
     }
-    bench::report(u"B8"_s, u"valuing a stock day's rows from their layers"_s, u"ms"_s, valuing,
+    bench::report(u"B14b"_s, u"valuing a stock day's rows from their layers"_s, u"ms"_s, valuing,
                   u"reading the opening answer's JSON alone"_s, parsing, QString::number(rows) + u" rows"_s);
     PQfinish(conn);
     return rows > 0 ? 0 : 1;

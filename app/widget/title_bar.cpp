@@ -5,9 +5,39 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// On a narrow window the title gives way, elided, so that the actions beside it stay whole.
+class TitleLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(u"MM\u2026"_s), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect r = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+        p.drawText(r, int(alignment()), shown);
+        // The whole title stays one hover away while it is cut.
+        if (const QString tip = shown == text() ? QString() : text(); toolTip() != tip)
+            setToolTip(tip);
+    }
+};
+
+} // namespace
 
 QToolButton *makeIconButton(AppIcon icon, const QString &tooltip, QWidget *parent, int iconSize)
 {
@@ -24,7 +54,7 @@ QToolButton *makeIconButton(AppIcon icon, const QString &tooltip, QWidget *paren
 }
 
 TitleBar::TitleBar(const QString &title, QWidget *parent)
-    : QWidget(parent), _title(new QLabel(title, this)), _menu(makeIconButton(AppIcon::Menu, u"Menu"_s, this)),
+    : QWidget(parent), _title(new TitleLabel(title, this)), _menu(makeIconButton(AppIcon::Menu, u"Menu"_s, this)),
       _back(makeIconButton(AppIcon::Back, u"Kembali"_s, this)), _actions(new QHBoxLayout)
 {
     _title->setTextFormat(Qt::PlainText);   // a business's name may stand here

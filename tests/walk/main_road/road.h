@@ -2,8 +2,8 @@
 // The main road, walked as people use the system: the whole application in a real window (an X
 // display, not the offscreen platform) against the test server. A business admin registers, a
 // staff member joins with the business ID, the admin enters two days of sales, purchases and
-// stock, sets the net profit, pays the staff member, reads the log, sends feedback and signs out;
-// then the staff member signs in. Every step acts on widgets found by object name, waits for the
+// stock, sets the net profit and the income per mato, reads the dashboard's charts, pays the
+// staff member, reads the log, sends feedback and signs out; then the staff member signs in. Every step acts on widgets found by object name, waits for the
 // screen to settle, checks what it shows and leaves a screenshot in $LORENTA_BUILD_DIR/walk/
 // NN-step.png. The steps share one application and run in the order declared below; after a step
 // fails the later ones skip. A step whose page is not built yet (it says "Halaman ini belum

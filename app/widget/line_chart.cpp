@@ -108,6 +108,9 @@ protected:
                    vm.elidedText(_value, Qt::ElideRight, inner.width()));
     }
 
+public:
+    QStringList lines() const { return isVisible() ? QStringList{_title, _value} : QStringList(); }
+
 private:
     static constexpr int kPadX = 12, kPadY = 8, kGap = 8, kMaxText = 120;
     QFont titleFont() const { return sized(font(), 11, QFont::DemiBold); }
@@ -358,6 +361,11 @@ std::optional<QPointF> LineChart::pointPosition(int day) const
         return std::nullopt;
     const QPointF inChart = _chart->mapToPosition({double(day), _data.values.at(day)}, _line);
     return QPointF(_view->mapFromScene(_chart->mapToScene(inChart))) + _view->pos();
+}
+
+QStringList LineChart::tipLines() const
+{
+    return _tipDay >= 0 && _tip ? _tip->lines() : QStringList();
 }
 
 QWidget *LineChart::surface() const

@@ -84,6 +84,7 @@ public:
     // The pixel of day i, none while it is scrolled out of view.
     std::optional<QPointF> pointPosition(int day) const;
     int tipDay() const { return _tipDay; }   // -1: no tooltip
+    QStringList tipLines() const;            // the shown tooltip's day and amount; empty without one
     bool scrolls() const;
     QScrollBar *scrollBar() const { return _bar; }
     QWidget *surface() const;   // receives the pointer

@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -196,7 +197,8 @@ void WalkMainRoad::goBack()
               u"the back arrow did not lead to the page below"_s);
 }
 
-void WalkMainRoad::exportPdf(QAbstractButton *exportButton, const QString &fileName, PdfReadBack &pdf)
+void WalkMainRoad::exportPdf(QAbstractButton *exportButton, const QString &fileName, PdfReadBack &pdf,
+                             const QString &readyMessage)
 {
     const QString path = QDir(_shots.absolutePath()).filePath(fileName);
     QFile::remove(path);
@@ -223,7 +225,10 @@ void WalkMainRoad::exportPdf(QAbstractButton *exportButton, const QString &fileN
         if (i % 5 == 0 && field && walk::shownFileDialog())
             QTest::keyClick(field, Qt::Key_Return);
     }
-    WALK_WAIT(screenShows(u"PDF siap dicetak / dibagikan"_s), u"no message that the PDF is ready"_s);
+    if (readyMessage.isEmpty())
+        WALK_WAIT(!walk::shownFileDialog() && QFileInfo(path).size() > 0, u"the PDF was not written to %1"_s.arg(path));
+    else
+        WALK_WAIT(screenShows(readyMessage), u"no message \"%1\""_s.arg(readyMessage));
     QFile file(path);
     WALK_CHECK(file.open(QIODevice::ReadOnly), u"the PDF was not written to %1"_s.arg(path));
     pdf = readPdf(file.readAll());

@@ -2,8 +2,8 @@
 // The main road, walked as people use the system: the whole application in a real window (an X
 // display, not the offscreen platform) against the test server. A business admin registers, a
 // staff member joins with the business ID, the admin enters two days of sales, purchases and
-// stock, sets the net profit, pays the staff member, reads the log, sends feedback and signs out;
-// then the staff member signs in. Every step acts on widgets found by object name, waits for the
+// stock, sets the net profit and the income per mato, reads the dashboard's charts, pays the
+// staff member, reads the log, sends feedback and signs out; then the staff member signs in. Every step acts on widgets found by object name, waits for the
 // screen to settle, checks what it shows and leaves a screenshot in $LORENTA_BUILD_DIR/walk/
 // NN-step.png. The steps share one application and run in the order declared below; after a step
 // fails the later ones skip. A step whose page is not built yet (it says "Halaman ini belum
@@ -30,6 +30,8 @@ class QLineEdit;
 class QTableView;
 class QWidget;
 class DrawerItem;
+class EmployeeDetailDialog;
+class EmployeesTab;
 struct PdfReadBack;
 
 // Checks inside a step: on failure the message names the step, what did not hold, the texts on
@@ -108,9 +110,14 @@ private:
     void goBack();
     void closeNotice();   // "Oke, mengerti" of the notice a page shows once per run, when shown
     // The report's PDF through the print-or-share step and "save as", read back from the file.
-    void exportPdf(QAbstractButton *exportButton, const QString &fileName, PdfReadBack &pdf);
+    // The page then says readyMessage; with none it says nothing, and the written file is awaited.
+    void exportPdf(QAbstractButton *exportButton, const QString &fileName, PdfReadBack &pdf,
+                   const QString &readyMessage = QStringLiteral("PDF siap dicetak / dibagikan"));
     // A tap on a cell of a wide table, then keys typed into the editor it opens.
     void typeIntoCell(QTableView *view, int row, int column, const QString &keys);
+    // The staff member's "Detail" in the employee list, once it shows that value per mato, and
+    // "PERBARUI DATA".
+    void openPayDialog(EmployeesTab *tab, const QString &nilaiPerMato, EmployeeDetailDialog *&dialog);
     bool showsPlaceholder() const;
     void leavePlaceholder();
     // Each step that writes an activity-log row notes its `aktivitas` here, oldest first, and goes
@@ -152,7 +159,8 @@ private slots:
     void netProfitReport();
     void exportNetProfitPdf();
 
-    // 5. Income per mato and its report (dashboard.cpp).
+    // 5. The staff member's mato points, then the income per mato of the period (dashboard.cpp).
+    void matoPoints();
     void incomePerMato();
 
     // 6. The admin dashboard: charts, reports hub, employees, pay, help (dashboard.cpp).
@@ -204,6 +212,5 @@ private:
     const QDate _yesterday;
 
     QString _newItemId;        // the item added today, its ID generated on the page
-    bool _matoSeeded = false;  // the value per mato written straight in, the income page missing
     QStringList _logged;       // activity-log rows the steps wrote, oldest first
 };

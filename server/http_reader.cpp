@@ -61,10 +61,11 @@ bool isToken(QByteArrayView s)
 
 bool hasControl(QByteArrayView s)
 {
-    for (char c : s)
-        if ((uchar(c) < 0x20 && c != '\t') || c == 0x7f)
-            return true;
-    return false;
+    // Without an early exit the loop is vectorised; header values are most of a request's head.
+    bool found = false;
+    for (const char c : s)
+        found |= (uchar(c) < 0x20 && c != '\t') || c == 0x7f;
+    return found;
 }
 
 // The blank line that ends the head (the CRLF before it), or -1.
@@ -167,8 +168,8 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
         start += 2;
     const qsizetype headEnd = indexOfHeadEnd(bytes, start);
     const QByteArrayView head = bytes.sliced(start, (headEnd < 0 ? bytes.size() : headEnd) - start);
-    for (qsizetype i = 0; i < head.size(); ++i)
-        if (head[i] == '\n' && (i == 0 || head[i - 1] != '\r'))
+    for (qsizetype i = head.indexOf('\n'); i >= 0; i = head.indexOf('\n', i + 1))
+        if (i == 0 || head[i - 1] != '\r')
             return fail(400, "bare LF in the request head");
     // A request line longer than any target allowed is refused before the rest of it arrives.
     const qsizetype lineEnd = indexOfCrlf(head, 0);

@@ -3,9 +3,12 @@
 # benchmark several times and writes bench/RESULTS.md (median, spread, ratio to its reference).
 #   bench/run.sh            the full run (installs wrk and LibreOffice when missing)
 #   bench/run.sh --tiny     each benchmark once on two weeks of data, in the test build (CI)
+#   bench/run.sh --only-server   B1 and B2 alone (the local server against libpq and pgbench),
+#                           building only what they need; prints the results, bench/RESULTS.md is kept
 set -euo pipefail
-tiny=""
+tiny="" only_server=""
 [ "${1:-}" = "--tiny" ] && tiny=1
+[ "${1:-}" = "--only-server" ] && only_server=1
 here=$(cd "$(dirname "$0")/.." && pwd)
 if [ -n "$tiny" ]; then
   export LORENTA_BUILD=${LORENTA_BUILD:-$here/build}
@@ -17,14 +20,20 @@ source "$here/scripts/common.sh"
 
 "$here/scripts/deps.sh"
 need=(wrk)
-[ -z "$tiny" ] && need+=(libreoffice-calc)
+[ -z "$tiny" ] && [ -z "$only_server" ] && need+=(libreoffice-calc)
 missing=()
 for p in "${need[@]}"; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p"); done
 if ((${#missing[@]})); then
   echo "Installing for the benchmarks: ${missing[*]}"
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-[ -z "$tiny" ] && lorenta_build
+if [ -n "$only_server" ]; then
+  cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j"$jobs" --target lorenta-server bench_rest_latency >"$build/build.log" 2>&1 ||
+    { tail -40 "$build/build.log" >&2; exit 1; }
+elif [ -z "$tiny" ]; then
+  lorenta_build
+fi
 
 if [ -n "$tiny" ]; then days=14 runs=1 requests=20 duration=5s; else days=$((5 * 365)) runs=5 requests=300 duration=10s; fi
 
@@ -97,6 +106,8 @@ line = "|".join(["RESULT", "B2", "small-read throughput, 50 connections (lorenta
                  f"{r:.0f}", f"{r / m:.2f}" if m and r else "-", f"p95 latency {statistics.median(p95) / 1000:.2f} ms"])
 print(line); open(path, "a").write(line + "\n")
 PY
+
+[ -n "$only_server" ] && { echo "Server benchmarks done:"; grep '^RESULT|B[12]|' "$results"; exit 0; }
 
 for b in client_read save_day pdf_report startup dashboard_charts log_page save_laba_bersih laporan_lb laporan_stok save_bahan_pokok stok_day; do
   [ -x "$(tool $b)" ] || { echo "bench_$b is not built; skipped"; continue; }

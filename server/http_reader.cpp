@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace lorenta {
@@ -15,10 +16,37 @@ HttpReadError fail(int status, const char *message)
     return HttpReadError{status, message};
 }
 
-bool isTokenChar(char c)
+// Character classes as tables: the reader looks at every byte of every request head.
+struct CharClass
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-           || QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+    bool member[256] = {};
+    constexpr explicit CharClass(const char *extra)
+    {
+        for (int c = 0; c < 256; ++c)
+            member[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        for (const char *p = extra; *p; ++p)
+            member[uchar(*p)] = true;
+    }
+    bool operator()(char c) const { return member[uchar(c)]; }
+};
+
+constexpr CharClass isTokenChar("!#$%&'*+-.^_`|~");
+// What QUrl neither decodes in a path nor encodes in a query.
+constexpr CharClass isPlainTargetChar("-._~!$&'()*+,;=:@/?");
+
+// The next CRLF from `from`, or -1.
+qsizetype indexOfCrlf(QByteArrayView s, qsizetype from)
+{
+    while (from < s.size()) {
+        const void *cr = std::memchr(s.data() + from, '\r', size_t(s.size() - from));
+        if (!cr)
+            return -1;
+        const qsizetype at = static_cast<const char *>(cr) - s.data();
+        if (at + 1 < s.size() && s[at + 1] == '\n')
+            return at;
+        from = at + 1;
+    }
+    return -1;
 }
 
 bool isToken(QByteArrayView s)
@@ -33,10 +61,30 @@ bool isToken(QByteArrayView s)
 
 bool hasControl(QByteArrayView s)
 {
-    for (char c : s)
-        if ((uchar(c) < 0x20 && c != '\t') || c == 0x7f)
-            return true;
-    return false;
+    // Without an early exit the loop is vectorised; header values are most of a request's head.
+    bool found = false;
+    for (const char c : s)
+        found |= (uchar(c) < 0x20 && c != '\t') || c == 0x7f;
+    return found;
+}
+
+// The blank line that ends the head (the CRLF before it), or -1.
+qsizetype indexOfHeadEnd(QByteArrayView s, qsizetype from)
+{
+    for (qsizetype at = indexOfCrlf(s, from); at >= 0; at = indexOfCrlf(s, at + 2))
+        if (s.sliced(at + 2).startsWith("\r\n"))
+            return at;
+    return -1;
+}
+
+// A target QUrl would hand back unchanged: a path without an authority, no escapes, and only
+// characters that are neither decoded in the path nor encoded in the query. Most requests are
+// such, and parsing them as URLs cost more than the rest of the request head.
+bool isPlainTarget(QByteArrayView target)
+{
+    if (!target.startsWith('/') || target.startsWith("//"))
+        return false;
+    return std::all_of(target.begin(), target.end(), [](char c) { return isPlainTargetChar(c); });
 }
 
 QByteArrayView trimmed(QByteArrayView s)
@@ -118,13 +166,13 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
     qsizetype start = 0;
     while (bytes.sliced(start).startsWith("\r\n"))   // empty lines before a request are allowed
         start += 2;
-    const qsizetype headEnd = bytes.indexOf("\r\n\r\n", start);
+    const qsizetype headEnd = indexOfHeadEnd(bytes, start);
     const QByteArrayView head = bytes.sliced(start, (headEnd < 0 ? bytes.size() : headEnd) - start);
-    for (qsizetype i = 0; i < head.size(); ++i)
-        if (head[i] == '\n' && (i == 0 || head[i - 1] != '\r'))
+    for (qsizetype i = head.indexOf('\n'); i >= 0; i = head.indexOf('\n', i + 1))
+        if (i == 0 || head[i - 1] != '\r')
             return fail(400, "bare LF in the request head");
     // A request line longer than any target allowed is refused before the rest of it arrives.
-    const qsizetype lineEnd = head.indexOf("\r\n");
+    const qsizetype lineEnd = indexOfCrlf(head, 0);
     if ((lineEnd < 0 ? head.size() : lineEnd) > limits.maxTargetBytes + kLongestMethodAndVersion)
         return fail(414, "request target too long");
     if (headEnd < 0 ? bytes.size() - start > limits.maxHeaderBytes : headEnd - start > limits.maxHeaderBytes)
@@ -134,7 +182,7 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
 
     QList<QByteArrayView> lines;
     for (qsizetype pos = 0; pos <= head.size();) {
-        qsizetype eol = head.indexOf("\r\n", pos);
+        qsizetype eol = indexOfCrlf(head, pos);
         if (eol < 0)
             eol = head.size();
         lines << head.sliced(pos, eol - pos);
@@ -159,14 +207,21 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
         return fail(414, "request target too long");
     if (!parts[1].startsWith('/'))
         return fail(400, "the request target must be a path");
-    const QUrl url = QUrl::fromEncoded(parts[1], QUrl::TolerantMode);
-    if (!url.isValid())
-        return fail(400, "malformed request target");
-    r.path = url.path(QUrl::FullyDecoded);
-    // Text with U+0000 would end at that character on its way to the database.
-    if (r.path.contains(QChar(0)))
-        return fail(400, "U+0000 in the request path");
-    r.rawQuery = url.query(QUrl::FullyEncoded).toUtf8();
+    if (isPlainTarget(parts[1])) {
+        const qsizetype question = parts[1].indexOf('?');
+        r.path = QString::fromLatin1(question < 0 ? parts[1] : parts[1].first(question));
+        if (question >= 0)
+            r.rawQuery = parts[1].sliced(question + 1);
+    } else {
+        const QUrl url = QUrl::fromEncoded(parts[1], QUrl::TolerantMode);
+        if (!url.isValid())
+            return fail(400, "malformed request target");
+        r.path = url.path(QUrl::FullyDecoded);
+        // Text with U+0000 would end at that character on its way to the database.
+        if (r.path.contains(QChar(0)))
+            return fail(400, "U+0000 in the request path");
+        r.rawQuery = url.query(QUrl::FullyEncoded).toUtf8();
+    }
 
     std::optional<QByteArray> lengthHeader;
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -178,7 +233,9 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
         const QByteArrayView value = trimmed(line.sliced(colon + 1));
         if (hasControl(value))
             return fail(400, "control character in a header");
-        const QByteArray key = line.first(colon).toByteArray().toLower();
+        QByteArray key = line.first(colon).toByteArray();
+        for (char &c : key)
+            c = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
         // One length only, even a repeated equal one: a peer that takes the other is told apart.
         if (key == "content-length" && lengthHeader)
             return fail(400, "more than one Content-Length");

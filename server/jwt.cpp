@@ -117,25 +117,29 @@ JwtVerification verifyJwt(QByteArrayView token, QByteArrayView secret, std::opti
 JwtVerification JwtCache::verify(QByteArrayView token, QByteArrayView secret, std::optional<qint64> now)
 {
     const qint64 t = now.value_or(QDateTime::currentSecsSinceEpoch());
-    auto key = qMakePair(token.toByteArray(), secret.toByteArray());
     {
         std::lock_guard lock(_mutex);
-        if (auto it = _entries.constFind(key); it != _entries.constEnd()) {
+        // Looked up without copying the token: this runs on every request.
+        const QByteArray key = QByteArray::fromRawData(token.data(), token.size());
+        if (auto it = _entries.constFind(key); it != _entries.constEnd() && QByteArrayView(it->secret) == secret) {
             JwtVerification hit;
             hit.status = it->exp && t >= *it->exp ? JwtStatus::Expired : JwtStatus::Valid;
-            if (hit.ok())
+            if (hit.ok()) {
                 hit.claims = it->claims;
+                hit.claimsJson = it->claimsJson;
+            }
             return hit;
         }
     }
     JwtVerification v = verifyJwt(token, secret, t);
     if (v.ok()) {
-        Entry e{v.claims, {}};
+        v.claimsJson = QJsonDocument(v.claims).toJson(QJsonDocument::Compact);
+        Entry e{secret.toByteArray(), v.claims, v.claimsJson, {}};
         readTime(v.claims, "exp", e.exp);
         std::lock_guard lock(_mutex);
         if (_entries.size() >= _capacity)
             _entries.clear();
-        _entries.insert(std::move(key), std::move(e));
+        _entries.insert(token.toByteArray(), std::move(e));
     }
     return v;
 }

@@ -24,6 +24,7 @@ struct JwtVerification
 {
     JwtStatus status = JwtStatus::Malformed;
     QJsonObject claims;          // filled only when Valid
+    QByteArray claimsJson;       // the claims as compact JSON; filled by JwtCache only
     bool ok() const { return status == JwtStatus::Valid; }
 };
 
@@ -33,8 +34,8 @@ JwtVerification verifyJwt(QByteArrayView token, QByteArrayView secret, std::opti
 
 QString jwtStatusMessage(JwtStatus status);
 
-// Tokens already verified, so a request with a known token skips the signature; `exp` is checked
-// on every use. Bounded: when full it starts over. Thread-safe.
+// Tokens already verified, so a request with a known token skips the signature and the JSON of
+// its claims; `exp` is checked on every use. Bounded: when full it starts over. Thread-safe.
 class JwtCache final
 {
 public:
@@ -44,12 +45,14 @@ public:
 private:
     struct Entry
     {
+        QByteArray secret;   // the token verified with it only
         QJsonObject claims;
+        QByteArray claimsJson;
         std::optional<qint64> exp;
     };
     const qsizetype _capacity;
     std::mutex _mutex;
-    QHash<QPair<QByteArray, QByteArray>, Entry> _entries;   // (token, secret)
+    QHash<QByteArray, Entry> _entries;   // by token
 };
 
 } // namespace lorenta

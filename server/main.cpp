@@ -19,6 +19,10 @@ using namespace lorenta;
 
 int main(int argc, char *argv[])
 {
+    // Qt's own event loop, not glib's: glib wakes its loop through an eventfd whenever a socket
+    // notifier changes, two extra system calls for every answer a connection thread writes.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     // Installed first: a SIGTERM that arrives while starting still ends the server cleanly.
     SignalWatcher watcher;

@@ -398,12 +398,13 @@ namespace {
 std::vector<PgStatement> requestSteps(bool readOnly, const PgStatement &setup, const PgStatement &statement,
                                       bool commitNow)
 {
+    // BEGIN and COMMIT are prepared too: parsed once per connection like the request's statements.
     std::vector<PgStatement> steps{
         PgStatement{readOnly ? "begin isolation level read committed read only" : "begin isolation level read committed",
-                    {}, false},
+                    {}},
         setup, statement};
     if (commitNow)
-        steps.push_back(PgStatement{"commit", {}, false});
+        steps.push_back(PgStatement{"commit", {}});
     return steps;
 }
 } // namespace

@@ -147,12 +147,16 @@ Outcome readOutcome(const PgResult &r)
     return o;
 }
 
-// Wraps a row source named "t" (any query) into the outcome columns.
-QString outcomeSql(const QString &rowsQuery, const QString &totalExpr = u"null"_qs,
+// Wraps a row source (any query) into the outcome columns. Only the body the answer sends is
+// built, the rows as an array or the first row alone: aggregating them twice cost as much as
+// the query itself on a large read.
+QString outcomeSql(const QString &rowsQuery, bool firstRow, const QString &totalExpr = u"null"_qs,
                    const QString &insertedExpr = u"null"_qs)
 {
-    return u"select coalesce(json_agg(pgrst_t), '[]')::text, coalesce((json_agg(pgrst_t) -> 0)::text, ''), "
-           "count(*), "_qs + totalExpr + u", "_qs + insertedExpr + u" from ("_qs + rowsQuery + u") pgrst_t"_qs;
+    const QString body = firstRow ? u"'[]', coalesce((json_agg(pgrst_t) -> 0)::text, '')"_qs
+                                  : u"coalesce(json_agg(pgrst_t), '[]')::text, ''"_qs;
+    return u"select "_qs + body + u", count(*), "_qs + totalExpr + u", "_qs + insertedExpr + u" from ("_qs + rowsQuery
+           + u") pgrst_t"_qs;
 }
 
 HttpResponse notSingular(qint64 rows)
@@ -185,7 +189,7 @@ PgStatement setupStatement(const RequestIdentity &id, const HttpRequest &request
         "set_config('request.jwt.claims', $2, true), set_config('request.jwt.claim.sub', $3, true), "
         "set_config('request.method', $4, true), set_config('request.path', $5, true), "
         "set_config('statement_timeout', $6, true)",
-        {id.role.toUtf8(), QJsonDocument(id.claims).toJson(QJsonDocument::Compact),
+        {id.role.toUtf8(), id.claimsJson,
          id.claims.value(u"sub").toString().toUtf8(), request.method, request.path.toUtf8(),
          QByteArray::number(timeoutMs)}};
 }
@@ -234,8 +238,8 @@ std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &reque
 {
     const QByteArray auth = request.header("authorization").trimmed();
     if (auth.isEmpty())
-        return RequestIdentity{u"anon"_qs, QJsonObject{{u"role"_qs, u"anon"_qs}}};
-    if (!auth.toLower().startsWith("bearer ")) {
+        return RequestIdentity{u"anon"_qs, QJsonObject{{u"role"_qs, u"anon"_qs}}, R"({"role":"anon"})"};
+    if (auth.size() < 7 || qstrnicmp(auth.constData(), "bearer ", 7) != 0) {
         RestFailure f = failure(401, u"PGRST301"_qs, u"Authorization header is not a Bearer token"_qs);
         f.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
         return f;
@@ -269,7 +273,13 @@ std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &reque
     static const QStringList apiRoles{u"anon"_qs, u"authenticated"_qs, u"service_role"_qs};
     if (!apiRoles.contains(id.role))
         return failure(403, u"42501"_qs, u"permission denied to set role \""_qs + id.role + u"\""_qs);
-    id.claims.insert(u"role"_qs, id.role);
+    // The cached JSON stands when the token already names its role; inserting would copy the claims.
+    if (role != QJsonValue(id.role)) {
+        id.claims.insert(u"role"_qs, id.role);
+        id.claimsJson = QJsonDocument(id.claims).toJson(QJsonDocument::Compact);
+    } else {
+        id.claimsJson = v.claimsJson.isEmpty() ? QJsonDocument(id.claims).toJson(QJsonDocument::Compact) : v.claimsJson;
+    }
     return id;
 }
 
@@ -423,7 +433,7 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         // Only a set asked for as one object decides between commit and rollback after the answer.
         const bool decideLater = fn.returnsSet && single;
         PgTransaction tx(c, readOnly, setup,
-                         {outcomeSql(u"select * from "_qs + call + u" pgrst_t"_qs).toUtf8(), params.values}, !decideLater);
+                         {outcomeSql(u"select * from "_qs + call + u" pgrst_t"_qs, single || !fn.returnsSet).toUtf8(), params.values}, !decideLater);
         const Outcome o = readOutcome(tx.result());
         if (decideLater && o.rows != 1) {
             tx.rollback();
@@ -493,7 +503,7 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
             rows += u" limit "_qs + params.add(QByteArray::number(*limit)) + u"::bigint offset "_qs
                     + params.add(QByteArray::number(offset)) + u"::bigint"_qs;
             const QString total = prefer.count ? u"(select count(*) from "_qs + target + whereClause + u')' : u"null"_qs;
-            return Statement{outcomeSql(rows, total), params.values};
+            return Statement{outcomeSql(rows, single, total), params.values};
         });
         if (auto *f = std::get_if<RestFailure>(&statement))
             return restErrorResponse(*f);
@@ -622,7 +632,7 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         const QString rows = u"select "_qs + std::get<QString>(list) + u" from pgrst_source "_qs + qualifier;
         const QString inserted = upsert && t.isTable() ? u"(select count(*) from pgrst_source where pgrst_inserted)"_qs
                                                        : u"null"_qs;
-        return Statement{u"with pgrst_source as ("_qs + write + returning + u") "_qs + outcomeSql(rows, u"null"_qs, inserted),
+        return Statement{u"with pgrst_source as ("_qs + write + returning + u") "_qs + outcomeSql(rows, single, u"null"_qs, inserted),
                          params.values, true};
     });
     if (auto *f = std::get_if<RestFailure>(&statement))

@@ -17,6 +17,7 @@ struct RequestIdentity
 {
     QString role;
     QJsonObject claims;     // what request.jwt.claims holds
+    QByteArray claimsJson;  // the same as compact JSON
 };
 
 // The identity of a REST request from its bearer token; no token means the anonymous role.

@@ -4,9 +4,16 @@ namespace lorenta::rest {
 
 QString quoteIdent(const QString &name)
 {
-    QString out = name;
-    out.replace(u'"', u"\"\""_qs);
-    return u'"' + out + u'"';
+    QString out;
+    out.reserve(name.size() + 2);
+    out += u'"';
+    for (const QChar c : name) {
+        if (c == u'"')
+            out += u'"';
+        out += c;
+    }
+    out += u'"';
+    return out;
 }
 
 QString qualifiedName(const TableInfo &t)

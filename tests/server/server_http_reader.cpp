@@ -2,6 +2,7 @@
 #include "http_reader.h"
 
 #include <QTest>
+#include <QUrl>
 
 using namespace lorenta;
 
@@ -123,6 +124,27 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QByteArray, expected);
         QCOMPARE(outcome(readHttpRequest(bytes, HttpLimits{100, 100, 50})), expected);
+    }
+
+    // Every target reads as the URL it is, whichever way the reader takes: each printable
+    // character in the path and in the query, escapes, and an authority-like start.
+    void targetsReadAsUrls()
+    {
+        QList<QByteArray> targets{"/", "/a?", "/a?b?c", "//host/p?q", "/a/../b", "/a//b", "/%7e?x=%41", "/caf\xc3\xa9?n=\xc3\xa9"};
+        for (char c = 0x21; c < 0x7f; ++c)
+            targets << "/a" + QByteArray(1, c) + "b?x" + QByteArray(1, c) + "y=1";
+        for (const QByteArray &target : std::as_const(targets)) {
+            const QUrl url = QUrl::fromEncoded(target, QUrl::TolerantMode);
+            const HttpReadResult r = readHttpRequest("GET " + target + " HTTP/1.1\r\n\r\n");
+            const auto *p = std::get_if<HttpParsed>(&r);
+            if (!url.isValid() || url.path(QUrl::FullyDecoded).contains(QChar(0))) {
+                QVERIFY2(!p, target.constData());
+                continue;
+            }
+            QVERIFY2(p, target.constData());
+            QCOMPARE(p->request.path, url.path(QUrl::FullyDecoded));
+            QCOMPARE(p->request.rawQuery, url.query(QUrl::FullyEncoded).toUtf8());
+        }
     }
 
     // Bytes arriving one at a time give the same request as arriving at once, and "more" before.

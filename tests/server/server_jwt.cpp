@@ -89,6 +89,8 @@ private slots:
 
         const QByteArray second = signJwt(QJsonObject{{u"sub"_qs, u"u2"_qs}}, "k");
         QCOMPARE(cache.verify(second, "k", 1000).claims.value(u"sub").toString(), u"u2"_qs);
+        // A cached token gives its claims as JSON too.
+        QCOMPARE(cache.verify(second, "k", 1000).claimsJson, QByteArray(R"({"sub":"u2"})"));
         QCOMPARE(cache.verify(token, "k", 1000).claims.value(u"sub").toString(), u"u1"_qs);
         QCOMPARE(cache.verify(second, "k", 1000).claims.value(u"sub").toString(), u"u2"_qs);
     }

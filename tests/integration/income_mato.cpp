@@ -178,8 +178,10 @@ private slots:
             QCOMPARE(r[u"bagian_direksi"_s].toInteger(), 36);
             QCOMPARE(r[u"total_mato"_s].toInteger(), 4);
             QCOMPARE(r[u"income_per_mato"_s].toInteger(), 4);
-            QVERIFY(QDateTime::fromString(r[u"created"_s].toString(), u"yyyy-MM-dd HH:mm:ss.zzz"_s).isValid()
-                    || QDateTime::fromString(r[u"created"_s].toString(), u"yyyy-MM-dd HH:mm:ss"_s).isValid());
+            // PostgreSQL prints as many fraction digits as the value needs (".12" for 120 ms).
+            const QString created = r[u"created"_s].toString().section(u'.', 0, 0);
+            QVERIFY2(QDateTime::fromString(created, u"yyyy-MM-dd HH:mm:ss"_s).isValid(),
+                     qPrintable(r[u"created"_s].toString()));
         }
         QVERIFY(!page->isDirty());
     }

@@ -224,10 +224,9 @@ void WalkMainRoad::incomePerMato()
 }
 
 // "Beranda": the dashboard, its first tab the charts, over yesterday to today picked on its pills
-// and "Tampilkan". Sales by day: today's 225.000 alone (yesterday sold nothing, and a day without
-// a row has no point). Net profit by day as the net-profit step stored it: yesterday -45.000,
-// today 115.000. A tap on today's point shows its day and amount; each chart's PDF holds the
-// picture of its card.
+// and "Tampilkan". Sales by day: yesterday 20.000, today 225.000. Net profit by day as the
+// net-profit step stored it: yesterday -45.000, today 115.000. A tap on today's point shows its
+// day and amount; each chart's PDF holds the picture of its card.
 void WalkMainRoad::dashboardCharts()
 {
     chooseInDrawer(u"Beranda"_s);
@@ -267,7 +266,8 @@ void WalkMainRoad::dashboardCharts()
         QStringList days;
         QString todayAmount;
         QString pdf;
-    } drawn[] = {{charts->omzetBlock(), u"Grafik Omzet"_s, {today + u" 225000"_s}, u"Rp 225 rb"_s, u"grafik-omzet.pdf"_s},
+    } drawn[] = {{charts->omzetBlock(), u"Grafik Omzet"_s, {yesterday + u" 20000"_s, today + u" 225000"_s}, u"Rp 225 rb"_s,
+                  u"grafik-omzet.pdf"_s},
                  {charts->labaBlock(), u"Grafik Laba Bersih"_s, {yesterday + u" -45000"_s, today + u" 115000"_s}, u"Rp 115 rb"_s,
                   u"grafik-laba-bersih.pdf"_s}};
     for (const auto &d : drawn) {

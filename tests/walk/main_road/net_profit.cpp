@@ -1,9 +1,10 @@
 // 4. Net profit of the two days: the recaps of sales, purchases and expenses, a fixed cost, the
 // save, and the net-profit report with its PDF.
 //
-// By hand: sales 225.000 (today), cost of goods 45.000 (yesterday) + 40.000 (today) = 85.000,
-// gross profit 140.000, expenses 40.000, rent 30.000: net profit 70.000. Per day, the rent booked
-// on the last one: yesterday -45.000, today 225.000 - 40.000 - 40.000 - 30.000 = 115.000.
+// By hand: sales 20.000 (yesterday) + 225.000 (today) = 245.000, cost of goods 45.000 (yesterday)
+// + 40.000 (today) = 85.000, gross profit 160.000, expenses 20.000 + 40.000 = 60.000, rent 30.000:
+// net profit 70.000. Per day, the rent booked on the last one: yesterday 20.000 - 45.000 - 20.000
+// = -45.000, today 225.000 - 40.000 - 40.000 - 30.000 = 115.000.
 
 #include "road.h"
 
@@ -86,11 +87,11 @@ void WalkMainRoad::netProfit()
 
     WALK_FIND(tampilkan, QPushButton, u"tampilkan"_s);
     clickButton(tampilkan);
-    WALK_WAIT(shown(u"infoPenjualan"_s) == u"Rp 225.000"_s && shown(u"infoHpp"_s) == u"Rp 85.000"_s
-                  && shown(u"infoBebanUsaha"_s) == u"Rp 40.000"_s,
-              u"the period shows sales %1, cost of goods %2, expenses %3; not 225.000, 85.000, 40.000"_s.arg(
+    WALK_WAIT(shown(u"infoPenjualan"_s) == u"Rp 245.000"_s && shown(u"infoHpp"_s) == u"Rp 85.000"_s
+                  && shown(u"infoBebanUsaha"_s) == u"Rp 60.000"_s,
+              u"the period shows sales %1, cost of goods %2, expenses %3; not 245.000, 85.000, 60.000"_s.arg(
                   shown(u"infoPenjualan"_s), shown(u"infoHpp"_s), shown(u"infoBebanUsaha"_s)));
-    WALK_CHECK(shown(u"infoLabaKotor"_s) == u"Rp 140.000"_s, u"gross profit shown %1"_s.arg(shown(u"infoLabaKotor"_s)));
+    WALK_CHECK(shown(u"infoLabaKotor"_s) == u"Rp 160.000"_s, u"gross profit shown %1"_s.arg(shown(u"infoLabaKotor"_s)));
     WALK_CHECK(shown(u"infoLabaBersih"_s) == u"Rp 70.000"_s, u"net profit shown %1"_s.arg(shown(u"infoLabaBersih"_s)));
     shotNow();
 
@@ -119,7 +120,8 @@ void WalkMainRoad::netProfitReport()
               u"the report lists %1, not the two days"_s.arg(describe(report)));
     WALK_CHECK(cell(report, 0, 1) == period::dateLabel(_yesterday) && cell(report, 1, 1) == period::dateLabel(_today),
                u"the days shown are \"%1\" and \"%2\""_s.arg(cell(report, 0, 1), cell(report, 1, 1)));
-    const QStringList yesterday{u"Rp 0"_s, u"Rp 45.000"_s, u"-Rp 45.000"_s, u"Rp 0"_s, u"Rp 0"_s, u"Rp 0"_s, u"Rp 0"_s, u"-Rp 45.000"_s};
+    const QStringList yesterday{u"Rp 20.000"_s, u"Rp 45.000"_s, u"-Rp 25.000"_s, u"Rp 20.000"_s,
+                                u"Rp 0"_s,      u"Rp 0"_s,      u"Rp 0"_s,       u"-Rp 45.000"_s};
     const QStringList today{u"Rp 225.000"_s, u"Rp 40.000"_s, u"Rp 185.000"_s, u"Rp 40.000"_s,
                             u"Rp 30.000"_s,  u"Rp 0"_s,      u"Rp 0"_s,      u"Rp 115.000"_s};
     for (int c = 0; c < today.size(); ++c) {
@@ -138,6 +140,8 @@ void WalkMainRoad::exportNetProfitPdf()
     WALK_GO_ON();
     WALK_CHECK(pdf.pageSizes.first() == QSize(842, 595), u"the PDF page is not A4 landscape"_s);
     const QString text = pdf.pageTexts.join(u'\n');
-    for (const QString &wanted : {u"Laba Bersih"_s, u"Rp 225.000"_s, u"Rp 85.000"_s, u"Rp 70.000"_s})
+    // The period on one line: sales, cost of goods, gross profit, expenses, rent, net profit.
+    for (const QString &wanted : {u"Laba Bersih"_s, u"Rp 245.000"_s, u"Rp 85.000"_s, u"Rp 160.000"_s, u"Rp 60.000"_s,
+                                  u"Rp 30.000"_s, u"Rp 70.000"_s})
         WALK_CHECK(text.contains(wanted), u"the PDF lacks \"%1\"; it reads: %2"_s.arg(wanted, text.simplified()));
 }

@@ -136,10 +136,11 @@ private slots:
     void registerStaff();
     void signIn();
 
-    // 2. A day's sales and expenses, the report, a note and the PDF (sales.cpp).
+    // 2. Two days of sales and expenses, the report, a note and the PDF (sales.cpp).
     void openSalesInput();
     void enterDay();
     void saveDay();
+    void enterYesterday();
     void openReport();
     void editNote();
     void exportSalesPdf();

@@ -1,8 +1,10 @@
-// 2. A day's sales and expenses on the sales input, the transaction report with a note, and its
-// PDF.
+// 2. Two days' sales and expenses on the sales input, the transaction report with a note, and its
+// PDF. Yesterday sold as much as it spent (20.000 each), so its gross profit is 0 and the later
+// steps' profit figures are today's alone.
 
 #include "road.h"
 
+#include "format.h"
 #include "input_transaksi_page.h"
 #include "model/transaksi_report.h"
 #include "pages/laporan_transaksi_page.h"
@@ -46,6 +48,16 @@ QList<EntryCard *> entryCards(InputTransaksiPage *page, bool sales)
 QString cellText(LaporanTransaksiPage *page, int row, int column)
 {
     return page->table()->view()->model()->index(row, column).data().toString();
+}
+
+// The report's row of a day, or -1.
+int rowOf(LaporanTransaksiPage *page, const QDate &day)
+{
+    const QString label = transaksi_report::dateLabel(day);
+    for (int row = 0; row < page->table()->view()->model()->rowCount(); ++row)
+        if (cellText(page, row, 1) == label)
+            return row;
+    return -1;
 }
 
 } // namespace
@@ -119,20 +131,67 @@ void WalkMainRoad::saveDay()
     WALK_CHECK(!page->isDirty(), u"the page still counts as changed after saving everything"_s);
 }
 
-// "Lihat Laporan" lists the saved day with its totals.
+// Yesterday, picked on the date pill: one cash sale and one expense of 20.000 each.
+void WalkMainRoad::enterYesterday()
+{
+    auto *page = shownPage<InputTransaksiPage>();
+    WALK_CHECK(page, u"the sales input is not shown"_s);
+    WALK_FIND(datePill, QPushButton, u"datePill"_s);
+    clickButton(datePill);
+    pickDay(u"transaksiDatePicker"_s, -1);
+    WALK_GO_ON();
+    const QString wanted = formatTanggal(_yesterday, u"dd MMMM yyyy"_s);
+    WALK_WAIT(datePill->property("fullText").toString().contains(wanted),
+              u"the date pill shows \"%1\", not %2"_s.arg(datePill->property("fullText").toString(), wanted));
+    WALK_WAIT(findShown<QLabel>(u"recapEmpty"_s), u"yesterday does not open with nothing stored"_s);
+
+    WALK_FIND(addSale, QPushButton, u"tambahPenjualan"_s);
+    clickButton(addSale);
+    WALK_FIND(addExpense, QPushButton, u"tambahBeban"_s);
+    clickButton(addExpense);
+    WALK_WAIT(entryCards(page, true).size() == 1 && entryCards(page, false).size() == 1,
+              u"the rows did not appear: %1 sales, %2 expenses"_s.arg(entryCards(page, true).size())
+                  .arg(entryCards(page, false).size()));
+    typeInto(entryCards(page, true).first()->amountField(), u"20000"_s);
+    EntryCard *expense = entryCards(page, false).first();
+    chooseItem(expense->kategoriBox(), u"Makan Siang Karyawan"_s);
+    WALK_GO_ON();
+    typeInto(expense->amountField(), u"20000"_s);
+    WALK_FIND(subSales, QLabel, u"subtotalPenjualan"_s);
+    WALK_WAIT(subSales->text().contains(u"Rp 20.000"_s), u"sales subtotal \"%1\""_s.arg(subSales->text()));
+
+    WALK_FIND(save, SaveButton, u"simpanButton"_s);
+    clickButton(save->button());
+    WALK_WAIT(screenShows(u"Data berhasil disimpan"_s), u"no message that yesterday was saved"_s);
+    WALK_WAIT(entryCards(page, true).isEmpty() && entryCards(page, false).isEmpty(),
+              u"yesterday's saved rows stayed in the form"_s);
+    WALK_WAIT(screenShows(u"Laba Kotor (tersimpan)"_s) && screenShows(u"Rp 20.000"_s) && !screenShows(u"Rp 225.000"_s),
+              u"the recap does not show yesterday as stored (20.000 / 20.000)"_s);
+    WALK_CHECK(!page->isDirty(), u"the page still counts as changed after saving yesterday"_s);
+}
+
+// "Lihat Laporan" lists both saved days with their totals.
 void WalkMainRoad::openReport()
 {
     WALK_FIND(button, QPushButton, u"lihatLaporan"_s);
     clickButton(button);
     WALK_WAIT(shownPage<LaporanTransaksiPage>(), u"the transaction report did not open"_s);
     auto *report = shownPage<LaporanTransaksiPage>();
-    WALK_WAIT(!report->loading() && report->rows().size() == 1,
-              u"the report holds %1 days, not the one saved"_s.arg(report->rows().size()));
-    const QString today = transaksi_report::dateLabel(QDate::currentDate());
-    WALK_CHECK(cellText(report, 0, 1) == today, u"the day shown is \"%1\", not today \"%2\""_s.arg(cellText(report, 0, 1), today));
-    WALK_CHECK(cellText(report, 0, 2) == u"Rp 225.000"_s, u"sales shown \"%1\""_s.arg(cellText(report, 0, 2)));
-    WALK_CHECK(cellText(report, 0, 3) == u"Rp 40.000"_s, u"expenses shown \"%1\""_s.arg(cellText(report, 0, 3)));
-    WALK_CHECK(cellText(report, 0, 4) == u"Rp 185.000"_s, u"gross profit shown \"%1\""_s.arg(cellText(report, 0, 4)));
+    WALK_WAIT(!report->loading() && report->rows().size() == 2,
+              u"the report holds %1 days, not the two saved"_s.arg(report->rows().size()));
+    const struct
+    {
+        QDate day;
+        QStringList totals;   // sales, expenses, gross profit
+    } days[] = {{_today, {u"Rp 225.000"_s, u"Rp 40.000"_s, u"Rp 185.000"_s}},
+                {_yesterday, {u"Rp 20.000"_s, u"Rp 20.000"_s, u"Rp 0"_s}}};
+    for (const auto &d : days) {
+        const int row = rowOf(report, d.day);
+        WALK_CHECK(row >= 0, u"the report has no row of %1"_s.arg(transaksi_report::dateLabel(d.day)));
+        const QStringList shown{cellText(report, row, 2), cellText(report, row, 3), cellText(report, row, 4)};
+        WALK_CHECK(shown == d.totals, u"%1 shows %2, not %3"_s.arg(transaksi_report::dateLabel(d.day), shown.join(u" / "_s),
+                                                                d.totals.join(u" / "_s)));
+    }
 }
 
 // The day's note, edited through its pencil button.
@@ -140,7 +199,9 @@ void WalkMainRoad::editNote()
 {
     auto *report = shownPage<LaporanTransaksiPage>();
     WALK_CHECK(report, u"the report is not shown"_s);
-    const QRect pencil = report->table()->actionRect(0, 5, u"edit"_s);
+    const int row = rowOf(report, _today);
+    WALK_CHECK(row >= 0, u"the report has no row of today"_s);
+    const QRect pencil = report->table()->actionRect(row, 5, u"edit"_s);
     WALK_CHECK(!pencil.isEmpty(), u"the day's row has no note button"_s);
     QTest::mouseClick(report->table()->view()->viewport(), Qt::LeftButton, {}, pencil.center());
     QDialog *dialog = nullptr;
@@ -154,8 +215,8 @@ void WalkMainRoad::editNote()
     WALK_CHECK(simpan, u"the note dialog has no \"Simpan\" button"_s);
     clickButton(simpan);
     WALK_WAIT(screenShows(u"Keterangan diperbarui"_s), u"no message that the note was saved"_s);
-    WALK_WAIT(!report->loading() && report->rows().size() == 1 && cellText(report, 0, 5) == _note,
-              u"the row shows the note \"%1\", not \"%2\""_s.arg(cellText(report, 0, 5), _note));
+    WALK_WAIT(!report->loading() && report->rows().size() == 2 && cellText(report, rowOf(report, _today), 5) == _note,
+              u"today's row shows the note \"%1\", not \"%2\""_s.arg(cellText(report, rowOf(report, _today), 5), _note));
     expectLog(u"edit_keterangan_transaksi"_s);
 }
 
@@ -170,7 +231,8 @@ void WalkMainRoad::exportSalesPdf()
     WALK_CHECK(pdf.pageSizes.size() == 1, u"the PDF has %1 pages, not 1"_s.arg(pdf.pageSizes.size()));
     WALK_CHECK(pdf.pageSizes.first() == QSize(842, 595), u"the PDF page is not A4 landscape"_s);
     const QString text = pdf.pageTexts.first();
-    for (const QString &wanted : {u"Rekap Mutasi Transaksi"_s, u"Rp 225.000"_s, u"Rp 40.000"_s, u"Rp 185.000"_s, u"Hal. 1/1"_s})
+    // One line for the month: 20.000 + 225.000 sold, 20.000 + 40.000 spent, 185.000 gross profit.
+    for (const QString &wanted : {u"Rekap Mutasi Transaksi"_s, u"Rp 245.000"_s, u"Rp 60.000"_s, u"Rp 185.000"_s, u"Hal. 1/1"_s})
         WALK_CHECK(text.contains(wanted), u"the PDF lacks \"%1\"; it reads: %2"_s.arg(wanted, text.simplified()));
 }
 

@@ -104,14 +104,6 @@ void PgConnection::cancel()
         PQcancel(_cancel, error, sizeof error);
 }
 
-bool PgConnection::peerClosed() const
-{
-    if (!_c || PQsocket(_c) < 0)
-        return true;
-    pollfd p{PQsocket(_c), POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0;
-}
-
 // Waits for the next result like PQgetResult would, but also watches the client of this thread's
 // request: once it hangs up, the statement is cancelled instead of running on for nobody.
 void PgConnection::awaitResult()
@@ -136,6 +128,16 @@ void PgConnection::awaitResult()
     }
 }
 
+void PgConnection::checkSession()
+{
+    if (!std::exchange(_unchecked, false) || !_c || PQsocket(_c) < 0)
+        return;
+    // Idle, yet the server has spoken or hung up: it ended this session (a restart, a terminate).
+    pollfd p{PQsocket(_c), POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0)
+        reset();
+}
+
 PgCancelOnHangUp::PgCancelOnHangUp(int descriptor) : _previous(std::exchange(t_hangUpDescriptor, descriptor)) {}
 
 PgCancelOnHangUp::~PgCancelOnHangUp()
@@ -145,6 +147,7 @@ PgCancelOnHangUp::~PgCancelOnHangUp()
 
 PgResult PgConnection::exec(const QByteArray &sql, const PgParams &params)
 {
+    checkSession();
     std::vector<const char *> values;
     std::vector<int> lengths;
     values.reserve(params.size());
@@ -166,6 +169,7 @@ PgResult PgConnection::exec(const QByteArray &sql, const PgParams &params)
 
 void PgConnection::execScript(const QByteArray &sql)
 {
+    checkSession();
     PGresult *r = PQexec(_c, sql.constData());
     const auto status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
@@ -197,6 +201,7 @@ std::vector<PgResult> PgConnection::pipeline(const std::vector<PgStatement> &sta
 
 std::vector<PgResult> PgConnection::pipelineOnce(const std::vector<PgStatement> &statements)
 {
+    _unchecked = false;   // an ended session shows in the first answer
     if (_prepared.size() + qsizetype(statements.size()) > kMaxPrepared)
         forgetPrepared();
     if (PQenterPipelineMode(_c) != 1)
@@ -265,6 +270,13 @@ std::vector<PgResult> PgConnection::pipelineOnce(const std::vector<PgStatement> 
         if (status == PGRES_FATAL_ERROR) {
             if (!error)
                 error = errorOf(r, _c);
+            // The session had ended before this request came (a restart or a terminate while it lay
+            // idle): its farewell is the first answer, so nothing of the request ran.
+            // Answers come in order, so any statement that completed would have answered first.
+            if (&s == &sent.front() && error->sqlstate.startsWith("57P")) {
+                PQclear(r);
+                throw PgNotSent(std::move(*error));
+            }
         } else if (s.statement < 0) {
             if (status == PGRES_COMMAND_OK)
                 _prepared.insert(s.text, s.name);
@@ -337,9 +349,10 @@ PgPool::Lease PgPool::acquire()
         auto c = std::move(_idle.back());
         _idle.pop_back();
         lock.unlock();
-        // A session the server ended while it lay idle (a restart) is found before any request is
-        // sent on it, and replaced.
-        if (!c->healthy() || c->peerClosed()) {
+        // A session the server ended while it lay idle (a restart) is found and replaced at its
+        // first use.
+        c->_unchecked = true;
+        if (!c->healthy()) {
             c->reset();
             if (!c->healthy()) {
                 giveBack(nullptr);

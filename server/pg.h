@@ -73,11 +73,10 @@ public:
     void execScript(const QByteArray &sql);
     // Sends every statement, then one Sync, and reads the answers: one round trip. On an error the
     // connection is left idle (an open transaction rolled back) and the error thrown. A prepared
-    // statement whose plan went stale (0A000) makes it forget its statements and try once more.
+    // statement whose plan went stale (0A000) makes it forget its statements and try once more,
+    // and so does a session the server ended while it lay idle, on a new session.
     std::vector<PgResult> pipeline(const std::vector<PgStatement> &statements);
     bool healthy() const;
-    // Idle, yet the server has spoken or hung up: it ended this session (a restart, a terminate).
-    bool peerClosed() const;
     void reset();
     // Asks the server to cancel the statement running on this connection; any thread may call it.
     void cancel();
@@ -86,6 +85,7 @@ public:
     static constexpr qsizetype kMaxPrepared = 256;
 
 private:
+    void checkSession();
     std::vector<PgResult> pipelineOnce(const std::vector<PgStatement> &statements);
     void forgetPrepared();
     void leaveIdle();
@@ -97,6 +97,11 @@ private:
     pg_cancel *_cancel = nullptr;
     QHash<QByteArray, QByteArray> _prepared;   // statement text -> its name on this connection
     quint64 _nextName = 0;
+    // Lent from the pool and not used since: the server may have ended the session meanwhile. A
+    // pipeline finds that in its first answer; a plain statement polls the socket first.
+    bool _unchecked = false;
+
+    friend class PgPool;
 };
 
 // While it lives, a hang-up on `descriptor` (the client of this thread's request) cancels the

@@ -1,5 +1,6 @@
 // Pipelines of prepared statements on one connection: answers in order, errors that leave the
-// connection usable, plans gone stale, and the bound on prepared statements.
+// connection usable, plans gone stale, the bound on prepared statements, and pooled sessions the
+// database ended while they lay idle.
 #include "pg.h"
 #include "server_fixture.h"
 
@@ -7,12 +8,14 @@
 
 using lorenta::PgConnection;
 using lorenta::PgException;
+using lorenta::PgPool;
 using lorenta::PgStatement;
 
 class ServerPgPipelineTest final : public QObject
 {
     Q_OBJECT
 
+    QByteArray _conninfo;
     std::unique_ptr<PgConnection> _c;
 
 private slots:
@@ -20,7 +23,8 @@ private slots:
     {
         if (!ServerProcess::environmentReady())
             QSKIP("needs LORENTA_TEST_PG (scripts/test.sh)");
-        _c = std::make_unique<PgConnection>(serverPrivateDatabase(u"srvtest_pipeline"_qs));
+        _conninfo = serverPrivateDatabase(u"srvtest_pipeline"_qs);
+        _c = std::make_unique<PgConnection>(_conninfo);
         _c->execScript("create table pipe_items (id int primary key, name text); "
                        "insert into pipe_items values (1, 'a'), (2, 'b')");
     }
@@ -70,6 +74,39 @@ private slots:
         QCOMPARE(r[0].columns(), 3);
         QCOMPARE(r[0].value(0, 2), QByteArray("7"));
         _c->execScript("alter table pipe_items drop column qty");
+    }
+
+    // The database ended an idle pooled session (a restart, a terminate): its next request, a
+    // pipeline or a plain statement, runs on a new session instead of failing. The pipeline of a
+    // write runs once, not twice.
+    void replacesASessionEndedWhileIdle_data()
+    {
+        QTest::addColumn<bool>("pipelined");
+        QTest::newRow("pipeline") << true;
+        QTest::newRow("plain statement") << false;
+    }
+
+    void replacesASessionEndedWhileIdle()
+    {
+        QFETCH(bool, pipelined);
+        PgPool pool(_conninfo, 1);
+        const QByteArray pid = pool.acquire()->exec("select pg_backend_pid()").value(0, 0);
+        _c->exec("select pg_terminate_backend($1::int)", {pid});
+        QTRY_COMPARE(_c->exec("select count(*) from pg_stat_activity where pid = $1::int", {pid}).value(0, 0),
+                     QByteArray("0"));
+        PgPool::Lease lease = pool.acquire();
+        if (pipelined) {
+            const auto r = lease->pipeline({{"begin", {}, false},
+                                            {"insert into pipe_items values ($1, 'idle') returning id", {QByteArray("9")}},
+                                            {"commit", {}, false}});
+            QCOMPARE(r[1].value(0, 0), QByteArray("9"));
+        } else {
+            QCOMPARE(lease->exec("select name from pipe_items where id = $1", {QByteArray("1")}).value(0, 0),
+                     QByteArray("a"));
+        }
+        QVERIFY(lease->exec("select pg_backend_pid()").value(0, 0) != pid);
+        QVERIFY(lease->healthy());
+        _c->exec("delete from pipe_items where id = 9");
     }
 
     void keepsPreparedStatementsBounded()

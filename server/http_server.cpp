@@ -2,11 +2,15 @@
 
 #include "http_reader.h"
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -38,80 +42,127 @@ bool isRealtimeUpgrade(const HttpRequest &r)
 
 } // namespace
 
-// One client connection on its connection thread: reads requests as bytes come and answers each
-// in order before reading the next.
+// One client connection on its connection thread, on the bare descriptor: reads requests as bytes
+// come and answers each in order before reading the next. A QTcpSocket cost a FIONREAD and a copy
+// through its buffers for every request.
 class HttpConnection final : public QObject
 {
 public:
     HttpConnection(qintptr descriptor, HttpServer &server, QObject *home)
-        : QObject(home), _server(server), _limits(server._settings.request)
+        : QObject(home), _server(server), _limits(server._settings.request), _fd(int(descriptor)),
+          _readable(descriptor, QSocketNotifier::Read), _writable(descriptor, QSocketNotifier::Write)
     {
-        _socket = new QTcpSocket(this);
-        if (!_socket->setSocketDescriptor(descriptor)) {
-            deleteLater();
+        _writable.setEnabled(false);
+        const int flags = ::fcntl(_fd, F_GETFL);
+        const int one = 1;
+        if (flags < 0 || ::fcntl(_fd, F_SETFL, flags | O_NONBLOCK) < 0
+            || ::setsockopt(_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) < 0) {
+            finish();
             return;
         }
-        _socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connect(_socket, &QTcpSocket::readyRead, this, &HttpConnection::readable);
-        connect(_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
-        // The first request is only looked at, so a WebSocket handshake can be handed on unread.
-        _socket->startTransaction();
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (::getpeername(_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            _peer = QHostAddress(reinterpret_cast<const sockaddr *>(&address)).toString();
+        connect(&_readable, &QSocketNotifier::activated, this, &HttpConnection::readable);
+        connect(&_writable, &QSocketNotifier::activated, this, &HttpConnection::writable);
         // Counted from the last answer, not the last byte: a request trickled in slowly ends too.
+        // The timer is not restarted per answer; when it fires it waits out what is left.
         _idle.setSingleShot(true);
-        _idle.setInterval(server._settings.idleTimeoutMs);
-        connect(&_idle, &QTimer::timeout, this, &HttpConnection::close);
-        _idle.start();
+        connect(&_idle, &QTimer::timeout, this, &HttpConnection::idleCheck);
+        _lastAnswer.start();
+        _idle.start(server._settings.idleTimeoutMs);
     }
 
-    ~HttpConnection() override { --_server._open; }
+    ~HttpConnection() override
+    {
+        finish();
+        --_server._open;
+    }
 
     // Between requests (this runs on the connection's thread): the connection ends once its
     // answers are written.
     void close()
     {
-        if (_socket)
-            _socket->disconnectFromHost();
+        _closing = true;
+        if (_out.isEmpty())
+            finish();
     }
 
 private:
+    static constexpr qsizetype kChunk = 16 * 1024;
+
     void readable()
     {
-        if (!_socket)
+        if (_fd < 0)
             return;
-        if (_first) {
-            const QByteArray bytes = _socket->readAll();
-            const HttpReadResult r = readHttpRequest(bytes, _limits);
-            const auto *parsed = std::get_if<HttpParsed>(&r);
-            const auto *more = std::get_if<HttpNeedMore>(&r);
-            if (parsed && isRealtimeUpgrade(parsed->request)) {
-                // Not from inside the socket's own readyRead: once it has moved, the server's thread
-                // may use it while this emission is still unwinding here.
-                _socket->disconnect(this);
-                QMetaObject::invokeMethod(this, &HttpConnection::handOver, Qt::QueuedConnection);
-                return;
-            }
-            if (more && !bytes.contains("\r\n\r\n")) {   // its head is not in yet
-                _socket->rollbackTransaction();
-                _socket->startTransaction();
-                return;
-            }
-            _socket->commitTransaction();
-            _first = false;
-            _buffer = bytes;
-        } else {
-            _buffer += _socket->readAll();
-        }
+        if (_first && !lookAtFirst())
+            return;
+        const bool more = receive();
         serve();
+        if (!more && _fd >= 0)
+            close();   // the client sent all it will: answer what came, then end
+    }
+
+    // The first request is only peeked at, so a WebSocket handshake can be handed on unread.
+    // Returns true when it is an ordinary request, to be read.
+    bool lookAtFirst()
+    {
+        const qsizetype room = _limits.maxHeaderBytes + 4;
+        QByteArray bytes(room, Qt::Uninitialized);
+        const ssize_t n = ::recv(_fd, bytes.data(), size_t(room), MSG_PEEK);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return false;
+        if (n <= 0) {   // closed before a request, or broken
+            finish();
+            return false;
+        }
+        bytes.truncate(n);
+        const HttpReadResult r = readHttpRequest(bytes, _limits);
+        if (const auto *parsed = std::get_if<HttpParsed>(&r); parsed && isRealtimeUpgrade(parsed->request)) {
+            handOver(parsed->request);
+            return false;
+        }
+        // A GET whose head is not in yet may still be an upgrade: look again shortly rather than
+        // read it, without spinning on the bytes that wait unread.
+        if (std::holds_alternative<HttpNeedMore>(r) && n < room && !bytes.contains("\r\n\r\n")
+            && QByteArrayView("GET ").startsWith(QByteArrayView(bytes).first(std::min<qsizetype>(n, 4)))) {
+            _readable.setEnabled(false);
+            QTimer::singleShot(5, this, [this] {
+                if (_fd >= 0)
+                    _readable.setEnabled(true);
+            });
+            return false;
+        }
+        _first = false;
+        return true;
+    }
+
+    // Reads what has arrived; false once the client has closed its side or the connection broke.
+    bool receive()
+    {
+        for (;;) {
+            const qsizetype at = _buffer.size();
+            _buffer.resize(at + kChunk);
+            const ssize_t n = ::recv(_fd, _buffer.data() + at, kChunk, 0);
+            _buffer.resize(at + std::max<ssize_t>(n, 0));
+            if (n == kChunk)
+                continue;
+            if (n > 0)
+                return true;   // a short read: nothing more is waiting
+            if (n < 0 && errno == EINTR)
+                continue;
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
     }
 
     void serve()
     {
-        for (;;) {
+        while (_fd >= 0 && _out.isEmpty() && !_closing) {
             HttpReadResult r = readHttpRequest(_buffer, _limits);
             if (const auto *more = std::get_if<HttpNeedMore>(&r)) {
                 if (more->sendContinue && !_continued) {
-                    _socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-                    _socket->flush();
+                    send("HTTP/1.1 100 Continue\r\n\r\n");
                     _continued = true;
                 }
                 return;
@@ -119,28 +170,78 @@ private:
             if (const auto *e = std::get_if<HttpReadError>(&r)) {
                 HttpResponse response = HttpResponse::json(e->status, R"({"message":")" + e->message + "\"}");
                 response.setHeader("Connection", "close");
-                _socket->write(serializeResponse(response, false));
-                _socket->disconnectFromHost();
                 _buffer.clear();
+                send(serializeResponse(response, false));
+                close();
                 return;
             }
             HttpParsed &p = std::get<HttpParsed>(r);
             _buffer.remove(0, p.consumed);
-            p.request.peer = _socket->peerAddress().toString();
+            p.request.peer = _peer;
             _continued = false;
-            p.request.clientDescriptor = int(_socket->socketDescriptor());
+            p.request.clientDescriptor = _fd;
             HttpResponse response = answer(p.request);
             const bool last = !p.keepAlive || _server._stopping;
             if (last)
                 response.setHeader("Connection", "close");
-            _socket->write(serializeResponse(response, p.request.method == "HEAD"));
-            _socket->flush();
-            _idle.start();
-            if (last) {
-                _socket->disconnectFromHost();
+            send(serializeResponse(response, p.request.method == "HEAD"));
+            _lastAnswer.start();
+            if (last)
+                close();
+        }
+    }
+
+    // Writes at once what the socket takes; the rest waits for it to drain, and no further
+    // request is read meanwhile.
+    void send(const QByteArray &bytes)
+    {
+        if (_fd < 0)
+            return;
+        if (_out.isEmpty()) {
+            const ssize_t n = ::send(_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+            if (n == bytes.size())
+                return;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                finish();
+                return;
+            }
+            _out = bytes.sliced(std::max<ssize_t>(n, 0));
+        } else {
+            _out += bytes;
+        }
+        _readable.setEnabled(false);
+        _writable.setEnabled(true);
+    }
+
+    void writable()
+    {
+        while (!_out.isEmpty()) {
+            const ssize_t n = ::send(_fd, _out.constData(), size_t(_out.size()), MSG_NOSIGNAL);
+            if (n > 0) {
+                _out.remove(0, n);
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return;
+            } else if (n < 0 && errno != EINTR) {
+                finish();
                 return;
             }
         }
+        _writable.setEnabled(false);
+        if (_closing) {
+            finish();
+            return;
+        }
+        _readable.setEnabled(true);
+        serve();   // requests that came while the answer was written
+    }
+
+    void idleCheck()
+    {
+        const qint64 left = _server._settings.idleTimeoutMs - _lastAnswer.elapsed();
+        if (left > 0)
+            _idle.start(int(left));
+        else
+            close();
     }
 
     HttpResponse answer(const HttpRequest &request) const
@@ -155,30 +256,48 @@ private:
         }
     }
 
-    void handOver()
+    // Ends the connection. What the client sent and nobody read is taken first, so the close
+    // ends the stream instead of resetting it under an answer still on its way.
+    void finish()
     {
-        _socket->rollbackTransaction();
-        _socket->disconnect(this);
-        _socket->setParent(nullptr);
-        QTcpSocket *socket = std::exchange(_socket, nullptr);
-        socket->moveToThread(_server.thread());
+        if (_fd < 0)
+            return;
+        _readable.setEnabled(false);
+        _writable.setEnabled(false);
+        char sink[4096];
+        for (int i = 0; i < 64 && ::recv(_fd, sink, sizeof sink, 0) > 0; ++i) {
+        }
+        ::close(std::exchange(_fd, -1));
+        deleteLater();
+    }
+
+    // The descriptor, its handshake still unread, goes to the server's thread.
+    void handOver(const HttpRequest &request)
+    {
+        _readable.setEnabled(false);
+        _writable.setEnabled(false);
+        const int fd = std::exchange(_fd, -1);
         QPointer<HttpServer> server(&_server);
-        QMetaObject::invokeMethod(&_server, [server, socket] {
+        QMetaObject::invokeMethod(&_server, [server, fd, query = request.rawQuery, peer = _peer] {
             if (server)
-                server->upgrade(socket);
+                server->upgrade(fd, query, peer);
             else
-                delete socket;
+                ::close(fd);
         }, Qt::QueuedConnection);
         deleteLater();
     }
 
     HttpServer &_server;
     const HttpLimits _limits;
+    int _fd;
+    QSocketNotifier _readable, _writable;
+    QString _peer;
     QTimer _idle;
-    QTcpSocket *_socket = nullptr;
-    QByteArray _buffer;
+    QElapsedTimer _lastAnswer;
+    QByteArray _buffer, _out;
     bool _first = true;
     bool _continued = false;
+    bool _closing = false;
 };
 
 HttpServer::HttpServer(Handler handler, int threads, HttpServerSettings settings, QObject *parent)
@@ -267,24 +386,29 @@ void HttpServer::deal(qintptr descriptor)
                               Qt::QueuedConnection);
 }
 
-void HttpServer::upgrade(QTcpSocket *socket)
+void HttpServer::upgrade(int fd, const QByteArray &rawQuery, const QString &peer)
 {
     // A refused upgrade (bad key, too many sockets) gets a plain HTTP answer, not an upgrade and a close.
     if (_upgradeCheck) {
-        const HttpReadResult r = readHttpRequest(socket->peek(socket->bytesAvailable()), HttpLimits{});
-        if (const auto *parsed = std::get_if<HttpParsed>(&r)) {
-            QUrl target(QString::fromUtf8(kRealtimePath));
-            target.setQuery(QString::fromUtf8(parsed->request.rawQuery), QUrl::StrictMode);
-            if (std::optional<HttpResponse> refusal = _upgradeCheck(target, socket->peerAddress().toString())) {
-                socket->setParent(this);
-                socket->readAll();
-                refusal->setHeader("Connection", "close");
-                socket->write(serializeResponse(*refusal, false));
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                socket->disconnectFromHost();
-                return;
+        QUrl target(QString::fromUtf8(kRealtimePath));
+        target.setQuery(QString::fromUtf8(rawQuery), QUrl::StrictMode);
+        if (std::optional<HttpResponse> refusal = _upgradeCheck(target, peer)) {
+            refusal->setHeader("Connection", "close");
+            const QByteArray answer = serializeResponse(*refusal, false);
+            char sink[4096];
+            for (int i = 0; i < 64 && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
             }
+            (void)::send(fd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::shutdown(fd, SHUT_WR);
+            ::close(fd);
+            return;
         }
+    }
+    auto *socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(fd)) {
+        delete socket;
+        ::close(fd);
+        return;
     }
     _webSockets->handleConnection(socket);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The listener: the accepting thread deals connections out to connection threads, which read
-// HTTP/1.1 themselves and answer inline; realtime WebSocket upgrades go back to the server's thread.
+// HTTP/1.1 from the bare descriptors and answer inline; realtime WebSocket upgrades go back to the
+// server's thread.
 #include "http_reader.h"
 #include "http_types.h"
 
@@ -61,7 +62,8 @@ public:
 
 private:
     void deal(qintptr descriptor);
-    void upgrade(QTcpSocket *socket);   // on this thread, with the handshake still unread
+    // On this thread, with the handshake still unread on `fd`.
+    void upgrade(int fd, const QByteArray &rawQuery, const QString &peer);
     void acceptWebSockets();
 
     bool waitForConnections(std::chrono::milliseconds bound) const;   // true when none is left

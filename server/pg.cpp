@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
@@ -9,6 +11,21 @@
 namespace lorenta {
 
 namespace {
+// Parameter values and lengths as libpq takes them; most statements have a few, kept on the stack.
+struct ParamArrays
+{
+    explicit ParamArrays(const PgParams &params)
+    {
+        for (const auto &p : params) {
+            values.push_back(p ? p->constData() : nullptr);
+            lengths.push_back(p ? int(p->size()) : 0);
+        }
+    }
+    int count() const { return int(values.size()); }
+    QVarLengthArray<const char *, 16> values;
+    QVarLengthArray<int, 16> lengths;
+};
+
 // The descriptor whose hang-up cancels this thread's statement; -1 for none.
 thread_local int t_hangUpDescriptor = -1;
 
@@ -148,16 +165,8 @@ PgCancelOnHangUp::~PgCancelOnHangUp()
 PgResult PgConnection::exec(const QByteArray &sql, const PgParams &params)
 {
     checkSession();
-    std::vector<const char *> values;
-    std::vector<int> lengths;
-    values.reserve(params.size());
-    lengths.reserve(params.size());
-    for (const auto &p : params) {
-        values.push_back(p ? p->constData() : nullptr);
-        lengths.push_back(p ? int(p->size()) : 0);
-    }
-    PGresult *r = PQexecParams(_c, sql.constData(), int(params.size()), nullptr, values.data(), lengths.data(),
-                               nullptr, 0);
+    const ParamArrays a(params);
+    PGresult *r = PQexecParams(_c, sql.constData(), a.count(), nullptr, a.values.data(), a.lengths.data(), nullptr, 0);
     const auto status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         PgError e = errorOf(r, _c);
@@ -219,19 +228,15 @@ std::vector<PgResult> PgConnection::pipelineOnce(const std::vector<PgStatement> 
         QByteArray text, name;
     };
     std::vector<Sent> sent;
+    sent.reserve(statements.size());
     QHash<QByteArray, QByteArray> preparing;
     bool ok = true;
     for (int i = 0; i < int(statements.size()) && ok; ++i) {
         const PgStatement &st = statements[size_t(i)];
-        std::vector<const char *> values;
-        std::vector<int> lengths;
-        for (const auto &p : st.params) {
-            values.push_back(p ? p->constData() : nullptr);
-            lengths.push_back(p ? int(p->size()) : 0);
-        }
-        const int n = int(st.params.size());
+        const ParamArrays a(st.params);
+        const int n = a.count();
         if (!st.prepared) {
-            ok = PQsendQueryParams(_c, st.sql.constData(), n, nullptr, values.data(), lengths.data(), nullptr, 0) == 1;
+            ok = PQsendQueryParams(_c, st.sql.constData(), n, nullptr, a.values.data(), a.lengths.data(), nullptr, 0) == 1;
         } else {
             QByteArray name = _prepared.value(st.sql, preparing.value(st.sql));
             if (name.isEmpty()) {
@@ -240,7 +245,7 @@ std::vector<PgResult> PgConnection::pipelineOnce(const std::vector<PgStatement> 
                 sent.push_back(Sent{-1, st.sql, name});
                 preparing.insert(st.sql, name);
             }
-            ok = ok && PQsendQueryPrepared(_c, name.constData(), n, values.data(), lengths.data(), nullptr, 0) == 1;
+            ok = ok && PQsendQueryPrepared(_c, name.constData(), n, a.values.data(), a.lengths.data(), nullptr, 0) == 1;
         }
         sent.push_back(Sent{i, {}, {}});
     }

@@ -1,5 +1,5 @@
-// The server's HTTP/1.1 on a raw connection: pipelined requests answered in order, HEAD,
-// 100 Continue, a request that two parsers could read differently refused, and the bounds on
+// The server's HTTP/1.1 on a raw connection: pipelined requests answered in order, also when
+// their answers are more than the socket takes at once, HEAD, 100 Continue, a request that two parsers could read differently refused, and the bounds on
 // targets, bodies, idle connections and their number.
 #include "server_fixture.h"
 
@@ -77,6 +77,35 @@ private slots:
         QVERIFY(head.contains("Content-Length: "));
         const QByteArray last = readAnswer(s, pending);   // a HEAD's body would show up here
         QVERIFY2(last.startsWith("HTTP/1.1 404") && last.contains("PGRST125"), last.constData());
+    }
+
+    // Answers the client does not read for a while pile up past what the kernel buffers; each one
+    // still arrives whole and in order once it reads.
+    void answersMoreThanTheSocketTakes()
+    {
+        QTcpSocket s;
+        connectTo(s);
+        // Small buffers on this side, so the server's answers back up while it is not read.
+        s.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
+        s.setReadBufferSize(64 * 1024);
+        const QByteArray name(12000, 'x');
+        const int count = 600;   // about 7 MB of answers, more than the server's socket buffers
+        QByteArray requests;
+        for (int i = 0; i < count; ++i)
+            requests += "GET /rest/v1/" + name + QByteArray::number(i) + " HTTP/1.1\r\nHost: x\r\napikey: "
+                        + _server.anonKey + "\r\n\r\n";
+        s.write(requests);
+        // Only writes, until the server stops taking requests because its answers wait.
+        while (s.bytesToWrite() > 0 && s.waitForBytesWritten(500)) {
+        }
+        QByteArray pending;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray answer = readAnswer(s, pending);
+            QVERIFY2(answer.startsWith("HTTP/1.1 404"), answer.left(200).constData());
+            QVERIFY2(answer.contains(name + QByteArray::number(i) + "' in the schema cache"), qPrintable(QString::number(i)));
+        }
+        s.write("GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n");
+        QVERIFY(readAnswer(s, pending).contains("no route"));
     }
 
     void sendsContinueBeforeTheBody()

@@ -1,6 +1,6 @@
 // One-row REST read through lorenta-server, timed with a lean client (one raw keep-alive socket),
 // against the same transaction through libpq (role, claims and query in one pipeline), with the
-// plain query through libpq beside it.
+// plain query through libpq and a bare HTTP hop in front of the database beside it.
 //   bench_rest_latency --url URL --anon KEY --token JWT --conninfo C --usaha ID [--requests N] [--runs R]
 
 #include "bench_util.h"
@@ -11,7 +11,9 @@
 #include <QJsonObject>
 #include <QUrl>
 
-#include <array>
+#include <atomic>
+#include <memory>
+#include <thread>
 #include <arpa/inet.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
@@ -85,43 +87,46 @@ QJsonObject tokenClaims(const QByteArray &token)
     return QJsonDocument::fromJson(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding)).object();
 }
 
-// The server's transaction for the read: begin read only, the request settings, the query,
-// commit, all prepared and sent in one pipeline with one Sync.
+// One read's transaction: begin read only, the request settings, the query, commit, all
+// prepared and sent in one pipeline with one Sync. Answers the query's first value.
 class PipelinedRead
 {
 public:
-    PipelinedRead(PGconn *c, const QJsonObject &claims, const QByteArray &usaha) : _c(c)
+    struct Statement
     {
-        QJsonObject withRole = claims;
-        withRole.insert(u"role"_s, u"authenticated"_s);
-        _settings = {"authenticated", QJsonDocument(withRole).toJson(QJsonDocument::Compact),
-                     claims.value(u"sub").toString().toUtf8()};
-        _usaha = usaha;
-        prepare("settings", "select set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
-                            "set_config('request.jwt.claim.sub', $3, true)", 3);
-        prepare("read", "select id_usaha, nama_usaha, lokasi from public.usaha where id_usaha = $1", 1);
+        QByteArray sql;
+        std::vector<QByteArray> params;
+    };
+
+    PipelinedRead(PGconn *c, Statement settings, Statement read) : _c(c), _settings(std::move(settings)), _read(std::move(read))
+    {
+        prepare("settings", _settings);
+        prepare("read", _read);
     }
 
-    void once()
+    QByteArray once()
     {
         if (PQenterPipelineMode(_c) != 1)
             die("pipeline mode", PQerrorMessage(_c));
-        const char *settings[] = {_settings[0].constData(), _settings[1].constData(), _settings[2].constData()};
-        const char *read[] = {_usaha.constData()};
+        const std::vector<const char *> settings = values(_settings), read = values(_read);
         bool ok = PQsendQueryParams(_c, "begin isolation level read committed read only", 0, nullptr, nullptr, nullptr,
                                     nullptr, 0)
-                  && PQsendQueryPrepared(_c, "settings", 3, settings, nullptr, nullptr, 0)
-                  && PQsendQueryPrepared(_c, "read", 1, read, nullptr, nullptr, 0)
+                  && PQsendQueryPrepared(_c, "settings", int(settings.size()), settings.data(), nullptr, nullptr, 0)
+                  && PQsendQueryPrepared(_c, "read", int(read.size()), read.data(), nullptr, nullptr, 0)
                   && PQsendQueryParams(_c, "commit", 0, nullptr, nullptr, nullptr, nullptr, 0) && PQpipelineSync(_c);
         if (!ok)
             die("pipeline send", PQerrorMessage(_c));
+        QByteArray first;
         for (int command = 0; command < 4; ++command) {
             PGresult *r = PQgetResult(_c);
             const auto status = PQresultStatus(r);
             if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
                 die("pipelined read failed:", PQresultErrorMessage(r));
-            if (command == 2 && PQntuples(r) != 1)
-                die("pipelined read saw no row");
+            if (command == 2) {
+                if (PQntuples(r) != 1)
+                    die("pipelined read saw no row");
+                first = QByteArray(PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0));
+            }
             PQclear(r);
             while ((r = PQgetResult(_c)))
                 PQclear(r);
@@ -131,20 +136,122 @@ public:
             die("pipeline sync missing");
         PQclear(sync);
         PQexitPipelineMode(_c);
+        return first;
     }
 
 private:
-    void prepare(const char *name, const char *sql, int n)
+    static std::vector<const char *> values(const Statement &st)
     {
-        PGresult *r = PQprepare(_c, name, sql, n, nullptr);
+        std::vector<const char *> v;
+        for (const QByteArray &p : st.params)
+            v.push_back(p.constData());
+        return v;
+    }
+
+    void prepare(const char *name, const Statement &st)
+    {
+        PGresult *r = PQprepare(_c, name, st.sql.constData(), int(st.params.size()), nullptr);
         if (PQresultStatus(r) != PGRES_COMMAND_OK)
             die("prepare failed:", PQresultErrorMessage(r));
         PQclear(r);
     }
 
     PGconn *_c;
-    std::array<QByteArray, 3> _settings;
-    QByteArray _usaha;
+    Statement _settings, _read;
+};
+
+QByteArray claimsWithRole(const QJsonObject &claims)
+{
+    QJsonObject withRole = claims;
+    withRole.insert(u"role"_s, u"authenticated"_s);
+    return QJsonDocument(withRole).toJson(QJsonDocument::Compact);
+}
+
+// The least any HTTP front of the database pays here: a thread that reads each request head,
+// runs the server's own statements for the read (its settings and its JSON wrapper) in one
+// pipeline and answers the body, with no parsing, routing or checks. Its latency against the
+// libpq transaction shows how much of the goal the hop alone takes.
+class BareHop
+{
+public:
+    BareHop(const QByteArray &conninfo, const QJsonObject &claims, const QByteArray &usaha)
+    {
+        _conn = PQconnectdb(conninfo.constData());
+        if (PQstatus(_conn) != CONNECTION_OK)
+            die("libpq:", PQerrorMessage(_conn));
+        _read = std::make_unique<PipelinedRead>(
+            _conn,
+            PipelinedRead::Statement{
+                "select set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
+                "set_config('request.jwt.claims', $2, true), set_config('request.jwt.claim.sub', $3, true), "
+                "set_config('request.method', $4, true), set_config('request.path', $5, true), "
+                "set_config('statement_timeout', $6, true)",
+                {"authenticated", claimsWithRole(claims), claims.value(u"sub").toString().toUtf8(), "GET",
+                 "/rest/v1/usaha", "8000"}},
+            PipelinedRead::Statement{
+                "select coalesce(json_agg(pgrst_t), '[]')::text, '', count(*), null, null from (select "
+                "\"usaha\".\"id_usaha\" as \"id_usaha\", \"usaha\".\"nama_usaha\" as \"nama_usaha\", "
+                "\"usaha\".\"lokasi\" as \"lokasi\" from \"public\".\"usaha\" where (\"usaha\".\"id_usaha\" = $1) "
+                "limit $2::bigint offset $3::bigint) pgrst_t",
+                {usaha, "1000", "0"}});
+        _listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        socklen_t length = sizeof a;
+        if (::bind(_listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(_listener, 1) != 0
+            || ::getsockname(_listener, reinterpret_cast<sockaddr *>(&a), &length) != 0)
+            die("bare hop cannot listen");
+        _port = ntohs(a.sin_port);
+        _thread = std::thread([this] { serve(); });
+    }
+
+    ~BareHop()
+    {
+        ::shutdown(_listener, SHUT_RDWR);
+        if (const int c = _client.load(); c >= 0)
+            ::shutdown(c, SHUT_RDWR);
+        _thread.join();
+        ::close(_listener);
+        _read.reset();
+        PQfinish(_conn);
+    }
+
+    quint16 port() const { return _port; }
+
+private:
+    void serve()
+    {
+        const int c = ::accept(_listener, nullptr, nullptr);
+        if (c < 0)
+            return;
+        _client = c;
+        const int one = 1;
+        ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        QByteArray in;
+        char buf[16384];
+        for (;;) {
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            in.append(buf, n);
+            for (qsizetype end = in.indexOf("\r\n\r\n"); end >= 0; end = in.indexOf("\r\n\r\n")) {
+                in.remove(0, end + 4);
+                const QByteArray body = _read->once();
+                const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n"
+                                          "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+                (void)::send(c, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
+            }
+        }
+        ::close(c);
+    }
+
+    PGconn *_conn = nullptr;
+    std::unique_ptr<PipelinedRead> _read;
+    int _listener = -1;
+    std::atomic_int _client = -1;
+    quint16 _port = 0;
+    std::thread _thread;
 };
 
 } // namespace
@@ -161,9 +268,10 @@ int main(int argc, char *argv[])
     const int requests = bench::intArg(args, u"--requests"_s, 200);
     const int runs = bench::intArg(args, u"--runs"_s, 5);
 
-    LeanClient http(url, "GET /rest/v1/usaha?select=id_usaha,nama_usaha,lokasi&id_usaha=eq." + usaha
-                             + " HTTP/1.1\r\nHost: " + url.host().toLatin1() + "\r\napikey: " + anon
-                             + "\r\nAuthorization: Bearer " + token + "\r\nAccept-Profile: public\r\n\r\n");
+    const QByteArray request = "GET /rest/v1/usaha?select=id_usaha,nama_usaha,lokasi&id_usaha=eq." + usaha
+                               + " HTTP/1.1\r\nHost: " + url.host().toLatin1() + "\r\napikey: " + anon
+                               + "\r\nAuthorization: Bearer " + token + "\r\nAccept-Profile: public\r\n\r\n";
+    LeanClient http(url, request);
     auto restOnce = [&] {
         const QByteArray answer = http.once();
         if (!answer.startsWith("HTTP/1.1 200") || !answer.contains(usaha))
@@ -173,7 +281,19 @@ int main(int argc, char *argv[])
     PGconn *conn = PQconnectdb(conninfo.constData());
     if (PQstatus(conn) != CONNECTION_OK)
         die("libpq:", PQerrorMessage(conn));
-    PipelinedRead transaction(conn, tokenClaims(token), usaha);
+    const QJsonObject claims = tokenClaims(token);
+    PipelinedRead transaction(
+        conn,
+        {"select set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
+         "set_config('request.jwt.claim.sub', $3, true)",
+         {"authenticated", claimsWithRole(claims), claims.value(u"sub").toString().toUtf8()}},
+        {"select id_usaha, nama_usaha, lokasi from public.usaha where id_usaha = $1", {usaha}});
+    BareHop hop(conninfo, claims, usaha);
+    LeanClient bare(QUrl(u"http://127.0.0.1:"_s + QString::number(hop.port())), request);
+    auto bareOnce = [&] {
+        if (!bare.once().contains(usaha))
+            die("bare hop read failed");
+    };
     const char *params[] = {usaha.constData()};
     auto plainOnce = [&] {
         PGresult *r = PQexecParams(conn, "select id_usaha, nama_usaha, lokasi from public.usaha where id_usaha = $1",
@@ -186,22 +306,27 @@ int main(int argc, char *argv[])
     restOnce();   // warm the connection, the server's caches and its prepared statements
     transaction.once();
     plainOnce();
-    bench::Samples rest, tx, plain;
+    bareOnce();
+    bench::Samples rest, tx, plain, hopped;
     for (int run = 0; run < runs; ++run) {
-        bench::Samples perRequest, perTransaction, perQuery;
+        bench::Samples perRequest, perTransaction, perQuery, perHop;
         for (int i = 0; i < requests; ++i) {
             perRequest.add(bench::timeMs(restOnce) * 1000);
             perTransaction.add(bench::timeMs([&] { transaction.once(); }) * 1000);
             perQuery.add(bench::timeMs(plainOnce) * 1000);
+            perHop.add(bench::timeMs(bareOnce) * 1000);
         }
         rest.add(perRequest.median());
         tx.add(perTransaction.median());
         plain.add(perQuery.median());
+        hopped.add(perHop.median());
     }
     PQfinish(conn);
     bench::report(u"B1"_s, u"one-row REST read (lorenta-server, raw socket client), median latency"_s, u"µs"_s, rest,
                   u"same transaction through libpq, one pipeline"_s, tx,
                   QString::number(requests) + u" requests a run; the plain query through libpq: "_s
-                      + bench::num(plain.median()) + u" µs"_s);
+                      + bench::num(plain.median()) + u" µs; a bare HTTP hop running the server's statements: "_s
+                      + bench::num(hopped.median()) + u" µs ("_s
+                      + QString::number(tx.median() > 0 ? hopped.median() / tx.median() : 0, 'f', 2) + u"x)"_s);
     return 0;
 }

@@ -274,7 +274,7 @@ std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &reque
         return f;
     }
     // A token that never expires would be good for ever once it leaked.
-    if (!v.claims.value(u"exp").isDouble()) {
+    if (!v.exp) {
         RestFailure f = failure(401, u"PGRST301"_qs, u"JWT has no exp claim"_qs);
         f.headers.append(qMakePair(QByteArray("WWW-Authenticate"),
                                    QByteArray(R"(Bearer error="invalid_token", error_description="JWT has no exp claim")")));
@@ -282,14 +282,13 @@ std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &reque
     }
     RequestIdentity id;
     id.claims = v.claims;
-    const QJsonValue role = v.claims.value(u"role");
-    id.role = role.isString() && !role.toString().isEmpty() ? role.toString() : u"anon"_qs;
+    const QString role = v.claims.value(u"role").toString();   // empty when not a string
+    id.role = role.isEmpty() ? u"anon"_qs : role;
     // Requests run as one of the API roles only, whatever else a signed token names.
-    static const QStringList apiRoles{u"anon"_qs, u"authenticated"_qs, u"service_role"_qs};
-    if (!apiRoles.contains(id.role))
+    if (id.role != u"anon" && id.role != u"authenticated" && id.role != u"service_role")
         return failure(403, u"42501"_qs, u"permission denied to set role \""_qs + id.role + u"\""_qs);
     // The cached JSON stands when the token already names its role; inserting would copy the claims.
-    if (role != QJsonValue(id.role)) {
+    if (role.isEmpty()) {
         id.claims.insert(u"role"_qs, id.role);
         id.claimsJson = QJsonDocument(id.claims).toJson(QJsonDocument::Compact);
     } else {

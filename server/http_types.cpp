@@ -2,6 +2,14 @@
 
 namespace lorenta {
 
+QByteArray HttpRequest::header(QByteArrayView lowerName) const
+{
+    for (const auto &h : headers)
+        if (QByteArrayView(h.first) == lowerName)
+            return h.second;
+    return {};
+}
+
 HttpResponse &HttpResponse::setHeader(const QByteArray &name, const QByteArray &value)
 {
     for (auto &h : headers) {

@@ -37,7 +37,8 @@ HttpResponse HttpResponse::json(int status, const QByteArray &body)
     HttpResponse r;
     r.status = status;
     r.body = body;
-    r.setHeader("Content-Type", "application/json; charset=utf-8");
+    // Literals: every answer has this header, and its text need not be copied.
+    r.headers.append(qMakePair(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=utf-8")));
     return r;
 }
 

@@ -106,6 +106,27 @@ QList<QByteArray> listOf(const QByteArray &value)
     return out;
 }
 
+// Whether a comma-separated header holds `token` (lower case), in any case: listOf without its copies.
+bool listHas(QByteArrayView value, QByteArrayView token)
+{
+    for (;;) {
+        const qsizetype comma = value.indexOf(',');
+        if (trimmed(comma < 0 ? value : value.first(comma)).compare(token, Qt::CaseInsensitive) == 0)
+            return true;
+        if (comma < 0)
+            return false;
+        value = value.sliced(comma + 1);
+    }
+}
+
+QByteArray *findHeader(HttpRequest &r, QByteArrayView lowerName)
+{
+    for (auto &h : r.headers)
+        if (QByteArrayView(h.first) == lowerName)
+            return &h.second;
+    return nullptr;
+}
+
 struct Chunked
 {
     QByteArray body;
@@ -180,20 +201,17 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
     if (headEnd < 0)
         return HttpNeedMore{};
 
-    QList<QByteArrayView> lines;
-    for (qsizetype pos = 0; pos <= head.size();) {
-        qsizetype eol = indexOfCrlf(head, pos);
-        if (eol < 0)
-            eol = head.size();
-        lines << head.sliced(pos, eol - pos);
-        pos = eol + 2;
-    }
-
-    // Request line: METHOD SP target SP HTTP/1.x
-    const QList<QByteArray> parts = lines.front().toByteArray().split(' ');
-    if (parts.size() != 3 || !isToken(parts[0]) || parts[1].isEmpty() || hasControl(parts[1]))
+    // Request line: METHOD SP target SP HTTP/1.x, with exactly two spaces.
+    const QByteArrayView requestLine = head.first(lineEnd < 0 ? head.size() : lineEnd);
+    const qsizetype space1 = requestLine.indexOf(' ');
+    const qsizetype space2 = space1 < 0 ? -1 : requestLine.indexOf(' ', space1 + 1);
+    if (space2 < 0 || requestLine.indexOf(' ', space2 + 1) >= 0)
         return fail(400, "malformed request line");
-    const QByteArray &version = parts[2];
+    const QByteArrayView method = requestLine.first(space1);
+    const QByteArrayView target = requestLine.sliced(space1 + 1, space2 - space1 - 1);
+    const QByteArrayView version = requestLine.sliced(space2 + 1);
+    if (!isToken(method) || target.isEmpty() || hasControl(target))
+        return fail(400, "malformed request line");
     if (!version.startsWith("HTTP/1."))
         return fail(version.startsWith("HTTP/") ? 505 : 400, "only HTTP/1.0 and HTTP/1.1 are served");
     if (version != "HTTP/1.1" && version != "HTTP/1.0")
@@ -202,18 +220,18 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
 
     HttpParsed parsed;
     HttpRequest &r = parsed.request;
-    r.method = parts[0];
-    if (parts[1].size() > limits.maxTargetBytes)
+    r.method = method.toByteArray();
+    if (target.size() > limits.maxTargetBytes)
         return fail(414, "request target too long");
-    if (!parts[1].startsWith('/'))
+    if (!target.startsWith('/'))
         return fail(400, "the request target must be a path");
-    if (isPlainTarget(parts[1])) {
-        const qsizetype question = parts[1].indexOf('?');
-        r.path = QString::fromLatin1(question < 0 ? parts[1] : parts[1].first(question));
+    if (isPlainTarget(target)) {
+        const qsizetype question = target.indexOf('?');
+        r.path = QString::fromLatin1(question < 0 ? target : target.first(question));
         if (question >= 0)
-            r.rawQuery = parts[1].sliced(question + 1);
+            r.rawQuery = target.sliced(question + 1).toByteArray();
     } else {
-        const QUrl url = QUrl::fromEncoded(parts[1], QUrl::TolerantMode);
+        const QUrl url = QUrl::fromEncoded(target.toByteArray(), QUrl::TolerantMode);
         if (!url.isValid())
             return fail(400, "malformed request target");
         r.path = url.path(QUrl::FullyDecoded);
@@ -223,9 +241,13 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
         r.rawQuery = url.query(QUrl::FullyEncoded).toUtf8();
     }
 
-    std::optional<QByteArray> lengthHeader;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArrayView line = lines[i];
+    std::optional<QByteArrayView> lengthHeader;
+    for (qsizetype pos = lineEnd + 2; lineEnd >= 0 && pos <= head.size();) {
+        qsizetype eol = indexOfCrlf(head, pos);
+        if (eol < 0)
+            eol = head.size();
+        const QByteArrayView line = head.sliced(pos, eol - pos);
+        pos = eol + 2;
         const qsizetype colon = line.indexOf(':');
         // No space before the colon and no folded lines: both let two parsers disagree.
         if (colon <= 0 || !isToken(line.first(colon)))
@@ -237,21 +259,23 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
         for (char &c : key)
             c = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
         // One length only, even a repeated equal one: a peer that takes the other is told apart.
-        if (key == "content-length" && lengthHeader)
+        const bool isLength = key == QByteArrayView("content-length");
+        if (isLength && lengthHeader)
             return fail(400, "more than one Content-Length");
-        if (key == "content-length")
-            lengthHeader = value.toByteArray();
-        auto it = r.headers.find(key);
-        if (it == r.headers.end())
-            r.headers.insert(key, value.toByteArray());
-        else
-            it.value() += ", " + value.toByteArray();
+        if (isLength)
+            lengthHeader = value;
+        if (QByteArray *joined = findHeader(r, key)) {
+            *joined += ", ";
+            *joined += value;
+        } else {
+            r.headers.append(qMakePair(std::move(key), value.toByteArray()));
+        }
     }
 
-    const QList<QByteArray> connection = listOf(r.header("connection"));
-    parsed.keepAlive = http10 ? connection.contains("keep-alive") : !connection.contains("close");
+    const QByteArray connection = r.header("connection");
+    parsed.keepAlive = http10 ? listHas(connection, "keep-alive") : !listHas(connection, "close");
 
-    const bool chunked = r.headers.contains("transfer-encoding");
+    const bool chunked = findHeader(r, "transfer-encoding") != nullptr;
     if (chunked && lengthHeader)
         return fail(400, "both Content-Length and Transfer-Encoding");
     if (chunked && (http10 || listOf(r.header("transfer-encoding")) != QList<QByteArray>{"chunked"}))
@@ -259,7 +283,7 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
 
     qsizetype length = 0;
     if (lengthHeader) {
-        const QByteArray &v = *lengthHeader;
+        const QByteArrayView v = *lengthHeader;
         if (v.isEmpty() || v.size() > 18 || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return fail(400, "bad Content-Length");
         if (v.toLongLong() > limits.maxBodyBytes)
@@ -268,14 +292,14 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
     }
 
     bool expectContinue = false;
-    if (r.headers.contains("expect")) {
-        if (r.header("expect").toLower() != "100-continue")
+    if (const QByteArray *expect = findHeader(r, "expect")) {
+        if (QByteArrayView(*expect).compare("100-continue", Qt::CaseInsensitive) != 0)
             return fail(417, "only 100-continue is expected");
         expectContinue = !http10;
     }
     // A method whose request carries content names its length, 0 when there is none (as the
     // clients we serve do); without one the body's end is a guess, so the client is asked for it.
-    if (!lengthHeader && !chunked && (r.method == "POST" || r.method == "PUT" || r.method == "PATCH"))
+    if (!lengthHeader && !chunked && (method == "POST" || method == "PUT" || method == "PATCH"))
         return fail(411, "Content-Length required");
 
     const qsizetype bodyStart = headEnd + 4;

@@ -1,6 +1,16 @@
 #include "http_types.h"
 
+#include <charconv>
+
 namespace lorenta {
+
+QByteArray HttpRequest::header(QByteArrayView lowerName) const
+{
+    for (const auto &h : headers)
+        if (QByteArrayView(h.first) == lowerName)
+            return h.second;
+    return {};
+}
 
 HttpResponse &HttpResponse::setHeader(const QByteArray &name, const QByteArray &value)
 {
@@ -27,7 +37,8 @@ HttpResponse HttpResponse::json(int status, const QByteArray &body)
     HttpResponse r;
     r.status = status;
     r.body = body;
-    r.setHeader("Content-Type", "application/json; charset=utf-8");
+    // Literals: every answer has this header, and its text need not be copied.
+    r.headers.append(qMakePair(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=utf-8")));
     return r;
 }
 
@@ -63,22 +74,44 @@ const char *reasonPhrase(int status)
     default: return "Unknown";
     }
 }
+void appendNumber(QByteArray &out, qint64 n)
+{
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+}
 } // namespace
 
 QByteArray serializeResponse(const HttpResponse &response, bool headRequest)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    // 204 and 304 never carry a body or its length.
+    const bool hasBody = response.status != 204 && response.status != 304;
+    const char *reason = reasonPhrase(response.status);
+    const QByteArray body = hasBody && !headRequest ? response.body : QByteArray();
+    qsizetype size = 64 + qstrlen(reason) + body.size();
+    for (const auto &h : response.headers)
+        size += h.first.size() + h.second.size() + 4;
+    QByteArray out;
+    out.reserve(size);
+    out += "HTTP/1.1 ";
+    appendNumber(out, response.status);
+    out += ' ';
+    out += reason;
+    out += "\r\n";
     for (const auto &h : response.headers) {
         if (h.first.compare("content-length", Qt::CaseInsensitive) == 0)
             continue;
-        out += h.first + ": " + h.second + "\r\n";
+        out += h.first;
+        out += ": ";
+        out += h.second;
+        out += "\r\n";
     }
-    // 204 and 304 never carry a body or its length.
-    if (response.status != 204 && response.status != 304)
-        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (hasBody) {
+        out += "Content-Length: ";
+        appendNumber(out, response.body.size());
+        out += "\r\n";
+    }
     out += "\r\n";
-    if (!headRequest && response.status != 204 && response.status != 304)
-        out += response.body;
+    out += body;
     return out;
 }
 

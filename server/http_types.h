@@ -1,7 +1,6 @@
 #pragma once
 // Plain request and response values handed between the HTTP listener and the services.
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -13,12 +12,13 @@ struct HttpRequest
     QByteArray method;                          // upper case: GET, POST, ...
     QString path;                               // percent-decoded
     QByteArray rawQuery;                        // as received, still encoded
-    QHash<QByteArray, QByteArray> headers;      // names lower-cased; repeated headers joined by ", "
+    // Names lower-cased, each once: repeated headers joined by ", ". A list, as a request has few.
+    QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QString peer;                               // the client's IP address
     int clientDescriptor = -1;                  // its socket, watched for a hang-up while answering
 
-    QByteArray header(const QByteArray &lowerName) const { return headers.value(lowerName); }
+    QByteArray header(QByteArrayView lowerName) const;
 };
 
 struct HttpResponse

@@ -111,6 +111,7 @@ JwtVerification verifyJwt(QByteArrayView token, QByteArrayView secret, std::opti
     }
     result.status = JwtStatus::Valid;
     result.claims = *claims;
+    result.exp = exp;
     return result;
 }
 
@@ -127,6 +128,7 @@ JwtVerification JwtCache::verify(QByteArrayView token, QByteArrayView secret, st
             if (hit.ok()) {
                 hit.claims = it->claims;
                 hit.claimsJson = it->claimsJson;
+                hit.exp = it->exp;
             }
             return hit;
         }
@@ -134,8 +136,7 @@ JwtVerification JwtCache::verify(QByteArrayView token, QByteArrayView secret, st
     JwtVerification v = verifyJwt(token, secret, t);
     if (v.ok()) {
         v.claimsJson = QJsonDocument(v.claims).toJson(QJsonDocument::Compact);
-        Entry e{secret.toByteArray(), v.claims, v.claimsJson, {}};
-        readTime(v.claims, "exp", e.exp);
+        Entry e{secret.toByteArray(), v.claims, v.claimsJson, v.exp};
         std::lock_guard lock(_mutex);
         if (_entries.size() >= _capacity)
             _entries.clear();

@@ -24,6 +24,7 @@ struct JwtVerification
 {
     JwtStatus status = JwtStatus::Malformed;
     QJsonObject claims;          // filled only when Valid
+    std::optional<qint64> exp;   // the exp claim; filled only when Valid
     QByteArray claimsJson;       // the claims as compact JSON; filled by JwtCache only
     bool ok() const { return status == JwtStatus::Valid; }
 };

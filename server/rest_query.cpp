@@ -1,6 +1,7 @@
 #include "rest_query.h"
 
 #include <QByteArray>
+#include <QStringBuilder>
 
 namespace lorenta::rest {
 
@@ -28,52 +29,45 @@ std::optional<FilterOp> opByName(QStringView name)
     return std::nullopt;
 }
 
-bool isReserved(const QString &key)
+bool isReserved(QStringView key)
 {
-    static const QStringList exact{u"select"_qs, u"columns"_qs, u"on_conflict"_qs};
-    if (exact.contains(key))
+    if (key == u"select" || key == u"columns" || key == u"on_conflict")
         return true;
-    static const QStringList suffixes{u"order"_qs, u"limit"_qs, u"offset"_qs, u"and"_qs, u"or"_qs};
-    for (const QString &s : suffixes)
-        if (key == s || key.endsWith(u'.' + s))
-            return true;
-    return false;
+    // These are reserved alone and as the last part of a dotted key (an embed's "items.order").
+    const QStringView last = key.sliced(key.lastIndexOf(u'.') + 1);
+    return last == u"order" || last == u"limit" || last == u"offset" || last == u"and" || last == u"or";
 }
 
 // Splits on top-level commas, honouring double quotes (with backslash escapes) and parentheses.
+// The parts keep every character but those commas.
 std::optional<QStringList> splitTopLevel(QStringView text)
 {
     QStringList parts;
-    QString current;
+    qsizetype start = 0;
     int depth = 0;
     bool quoted = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (quoted) {
-            current += c;
             if (c == u'\\' && i + 1 < text.size())
-                current += text[++i];
+                ++i;
             else if (c == u'"')
                 quoted = false;
-            continue;
-        }
-        if (c == u'"')
+        } else if (c == u'"') {
             quoted = true;
-        else if (c == u'(' || c == u'{')
+        } else if (c == u'(' || c == u'{') {
             ++depth;
-        else if (c == u')' || c == u'}') {
+        } else if (c == u')' || c == u'}') {
             if (--depth < 0)
                 return std::nullopt;
         } else if (c == u',' && depth == 0) {
-            parts << current;
-            current.clear();
-            continue;
+            parts << text.sliced(start, i - start).toString();
+            start = i + 1;
         }
-        current += c;
     }
     if (quoted || depth != 0)
         return std::nullopt;
-    parts << current;
+    parts << text.sliced(start).toString();
     return parts;
 }
 
@@ -162,17 +156,24 @@ std::optional<qint64> nonNegative(const QString &text)
 
 QueryParams decodeQueryString(QByteArrayView raw)
 {
+    // Most parts hold neither '+' nor an escape: their bytes are the text.
+    auto decode = [](QByteArrayView part) {
+        if (!part.contains('+') && !part.contains('%'))
+            return QString::fromUtf8(part);
+        QByteArray bytes = part.toByteArray();
+        bytes.replace('+', ' ');
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+    };
     QueryParams out;
-    for (const QByteArray &pair : raw.toByteArray().split('&')) {
+    out.reserve(raw.count('&') + 1);
+    while (!raw.isEmpty()) {
+        const qsizetype amp = raw.indexOf('&');
+        const QByteArrayView pair = amp < 0 ? raw : raw.first(amp);
+        raw = amp < 0 ? QByteArrayView() : raw.sliced(amp + 1);
         if (pair.isEmpty())
             continue;
         const qsizetype eq = pair.indexOf('=');
-        QByteArray key = eq < 0 ? pair : pair.left(eq);
-        QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
-        key.replace('+', ' ');
-        value.replace('+', ' ');
-        out.emplace_back(QString::fromUtf8(QByteArray::fromPercentEncoding(key)),
-                         QString::fromUtf8(QByteArray::fromPercentEncoding(value)));
+        out.emplace_back(decode(eq < 0 ? pair : pair.first(eq)), eq < 0 ? QString() : decode(pair.sliced(eq + 1)));
     }
     return out;
 }
@@ -183,8 +184,9 @@ std::variant<std::vector<SelectField>, QueryError> parseSelect(const QString &te
     if (!parts)
         return parseError(u"select"_qs, text, u"unbalanced quotes or parentheses"_qs);
     std::vector<SelectField> fields;
-    for (QString part : *parts) {
-        part = part.trimmed();
+    fields.reserve(parts->size());
+    for (const QString &item : *parts) {
+        const QString part = item.trimmed();
         if (part.isEmpty())
             continue;   // "a,,b" and a trailing comma are tolerated, as the client strips nothing
         if (part.contains(u'('))
@@ -196,10 +198,10 @@ std::variant<std::vector<SelectField>, QueryError> parseSelect(const QString &te
             fields.push_back(f);
             continue;
         }
-        QString rest = part;
+        QStringView rest = part;
         const qsizetype castAt = rest.indexOf(u"::");
         if (castAt >= 0) {
-            f.cast = rest.mid(castAt + 2);
+            f.cast = rest.sliced(castAt + 2).toString();
             rest.truncate(castAt);
             for (QChar c : std::as_const(f.cast))
                 if (!(c.isLetterOrNumber() || c == u'_' || c == u' '))
@@ -209,18 +211,18 @@ std::variant<std::vector<SelectField>, QueryError> parseSelect(const QString &te
         }
         const qsizetype colon = rest.indexOf(u':');
         if (colon >= 0) {
-            f.alias = rest.left(colon);
-            rest = rest.mid(colon + 1);
-            const auto alias = unquote(f.alias);
+            const QStringView aliasText = rest.first(colon);
+            rest = rest.sliced(colon + 1);
+            const auto alias = unquote(aliasText);
             if (!alias || alias->isEmpty())
-                return parseError(u"select"_qs, text, u"bad alias "_qs + f.alias);
+                return parseError(u"select"_qs, text, u"bad alias "_qs % aliasText);
             f.alias = *alias;
         }
-        const auto column = unquote(rest);
+        auto column = unquote(rest);
         if (!column || !validIdentifier(*column))
-            return parseError(u"select"_qs, text, u"unexpected \""_qs + rest + u"\" expecting a column name"_qs);
-        f.column = *column;
-        fields.push_back(f);
+            return parseError(u"select"_qs, text, u"unexpected \""_qs % rest % u"\" expecting a column name"_qs);
+        f.column = std::move(*column);
+        fields.push_back(std::move(f));
     }
     return fields;
 }
@@ -245,8 +247,7 @@ std::variant<Filter, QueryError> parseFilter(const QString &column, const QStrin
     const QStringView value = rest.sliced(dot + 1);
     if (f.op == FilterOp::Is) {
         const QString v = value.toString().toLower();
-        static const QStringList allowed{u"null"_qs, u"not_null"_qs, u"true"_qs, u"false"_qs, u"unknown"_qs};
-        if (!allowed.contains(v))
+        if (v != u"null" && v != u"not_null" && v != u"true" && v != u"false" && v != u"unknown")
             return parseError(u"filter"_qs, text, u"unexpected \""_qs + value.toString()
                                                  + u"\" expecting null, not_null, true, false or unknown"_qs);
         f.value = v;
@@ -429,7 +430,12 @@ std::variant<ParsedQuery, QueryError> parseQuery(const QueryParams &params, bool
 
 QString toArrayLiteral(const QStringList &items)
 {
-    QString out = u"{"_qs;
+    QString out;
+    qsizetype size = 2;
+    for (const QString &item : items)
+        size += item.size() + 3;
+    out.reserve(size);
+    out += u'{';
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i)
             out += u',';
@@ -441,7 +447,8 @@ QString toArrayLiteral(const QStringList &items)
         }
         out += u'"';
     }
-    return out + u'}';
+    out += u'}';
+    return out;
 }
 
 } // namespace lorenta::rest

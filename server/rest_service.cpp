@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QStringBuilder>
+#include <charconv>
 #include <limits>
 
 namespace lorenta {
@@ -118,10 +120,22 @@ bool wantsSingle(const HttpRequest &r)
 
 QByteArray contentRange(qint64 offset, qint64 rows, std::optional<qint64> total)
 {
-    const QByteArray t = total ? QByteArray::number(*total) : QByteArray("*");
-    if (rows <= 0)
-        return "*/" + t;
-    return QByteArray::number(offset) + '-' + QByteArray::number(offset + rows - 1) + '/' + t;
+    char text[64];
+    char *end = text;
+    auto number = [&](qint64 n) { end = std::to_chars(end, text + sizeof text, n).ptr; };
+    if (rows <= 0) {
+        *end++ = '*';
+    } else {
+        number(offset);
+        *end++ = '-';
+        number(offset + rows - 1);
+    }
+    *end++ = '/';
+    if (total)
+        number(*total);
+    else
+        *end++ = '*';
+    return QByteArray(text, end - text);
 }
 
 // What a statement returned: the rows as a JSON array, the first row alone, and counts.
@@ -155,8 +169,8 @@ QString outcomeSql(const QString &rowsQuery, bool firstRow, const QString &total
 {
     const QString body = firstRow ? u"'[]', coalesce((json_agg(pgrst_t) -> 0)::text, '')"_qs
                                   : u"coalesce(json_agg(pgrst_t), '[]')::text, ''"_qs;
-    return u"select "_qs + body + u", count(*), "_qs + totalExpr + u", "_qs + insertedExpr + u" from ("_qs + rowsQuery
-           + u") pgrst_t"_qs;
+    return u"select "_qs % body % u", count(*), "_qs % totalExpr % u", "_qs % insertedExpr % u" from ("_qs % rowsQuery
+           % u") pgrst_t"_qs;
 }
 
 HttpResponse notSingular(qint64 rows)
@@ -185,10 +199,11 @@ void applyPreferences(HttpResponse &r, const Preferences &p)
 PgStatement setupStatement(const RequestIdentity &id, const HttpRequest &request, int timeoutMs)
 {
     return PgStatement{
-        "select set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
-        "set_config('request.jwt.claims', $2, true), set_config('request.jwt.claim.sub', $3, true), "
-        "set_config('request.method', $4, true), set_config('request.path', $5, true), "
-        "set_config('statement_timeout', $6, true)",
+        QByteArrayLiteral(
+            "select set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
+            "set_config('request.jwt.claims', $2, true), set_config('request.jwt.claim.sub', $3, true), "
+            "set_config('request.method', $4, true), set_config('request.path', $5, true), "
+            "set_config('statement_timeout', $6, true)"),
         {id.role.toUtf8(), id.claimsJson,
          id.claims.value(u"sub").toString().toUtf8(), request.method, request.path.toUtf8(),
          QByteArray::number(timeoutMs)}};
@@ -259,7 +274,7 @@ std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &reque
         return f;
     }
     // A token that never expires would be good for ever once it leaked.
-    if (!v.claims.value(u"exp").isDouble()) {
+    if (!v.exp) {
         RestFailure f = failure(401, u"PGRST301"_qs, u"JWT has no exp claim"_qs);
         f.headers.append(qMakePair(QByteArray("WWW-Authenticate"),
                                    QByteArray(R"(Bearer error="invalid_token", error_description="JWT has no exp claim")")));
@@ -267,14 +282,13 @@ std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &reque
     }
     RequestIdentity id;
     id.claims = v.claims;
-    const QJsonValue role = v.claims.value(u"role");
-    id.role = role.isString() && !role.toString().isEmpty() ? role.toString() : u"anon"_qs;
+    const QString role = v.claims.value(u"role").toString();   // empty when not a string
+    id.role = role.isEmpty() ? u"anon"_qs : role;
     // Requests run as one of the API roles only, whatever else a signed token names.
-    static const QStringList apiRoles{u"anon"_qs, u"authenticated"_qs, u"service_role"_qs};
-    if (!apiRoles.contains(id.role))
+    if (id.role != u"anon" && id.role != u"authenticated" && id.role != u"service_role")
         return failure(403, u"42501"_qs, u"permission denied to set role \""_qs + id.role + u"\""_qs);
     // The cached JSON stands when the token already names its role; inserting would copy the claims.
-    if (role != QJsonValue(id.role)) {
+    if (role.isEmpty()) {
         id.claims.insert(u"role"_qs, id.role);
         id.claimsJson = QJsonDocument(id.claims).toJson(QJsonDocument::Compact);
     } else {
@@ -495,15 +509,18 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
             auto order = orderSql(t, q.order);
             if (auto *f = std::get_if<RestFailure>(&order))
                 return *f;
-            const QString w = std::get<QString>(where);
-            const QString whereClause = w.isEmpty() ? QString() : u" where "_qs + w;
-            QString rows = u"select "_qs + std::get<QString>(list) + u" from "_qs + target + whereClause;
-            if (!std::get<QString>(order).isEmpty())
-                rows += u" order by "_qs + std::get<QString>(order);
-            rows += u" limit "_qs + params.add(QByteArray::number(*limit)) + u"::bigint offset "_qs
-                    + params.add(QByteArray::number(offset)) + u"::bigint"_qs;
-            const QString total = prefer.count ? u"(select count(*) from "_qs + target + whereClause + u')' : u"null"_qs;
-            return Statement{outcomeSql(rows, single, total), params.values};
+            const QString &w = std::get<QString>(where);
+            const QString whereClause = w.isEmpty() ? QString() : u" where "_qs % w;
+            QString rows = u"select "_qs % std::get<QString>(list) % u" from "_qs % target % whereClause;
+            if (const QString &o = std::get<QString>(order); !o.isEmpty())
+                rows += u" order by "_qs % o;
+            rows += u" limit ";
+            params.appendTo(rows, QByteArray::number(*limit));
+            rows += u"::bigint offset ";
+            params.appendTo(rows, QByteArray::number(offset));
+            rows += u"::bigint";
+            const QString total = prefer.count ? u"(select count(*) from "_qs % target % whereClause % u')' : u"null"_qs;
+            return Statement{outcomeSql(rows, single, total), std::move(params.values)};
         });
         if (auto *f = std::get_if<RestFailure>(&statement))
             return restErrorResponse(*f);

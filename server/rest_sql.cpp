@@ -1,30 +1,54 @@
 #include "rest_sql.h"
 
+#include <charconv>
+
 namespace lorenta::rest {
 
-QString quoteIdent(const QString &name)
+void appendQuotedIdent(QString &sql, QStringView name)
+{
+    sql += u'"';
+    qsizetype from = 0;
+    for (qsizetype quote = name.indexOf(u'"'); quote >= 0; quote = name.indexOf(u'"', from)) {
+        sql += name.sliced(from, quote + 1 - from);
+        sql += u'"';
+        from = quote + 1;
+    }
+    sql += name.sliced(from);
+    sql += u'"';
+}
+
+QString quoteIdent(QStringView name)
 {
     QString out;
     out.reserve(name.size() + 2);
-    out += u'"';
-    for (const QChar c : name) {
-        if (c == u'"')
-            out += u'"';
-        out += c;
-    }
-    out += u'"';
+    appendQuotedIdent(out, name);
     return out;
 }
 
 QString qualifiedName(const TableInfo &t)
 {
-    return quoteIdent(t.schema) + u'.' + quoteIdent(t.name);
+    QString out;
+    out.reserve(t.schema.size() + t.name.size() + 5);
+    appendQuotedIdent(out, t.schema);
+    out += u'.';
+    appendQuotedIdent(out, t.name);
+    return out;
 }
 
 QString SqlParams::add(std::optional<QByteArray> value)
 {
+    QString out;
+    appendTo(out, std::move(value));
+    return out;
+}
+
+void SqlParams::appendTo(QString &sql, std::optional<QByteArray> value)
+{
     values.push_back(std::move(value));
-    return u'$' + QString::number(values.size());
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, values.size()).ptr;
+    sql += u'$';
+    sql += QLatin1StringView(digits, end - digits);
 }
 
 RestFailure unknownColumn(const TableInfo &t, const QString &column)
@@ -48,99 +72,145 @@ RestFailure unknownCast(const QString &cast)
 
 namespace {
 
-QString columnRef(const TableInfo &t, const QString &column)
+// The builders below write into one string; on a failure what they wrote is thrown away.
+using Failed = std::optional<RestFailure>;
+
+void appendColumnRef(QString &sql, const TableInfo &t, QStringView column)
 {
-    return quoteIdent(t.name) + u'.' + quoteIdent(column);
+    appendQuotedIdent(sql, t.name);
+    sql += u'.';
+    appendQuotedIdent(sql, column);
 }
 
-Built<QString> filterSql(const TableInfo &t, const Filter &f, SqlParams &params)
+// What stands between the column and the value's parameter.
+QStringView comparison(FilterOp op)
+{
+    switch (op) {
+    case FilterOp::Eq: return u" = ";
+    case FilterOp::Neq: return u" <> ";
+    case FilterOp::Gt: return u" > ";
+    case FilterOp::Gte: return u" >= ";
+    case FilterOp::Lt: return u" < ";
+    case FilterOp::Lte: return u" <= ";
+    case FilterOp::Match: return u" ~ ";
+    case FilterOp::Imatch: return u" ~* ";
+    case FilterOp::IsDistinct: return u" is distinct from ";
+    case FilterOp::Cs: return u" @> ";
+    case FilterOp::Cd: return u" <@ ";
+    case FilterOp::Ov: return u" && ";
+    case FilterOp::Like: return u" like ";
+    case FilterOp::Ilike: return u" ilike ";
+    case FilterOp::Is:
+    case FilterOp::In: break;
+    }
+    return {};
+}
+
+QStringView isTest(const QString &value)
+{
+    if (value == u"null")
+        return u" is null";
+    if (value == u"not_null")
+        return u" is not null";
+    if (value == u"true")
+        return u" is true";
+    if (value == u"false")
+        return u" is false";
+    return u" is unknown";
+}
+
+Failed appendFilter(QString &sql, const TableInfo &t, const Filter &f, SqlParams &params)
 {
     if (!t.column(f.column))
         return unknownColumn(t, f.column);
-    const QString col = columnRef(t, f.column);
-    auto value = [&] { return params.add(f.value.toUtf8()); };
-    QString sql;
+    if (f.negate)
+        sql += u"not (";
+    appendColumnRef(sql, t, f.column);
     switch (f.op) {
-    case FilterOp::Eq: sql = col + u" = "_qs + value(); break;
-    case FilterOp::Neq: sql = col + u" <> "_qs + value(); break;
-    case FilterOp::Gt: sql = col + u" > "_qs + value(); break;
-    case FilterOp::Gte: sql = col + u" >= "_qs + value(); break;
-    case FilterOp::Lt: sql = col + u" < "_qs + value(); break;
-    case FilterOp::Lte: sql = col + u" <= "_qs + value(); break;
-    case FilterOp::Match: sql = col + u" ~ "_qs + value(); break;
-    case FilterOp::Imatch: sql = col + u" ~* "_qs + value(); break;
-    case FilterOp::IsDistinct: sql = col + u" is distinct from "_qs + value(); break;
-    case FilterOp::Cs: sql = col + u" @> "_qs + value(); break;
-    case FilterOp::Cd: sql = col + u" <@ "_qs + value(); break;
-    case FilterOp::Ov: sql = col + u" && "_qs + value(); break;
     case FilterOp::Like:
     case FilterOp::Ilike: {
         QString pattern = f.value;
         pattern.replace(u'*', u'%');
-        sql = col + (f.op == FilterOp::Like ? u" like "_qs : u" ilike "_qs) + params.add(pattern.toUtf8());
+        sql += comparison(f.op);
+        params.appendTo(sql, pattern.toUtf8());
         break;
     }
     case FilterOp::Is:
-        if (f.value == u"null")
-            sql = col + u" is null"_qs;
-        else if (f.value == u"not_null")
-            sql = col + u" is not null"_qs;
-        else if (f.value == u"true")
-            sql = col + u" is true"_qs;
-        else if (f.value == u"false")
-            sql = col + u" is false"_qs;
-        else
-            sql = col + u" is unknown"_qs;
+        sql += isTest(f.value);
         break;
     case FilterOp::In:
-        sql = col + u" = any("_qs + params.add(toArrayLiteral(f.list).toUtf8()) + u')';
+        sql += u" = any(";
+        params.appendTo(sql, toArrayLiteral(f.list).toUtf8());
+        sql += u')';
+        break;
+    default:
+        sql += comparison(f.op);
+        params.appendTo(sql, f.value.toUtf8());
         break;
     }
-    return f.negate ? u"not ("_qs + sql + u')' : sql;
+    if (f.negate)
+        sql += u')';
+    return std::nullopt;
 }
 
-Built<QString> conditionSql(const TableInfo &t, const Condition &c, SqlParams &params)
+Failed appendCondition(QString &sql, const TableInfo &t, const Condition &c, SqlParams &params)
 {
+    if (c.negate)
+        sql += u"not (";
+    const bool isAnd = c.kind == Condition::Kind::And;
     if (c.kind == Condition::Kind::Leaf) {
-        auto leaf = filterSql(t, c.leaf, params);
-        if (c.negate)
-            if (auto *s = std::get_if<QString>(&leaf))
-                return u"not ("_qs + *s + u')';
-        return leaf;
+        if (Failed f = appendFilter(sql, t, c.leaf, params))
+            return f;
+    } else if (c.children.empty()) {
+        sql += isAnd ? QStringView(u"true") : QStringView(u"false");
+    } else {
+        for (size_t i = 0; i < c.children.size(); ++i) {
+            if (i > 0)
+                sql += isAnd ? QStringView(u" and ") : QStringView(u" or ");
+            sql += u'(';
+            if (Failed f = appendCondition(sql, t, c.children[i], params))
+                return f;
+            sql += u')';
+        }
     }
-    QStringList parts;
-    for (const Condition &child : c.children) {
-        auto s = conditionSql(t, child, params);
-        if (auto *f = std::get_if<RestFailure>(&s))
-            return *f;
-        parts << u'(' + std::get<QString>(s) + u')';
-    }
-    QString sql = parts.isEmpty() ? (c.kind == Condition::Kind::And ? u"true"_qs : u"false"_qs)
-                                  : parts.join(c.kind == Condition::Kind::And ? u" and "_qs : u" or "_qs);
-    return c.negate ? u"not ("_qs + sql + u')' : sql;
+    if (c.negate)
+        sql += u')';
+    return std::nullopt;
 }
 
 } // namespace
 
 Built<QString> whereSql(const TableInfo &t, const std::vector<Condition> &where, SqlParams &params)
 {
-    QStringList parts;
-    for (const Condition &c : where) {
-        auto s = conditionSql(t, c, params);
-        if (auto *f = std::get_if<RestFailure>(&s))
+    QString sql;
+    for (size_t i = 0; i < where.size(); ++i) {
+        if (i > 0)
+            sql += u" and ";
+        else
+            sql.reserve(64 * where.size());
+        sql += u'(';
+        if (Failed f = appendCondition(sql, t, where[i], params))
             return *f;
-        parts << u'(' + std::get<QString>(s) + u')';
+        sql += u')';
     }
-    return parts.join(u" and "_qs);
+    return sql;
 }
 
 Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> &fields, const QString &qualifier,
                              const CastTypes &casts)
 {
-    QStringList items;
+    QString sql;
+    sql.reserve((qualifier.size() + 24) * qsizetype(fields.empty() ? t.columns.size() : 2 * fields.size()));
+    auto item = [&](QStringView column) {
+        if (!sql.isEmpty())
+            sql += u", ";
+        sql += qualifier;
+        sql += u'.';
+        appendQuotedIdent(sql, column);
+    };
     auto all = [&] {
         for (const ColumnInfo &c : t.columns)
-            items << qualifier + u'.' + quoteIdent(c.name);
+            item(c.name);
     };
     if (fields.empty())
         all();
@@ -151,33 +221,35 @@ Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> 
         }
         if (!t.column(f.column))
             return unknownColumn(t, f.column);
-        QString item = qualifier + u'.' + quoteIdent(f.column);
+        item(f.column);
         if (!f.cast.isEmpty()) {
             const auto type = casts.constFind(f.cast);
             if (type == casts.cend())
                 return unknownCast(f.cast);
-            item += u"::"_qs + *type;
+            sql += u"::";
+            sql += *type;
         }
-        item += u" as "_qs + quoteIdent(f.alias.isEmpty() ? f.column : f.alias);
-        items << item;
+        sql += u" as ";
+        appendQuotedIdent(sql, f.alias.isEmpty() ? f.column : f.alias);
     }
-    return items.join(u", "_qs);
+    return sql;
 }
 
 Built<QString> orderSql(const TableInfo &t, const std::vector<OrderTerm> &order)
 {
-    QStringList terms;
+    QString sql;
     for (const OrderTerm &o : order) {
         if (!t.column(o.column))
             return unknownColumn(t, o.column);
-        QString term = columnRef(t, o.column);
+        if (!sql.isEmpty())
+            sql += u", ";
+        appendColumnRef(sql, t, o.column);
         if (o.ascending)
-            term += *o.ascending ? u" asc"_qs : u" desc"_qs;
+            sql += *o.ascending ? QStringView(u" asc") : QStringView(u" desc");
         if (o.nullsFirst)
-            term += *o.nullsFirst ? u" nulls first"_qs : u" nulls last"_qs;
-        terms << term;
+            sql += *o.nullsFirst ? QStringView(u" nulls first") : QStringView(u" nulls last");
     }
-    return terms.join(u", "_qs);
+    return sql;
 }
 
 } // namespace lorenta::rest

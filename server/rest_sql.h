@@ -10,13 +10,15 @@
 
 namespace lorenta::rest {
 
-QString quoteIdent(const QString &name);
+QString quoteIdent(QStringView name);
+void appendQuotedIdent(QString &sql, QStringView name);
 QString qualifiedName(const TableInfo &t);
 
 struct SqlParams
 {
     PgParams values;
-    QString add(std::optional<QByteArray> value);   // returns "$n"
+    QString add(std::optional<QByteArray> value);                   // returns "$n"
+    void appendTo(QString &sql, std::optional<QByteArray> value);   // writes "$n" at the end of `sql`
 };
 
 template <typename T> using Built = std::variant<T, RestFailure>;

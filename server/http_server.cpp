@@ -158,7 +158,7 @@ private:
 
     void serve()
     {
-        while (_fd >= 0 && _out.isEmpty() && !_closing) {
+        while (_fd >= 0 && _out.isEmpty() && !_closing && !_buffer.isEmpty()) {
             HttpReadResult r = readHttpRequest(_buffer, _limits);
             if (const auto *more = std::get_if<HttpNeedMore>(&r)) {
                 if (more->sendContinue && !_continued) {

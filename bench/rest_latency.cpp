@@ -307,19 +307,29 @@ int main(int argc, char *argv[])
     transaction.once();
     plainOnce();
     bareOnce();
-    bench::Samples rest, tx, plain, hopped;
+    bench::Samples rest, tx, plain;
     for (int run = 0; run < runs; ++run) {
-        bench::Samples perRequest, perTransaction, perQuery, perHop;
+        bench::Samples perRequest, perTransaction, perQuery;
         for (int i = 0; i < requests; ++i) {
             perRequest.add(bench::timeMs(restOnce) * 1000);
             perTransaction.add(bench::timeMs([&] { transaction.once(); }) * 1000);
             perQuery.add(bench::timeMs(plainOnce) * 1000);
-            perHop.add(bench::timeMs(bareOnce) * 1000);
         }
         rest.add(perRequest.median());
         tx.add(perTransaction.median());
         plain.add(perQuery.median());
+    }
+    // The hop in a phase of its own, in the same rhythm, so it leaves the figures above alone.
+    bench::Samples hopped, hopTx;
+    for (int run = 0; run < runs; ++run) {
+        bench::Samples perHop, perTransaction;
+        for (int i = 0; i < requests; ++i) {
+            perHop.add(bench::timeMs(bareOnce) * 1000);
+            perTransaction.add(bench::timeMs([&] { transaction.once(); }) * 1000);
+            plainOnce();
+        }
         hopped.add(perHop.median());
+        hopTx.add(perTransaction.median());
     }
     PQfinish(conn);
     bench::report(u"B1"_s, u"one-row REST read (lorenta-server, raw socket client), median latency"_s, u"µs"_s, rest,
@@ -327,6 +337,7 @@ int main(int argc, char *argv[])
                   QString::number(requests) + u" requests a run; the plain query through libpq: "_s
                       + bench::num(plain.median()) + u" µs; a bare HTTP hop running the server's statements: "_s
                       + bench::num(hopped.median()) + u" µs ("_s
-                      + QString::number(tx.median() > 0 ? hopped.median() / tx.median() : 0, 'f', 2) + u"x)"_s);
+                      + QString::number(hopTx.median() > 0 ? hopped.median() / hopTx.median() : 0, 'f', 2)
+                      + u"x the transaction timed beside it)"_s);
     return 0;
 }

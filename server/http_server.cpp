@@ -35,6 +35,15 @@ private:
     std::function<void(qintptr)> _deal;
 };
 
+// Takes what the client sent and nobody will read, so that closing ends the stream instead of
+// resetting it under an answer still on its way.
+void drainUnread(int fd)
+{
+    char sink[4096];
+    for (int i = 0; i < 64 && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+    }
+}
+
 bool isRealtimeUpgrade(const HttpRequest &r)
 {
     return r.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0 && r.path == QLatin1String(kRealtimePath);
@@ -256,17 +265,13 @@ private:
         }
     }
 
-    // Ends the connection. What the client sent and nobody read is taken first, so the close
-    // ends the stream instead of resetting it under an answer still on its way.
     void finish()
     {
         if (_fd < 0)
             return;
         _readable.setEnabled(false);
         _writable.setEnabled(false);
-        char sink[4096];
-        for (int i = 0; i < 64 && ::recv(_fd, sink, sizeof sink, 0) > 0; ++i) {
-        }
+        drainUnread(_fd);
         ::close(std::exchange(_fd, -1));
         deleteLater();
     }
@@ -395,9 +400,7 @@ void HttpServer::upgrade(int fd, const QByteArray &rawQuery, const QString &peer
         if (std::optional<HttpResponse> refusal = _upgradeCheck(target, peer)) {
             refusal->setHeader("Connection", "close");
             const QByteArray answer = serializeResponse(*refusal, false);
-            char sink[4096];
-            for (int i = 0; i < 64 && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
-            }
+            drainUnread(fd);
             (void)::send(fd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
             ::shutdown(fd, SHUT_WR);
             ::close(fd);

@@ -275,9 +275,8 @@ std::vector<PgResult> PgConnection::pipelineOnce(const std::vector<PgStatement> 
         if (status == PGRES_FATAL_ERROR) {
             if (!error)
                 error = errorOf(r, _c);
-            // The session had ended before this request came (a restart or a terminate while it lay
-            // idle): its farewell is the first answer, so nothing of the request ran.
-            // Answers come in order, so any statement that completed would have answered first.
+            // A farewell as the first answer: the session had ended before this request came (a
+            // restart, a terminate while it lay idle). Answers come in order, so nothing ran.
             if (&s == &sent.front() && error->sqlstate.startsWith("57P")) {
                 PQclear(r);
                 throw PgNotSent(std::move(*error));

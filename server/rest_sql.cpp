@@ -183,11 +183,11 @@ Failed appendCondition(QString &sql, const TableInfo &t, const Condition &c, Sql
 Built<QString> whereSql(const TableInfo &t, const std::vector<Condition> &where, SqlParams &params)
 {
     QString sql;
+    if (!where.empty())
+        sql.reserve(64 * qsizetype(where.size()));
     for (size_t i = 0; i < where.size(); ++i) {
         if (i > 0)
             sql += u" and ";
-        else
-            sql.reserve(64 * where.size());
         sql += u'(';
         if (Failed f = appendCondition(sql, t, where[i], params))
             return *f;

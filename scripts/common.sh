@@ -1,7 +1,7 @@
 # Shared by run.sh and test.sh: build, the throw-away cluster, the local backend server.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${LORENTA_BUILD:-$here/build}
-jobs=$(nproc)
+jobs=${LORENTA_JOBS:-$(nproc)}
 # The one compiler the project builds with (scripts/deps.sh installs it).
 cxx=clang++-19
 export PGOPTIONS="-c client_min_messages=warning"

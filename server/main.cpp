@@ -105,8 +105,8 @@ int main(int argc, char *argv[])
         realtime.accept(std::unique_ptr<QWebSocket>(socket));
     });
     // Refused upgrades get an HTTP answer, as the hosted service gives them.
-    server.setUpgradeCheck([&realtime](const QUrl &url, const QString &peer) -> std::optional<HttpResponse> {
-        const std::optional<UpgradeRefusal> refused = realtime.refusal(url, peer);
+    server.setUpgradeCheck([&realtime](const QUrl &url, const QString &) -> std::optional<HttpResponse> {
+        const std::optional<UpgradeRefusal> refused = realtime.refusal(url);
         if (!refused)
             return std::nullopt;
         return HttpResponse::json(refused->status, QJsonDocument(QJsonObject{{u"error"_qs, refused->error}})

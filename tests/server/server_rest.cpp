@@ -50,6 +50,16 @@ class ServerRestTest final : public QObject
 
     QByteArray scalar(const QByteArray &sql) { return _db->exec(sql).value(0, 0); }
 
+    static ServerHeaders pageHeaders(const QByteArray &range, const QByteArray &prefer)
+    {
+        ServerHeaders h;
+        if (!range.isEmpty())
+            h.append({"Range", range});
+        if (!prefer.isEmpty())
+            h.append({"Prefer", prefer});
+        return h;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -209,12 +219,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QList<int>, expected);
         QFETCH(QByteArray, contentRange);
-        ServerHeaders h;
-        if (!range.isEmpty())
-            h.append({"Range", range});
-        if (!prefer.isEmpty())
-            h.append({"Prefer", prefer});
-        const auto r = call("GET", u"srvrest_many?order=id&"_qs + query, {}, h);
+        const auto r = call("GET", u"srvrest_many?order=id&"_qs + query, {}, pageHeaders(range, prefer));
         QCOMPARE(r.status, status);
         if (status == 416) {
             QCOMPARE(r.json().toObject().value(u"code").toString(), u"PGRST103"_qs);
@@ -468,12 +473,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, rows);
         QFETCH(QByteArray, contentRange);
-        ServerHeaders h;
-        if (!range.isEmpty())
-            h.append({"Range", range});
-        if (!prefer.isEmpty())
-            h.append({"Prefer", prefer});
-        const auto r = call(method, u"rpc/"_qs + path, body, h);
+        const auto r = call(method, u"rpc/"_qs + path, body, pageHeaders(range, prefer));
         QVERIFY2(r.status == status, r.body.constData());
         if (status >= 400) {
             QCOMPARE(r.json().toObject().value(u"code").toString(), status == 416 ? u"PGRST103"_qs : u"42703"_qs);

@@ -359,20 +359,61 @@ QCoro::Task<std::optional<QJsonObject>> QueryBuilder::maybeSingle() const
     return maybeSingleRow(*this);
 }
 
+namespace {
+
+// One call of a function: POST rpc/fn with the arguments as the body, `offset` rows skipped.
+RestRequest rpcRequest(const BackendConnection &backend, const QString &fn, const QJsonObject &args, qsizetype offset,
+                       bool countExact)
+{
+    RestRequest r;
+    r.method = "POST";
+    QUrl url = backend.restUrl();
+    url.setPath(url.path() + u"/rpc/"_s + fn);
+    if (offset > 0)
+        url.setQuery(u"offset="_s + QString::number(offset));
+    r.url = url;
+    r.headers = {{"Accept", "application/json"},
+                 {"Content-Profile", "public"},
+                 {"Content-Type", "application/json"}};
+    if (countExact)
+        r.headers.append(std::pair<QByteArray, QByteArray>("Prefer", "count=exact"));
+    r.body = QJsonDocument(args).toJson(QJsonDocument::Compact);
+    return r;
+}
+
+// The rows of a set-returning function after its first, capped answer: the same call again,
+// offset by what came, until the count is reached or a page comes back empty. The pages follow
+// the function's own order, so a function read this way orders its rows totally.
+QCoro::Task<QJsonArray> remainingRpcRows(QPointer<BackendConnection> backend, QString fn, QJsonObject args,
+                                         std::chrono::milliseconds timeout, QJsonArray rows, qint64 total)
+{
+    while (rows.size() < total) {
+        if (!backend)
+            throw BackendError(u"Klien backend sudah ditutup."_s);
+        const HttpAnswer page = co_await sendRest(backend, rpcRequest(*backend, fn, args, rows.size(), false), timeout, true);
+        const QJsonArray got = page.status == 416 ? QJsonArray() : rowsOf(page.body);
+        if (got.isEmpty())
+            break;
+        for (const QJsonValue &v : got)
+            rows.append(v);
+    }
+    co_return rows;
+}
+
+} // namespace
+
+// A function's answer as it comes: a scalar, an object, or the rows of a set. A hosted project
+// caps a set at its max rows as it caps a list read; the count asked for says whether rows are
+// missing, and then the rest is read page by page.
 QCoro::Task<QJsonValue> restRpc(QPointer<BackendConnection> backend, QString fn, QJsonObject args,
                                 std::chrono::milliseconds timeout)
 {
     if (!backend)
         throw BackendError(u"Klien backend sudah ditutup."_s);
-    RestRequest r;
-    r.method = "POST";
-    QUrl url = backend->restUrl();
-    url.setPath(url.path() + u"/rpc/"_s + fn);
-    r.url = url;
-    r.headers = {{"Accept", "application/json"},
-                 {"Content-Profile", "public"},
-                 {"Content-Type", "application/json"}};
-    r.body = QJsonDocument(args).toJson(QJsonDocument::Compact);
-    const HttpAnswer a = co_await sendRest(backend, r, timeout);
-    co_return jsonValueOf(a.body);
+    const HttpAnswer a = co_await sendRest(backend, rpcRequest(*backend, fn, args, 0, true), timeout);
+    const QJsonValue value = jsonValueOf(a.body);
+    const std::optional<qint64> total = totalOfContentRange(a.header("Content-Range"));
+    if (!value.isArray() || !total || value.toArray().isEmpty() || value.toArray().size() >= *total)
+        co_return value;
+    co_return co_await remainingRpcRows(backend, fn, args, timeout, value.toArray(), *total);
 }

@@ -2,6 +2,7 @@
 
 #include "pg.h"
 #include "auth_service.h"
+#include "http_server.h"
 #include "rest_service.h"
 
 namespace lorenta {
@@ -61,6 +62,9 @@ HttpResponse Api::handle(const HttpRequest &request) const
         busy.setHeader("Retry-After", "1");
         return busy;
     }
+    // The realtime endpoint takes WebSocket handshakes only; one it could not take ends here.
+    if (request.path == QLatin1String(kRealtimePath))
+        return HttpResponse::json(400, R"({"error":"Bad Request: a WebSocket handshake with its key and version is expected"})");
     return HttpResponse::json(404, R"({"message":"no route matches the request"})");
 }
 

@@ -71,19 +71,25 @@ begin
           select b.id_bahan, 1, b.tanggal, b.id, b.jumlah, b.harga from beli b where b.jumlah > 0) q
     window k as (partition by q.id_bahan order by q.urut, q.hari, q.id)
   ), baris as (
-    select s.id, s.id_bahan, s.tanggal, s.ambil, coalesce(b.jumlah, 0) as beli, b.jumlah as jumlah_hari,
-           b.harga as harga_hari,
-           d.kurang - greatest(d.dipakai, 0) + greatest(s.ambil, 0)
-             + greatest(d.dipakai_dari + coalesce(sum(s.ambil) over (partition by s.id_bahan order by s.tanggal, s.id
-                                                                     rows between unbounded preceding and 1 preceding), 0),
-                        0) as diambil,
-           sum(coalesce(b.jumlah, 0) - s.ambil) over (partition by s.id_bahan order by s.tanggal, s.id
-                                                      rows unbounded preceding) as gerak,
-           first_value(case when s.tanggal = d.dari or d.akhir_sebelum is null then s.awal else d.akhir_sebelum end)
-             over (partition by s.id_bahan order by s.tanggal, s.id) as pangkal
-    from dasar d
-    join public.laporan_stok s on s.id_usaha = p_id_usaha and s.id_bahan = d.id_bahan and s.tanggal >= d.dari
-    left join beli b on b.id_bahan = s.id_bahan and b.tanggal = s.tanggal
+    select r.*,
+           -- Taken from the queue: by the day's end for its value, and after the day for a checkpoint.
+           r.kurang - greatest(r.dipakai_titik, 0) + greatest(r.dipakai_sebelum, 0) + greatest(r.ambil, 0) as diambil,
+           r.kurang - greatest(r.dipakai_titik, 0) + greatest(r.dipakai_sebelum + r.ambil, 0) as diambil_sesudah
+    from (select s.id, s.id_bahan, s.tanggal, s.ambil, coalesce(b.jumlah, 0) as beli, b.jumlah as jumlah_hari,
+                 b.harga as harga_hari, d.kurang, d.dipakai as dipakai_titik,
+                 d.dipakai_dari + coalesce(sum(s.ambil) over (partition by s.id_bahan order by s.tanggal, s.id
+                                                              rows between unbounded preceding and 1 preceding), 0)
+                   as dipakai_sebelum,
+                 sum(coalesce(b.jumlah, 0) - s.ambil) over (partition by s.id_bahan order by s.tanggal, s.id
+                                                            rows unbounded preceding) as gerak,
+                 first_value(case when s.tanggal = d.dari or d.akhir_sebelum is null then s.awal else d.akhir_sebelum end)
+                   over (partition by s.id_bahan order by s.tanggal, s.id) as pangkal,
+                 date_trunc('month', s.tanggal) is distinct from
+                   date_trunc('month', lead(s.tanggal) over (partition by s.id_bahan order by s.tanggal, s.id))
+                   as akhir_bulan
+          from dasar d
+          join public.laporan_stok s on s.id_usaha = p_id_usaha and s.id_bahan = d.id_bahan and s.tanggal >= d.dari
+          left join beli b on b.id_bahan = s.id_bahan and b.tanggal = s.tanggal) r
   ), susun as (
     select a.id_bahan, array_agg(a.hari order by a.i) as hari, array_agg(a.harga order by a.i) as harga,
            array_agg(a.sampai order by a.i) as sampai, array_agg(a.biaya order by a.i) as biaya
@@ -102,13 +108,37 @@ begin
     left join susun q on q.id_bahan = r.id_bahan
     cross join lateral (select coalesce(width_bucket(r.tanggal - 1, q.hari), 0) as n,
                                coalesce(width_bucket(r.diambil, q.sampai), 0) + 1 as k) x
+  ), ubah as (
+    update public.laporan_stok s
+       set awal = h.awal, beli = h.beli, stok_akhir = h.stok_akhir, total_harga = h.total_harga
+    from hitung h
+    where s.id = h.id
+      and (s.awal, s.beli, s.stok_akhir, s.total_harga) is distinct from (h.awal, h.beli, h.stok_akhir, h.total_harga)
+    returning 1
+  ), titik as (
+    -- The write removed the items' checkpoints from its day on; the last stored day of each month
+    -- followed holds one again, so later days still open from a month's rows at most. No other
+    -- write of the business is open meanwhile (stok_ikut_kunci).
+    select r.id_bahan, r.tanggal, r.dipakai_sebelum + r.ambil as dipakai, r.diambil_sesudah as diambil, q.harga,
+           q.sampai, coalesce(width_bucket(r.tanggal, q.hari), 0) as n,
+           coalesce(width_bucket(r.diambil_sesudah, q.sampai), 0) + 1 as k
+    from baris r
+    left join susun q on q.id_bahan = r.id_bahan
+    where r.akhir_bulan
+  ), simpan_titik as (
+    insert into derived.stok_fifo_titik as t (id_usaha, id_bahan, tanggal, dipakai, lapisan, kurang)
+    select p_id_usaha, c.id_bahan, c.tanggal, c.dipakai,
+           coalesce((select jsonb_agg(jsonb_build_object('jumlah', trim_scale(c.sampai[i] - case when i = c.k then c.diambil
+                                                                                                 else c.sampai[i - 1] end),
+                                                         'harga', c.harga[i]) order by i)
+                     from generate_series(c.k, c.n) as i), '[]'::jsonb),
+           trim_scale(greatest(c.diambil - coalesce(c.sampai[c.n], 0), 0))
+    from titik c
+    on conflict (id_usaha, id_bahan, tanggal) do update
+      set dipakai = excluded.dipakai, lapisan = excluded.lapisan, kurang = excluded.kurang
+    returning 1
   )
-  update public.laporan_stok s
-     set awal = h.awal, beli = h.beli, stok_akhir = h.stok_akhir, total_harga = h.total_harga
-  from hitung h
-  where s.id = h.id
-    and (s.awal, s.beli, s.stok_akhir, s.total_harga) is distinct from (h.awal, h.beli, h.stok_akhir, h.total_harga);
-  get diagnostics n = row_count;
+  select count(*) into n from ubah;
   perform set_config('lorenta.stok_ikut', '', true);
   return n;
 end

@@ -4,7 +4,7 @@
 -- generated months of edits; what a save that changes nothing leaves alone; who may write.
 begin;
 \ir helpers.psql
-select plan(25);
+select plan(27);
 
 -- The rows a fresh fold gives from p_dari on: each later day opens with the closing of the stored
 -- day before it (the day p_dari itself, or the first of an item, keeps its own), buys the day's
@@ -234,6 +234,19 @@ select results_eq($$select no, sama from hasil order by no$$,
   'after each edit every later row of business B is what the fold gives');
 select is((select count(*) from public.laporan_stok where id_usaha = 'USH-BBB-BBB-002' and total_harga > 0) > 30,
           true, 'the generated months hold stock of value');
+
+-- The checkpoints the follow-ups left (a month's last stored day) are the fold of their day
+-- without any checkpoint.
+create temp table titik_kini as
+  select id_bahan, tanggal, dipakai, lapisan, kurang from derived.stok_fifo_titik where id_usaha = 'USH-BBB-BBB-002';
+select cmp_ok((select count(*) from titik_kini), '>', 6::bigint, 'the follow-ups left checkpoints');
+savepoint tanpa_titik;
+delete from derived.stok_fifo_titik;
+select results_eq($$select * from titik_kini order by 1, 2$$,
+  $$select t.id_bahan, t.tanggal, f.dipakai, f.lapisan, f.kurang from titik_kini t
+    cross join lateral derived.stok_fifo('USH-BBB-BBB-002', t.tanggal + 1) f where f.id_bahan = t.id_bahan order by 1, 2$$,
+  'every checkpoint is the fold of its day');
+rollback to savepoint tanpa_titik;
 
 -- A category deleted with its rows: another category's row of the same item follows.
 insert into public.bahan_pokok (id_usaha, tanggal, jenis, id_bahan, nama_bahan, jumlah, satuan, harga) values

@@ -30,7 +30,7 @@ insert into public.laporan_stok (id_usaha, tanggal, id_bahan, kategori, nama_bah
   ('USH-AAA-AAA-001', '2025-03-02', 'ES', 'Minuman', 'Es Batu', 'pcs', 5, 5, 8, 2, 0),
   ('USH-AAA-AAA-001', '2025-03-03', 'ES', 'Minuman', 'Es Batu', 'pcs', 2, 0, -3, 5, 0);
 
--- The rows' own follow-up leaves checkpoints too (0111); these cases make theirs by hand.
+-- The rows' own follow-up leaves checkpoints too (0107); these cases make theirs by hand.
 delete from derived.stok_fifo_titik;
 select is(derived.stok_fifo_simpan_titik('USH-AAA-AAA-001', '2025-03-01', '{GRM}'), 1, 'a checkpoint of one item');
 select derived.stok_fifo_simpan_titik('USH-AAA-AAA-001', '2025-03-02', '{ES}'),
@@ -79,7 +79,7 @@ select results_eq($$select * from dengan_titik order by hari, id_bahan$$,
 rollback to savepoint tanpa_titik;
 
 -- A write on or before a checkpoint's day removes it; a later one leaves it. Either way the
--- write's follow-up keeps one on the item's last stored day of the month (0111).
+-- write's follow-up keeps one on the item's last stored day of the month (0107).
 create function pg_temp.titik(p_bahan text) returns date[]
 language sql as $$
   select array(select tanggal from derived.stok_fifo_titik where id_bahan = p_bahan order by tanggal)

@@ -381,7 +381,7 @@ QCoro::Task<> DashboardStaff::exportPendapatanSayaToPdf()
         const staff_income_pdf::Heading heading{_namaUsaha, _lokasi, _userEmail, QDateTime::currentDateTime()};
         const QByteArray pdf = renderTextPdf(staff_income_pdf::document(staff_income::figuresFrom(*row), heading));
         // Printed, saved, opened or cancelled: the export has done its part either way.
-        co_await presentPdf(this, pdf);
+        co_await presentPdf(this, pdf, {}, pdfFileName(u"pendapatan-saya"_s));
         if (!self)
             co_return;
         co_await untilClosed(showTopToast(this, u"PDF siap dicetak / dibagikan"_s, AppIcon::CheckCircle, 1600ms));

@@ -68,7 +68,7 @@ private slots:
         if (!app_session::available())
             QSKIP("needs the local server (scripts/test.sh)");
         app_session::backend();
-        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString) -> QCoro::Task<PdfShareOutcome> {
+        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString, QString) -> QCoro::Task<PdfShareOutcome> {
             _pdfs.append(pdf);
             co_return PdfShareOutcome::Cancelled;   // the user closed the dialog
         });

@@ -17,6 +17,7 @@
 #include "widget/navigator.h"
 #include "widget/pdf_share.h"
 #include "widget/side_drawer.h"
+#include "widget/style_helpers.h"
 #include "widget/theme.h"
 #include "widget/top_toast.h"
 
@@ -231,7 +232,7 @@ void DashboardStaff::_startReads()
 void DashboardStaff::_showTexts()
 {
     _title->setText(shownName());
-    _title->setToolTip(shownName());
+    _title->setToolTip(plainToolTip(shownName()));
     const QString name = _staffName.value_or(QString());
     _name->setText(name);
     _name->setVisible(!name.isEmpty());

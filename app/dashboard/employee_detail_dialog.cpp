@@ -449,7 +449,7 @@ QCoro::Task<> EmployeeDetailDialog::_loadNilai(NilaiLookup lookup)
     _lookup = error.isEmpty() ? Lookup::Ready : Lookup::Failed;
     if (!error.isEmpty()) {
         _values[u"Nilai per mato"_s]->setToolTip(plainToolTip(error));
-        notice(_page, QString(), u"Gagal memuat data: "_s + error);
+        notice(_page, u"Nilai per mato tidak termuat"_s, u"Gagal memuat data: "_s + error);
     }
     _refresh();
     emit lookupSettled();

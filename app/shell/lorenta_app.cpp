@@ -3,6 +3,7 @@
 #include "shell/routes.h"
 #include "shell/text_scaler.h"
 #include "widget/side_drawer.h"
+#include "widget/wheel_guard.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -29,6 +30,9 @@ LorentaApp::LorentaApp(Options options) : _options(std::move(options))
     g_instance = this;
     theme::loadFonts();
     _scaler = std::make_unique<TextScaler>();
+    // The wheel over a control without focus scrolls the page: on every window, dialogs too.
+    _wheelGuard = std::make_unique<WheelGuard>();
+    qApp->installEventFilter(_wheelGuard.get());
 
     _window = std::make_unique<QWidget>();
     _window->setObjectName(u"lorentaWindow"_s);
@@ -68,6 +72,7 @@ void LorentaApp::_back()
 LorentaApp::~LorentaApp()
 {
     _window->removeEventFilter(this);
+    qApp->removeEventFilter(_wheelGuard.get());
     // Pages first, while the navigator they may call still exists.
     _window.reset();
     _nav.reset();

@@ -15,6 +15,7 @@
 class QStackedWidget;
 class QWidget;
 class TextScaler;
+class WheelGuard;
 
 class LorentaApp final : public QObject
 {
@@ -61,6 +62,7 @@ private:
 
     Options _options;
     std::unique_ptr<TextScaler> _scaler;   // outlives the window, whose widgets it watches
+    std::unique_ptr<WheelGuard> _wheelGuard;
     std::unique_ptr<QWidget> _window;
     QStackedWidget *_stack = nullptr;
     std::unique_ptr<Navigator> _nav;

@@ -9,7 +9,6 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -51,10 +50,8 @@ LorentaApp::LorentaApp(Options options) : _options(std::move(options))
     _nav->setRoutes(lorentaRoutes(accountId));
     _nav->setDestinations(lorentaDestinations());
 
-    _window->installEventFilter(this);
     // Escape and the mouse's back button do what a page's back arrow does, below the first page.
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), _window.get());
-    connect(escape, &QShortcut::activated, this, [this] { _back(); });
+    _window->installEventFilter(this);
     _applyTextScale();
 }
 
@@ -133,11 +130,19 @@ bool LorentaApp::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _window.get() && event->type() == QEvent::Resize)
         _applyTextScale();
-    // A press no page took reaches the window.
+    // A press no page took reaches the window. Escape that an open list, a drawer or a field used
+    // never gets here, so it closes that alone.
     if (watched == _window.get() && event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton) {
         _back();
         return true;
+    }
+    if (watched == _window.get() && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            _back();
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -14,6 +14,8 @@
 #include "widget/top_toast.h"
 #include "app_session.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QStackedWidget>
@@ -268,6 +270,29 @@ private slots:
         back();   // nothing below: the application does not quit
         QTest::qWait(50);
         QCOMPARE(nav().current(), a);
+    }
+
+    // Escape that closes an open drop-down list is spent there: the page stays.
+    void escapeClosingAListKeepsThePage()
+    {
+        auto *below = new QWidget;
+        nav().push(below);
+        auto *page = new QWidget;
+        auto *box = new QComboBox(page);
+        box->addItems({u"Cash"_s, u"Debit"_s});
+        nav().push(page);
+        box->showPopup();
+        QWidget *list = nullptr;
+        QTRY_VERIFY((list = QApplication::activePopupWidget()) != nullptr);
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTest::qWait(50);
+        QCOMPARE(nav().current(), page);
+        QCOMPARE(box->currentText(), u"Cash"_s);
+        // With the list closed, Escape goes back as usual.
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Escape);
+        QTRY_COMPARE(nav().current(), below);
     }
 
     // A page opened without what it needs has a way back.

@@ -2,6 +2,8 @@
 
 #include "shell/routes.h"
 #include "shell/text_scaler.h"
+#include "backend/backend.h"
+#include "widget/page_overlay.h"
 #include "widget/side_drawer.h"
 #include "widget/wheel_guard.h"
 
@@ -91,6 +93,11 @@ bool LorentaApp::exists()
 
 void LorentaApp::start(const QString &initialRoute)
 {
+    Auth &auth = Backend::instance().auth();
+    const auto userOf = [](const std::optional<Session> &session) { return session ? session->user.id : QString(); };
+    setSignedInUser(userOf(auth.currentSession()));
+    connect(&auth, &Auth::authStateChanged, this,
+            [userOf](AuthChangeEvent, const std::optional<Session> &session) { setSignedInUser(userOf(session)); });
     _nav->pushNamed(initialRoute);
     _window->show();
 }

@@ -38,7 +38,8 @@ public:
     static LorentaApp &instance();
     static bool exists();
 
-    // Shows the window with the initial route ("/": the splash page).
+    // Shows the window with the initial route ("/": the splash page). From here on the overlays of
+    // a page close when another user signs in on the process's backend client.
     void start(const QString &initialRoute = QStringLiteral("/"));
 
     Navigator &nav();

@@ -245,6 +245,7 @@ private slots:
         QCOMPARE(page->idUsaha(), _admin.idUsaha);
         QCOMPARE(_app->nav().depth(), 2);
         QVERIFY(!side || side->isClosing());
+        QVERIFY2(!side || !side->isVisible(), "the drawer covers the feedback page");
     }
 
     void exportReadsBack()

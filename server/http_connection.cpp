@@ -122,7 +122,11 @@ void HttpConnection::close()
 void HttpConnection::drop()
 {
     _dropping = false;
-    if (_fd >= 0 && !_answering && _out.isEmpty() && _phase != Busy)
+    if (_fd < 0 || _answering || !_out.isEmpty() || _phase == Busy)
+        return;
+    if (_phase == Body)
+        refuse(busyResponse());
+    else
         finish();
 }
 
@@ -262,7 +266,7 @@ void HttpConnection::waitForMore(const HttpNeedMore &more)
         setPhase(Head);
         return;
     }
-    setPhase(Busy);
+    setPhase(Body);
     const qsizetype need = more.requestBytes >= 0 ? more.requestBytes : _buffer.size();
     if (!holdMemory(need)) {
         refuse(busyResponse());

@@ -34,15 +34,18 @@ public:
     // Between requests (this runs on the connection's thread): the connection ends once its
     // answers are written.
     void close();
-    // Asked by the accepting thread at the connection cap; only a connection that is still idle,
-    // or still waiting for the rest of a head, goes.
+    // Asked by the accepting thread at the connection cap; only a connection whose request is not
+    // yet being answered goes: an idle one or one waiting for the rest of a head is closed, one
+    // waiting for the rest of a body is answered 503 first.
     void drop();
 
 private:
     static constexpr qsizetype kChunk = 16 * 1024;
 
     // What the accepting thread may know of a connection, to pick one to drop at the cap.
-    enum Phase : int { Idle, Head, Busy };   // Head: part of a request head has come; Busy: all else
+    // In the order they make room at the cap. Head: part of a request head has come; Body: the
+    // head is in and the body is not; Busy: all else.
+    enum Phase : int { Idle, Head, Body, Busy };
     std::atomic_int _phase = Idle;
     std::atomic<qint64> _phaseSince = 0;
     std::atomic_bool _dropping = false;   // already asked to go

@@ -36,8 +36,9 @@ struct HttpServerSettings
     // A request's head and body must be in this long after its first byte (a new connection's
     // first request: after the connection opened), or it is answered 408 and the connection closed.
     int readTimeoutMs = 10'000;
-    // Open connections; at the cap the one idle longest (else the one slowest to send its head)
-    // makes room, and only when none is either a new one is answered 503 and closed.
+    // Open connections; at the cap the one idle longest (else the one slowest to send its head,
+    // else its body) makes room, and only when every one is being answered is a new one answered
+    // 503 and closed.
     int maxConnections = 512;
     // Bytes of request bodies being read or answered, across all connections (the first 64 KiB of
     // each are free); a request that does not fit is answered 503.
@@ -78,8 +79,8 @@ public:
 
 private:
     void deal(qintptr descriptor);
-    // At the connection cap: asks the connection idle longest (else the one slowest with its head)
-    // to close. False when every connection is busy.
+    // At the connection cap: asks the connection idle longest (else the one slowest with its head,
+    // else its body) to close. False when every connection is being answered.
     bool dropOneIdle();
     HttpResponse answer(const HttpRequest &request) const;
     bool holdBodyMemory(qint64 more);   // false when the budget has no room

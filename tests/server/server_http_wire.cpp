@@ -2,6 +2,7 @@
 // their answers are more than the socket takes at once, HEAD, 100 Continue, a request that two
 // parsers could read differently refused, and the bounds on targets, bodies, idle connections and
 // their number.
+#include "pg.h"
 #include "raw_http.h"
 #include "server_fixture.h"
 
@@ -174,19 +175,31 @@ private slots:
     }
 
     // With small settings: a large body is refused before it is sent; at the cap the connection
-    // idle longest makes room, idle connections close, and only when every connection is busy is
-    // a new one answered 503.
+    // idle longest makes room, else the one waiting longest for its body (answered 503); idle
+    // connections close; and only when every connection is being answered is a new one answered
+    // 503.
     void boundsBodiesAndConnections()
     {
+        const QByteArray conninfo = serverPrivateDatabase(u"srvtest_wire_cap"_qs);
+        {
+            lorenta::PgConnection db(conninfo);
+            db.execScript("create function srvcap_slow() returns int language sql as $$ select 1 from pg_sleep(2) $$;"
+                          "grant execute on function srvcap_slow() to anon;");
+        }
         ServerProcess small;
         const QString e = small.start({u"--max-body-bytes"_qs, u"1000"_qs, u"--max-connections"_qs, u"3"_qs,
-                                       u"--idle-timeout"_qs, u"2"_qs});
+                                       u"--idle-timeout"_qs, u"2"_qs}, conninfo);
         QVERIFY2(e.isEmpty(), qPrintable(e));
         auto open = [&](QTcpSocket &s) { return rawConnect(s, small.url); };
         auto ask = [](QTcpSocket &s) {
             s.write("GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n");
             QByteArray pending;
             return readRawAnswer(s, pending);
+        };
+        auto startBody = [](QTcpSocket &s) {
+            s.write("POST /nowhere HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 10\r\n\r\n");
+            QByteArray pending;
+            return readRawAnswer(s, pending) == "HTTP/1.1 100 Continue\r\n\r\n";
         };
 
         QTcpSocket big;
@@ -215,19 +228,46 @@ private slots:
         for (QTcpSocket *s : {&held[1], &held[2], &extra})
             QVERIFY(s->state() == QAbstractSocket::UnconnectedState || s->waitForDisconnected(6000));
 
-        // Three waiting for their bodies hold every place: a fourth is refused.
+        // Three waiting for their bodies: the one waiting longest is answered 503 and makes room.
+        QTcpSocket waiting[3];
+        for (QTcpSocket &s : waiting) {
+            QVERIFY(open(s));
+            QVERIFY(startBody(s));
+            QTest::qWait(20);
+        }
+        QTcpSocket next;
+        QVERIFY(open(next));
+        QVERIFY(startBody(next));
+        pending.clear();
+        const QByteArray gaveWay = readRawAnswer(waiting[0], pending);
+        QVERIFY2(gaveWay.startsWith("HTTP/1.1 503") && gaveWay.contains("Retry-After: 1"), gaveWay.constData());
+        for (QTcpSocket *s : {&waiting[1], &waiting[2], &next})
+            s->write("0123456789");
+        for (QTcpSocket *s : {&waiting[1], &waiting[2], &next}) {
+            pending.clear();
+            QVERIFY(readRawAnswer(*s, pending).startsWith("HTTP/1.1 404"));
+            s->disconnectFromHost();
+        }
+        waiting[0].disconnectFromHost();
+
+        // Three being answered hold every place: a fourth is refused.
         QTcpSocket busy[3];
         for (QTcpSocket &s : busy) {
             QVERIFY(open(s));
-            s.write("POST /nowhere HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 10\r\n\r\n");
-            pending.clear();
-            QCOMPARE(readRawAnswer(s, pending), QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
+            s.write("POST /rest/v1/rpc/srvcap_slow HTTP/1.1\r\nHost: x\r\napikey: " + small.anonKey
+                    + "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+            QVERIFY(s.waitForBytesWritten(1000));
         }
+        QTest::qWait(300);   // all three are being answered
         QTcpSocket another;
         QVERIFY(open(another));
         pending.clear();
         const QByteArray full = readRawAnswer(another, pending);
         QVERIFY2(full.startsWith("HTTP/1.1 503") && full.contains("too many connections"), full.constData());
+        for (QTcpSocket &s : busy) {
+            pending.clear();
+            QVERIFY(readRawAnswer(s, pending).startsWith("HTTP/1.1 200"));
+        }
     }
 };
 

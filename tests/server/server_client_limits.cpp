@@ -1,6 +1,6 @@
 // What one client cannot take from the others, against server processes of the test's own: the
 // memory of bodies being read, connections that send too slowly or hang up, and the threads and
-// database connections that slow writes would hold.
+// database connections that slow requests would hold.
 #include "pg.h"
 #include "raw_http.h"
 #include "server_fixture.h"
@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 #include <memory>
@@ -40,6 +41,24 @@ int hungUpSockets(quint16 port)
 quint16 portOf(const ServerProcess &server)
 {
     return quint16(QUrl(server.url).port());
+}
+
+// Starts `server` with a pool time-out of one second on a private database that `setup` prepares.
+QString startWithPoolTimeout(ServerProcess &server, const QString &database, const QByteArray &setup)
+{
+    const QByteArray conninfo = serverPrivateDatabase(database);
+    lorenta::PgConnection(conninfo).execScript(setup);
+    return server.start({u"--pool-timeout"_qs, u"1"_qs}, conninfo);
+}
+
+using Sockets = std::vector<std::unique_ptr<QTcpSocket>>;
+
+// Sends `request` on a connection of its own, added to `sockets`.
+bool sendOnNew(Sockets &sockets, const ServerProcess &server, const QByteArray &request)
+{
+    sockets.push_back(std::make_unique<QTcpSocket>());
+    QTcpSocket &s = *sockets.back();
+    return rawConnect(s, server.url) && s.write(request) == request.size() && s.waitForBytesWritten(1000);
 }
 
 } // namespace
@@ -147,29 +166,20 @@ private slots:
     // Retry-After instead of waiting on.
     void slowWritesLeaveReadsGoing()
     {
-        const QByteArray conninfo = serverPrivateDatabase(u"srvtest_limits"_qs);
-        {
-            lorenta::PgConnection db(conninfo);
-            db.execScript("create table srvlim_items (id int primary key); insert into srvlim_items values (1);"
-                          "grant select on srvlim_items to anon;"
-                          "create function srvlim_slow() returns int language sql as $$ select 1 from pg_sleep(1.5) $$;"
-                          "grant execute on function srvlim_slow() to anon;");
-        }
         ServerProcess server;
-        const QString e = server.start({u"--pool-timeout"_qs, u"1"_qs}, conninfo);
+        const QString e = startWithPoolTimeout(server, u"srvtest_limits"_qs,
+                                               "create table srvlim_items (id int primary key); insert into srvlim_items values (1);"
+                                               "grant select on srvlim_items to anon;"
+                                               "create function srvlim_slow() returns int language sql as $$ select 1 from pg_sleep(1.5) $$;"
+                                               "grant execute on function srvlim_slow() to anon;");
         QVERIFY2(e.isEmpty(), qPrintable(e));
         const QByteArray key = "apikey: " + server.anonKey + "\r\n";
 
         // More slow writes than the server has threads for them, on any machine this runs on.
-        std::vector<std::unique_ptr<QTcpSocket>> writes;
-        for (int i = 0; i < 64; ++i) {
-            writes.push_back(std::make_unique<QTcpSocket>());
-            QVERIFY(rawConnect(*writes.back(), server.url));
-            writes.back()->write("POST /rest/v1/rpc/srvlim_slow HTTP/1.1\r\nHost: x\r\n" + key
-                                 + "Content-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
-        }
-        for (auto &w : writes)
-            QVERIFY(w->waitForBytesWritten(1000));
+        Sockets writes;
+        for (int i = 0; i < 64; ++i)
+            QVERIFY(sendOnNew(writes, server, "POST /rest/v1/rpc/srvlim_slow HTTP/1.1\r\nHost: x\r\n" + key
+                                                  + "Content-Type: application/json\r\nContent-Length: 2\r\n\r\n{}"));
 
         QTcpSocket read;
         QVERIFY(rawConnect(read, server.url));
@@ -188,6 +198,47 @@ private slots:
             refused += got.startsWith("HTTP/1.1 503") && got.contains("Retry-After: 1");
         }
         QCOMPARE(done + refused, int(writes.size()));
+        QVERIFY(done > 0);
+        QVERIFY(refused > 0);
+    }
+
+    // Slow writes hold what they may of the pool (three quarters) and slow reads the rest: a read
+    // that finds no database connection free waits the pool time-out for one, then is answered
+    // 503 with Retry-After instead of waiting on.
+    void poolWaitIsBounded()
+    {
+        ServerProcess server;
+        const QString e = startWithPoolTimeout(
+            server, u"srvtest_pool_wait"_qs,
+            "create function srvpool_slow() returns int language sql as $$ select 1 from pg_sleep(2) $$;"
+            "create function srvpool_slow_read() returns int language sql stable as $$ select 1 from pg_sleep(2) $$;"
+            "grant execute on function srvpool_slow() to anon; grant execute on function srvpool_slow_read() to anon;");
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        const QByteArray key = "apikey: " + server.anonKey + "\r\n";
+
+        // Twice as many of each as the pool has connections (the server's own count).
+        const int poolSize = std::max(8, QThread::idealThreadCount() * 2);
+        Sockets writes, reads;
+        for (int i = 0; i < 2 * poolSize; ++i)
+            QVERIFY(sendOnNew(writes, server, "POST /rest/v1/rpc/srvpool_slow HTTP/1.1\r\nHost: x\r\n" + key
+                                                  + "Content-Type: application/json\r\nContent-Length: 2\r\n\r\n{}"));
+        QTest::qWait(200);   // the writes have taken their connections
+        for (int i = 0; i < 2 * poolSize; ++i)
+            QVERIFY(sendOnNew(reads, server, "GET /rest/v1/rpc/srvpool_slow_read HTTP/1.1\r\nHost: x\r\n" + key + "\r\n"));
+
+        int done = 0, refused = 0;
+        QByteArray other;
+        for (auto &r : reads) {
+            QByteArray pending;
+            const QByteArray got = readRawAnswer(*r, pending);
+            if (got.startsWith("HTTP/1.1 200"))
+                ++done;
+            else if (got.startsWith("HTTP/1.1 503") && got.contains("Retry-After: 1") && got.contains("PGRST003"))
+                ++refused;
+            else
+                other = got;
+        }
+        QVERIFY2(other.isEmpty(), other.constData());
         QVERIFY(done > 0);
         QVERIFY(refused > 0);
     }

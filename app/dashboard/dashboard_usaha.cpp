@@ -2,6 +2,7 @@
 
 #include "dashboard/dashboard_drawer.h"
 #include "dashboard/laporan_hub.h"
+#include "app_settings.h"
 #include "format.h"
 #include "model/welcome.h"
 #include "service/session.h"
@@ -144,8 +145,8 @@ Dashboardusaha::Dashboardusaha(QString idUsaha, QString namausaha, Backend &db, 
     layout->addWidget(new AppBackground(frame, true, 0.22, this));
 
     const QList<HelperItem> guides{
-        {u"Panduan Teks"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk teks."_s, QStringLiteral(LORENTA_HELP_TEXT_URL), HelperType::text},
-        {u"Panduan Video"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk video."_s, QStringLiteral(LORENTA_HELP_VIDEO_URL), HelperType::video}};
+        {u"Panduan Teks"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk teks."_s, app_settings::current().helpTextUrl, HelperType::text},
+        {u"Panduan Video"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk video."_s, app_settings::current().helpVideoUrl, HelperType::video}};
     new FloatingHelperButton(guides, u"Panduan Dashboard Usaha"_s, QMargins(0, 0, 6, 6), this);
 
     connect(_menu, &QToolButton::clicked, this, [this] { openDrawer(); });

@@ -1,5 +1,6 @@
 #include "service/feedback.h"
 
+#include "app_settings.h"
 #include "backend/http.h"
 #include "service/log_service.h"
 
@@ -9,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 FeedbackHook &feedbackHook()
 {
-    static FeedbackHook hook{QUrl(QString::fromUtf8(LORENTA_FEEDBACK_HOOK_URL))};
+    static FeedbackHook hook{QUrl(app_settings::current().feedbackHookUrl)};
     return hook;
 }
 

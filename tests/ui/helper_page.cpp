@@ -7,12 +7,14 @@
 #include "widget/helper_card.h"
 #include "widget/title_bar.h"
 #include "app_session.h"
+#include "app_settings.h"
 #include "ui_probe.h"
 #include "url_recorder.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -188,6 +190,12 @@ private slots:
     void dashboardButtonOpensTheHelpPage()
     {
         QFETCH(QSize, window);
+        // The guides' links are settings the dashboard reads when it is built.
+        AppSettings settings = app_settings::current();
+        settings.helpTextUrl = u"https://guides.example/teks"_s;
+        settings.helpVideoUrl = u"https://guides.example/video"_s;
+        app_settings::set(settings);
+        const auto restore = qScopeGuard([] { app_settings::set(app_settings::built()); });
         LorentaApp app;
         app.window()->resize(window);
         app.start(u"/login"_s);
@@ -200,9 +208,9 @@ private slots:
         QVERIFY(button->isVisible());
         const QList<HelperItem> guides{
             {u"Panduan Teks"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk teks."_s,
-             QStringLiteral(LORENTA_HELP_TEXT_URL), HelperType::text},
+             u"https://guides.example/teks"_s, HelperType::text},
             {u"Panduan Video"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk video."_s,
-             QStringLiteral(LORENTA_HELP_VIDEO_URL), HelperType::video}};
+             u"https://guides.example/video"_s, HelperType::video}};
         QCOMPARE(button->items(), guides);
 
         QTest::mouseClick(button, Qt::LeftButton);

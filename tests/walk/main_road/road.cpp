@@ -1,6 +1,7 @@
 #include "road.h"
 
 #include "app_session.h"
+#include "app_settings.h"
 #include "backend/backend.h"
 #include "fake_rest.h"
 #include "pdf_readback.h"
@@ -23,6 +24,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
@@ -302,20 +304,24 @@ void WalkMainRoad::initTestCase()
         r.body = "ok";
         return r;
     });
-    qputenv("LORENTA_FEEDBACK_HOOK_URL", (_hook->url() + u"/exec"_s).toUtf8());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LORENTA_FEEDBACK_HOOK_URL"_s, _hook->url() + u"/exec"_s);
 
-    // Start-up as the entry point does it, against the test server.
+    // Start-up as the entry point does it, given the test server as scripts/run.sh gives its own.
     QApplication::setOrganizationName(u"Lorenta"_s);
     QApplication::setApplicationName(u"lorenta"_s);
     QApplication::setApplicationDisplayName(u"Sistem Keuangan Lorenta"_s);
+    const app_settings::Startup startup = app_settings::fromStartup(
+        {u"lorenta"_s, u"--url"_s, url, u"--anon-key"_s, anonKey, u"--web-site"_s, url}, environment);
+    QVERIFY2(startup.action == app_settings::Startup::Action::Run, qPrintable(startup.message));
+    app_settings::set(startup.settings);
     BackendOptions options;
-    options.url = url;
-    options.anonKey = anonKey;
+    options.url = startup.settings.url;
+    options.anonKey = startup.settings.anonKey;
     options.persistSession = true;
     options.autoRefresh = true;
     Backend::initialize(options);
-    if (feedbackHook().url.isEmpty())
-        feedbackHook().url = QUrl(qEnvironmentVariable("LORENTA_FEEDBACK_HOOK_URL"));
+    feedbackHook().url = QUrl(startup.settings.feedbackHookUrl);
 
     _app = std::make_unique<LorentaApp>();
     _app->start(u"/"_s);

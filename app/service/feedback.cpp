@@ -3,6 +3,7 @@
 #include "app_settings.h"
 #include "backend/http.h"
 #include "service/log_service.h"
+#include "app_clock.h"
 
 #include <QDebug>
 
@@ -40,7 +41,7 @@ QCoro::Task<> FeedbackSender::send(QString userId, QString email, feedback::Draf
 {
     if (!_stored || _stored->userId != userId || !(_stored->draft == draft)) {
         _stored.reset();
-        OrderedMembers row = feedback::row(userId, email, draft, QDateTime::currentDateTime());
+        OrderedMembers row = feedback::row(userId, email, draft, app_clock::now());
         co_await _db.from(u"feedback"_s).insert(feedback::rowObject(row)).execute();
         _stored = Stored{userId, draft, std::move(row)};
     }

@@ -1,5 +1,6 @@
 #include "road.h"
 
+#include "app_clock.h"
 #include "app_session.h"
 #include "app_settings.h"
 #include "backend/backend.h"
@@ -7,6 +8,7 @@
 #include "pdf_readback.h"
 #include "service/feedback.h"
 #include "shell/lorenta_app.h"
+#include "test_clock.h"
 #include "ui_probe.h"
 #include "widget/drawer_parts.h"
 #include "widget/pdf_share.h"
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QCalendarWidget>
 #include <QDateTime>
+#include <QDebug>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -44,6 +47,16 @@ QString stamp()
     return QString::number(QDateTime::currentMSecsSinceEpoch(), 36);
 }
 
+// LORENTA_WALK_NOW, or the tests' own moment in the middle of a month; invalid when the variable
+// is not a date and time.
+QDateTime walkMoment()
+{
+    const QString given = qEnvironmentVariable("LORENTA_WALK_NOW");
+    return given.isEmpty() ? test_clock::moment() : QDateTime::fromString(given, Qt::ISODate);
+}
+
+constexpr int kClockStepMs = 100;
+
 } // namespace
 
 WalkMainRoad::WalkMainRoad()
@@ -57,7 +70,8 @@ WalkMainRoad::WalkMainRoad()
       _emailStaff(u"staf-"_s + _stamp + u"@example.com"_s),
       _passwordStaff(u"Staf-"_s + _stamp),
       _note(u"Catatan jalan "_s + _stamp),
-      _today(QDate::currentDate()),
+      _start(walkMoment()),
+      _today(_start.date()),
       _yesterday(_today.addDays(-1))
 {
 }
@@ -261,6 +275,7 @@ void WalkMainRoad::expectLog(const QString &aktivitas)
         return n.isEmpty() ? 0 : n.first().toObject().value(u"n"_s).toInteger();
     };
     WALK_WAIT(stored() >= _logged.size(), u"the log row \"%1\" was not stored"_s.arg(aktivitas));
+    tickClock();
 }
 
 bool WalkMainRoad::showsPlaceholder() const
@@ -284,9 +299,12 @@ void WalkMainRoad::initTestCase()
     if (url.isEmpty() || anonKey.isEmpty() || qEnvironmentVariableIsEmpty("LORENTA_TEST_PG"))
         QSKIP("LORENTA_TEST_URL / LORENTA_TEST_ANON_KEY / LORENTA_TEST_PG not set (run through scripts/test.sh)");
     QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+    QVERIFY2(_start.isValid(), qPrintable(u"LORENTA_WALK_NOW is not a date and time: "_s + qEnvironmentVariable("LORENTA_WALK_NOW")));
+    app_clock::fix(_start);
+    qInfo().noquote() << u"The walk's clock stands at"_s << _start.toString(Qt::ISODate);
 
     const QString build = qEnvironmentVariable("LORENTA_BUILD_DIR", QDir::currentPath());
-    _shots.setPath(QDir(build).filePath(u"walk"_s));
+    _shots.setPath(QDir(build).filePath(qEnvironmentVariable("LORENTA_WALK_SHOTS", u"walk"_s)));
     QVERIFY(_shots.removeRecursively() || !_shots.exists());
     QVERIFY(_shots.mkpath(u"."_s));
 

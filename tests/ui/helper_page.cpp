@@ -145,15 +145,12 @@ private slots:
         QTest::addColumn<QStringList>("opened");
         QTest::newRow("second entry") << 1 << QStringList{u"https://example.com/video?v=1&t=30"_s};
         QTest::newRow("third entry") << 2 << QStringList{u"https://example.com/stok"_s};
-        QTest::newRow("empty link") << 3 << QStringList{};
     }
     void buttonHandsExactlyTheEntrysLink()
     {
         QFETCH(int, entry);
         QFETCH(QStringList, opened);
-        QList<HelperItem> items = threeGuides();
-        items.append({u"Panduan Baru"_s, u"Belum ada tautan."_s, QString(), HelperType::text});
-        auto page = shownPage(items, 1280);
+        auto page = shownPage(threeGuides(), 1280);
         UrlRecorder recorder;
         QDesktopServices::setUrlHandler(u"https"_s, &recorder, "open");
         QDesktopServices::setUrlHandler(u"file"_s, &recorder, "open");
@@ -164,6 +161,26 @@ private slots:
         for (const QUrl &u : recorder.urls)
             got.append(u.toString());
         QCOMPARE(got, opened);
+    }
+
+    // A guide whose link this build does not set: its button says so and opens nothing.
+    void emptyLinkSaysTheGuideIsNotSetUp()
+    {
+        LorentaApp app;
+        app.start(u"/login"_s);
+        QList<HelperItem> items = threeGuides();
+        items.append({u"Panduan Baru"_s, u"Belum ada tautan."_s, QString(), HelperType::text});
+        auto *page = new HelperPage(items, u"Bantuan"_s);
+        app.nav().push(page);
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler(u"https"_s, &recorder, "open");
+        QDesktopServices::setUrlHandler(u"file"_s, &recorder, "open");
+        QTest::mouseClick(page->cards().at(3)->openButton(), Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(u"https"_s);
+        QDesktopServices::unsetUrlHandler(u"file"_s);
+        QCOMPARE(takeTopToast(), u"Panduan belum tersedia: tautannya belum diatur."_s);
+        QCOMPARE(recorder.urls, QList<QUrl>{});
+        QCOMPARE(app.nav().current(), page);
     }
 
     // Nothing can open the link here: the page stays as it was and nothing is shown.

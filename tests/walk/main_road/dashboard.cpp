@@ -11,6 +11,7 @@
 #include "road.h"
 
 #include "app_session.h"
+#include "app_settings.h"
 #include "dashboard/dashboard_charts.h"
 #include "dashboard/dashboard_usaha.h"
 #include "dashboard/employee_detail_dialog.h"
@@ -433,6 +434,14 @@ void WalkMainRoad::helpPage()
     WALK_WAIT(screenShows(u"Panduan Teks"_s) && screenShows(u"Panduan Video"_s), u"the help page does not show both guides"_s);
     WALK_CHECK(page->cards().size() == 2, u"the help page has %1 cards"_s.arg(page->cards().size()));
     shotNow();
+    // A build without the guides' links: "Klik di sini" says so instead of doing nothing.
+    if (app_settings::current().helpTextUrl.isEmpty()) {
+        const QString notSetUp = u"Panduan belum tersedia: tautannya belum diatur."_s;
+        clickButton(page->cards().first()->openButton());
+        WALK_WAIT(screenShows(notSetUp), u"\"Klik di sini\" without a link said nothing"_s);
+        shotNow();
+        WALK_WAIT(!screenShows(notSetUp), u"the toast about the missing link stayed"_s);
+    }
     goBack();
     WALK_GO_ON();
     WALK_WAIT(shownPage<Dashboardusaha>() == dashboard, u"back from the help page did not return to the dashboard"_s);

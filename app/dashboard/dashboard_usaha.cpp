@@ -13,7 +13,6 @@
 #include "widget/helper_card.h"
 #include "widget/icons.h"
 #include "widget/navigator.h"
-#include "widget/placeholder.h"
 #include "widget/pop_notifier.h"
 #include "widget/side_drawer.h"
 #include "widget/theme.h"
@@ -330,14 +329,10 @@ void Dashboardusaha::_openReport(const QString &key)
     Navigator *nav = Navigator::of(this);
     if (!nav || nav->open(key, {{u"idUsaha"_s, _idUsaha}}))
         return;
-    // A report not built yet: a stand-in page under its title.
-    for (const LaporanEntry &e : laporanEntries()) {
-        if (e.key == key) {
-            auto *page = new QWidget;
-            setUpPlaceholder(page, e.title);
-            nav->push(page);
-        }
-    }
+    // Every report of the hub is in the shell's table; a key it lacks is a fault to show, not to hide.
+    qWarning().noquote() << u"❌ Laporan tanpa halaman: "_s + key;
+    PopNotifier::instance().show(NoticeType::Error, u"Gagal membuka laporan"_s,
+                                 u"Halaman laporan \"%1\" tidak ditemukan."_s.arg(key), this);
 }
 
 QCoro::Task<> Dashboardusaha::_loadNamausaha()

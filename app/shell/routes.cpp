@@ -16,7 +16,6 @@
 #include "pages/laporan_transaksi_page.h"
 #include "pages/settings_page.h"
 #include "splash_screen.h"
-#include "widget/placeholder.h"
 
 #include "pages/auth_page.h"
 #include "pages/reset_password_page.h"

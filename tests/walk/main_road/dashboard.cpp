@@ -155,8 +155,7 @@ void WalkMainRoad::incomePerMato()
     WALK_CHECK(shownPage<Dashboardusaha>(), u"the dashboard is not shown"_s);
     chooseInDrawer(u"Update Income Per Mato"_s);
     WALK_GO_ON();
-    WALK_WAIT(shownPage<InputIncomeMato>() || showsPlaceholder(), u"the income-per-mato input did not open from the drawer"_s);
-    WALK_SKIP_IF_PLACEHOLDER(u"the income-per-mato input"_s);
+    WALK_WAIT(shownPage<InputIncomeMato>(), u"the income-per-mato input did not open from the drawer"_s);
     closeNotice();
     WALK_GO_ON();
     auto *page = shownPage<InputIncomeMato>();
@@ -239,8 +238,7 @@ void WalkMainRoad::dashboardCharts()
               u"the dashboard shows the business \"%1\""_s.arg(dashboard->shownName()));
     WALK_CHECK(dashboard->selectedIndex() == 0, u"the dashboard opens on tab %1, not \"Dashboard\""_s.arg(dashboard->selectedIndex()));
     auto *charts = qobject_cast<DashboardCharts *>(dashboard->tabContent());
-    if (!charts)
-        QSKIP("the dashboard's charts are not built yet (its \"Dashboard\" tab is empty)");
+    WALK_CHECK(charts, u"the \"Dashboard\" tab shows no charts"_s);
     const auto settled = [charts] { return !charts->omzetBlock()->isLoading() && !charts->labaBlock()->isLoading(); };
     WALK_WAIT(settled(), u"the charts are still loading"_s);
 
@@ -325,8 +323,7 @@ void WalkMainRoad::incomePerMatoReport()
         WALK_CHECK(reportCard(title), u"the \"Laporan\" tab shows no card \"%1\""_s.arg(title));
     clickButton(reportCard(u"Laporan Income per mato"_s)->detailButton());
     WALK_WAIT(currentPage() != dashboard, u"\"Detail\" of the income-per-mato report opened nothing"_s);
-    WALK_WAIT(showsPlaceholder() || shownPage<LaporanIncomeMatoPage>(), u"the income-per-mato report did not open"_s);
-    WALK_SKIP_IF_PLACEHOLDER(u"the income-per-mato report"_s);
+    WALK_WAIT(shownPage<LaporanIncomeMatoPage>(), u"the income-per-mato report did not open"_s);
     closeNotice();
     WALK_GO_ON();
     auto *report = shownPage<LaporanIncomeMatoPage>();

@@ -278,16 +278,9 @@ void WalkMainRoad::expectLog(const QString &aktivitas)
     tickClock();
 }
 
-bool WalkMainRoad::showsPlaceholder() const
+void WalkMainRoad::tickClock()
 {
-    return screenShows(u"Halaman ini belum tersedia."_s);
-}
-
-void WalkMainRoad::leavePlaceholder()
-{
-    walk::saveShot(shotPath(u"-placeholder"_s));
-    if (_app->nav().depth() > 1)
-        goBack();
+    app_clock::fix(app_clock::now().addMSecs(kClockStepMs));
 }
 
 // --- the walk's frame ----------------------------------------------------------------------------

@@ -65,16 +65,6 @@ struct PdfReadBack;
             return;                                                                                \
     } while (false)
 
-// The page shown is a stand-in for one not built yet: the step goes back and skips.
-#define WALK_SKIP_IF_PLACEHOLDER(what)                                                             \
-    do {                                                                                           \
-        if (showsPlaceholder()) {                                                                  \
-            leavePlaceholder();                                                                    \
-            WALK_GO_ON();                                                                          \
-            QSKIP(qPrintable(QStringLiteral("%1 is not built yet (\"Halaman ini belum tersedia.\")").arg(what))); \
-        }                                                                                          \
-    } while (false)
-
 inline constexpr int kWaitMs = 20000;   // generous: a loaded CI machine, never a pass/fail threshold
 
 class WalkMainRoad final : public QObject
@@ -122,8 +112,6 @@ private:
     // The staff member's "Detail" in the employee list, once it shows that value per mato, and
     // "PERBARUI DATA".
     void openPayDialog(EmployeesTab *tab, const QString &nilaiPerMato, EmployeeDetailDialog *&dialog);
-    bool showsPlaceholder() const;
-    void leavePlaceholder();
     // Each step that writes an activity-log row notes its `aktivitas` here, oldest first, and goes
     // on once the row is stored.
     void expectLog(const QString &aktivitas);

@@ -61,6 +61,7 @@ class LaporanLBPageTest : public QObject
     FakeRest *_rest = nullptr;
     std::unique_ptr<Backend> _backend;
     QList<QByteArray> _pdfs;
+    QStringList _pdfFiles;   // what "Simpan sebagai…" would propose
     PdfPresenter _previous;
 
     std::unique_ptr<LaporanLBPage> openPage()
@@ -75,8 +76,9 @@ private slots:
     void initTestCase()
     {
         test_clock::hold();
-        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString) -> QCoro::Task<PdfShareOutcome> {
+        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString, QString file) -> QCoro::Task<PdfShareOutcome> {
             _pdfs.append(pdf);
+            _pdfFiles.append(file);
             co_return PdfShareOutcome::Printed;
         });
     }
@@ -87,6 +89,7 @@ private slots:
         _rest = new FakeRest(this);
         _backend = std::make_unique<Backend>(fakeRestOptions(*_rest));
         _pdfs.clear();
+        _pdfFiles.clear();
     }
     void cleanup()
     {
@@ -110,7 +113,7 @@ private slots:
         QVERIFY(r.url.path().endsWith("/rest/v1/laba_bersih_harian_v"));
         QCOMPARE(r.values("select").value(0),
                  u"tanggal:periode,penjualan,hpp:beban_pokok,laba_kotor,beban_usaha,sewa_penyusutan,"
-                 "servis_kantor,biaya_lain:nilai_biaya_lain,laba_bersih"_s);
+                 "servis_kantor,biaya_lain:nilai_biaya_lain,laba_bersih,periode"_s);   // + the paging key
         QCOMPARE(r.values("id_usaha"), QStringList{"eq." + kUsaha});
         QCOMPARE(periodOf(r), month);
         QCOMPARE(r.values("order").value(0).section(',', 0, 0), u"periode.asc.nullslast"_s);
@@ -299,6 +302,7 @@ private slots:
         QTRY_VERIFY(!page->frame()->loading());
         page->frame()->exportButton()->click();
         QTRY_COMPARE(_pdfs.size(), 1);
+        QCOMPARE(_pdfFiles.first(), pdfFileName(u"laporan-laba-bersih"_s, month.start, month.end));
         QTRY_VERIFY(toastsOf(page.get()).contains(u"PDF siap dicetak / dibagikan"_s));
 
         const PdfReadBack back = readPdf(_pdfs.first());

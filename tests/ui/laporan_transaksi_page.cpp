@@ -55,6 +55,7 @@ class LaporanTransaksiPageTest : public QObject
     FakeRest *_rest = nullptr;
     std::unique_ptr<Backend> _backend;
     QList<QByteArray> _pdfs;
+    QStringList _pdfFiles;   // what "Simpan sebagai…" would propose
     PdfPresenter _previous;
 
     std::unique_ptr<LaporanTransaksiPage> openPage()
@@ -69,8 +70,9 @@ private slots:
     void initTestCase()
     {
         test_clock::hold();
-        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString) -> QCoro::Task<PdfShareOutcome> {
+        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString, QString file) -> QCoro::Task<PdfShareOutcome> {
             _pdfs.append(pdf);
+            _pdfFiles.append(file);
             co_return PdfShareOutcome::Cancelled;   // the user closed the dialog
         });
     }
@@ -81,6 +83,7 @@ private slots:
         _rest = new FakeRest(this);
         _backend = std::make_unique<Backend>(fakeRestOptions(*_rest));
         _pdfs.clear();
+        _pdfFiles.clear();
     }
     void cleanup()
     {
@@ -107,7 +110,7 @@ private slots:
         QCOMPARE(periodOf(r), month);
         QCOMPARE(r.values("order").value(0).section(',', 0, 0), QString("tanggal.desc.nullslast"));
         QCOMPARE(r.values("select").value(0).remove(' '),
-                 QString("tanggal,jenis_transaksi,jumlah,keterangan,kategori,sub_kategori,custom_label"));
+                 QString("tanggal,jenis_transaksi,jumlah,keterangan,kategori,sub_kategori,custom_label,id"));
 
         QCOMPARE(page->rows().size(), 2);
         QCOMPARE(page->rows()[0].tanggal, key(month.start));   // no sort column: oldest first
@@ -327,6 +330,7 @@ private slots:
 
         page->exportButton()->click();
         QTRY_COMPARE(_pdfs.size(), 1);
+        QCOMPARE(_pdfFiles.first(), pdfFileName(QStringLiteral("laporan-transaksi"), month.start, month.end));
         // A cancelled dialog still ends with the ready toast.
         QTRY_VERIFY(toastsOf(page.get()).contains("PDF siap dicetak / dibagikan"));
 

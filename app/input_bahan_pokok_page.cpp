@@ -11,6 +11,7 @@
 #include "widget/theme.h"
 #include "widget/top_toast.h"
 
+#include "app_clock.h"
 #include "format.h"
 #include "preferences.h"
 
@@ -47,7 +48,7 @@ bahan_pokok_copy::DayTexts readDay(const Preferences &prefs, const QDate &day)
 } // namespace
 
 InputBahanPokokPage::InputBahanPokokPage(QString idUsaha, Backend &db, QWidget *parent)
-    : QWidget(parent), _idUsaha(std::move(idUsaha)), _db(db), _log(db), _tanggal(QDate::currentDate())
+    : QWidget(parent), _idUsaha(std::move(idUsaha)), _db(db), _log(db), _tanggal(app_clock::today())
 {
     _screen = new BahanPokokScreen;
     _frame = new InputFrame({kHalaman, _idUsaha, u"bbp"_s, [this] { return confirmLeaveIfDirty(); }, 0.28}, _screen,
@@ -300,7 +301,7 @@ QCoro::Task<> InputBahanPokokPage::showDate(QDate day)
 QCoro::Task<> InputBahanPokokPage::pickDate()
 {
     QPointer self(this);
-    const QDate today = QDate::currentDate();
+    const QDate today = app_clock::today();
     const QDate initial = std::min(_tanggal, today);
     const std::optional<QDate> picked =
         co_await askDay(this, initial, QDate(2024, 1, 1), today, u"bahanPokokDatePicker"_s);

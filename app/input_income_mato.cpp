@@ -10,6 +10,7 @@
 #include "widget/top_toast.h"
 
 #include "backend/errors.h"
+#include "app_clock.h"
 #include "format.h"
 
 #include <QDebug>
@@ -123,7 +124,7 @@ QCoro::Task<> InputIncomeMato::_fetchData()
 
 QCoro::Task<> InputIncomeMato::applyPreset(QString key)
 {
-    const std::optional<Period> p = period::pick(presets(), key, QDate::currentDate());
+    const std::optional<Period> p = period::pick(presets(), key, app_clock::today());
     if (!p)
         co_return;
     co_await setRange(*p);
@@ -165,7 +166,7 @@ void InputIncomeMato::clearDates()
 
 QCoro::Task<> InputIncomeMato::_selectDate(bool start)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = app_clock::today();
     QPointer self(this);
     const std::optional<QDate> picked = co_await askDay(this, today, firstDate(), today,
                                                         start ? u"startDatePicker"_s : u"endDatePicker"_s);
@@ -179,7 +180,7 @@ QCoro::Task<> InputIncomeMato::_selectDate(bool start)
 
 QCoro::Task<> InputIncomeMato::_openRangePicker()
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = app_clock::today();
     const auto inBounds = [&](QDate d) { return std::clamp(d, firstDate(), today); };
     const DateRange initial{inBounds(_start.isValid() ? _start : period::monthOf(today).start),
                             inBounds(_end.isValid() ? _end : today)};
@@ -293,7 +294,7 @@ QCoro::Task<bool> InputIncomeMato::simpanKeSupabase()
     std::optional<QString> failure;
     try {
         const QJsonObject row =
-            incomeRow(*id, range.start, range.end, shares(laba, pct, mato), QDateTime::currentDateTime());
+            incomeRow(*id, range.start, range.end, shares(laba, pct, mato), app_clock::now());
         co_await _db.from(u"income_per_mato"_s).insert(row).execute();
     } catch (const PostgrestException &e) {
         failure = u"Gagal menyimpan (DB): "_s + e.message;

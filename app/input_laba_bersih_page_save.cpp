@@ -1,5 +1,6 @@
 #include "input_laba_bersih_page_save.h"
 
+#include "app_clock.h"
 #include "format.h"
 
 using namespace Qt::StringLiterals;
@@ -29,6 +30,6 @@ QCoro::Task<qint64> simpanLabaBersih(Backend &db, QString idUsaha, Range range, 
     recaps.bebanUsaha = co_await std::move(beban);
     const QList<DayRow> rows = buildRows(range, recaps, costs);
     const QJsonValue stored =
-        co_await db.rpc(u"simpan_laba_bersih"_s, simpanArgs(idUsaha, range, rows, QDateTime::currentDateTime()));
+        co_await db.rpc(u"simpan_laba_bersih"_s, simpanArgs(idUsaha, range, rows, app_clock::now()));
     co_return stored.isDouble() ? stored.toInteger() : rows.size();
 }

@@ -13,6 +13,7 @@
 #include "widget/navigator.h"
 #include "widget/top_toast.h"
 
+#include "app_clock.h"
 #include "format.h"
 
 #include <QDateTime>
@@ -198,7 +199,7 @@ QCoro::Task<> InputPBP::changeKategori(QString kategori)
 QCoro::Task<> InputPBP::_pickDate()
 {
     QPointer self(this);
-    const QDate today = QDate::currentDate();
+    const QDate today = app_clock::today();
     const std::optional<QDate> picked = co_await askDay(this, stok_day::pickerInitialDate(_selectedDate, today),
                                                         stok_day::pickerFirstDate(), today, u"stokDatePicker"_s);
     if (!self || !picked)
@@ -208,7 +209,7 @@ QCoro::Task<> InputPBP::_pickDate()
 
 QCoro::Task<> InputPBP::_applyPreset(QString key)
 {
-    if (const std::optional<QDate> day = stok_day::presetDay(key, QDateTime::currentDateTime()))
+    if (const std::optional<QDate> day = stok_day::presetDay(key, app_clock::now()))
         co_await changeDate(*day);
 }
 

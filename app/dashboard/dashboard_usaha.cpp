@@ -2,6 +2,7 @@
 
 #include "dashboard/dashboard_drawer.h"
 #include "dashboard/laporan_hub.h"
+#include "app_settings.h"
 #include "format.h"
 #include "model/welcome.h"
 #include "service/session.h"
@@ -12,7 +13,6 @@
 #include "widget/helper_card.h"
 #include "widget/icons.h"
 #include "widget/navigator.h"
-#include "widget/placeholder.h"
 #include "widget/pop_notifier.h"
 #include "widget/side_drawer.h"
 #include "widget/style_helpers.h"
@@ -145,8 +145,8 @@ Dashboardusaha::Dashboardusaha(QString idUsaha, QString namausaha, Backend &db, 
     layout->addWidget(new AppBackground(frame, true, 0.22, this));
 
     const QList<HelperItem> guides{
-        {u"Panduan Teks"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk teks."_s, QStringLiteral(LORENTA_HELP_TEXT_URL), HelperType::text},
-        {u"Panduan Video"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk video."_s, QStringLiteral(LORENTA_HELP_VIDEO_URL), HelperType::video}};
+        {u"Panduan Teks"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk teks."_s, app_settings::current().helpTextUrl, HelperType::text},
+        {u"Panduan Video"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk video."_s, app_settings::current().helpVideoUrl, HelperType::video}};
     new FloatingHelperButton(guides, u"Panduan Dashboard Usaha"_s, QMargins(0, 0, 6, 6), this);
 
     connect(_menu, &QToolButton::clicked, this, [this] { openDrawer(); });
@@ -330,14 +330,10 @@ void Dashboardusaha::_openReport(const QString &key)
     Navigator *nav = Navigator::of(this);
     if (!nav || nav->open(key, {{u"idUsaha"_s, _idUsaha}}))
         return;
-    // A report not built yet: a stand-in page under its title.
-    for (const LaporanEntry &e : laporanEntries()) {
-        if (e.key == key) {
-            auto *page = new QWidget;
-            setUpPlaceholder(page, e.title);
-            nav->push(page);
-        }
-    }
+    // Every report of the hub is in the shell's table; a key it lacks is a fault to show, not to hide.
+    qWarning().noquote() << u"❌ Laporan tanpa halaman: "_s + key;
+    PopNotifier::instance().show(NoticeType::Error, u"Gagal membuka laporan"_s,
+                                 u"Halaman laporan \"%1\" tidak ditemukan."_s.arg(key), this);
 }
 
 QCoro::Task<> Dashboardusaha::_loadNamausaha()

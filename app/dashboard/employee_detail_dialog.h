@@ -5,6 +5,7 @@
 
 #include "backend/backend.h"
 #include "model/pay.h"
+#include "app_clock.h"
 
 #include <QDate>
 #include <QDialog>
@@ -26,7 +27,7 @@ class Spinner;
 // The value of one mato of the period that holds today for the signed-in user's business: 0
 // without a user, business or period; the newest saved period when several hold today. Throws
 // when the read fails or the stored value is not a whole number.
-QCoro::Task<qint64> getIncomePerMatoValue(Backend &db, QDate today = QDate::currentDate());
+QCoro::Task<qint64> getIncomePerMatoValue(Backend &db, QDate today = app_clock::today());
 
 // The dialog's input from a profile row: "id", "nama", "jabatan" and the seven amounts.
 QJsonObject employeeData(const QJsonObject &row);

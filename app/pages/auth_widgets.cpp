@@ -1,4 +1,5 @@
 #include "pages/auth_widgets.h"
+#include "app_settings.h"
 #include "widget/theme.h"
 
 #include "widget/app_background.h"
@@ -202,7 +203,7 @@ QScrollArea *placeOnWallpaper(QWidget *page, QWidget *content)
 
 QUrl productWebPage(const QString &path)
 {
-    QString site = QStringLiteral(LORENTA_WEB_SITE);
+    QString site = app_settings::current().webSite;
     while (site.endsWith(u'/'))
         site.chop(1);
     return QUrl(site + path);

@@ -4,6 +4,7 @@
 #include "pdf/report_pdf.h"
 #include "widget/dialogs.h"
 #include "widget/report_frame.h"
+#include "app_clock.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -43,7 +44,7 @@ LaporanLBPage::LaporanLBPage(QString idUsaha, Backend &db, QWidget *parent)
     connect(_frame, &ReportFrame::deleteAllRequested, this, [this] { _deleteAll(); });
     connect(_frame, &ReportFrame::exportRequested, this, [this] { _exportPdf(); });
 
-    _frame->setPeriod(period::monthOf(QDate::currentDate()));
+    _frame->setPeriod(period::monthOf(app_clock::today()));
     _fetchData();   // not awaited: the screen shows the spinner meanwhile
 }
 

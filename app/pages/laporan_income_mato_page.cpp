@@ -10,6 +10,7 @@
 #include "widget/style_helpers.h"
 #include "widget/wide_table.h"
 
+#include "app_clock.h"
 #include "format.h"
 
 #include <QGridLayout>
@@ -90,7 +91,7 @@ LaporanIncomeMatoPage::LaporanIncomeMatoPage(QString idUsaha, Backend &db, QWidg
         _badge->setDays(p ? income_mato::rangeDays(p->start, p->end) : std::nullopt);
     });
 
-    _frame->setPeriod(period::monthOf(QDate::currentDate()));
+    _frame->setPeriod(period::monthOf(app_clock::today()));
     _fetchData();   // not awaited: the screen shows the spinner meanwhile
 }
 

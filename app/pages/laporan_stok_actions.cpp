@@ -6,6 +6,7 @@
 #include "widget/icons.h"
 #include "widget/report_frame.h"
 #include "widget/theme.h"
+#include "app_clock.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -99,5 +100,5 @@ QCoro::Task<> LaporanStok::_exportPdf()
     pdf.table.headerText = Qt::white;
     pdf.table.alternateFill = theme::pdfStripe();
     pdf.box->border = theme::pdfBoxOutline();
-    co_await _frame->sharePdf(std::move(pdf), pdfFileName(QDateTime::currentDateTime()), PdfFailure::Console);
+    co_await _frame->sharePdf(std::move(pdf), pdfFileName(app_clock::now()), PdfFailure::Console);
 }

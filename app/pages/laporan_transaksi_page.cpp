@@ -2,6 +2,7 @@
 // rows (note, detail, deletions, PDF) are in laporan_transaksi_actions.cpp.
 #include "pages/laporan_transaksi_page.h"
 
+#include "app_clock.h"
 #include "format.h"
 #include "widget/icons.h"
 #include "widget/report_frame.h"
@@ -50,7 +51,7 @@ LaporanTransaksiPage::LaporanTransaksiPage(QString idUsaha, Backend &db, QWidget
     connect(_frame, &ReportFrame::deleteAllRequested, this, [this] { _deleteAll(); });
     connect(_frame, &ReportFrame::exportRequested, this, [this] { _exportPdf(); });
 
-    _frame->setPeriod(monthOf(QDate::currentDate()));
+    _frame->setPeriod(monthOf(app_clock::today()));
     _fetchData();   // not awaited: the screen shows the spinner meanwhile
 }
 

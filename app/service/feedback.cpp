@@ -1,7 +1,9 @@
 #include "service/feedback.h"
 
+#include "app_settings.h"
 #include "backend/http.h"
 #include "service/log_service.h"
+#include "app_clock.h"
 
 #include <QDebug>
 
@@ -9,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 FeedbackHook &feedbackHook()
 {
-    static FeedbackHook hook{QUrl(QString::fromUtf8(LORENTA_FEEDBACK_HOOK_URL))};
+    static FeedbackHook hook{QUrl(app_settings::current().feedbackHookUrl)};
     return hook;
 }
 
@@ -39,7 +41,7 @@ QCoro::Task<> FeedbackSender::send(QString userId, QString email, feedback::Draf
 {
     if (!_stored || _stored->userId != userId || !(_stored->draft == draft)) {
         _stored.reset();
-        OrderedMembers row = feedback::row(userId, email, draft, QDateTime::currentDateTime());
+        OrderedMembers row = feedback::row(userId, email, draft, app_clock::now());
         co_await _db.from(u"feedback"_s).insert(feedback::rowObject(row)).execute();
         _stored = Stored{userId, draft, std::move(row)};
     }

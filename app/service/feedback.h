@@ -13,7 +13,7 @@
 #include <chrono>
 #include <optional>
 
-// Where and how long the hook is called; main fills the URL from the build setting (or the
+// Where and how long the hook is called; main fills the URL from the settings (the build's, or the
 // LORENTA_FEEDBACK_HOOK_URL environment variable), tests point it at their receiver.
 struct FeedbackHook
 {

@@ -12,6 +12,7 @@
 #include "widget/title_bar.h"
 #include "widget/top_toast.h"
 #include "widget/wide_table.h"
+#include "app_clock.h"
 
 #include <QHBoxLayout>
 #include <QDebug>
@@ -178,7 +179,7 @@ void ReportFrame::setPeriod(std::optional<Period> period)
 
 bool ReportFrame::applyPreset(const QString &key)
 {
-    const std::optional<Period> p = period::pick(_setup.presets, key, QDate::currentDate());
+    const std::optional<Period> p = period::pick(_setup.presets, key, app_clock::today());
     if (!p)
         return false;
     setPeriod(p);
@@ -187,7 +188,7 @@ bool ReportFrame::applyPreset(const QString &key)
 
 QCoro::Task<bool> ReportFrame::openRangePicker()
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = app_clock::today();
     const DateRange initial{_period ? _period->start : period::monthOf(today).start, _period ? _period->end : today};
     QPointer self(this);
     const std::optional<DateRange> chosen =

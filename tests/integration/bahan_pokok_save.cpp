@@ -15,6 +15,7 @@
 #include "preferences.h"
 #include "server_fixture.h"
 #include "ui_probe.h"
+#include "test_clock.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -73,7 +74,7 @@ class BahanPokokSave final : public QObject
     std::unique_ptr<Backend> _db;
     QStringList _writes;   // "POST /rest/v1/bahan_pokok" and the like, as the client sent them
 
-    QString today() const { return isoDay(QDate::currentDate()); }
+    QString today() const { return isoDay(app_clock::today()); }
     static QString isoDay(const QDate &d) { return d.toString(Qt::ISODate); }
 
     void storeRow(const QString &tanggal, const QString &jenis, const QString &id, const QString &nama,
@@ -117,6 +118,7 @@ class BahanPokokSave final : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         if (!ServerProcess::environmentReady())
             QSKIP("LORENTA_SERVER_BIN / LORENTA_TEST_PG not set (run scripts/test.sh)");
         QVERIFY(_prefs.isValid());
@@ -174,7 +176,7 @@ private slots:
         QCOMPARE(writesTo(u"bahan_pokok"_s), 1);
         QCOMPARE(day(today()), QStringList{u"USHCLT-SAY001|Bayam|1.5|12500|18750"_s});
         QVERIFY(!page->isDirty());
-        const auto copy = Preferences().getString(bahan_pokok_copy::ownerKey(QDate::currentDate()));
+        const auto copy = Preferences().getString(bahan_pokok_copy::ownerKey(app_clock::today()));
         QCOMPARE(copy, std::optional<QString>(_tenant.idUsaha));
     }
 
@@ -264,7 +266,7 @@ private slots:
         QCOMPARE(left.text(0, 0), u"0"_s);
         QCOMPARE(left.text(0, 1), u"0"_s);
         QCOMPARE(left.text(0, 2), u"1"_s);
-        const auto copy = Preferences().getString(bahan_pokok_copy::itemsKey(QDate::currentDate()));
+        const auto copy = Preferences().getString(bahan_pokok_copy::itemsKey(app_clock::today()));
         QVERIFY(copy && !copy->contains(u"Sayur"_s) && copy->contains(u"Bumbu"_s));
         QVERIFY(page->isDirty());
         // A refresh does not bring it back.

@@ -25,6 +25,7 @@
 #include "widget/save_button.h"
 #include "widget/side_drawer.h"
 #include "widget/usaha_edit_dialog.h"
+#include "test_clock.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,6 +87,7 @@ private:
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         if (!app_session::available())
             QSKIP("needs the local server (scripts/test.sh)");
         app_session::backend();
@@ -222,7 +224,7 @@ private slots:
             QCOMPARE(qobject_cast<InputBahanPokokPage *>(now)->idUsaha(), _admin.idUsaha);
         }
         if (key == u"lb"_s)
-            QVERIFY(qAbs(qobject_cast<InputLabaBersihPage *>(now)->tanggal().secsTo(QDateTime::currentDateTime())) < 5);
+            QVERIFY(qAbs(qobject_cast<InputLabaBersihPage *>(now)->tanggal().secsTo(app_clock::now())) < 5);
         if (auto *p = qobject_cast<InputPBP *>(now))
             QCOMPARE(p->idUsaha(), _admin.idUsaha);
         if (auto *f = qobject_cast<FeedbackPage *>(now))

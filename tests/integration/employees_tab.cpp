@@ -9,6 +9,7 @@
 #include "dashboard/employees_tab.h"
 #include "shell/lorenta_app.h"
 #include "widget/pop_notifier.h"
+#include "test_clock.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,7 +29,7 @@ private:
     QString _staffId;
     std::unique_ptr<NoticeLog> _log;
 
-    static QString day(int offset) { return QDate::currentDate().addDays(offset).toString(Qt::ISODate); }
+    static QString day(int offset) { return app_clock::today().addDays(offset).toString(Qt::ISODate); }
     void period(int from, int to, qint64 value, const QString &createdAt)
     {
         app_session::exec(u"insert into public.income_per_mato (id_usaha, tanggal_awal, tanggal_akhir, income_per_mato,"
@@ -67,6 +68,7 @@ private:
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         if (!app_session::available())
             QSKIP("needs the local server (scripts/test.sh)");
         app_session::backend();

@@ -10,6 +10,7 @@
 #include "shell/lorenta_app.h"
 #include "widget/navigator.h"
 #include "widget/top_toast.h"
+#include "test_clock.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -76,6 +77,7 @@ private:
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         if (!app_session::available())
             QSKIP("needs the local server (scripts/test.sh)");
         app_session::backend();
@@ -133,7 +135,7 @@ private slots:
         QVERIFY(row.value(u"rating"_s).isNull());
         QVERIFY(row.value(u"app_version"_s).isNull());
         const QDateTime created = QDateTime::fromString(row.value(u"created_at"_s).toString(), Qt::ISODateWithMs);
-        QVERIFY(qAbs(created.secsTo(QDateTime::currentDateTime())) < 30);
+        QVERIFY(qAbs(created.secsTo(app_clock::now())) < 30);
 
         const FakeRestRequest &post = _hook->requests().first();
         QCOMPARE(post.method, QByteArray("POST"));

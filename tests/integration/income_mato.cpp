@@ -16,6 +16,7 @@
 #include "widget/selection_bar.h"
 #include "widget/top_toast.h"
 #include "widget/wide_table.h"
+#include "test_clock.h"
 
 #include <QDialog>
 #include <QJsonObject>
@@ -118,6 +119,7 @@ class IncomeMatoServerTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         if (!app_session::available())
             QSKIP("needs the local server and its database (run scripts/test.sh)");
         try {
@@ -129,7 +131,7 @@ private slots:
         } catch (const std::exception &e) {
             QFAIL(qPrintable(u"preparing the business failed: "_s + QString::fromUtf8(e.what())));
         }
-        _month = period::monthOf(QDate::currentDate());
+        _month = period::monthOf(app_clock::today());
         // The notices of the first openings, out of the way.
         for (const char *name : {"incomeMatoNotice", "laporanMatoNotice"}) {
             std::unique_ptr<QWidget> page;
@@ -220,7 +222,7 @@ private slots:
     // the day before 2024 is not counted.
     void semuaDataPastTheRowCap()
     {
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         app_session::exec(u"insert into public.laba_bersih (id_usaha, tanggal, total_laba_bersih)"
                           " select $1, d::date, 2 from generate_series('2024-01-01'::date, $2::date, '1 day') as d"_s,
                           {_admin.idUsaha, key(today)});

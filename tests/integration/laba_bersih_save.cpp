@@ -16,6 +16,7 @@
 #include "pg.h"
 #include "server_fixture.h"
 #include "toast_log.h"
+#include "test_clock.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -183,6 +184,7 @@ class LabaBersihSaveTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         if (!ServerProcess::environmentReady())
             QSKIP("LORENTA_SERVER_BIN and LORENTA_TEST_PG are unset (run scripts/test.sh)");
         _conninfo = clientSchemaDatabase(u"laba_bersih_save"_s);
@@ -245,7 +247,7 @@ private slots:
         auto db = adminClient();
         try {
             awaitTask(save(*db, Range{iso("2025-02-01"), iso("2025-02-05")}, {BiayaItem{JenisBiaya::sewa, {}, 9}},
-                           QDateTime::currentDateTime()));
+                           app_clock::now()));
             QFAIL("the save went through");
         } catch (const PostgrestException &e) {   // the page shows "Gagal menyimpan (DB): " + its message
             QVERIFY2(e.message.contains(u"gagal disuntikkan"_s), qPrintable(e.message));
@@ -329,7 +331,7 @@ private slots:
                                                  {BiayaItem{JenisBiaya::sewa, {}, 300000},
                                                   BiayaItem{JenisBiaya::servis, {}, 30000},
                                                   BiayaItem{JenisBiaya::lainnya, u"Air"_s, 60000}},
-                                                 QDateTime::currentDateTime()));
+                                                 app_clock::now()));
         QCOMPARE(answer.toInteger(), qint64(1095));
 
         const auto mismatches = sql(R"sql(

@@ -12,6 +12,7 @@
 #include "widget/selection_bar.h"
 #include "widget/top_toast.h"
 #include "widget/wide_table.h"
+#include "test_clock.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -106,6 +107,7 @@ class LaporanLBServerTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         if (!app_session::available())
             QSKIP("needs the local server and its database (run scripts/test.sh)");
         try {
@@ -116,7 +118,7 @@ private slots:
         } catch (const std::exception &e) {
             QFAIL(qPrintable(u"preparing the business failed: "_s + QString::fromUtf8(e.what())));
         }
-        _month = period::monthOf(QDate::currentDate());
+        _month = period::monthOf(app_clock::today());
     }
 
     void init()
@@ -229,7 +231,7 @@ private slots:
     // of the read are cut under the day, so no day repeats or goes missing across the cut.
     void readsEveryDayPastTheServerCapUnderATiedSort()
     {
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         app_session::exec(u"insert into public.laba_bersih (id_usaha, tanggal, penjualan, sewa_penyusutan)"
                           " select $1, $2::date - i, 500, 1 from generate_series(0, 1199) as i"_s,
                           {_admin.idUsaha, key(today)});

@@ -12,6 +12,7 @@
 #include "widget/selection_bar.h"
 #include "widget/top_toast.h"
 #include "widget/wide_table.h"
+#include "test_clock.h"
 
 #include <QComboBox>
 #include <QJsonObject>
@@ -130,6 +131,7 @@ class LaporanStokServerTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         if (!app_session::available())
             QSKIP("needs the local server and its database (run scripts/test.sh)");
         try {
@@ -140,7 +142,7 @@ private slots:
         } catch (const std::exception &e) {
             QFAIL(qPrintable(u"preparing the business failed: "_s + QString::fromUtf8(e.what())));
         }
-        _month = period::monthOf(QDate::currentDate());
+        _month = period::monthOf(app_clock::today());
     }
 
     void init()

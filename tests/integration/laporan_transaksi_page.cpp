@@ -11,6 +11,7 @@
 #include "widget/selection_bar.h"
 #include "widget/top_toast.h"
 #include "widget/wide_table.h"
+#include "test_clock.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -154,6 +155,7 @@ class LaporanTransaksiServerTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         if (!app_session::available())
             QSKIP("needs the local server and its database (run scripts/test.sh)");
         try {
@@ -164,7 +166,7 @@ private slots:
         } catch (const std::exception &e) {
             QFAIL(qPrintable(u"preparing the business failed: "_s + QString::fromUtf8(e.what())));
         }
-        _month = monthOf(QDate::currentDate());
+        _month = monthOf(app_clock::today());
     }
 
     void init()
@@ -334,8 +336,8 @@ private slots:
     {
         app_session::exec(u"insert into public.transaksi_harian (id_usaha, tanggal, jenis_transaksi, kategori, jumlah)"
                           " select $1, $2::date - i, 'penjualan', 'Cash', 1 from generate_series(0, 1099) as i"_s,
-                          {_admin.idUsaha, key(QDate::currentDate())});
-        store(_otherUsaha, key(QDate::currentDate()), u"penjualan"_s, 1);
+                          {_admin.idUsaha, key(app_clock::today())});
+        store(_otherUsaha, key(app_clock::today()), u"penjualan"_s, 1);
         const qsizetype logsBefore = logsOf(u"hapus_transaksi"_s).size();
         auto page = openPage();
         page->filterBar()->presetButton(u"all"_s)->click();
@@ -348,8 +350,8 @@ private slots:
         QTest::mouseClick(page->selectionBar()->deleteButton(), Qt::LeftButton);
         answerConfirmation(true);
         QCOMPARE(takeTopToast(15000), u"Berhasil menghapus %1 data"_s.arg(shown));
-        QCOMPARE(storedCount(_admin.idUsaha, u"2020-01-01"_s, key(QDate::currentDate())), 0);
-        QCOMPARE(storedCount(_otherUsaha, key(QDate::currentDate()), key(QDate::currentDate())), 1);
+        QCOMPARE(storedCount(_admin.idUsaha, u"2020-01-01"_s, key(app_clock::today())), 0);
+        QCOMPARE(storedCount(_otherUsaha, key(app_clock::today()), key(app_clock::today())), 1);
         QCOMPARE(logsOf(u"hapus_transaksi"_s).size(), logsBefore + 1);
         settle(*page);
     }

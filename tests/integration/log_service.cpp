@@ -3,6 +3,7 @@
 #include "await_task.h"
 #include "backend/backend.h"
 #include "service/log_service.h"
+#include "test_clock.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -19,6 +20,7 @@ class LogServiceTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         if (!app_session::available())
             QSKIP("needs the local server (scripts/test.sh)");
     }
@@ -32,7 +34,7 @@ private slots:
             QSKIP("the local server answers no auth requests yet");
         }
         LogService log(app_session::backend());
-        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        const QDateTime before = app_clock::now().addSecs(-1);
         awaitTask(log.addLog(u"Simpan"_s, u"Detail uji"_s, u"Uji"_s));
         const QJsonArray rows = app_session::query(
             u"select user_id::text, nama, role, id_usaha, aktivitas, halaman, detail, waktu::text as waktu "
@@ -49,7 +51,7 @@ private slots:
         QCOMPARE(r.value(u"detail"_s).toString(), u"Detail uji"_s);
         // Local time without an offset, as written.
         const QDateTime waktu = QDateTime::fromString(r.value(u"waktu"_s).toString().replace(u' ', u'T'), Qt::ISODateWithMs);
-        QVERIFY2(waktu >= before && waktu <= QDateTime::currentDateTime().addSecs(1), qPrintable(r.value(u"waktu"_s).toString()));
+        QVERIFY2(waktu >= before && waktu <= app_clock::now().addSecs(1), qPrintable(r.value(u"waktu"_s).toString()));
     }
 
     // A page that owns the writer may close while the row is on its way: the write must not

@@ -19,6 +19,7 @@
 #include "widget/side_drawer.h"
 #include "widget/snack_bar.h"
 #include "widget/usaha_drawer.h"
+#include "test_clock.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,6 +72,7 @@ private:
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         if (!app_session::available())
             QSKIP("needs the local server (scripts/test.sh)");
         app_session::backend();
@@ -156,7 +158,7 @@ private slots:
         if (key == u"lb"_s) {
             QCOMPARE(Navigator::routeName(now), u"/input-laba"_s);
             const QDateTime t = qobject_cast<InputLabaBersihPage *>(now)->tanggal();
-            QVERIFY(qAbs(t.secsTo(QDateTime::currentDateTime())) < 5);
+            QVERIFY(qAbs(t.secsTo(app_clock::now())) < 5);
         }
         if (auto *b = qobject_cast<InputBahanPokokPage *>(now))
             QCOMPARE(b->idUsaha(), _admin.idUsaha);

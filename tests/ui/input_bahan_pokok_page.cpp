@@ -16,6 +16,7 @@
 #include "fake_session.h"
 #include "preferences.h"
 #include "ui_probe.h"
+#include "test_clock.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -98,7 +99,7 @@ class InputBahanPokokPageTest : public QObject
     // Today's local copy: Sayur with Kol, Bawang Merah and Bayam; Bumbu with Merica.
     void storeTodaysCopy()
     {
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         Preferences prefs;
         prefs.setString(bahan_pokok_copy::itemsKey(today),
                         u"{\"Sayur\":[{\"id\":\"USHABC-SAY001\",\"nama\":\"Kol\",\"jumlah\":\"\",\"satuan\":\"kg\",\"harga\":\"\"},"
@@ -122,6 +123,7 @@ class InputBahanPokokPageTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         QVERIFY(_dir.isValid());
         Preferences::setDefaultPath(_dir.filePath(u"prefs.ini"_s));
         BackendOptions options;
@@ -326,7 +328,7 @@ private slots:
     void anotherDayAndThePicker()
     {
         open();
-        const QDate earlier = QDate::currentDate().addDays(-3);
+        const QDate earlier = app_clock::today().addDays(-3);
         Preferences().setString(bahan_pokok_copy::itemsKey(earlier),
                                 u"{\"Daging\":[{\"id\":\"USHABC-DAG001\",\"nama\":\"Ayam\",\"jumlah\":\"1\",\"satuan\":\"kg\",\"harga\":\"40000\"}]}"_s);
         Preferences().setString(bahan_pokok_copy::ownerKey(earlier.addDays(-1)), u"USH-ZZZ-ZZZ-009"_s);
@@ -338,8 +340,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(shownTopLevel(u"bahanPokokDatePicker"_s), 3000);
             auto *calendar = shownTopLevel(u"bahanPokokDatePicker"_s)->findChild<QCalendarWidget *>();
             QCOMPARE(calendar->minimumDate(), QDate(2024, 1, 1));
-            QCOMPARE(calendar->maximumDate(), QDate::currentDate());
-            calendar->setSelectedDate(QDate::currentDate().addDays(-3));
+            QCOMPARE(calendar->maximumDate(), app_clock::today());
+            calendar->setSelectedDate(app_clock::today().addDays(-3));
             for (auto *b : shownTopLevel(u"bahanPokokDatePicker"_s)->findChildren<QPushButton *>())
                 if (b->text() == u"Pilih")
                     b->click();

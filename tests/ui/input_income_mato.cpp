@@ -18,6 +18,7 @@
 #include "fake_session.h"
 #include "toast_log.h"
 #include "ui_probe.h"
+#include "test_clock.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -135,6 +136,7 @@ class InputIncomeMatoTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         _rest = new FakeRest(this);
         _rest->setHandler([this](const FakeRestRequest &r) { return answer(r); });
         _db = signedInFakeClient(_rest->url());
@@ -311,8 +313,8 @@ private slots:
         QCOMPARE(_inserted.size(), 1);
         const QJsonObject row = _inserted.first();
         QCOMPARE(row[u"id_usaha"_s].toString(), kUsaha);
-        QCOMPARE(row[u"tanggal_awal"_s].toString(), period::monthOf(QDate::currentDate()).start.toString(Qt::ISODate));
-        QCOMPARE(row[u"tanggal_akhir"_s].toString(), period::monthOf(QDate::currentDate()).end.toString(Qt::ISODate));
+        QCOMPARE(row[u"tanggal_awal"_s].toString(), period::monthOf(app_clock::today()).start.toString(Qt::ISODate));
+        QCOMPARE(row[u"tanggal_akhir"_s].toString(), period::monthOf(app_clock::today()).end.toString(Qt::ISODate));
         const QList<qint64> got{row[u"total_laba_bersih"_s].toInteger(), row[u"bagian_karyawan"_s].toInteger(),
                                 row[u"bagian_direksi"_s].toInteger(), row[u"total_mato"_s].toInteger(),
                                 row[u"income_per_mato"_s].toInteger()};
@@ -327,7 +329,7 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<qint64>("days");
         QTest::newRow("100 Hari Terakhir") << u"100"_s << qint64(100);
-        QTest::newRow("Bulan Ini") << u"month"_s << qint64(QDate::currentDate().daysInMonth());
+        QTest::newRow("Bulan Ini") << u"month"_s << qint64(app_clock::today().daysInMonth());
     }
     void badges()
     {
@@ -347,7 +349,7 @@ private slots:
     {
         _mato = matoRows({3});
         openPage();
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         awaitTask(_page->setEndDate(today.addDays(-1)));
         awaitTask(_page->setStartDate(today));
         QCOMPARE(_page->cardBadge()->days(), std::optional<qint64>(0));
@@ -446,7 +448,7 @@ private slots:
     {
         QFETCH(int, olderDelay);
         QFETCH(int, newerDelay);
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         const QDate hundred = today.addDays(-99);
         _labaOf.insert(income_mato::firstDate(), labaRows({999999}));
         _labaDelayMs.insert(income_mato::firstDate(), olderDelay);

@@ -16,6 +16,7 @@
 #include "format.h"
 #include "model/period.h"
 #include "ui_probe.h"
+#include "test_clock.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -101,8 +102,8 @@ class InputPBPTest : public QObject
     QList<QJsonObject> _saves;
     QStringList _opened;   // what "Lihat Laporan" reached: "key|idUsaha"
 
-    QString today() const { return isoDate(QDate::currentDate()); }
-    QString yesterday() const { return isoDate(QDate::currentDate().addDays(-1)); }
+    QString today() const { return isoDate(app_clock::today()); }
+    QString yesterday() const { return isoDate(app_clock::today().addDays(-1)); }
 
     FakeRestReply serve(const FakeRestRequest &r)
     {
@@ -190,6 +191,7 @@ class InputPBPTest : public QObject
 private slots:
     void init()
     {
+        test_clock::hold();
         _openingDelayToday = 0;
         _openingFails = false;
         _saveStatus = 200;
@@ -248,7 +250,7 @@ private slots:
     void aDayOpensWithTheWorkedExample()
     {
         openTodaysSayur();
-        QCOMPARE(screen()->datePill()->value(), period::dateLabel(QDate::currentDate()));
+        QCOMPARE(screen()->datePill()->value(), period::dateLabel(app_clock::today()));
         QCOMPARE(_page->kategoriList(), (QStringList{u"Semua Kategori"_s, u"Sayur"_s}));
         QCOMPARE(rowTexts(0), (QStringList{u"cabai"_s, u"2.5"_s, u"0"_s, u"0"_s, u"2.5"_s, u"100.000"_s, u"ons"_s}));
         QCOMPARE(rowTexts(1), (QStringList{u"Tomat"_s, u"8"_s, u"6"_s, u"0"_s, u"14"_s, u"176.000"_s, u"kg"_s}));
@@ -361,7 +363,7 @@ private slots:
         QVERIFY(done.wait(5000));
         QTest::qWait(900);   // the late answer has come and gone
         QCOMPARE(done.count(), 1);
-        QCOMPARE(_page->selectedDate(), std::optional<QDate>(QDate::currentDate().addDays(-1)));
+        QCOMPARE(_page->selectedDate(), std::optional<QDate>(app_clock::today().addDays(-1)));
         QCOMPARE(_page->model()->rows().size(), 1);
         QCOMPARE(rowTexts(0), (QStringList{u"Bayam"_s, u"0"_s, u"2"_s, u"0"_s, u"2"_s, u"10.000"_s, u"ikat"_s}));
     }
@@ -375,7 +377,7 @@ private slots:
         screen()->presetButton(u"yesterday"_s)->click();
         answer(waitForLeaveDialog(), u"Batal"_s);
         QTest::qWait(50);
-        QCOMPARE(_page->selectedDate(), std::optional<QDate>(QDate::currentDate()));
+        QCOMPARE(_page->selectedDate(), std::optional<QDate>(app_clock::today()));
 
         // A failed save keeps the day and the edits.
         _saveStatus = 500;
@@ -384,7 +386,7 @@ private slots:
         QVERIFY(takeTopToast().startsWith(u"Gagal menyimpan: "_s));
         QTRY_VERIFY(!_page->isSaving());
         QTest::qWait(50);
-        QCOMPARE(_page->selectedDate(), std::optional<QDate>(QDate::currentDate()));
+        QCOMPARE(_page->selectedDate(), std::optional<QDate>(app_clock::today()));
         QVERIFY(_page->isDirty());
         QCOMPARE(cell(1, Col::Pemakaian), u"9"_s);
 
@@ -402,7 +404,7 @@ private slots:
         answer(waitForLeaveDialog(), u"Simpan sekarang"_s);
         QCOMPARE(takeTopToast(), u"Data stok berhasil disimpan"_s);
         QVERIFY(done.wait(5000));
-        QCOMPARE(_page->selectedDate(), std::optional<QDate>(QDate::currentDate().addDays(-1)));
+        QCOMPARE(_page->selectedDate(), std::optional<QDate>(app_clock::today().addDays(-1)));
         QCOMPARE(_saves.size(), 2);
         QCOMPARE(_saves.last().value(u"p_tanggal"_s).toString(), today());   // the day shown when asked
     }

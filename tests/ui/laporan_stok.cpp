@@ -14,6 +14,7 @@
 #include "widget/report_frame.h"
 #include "widget/selection_bar.h"
 #include "widget/wide_table.h"
+#include "test_clock.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -114,6 +115,7 @@ class LaporanStokTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString name, QString) -> QCoro::Task<PdfShareOutcome> {
             if (_failHandOff)
                 throw std::runtime_error("printer hilang");
@@ -171,7 +173,7 @@ private slots:
         auto page = openPage();
         page->frame()->filterBar()->presetButton(u"7"_s)->click();
         QTRY_COMPARE(page->categories(), (QStringList{u"Semua Kategori"_s, u"Buah"_s, u"Sayur"_s}));
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         const FakeRestRequest asked = _rest->requests().first();
         QVERIFY(isRpc(asked, "laporan_stok_kategori"));
         QCOMPARE(argsOf(asked)[u"p_id_usaha"_s].toString(), kUsaha);
@@ -208,7 +210,7 @@ private slots:
     // does not (no lines, no load).
     void newPeriodKeepsOrDropsTheCategory()
     {
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         _rest->setHandler([&](const FakeRestRequest &r) {
             if (isRpc(r, "laporan_stok_kategori"))
                 return periodOf(r).start == QDate(2020, 1, 1) ? FakeRestReply::rows({"Buah"})
@@ -251,7 +253,7 @@ private slots:
     {
         QFETCH(int, olderDelay);
         QFETCH(int, newerDelay);
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         const Period week{today.addDays(-6), today};
         bool slow = false;
         _rest->setHandler([&](const FakeRestRequest &r) {
@@ -400,7 +402,7 @@ private slots:
         QTRY_COMPARE(page->rows().size(), 2);
         QTRY_VERIFY(!page->frame()->loading());
 
-        const QDateTime before = QDateTime::currentDateTime();
+        const QDateTime before = app_clock::now();
         page->frame()->exportButton()->click();
         QTRY_COMPARE(_pdfs.size(), 1);
         QVERIFY(toasts.waitFor(2));
@@ -415,7 +417,7 @@ private slots:
         const PdfReadBack back = readPdf(_pdfs.first());
         QCOMPARE(back.pageSizes.first(), QSize(842, 595));
         const QString text = back.pageTexts.first();
-        const Period month = period::monthOf(QDate::currentDate());
+        const Period month = period::monthOf(app_clock::today());
         for (const QString &expected : {kPdfTitle, kodeUsahaText(kUsaha), u"Kategori: Semua Kategori"_s,
                                         periodeText(month.start, month.end), u"1.234,5"_s, u"2.000"_s,
                                         u"Awal: 1.235,5"_s})

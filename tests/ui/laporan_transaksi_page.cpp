@@ -12,6 +12,7 @@
 #include "widget/selection_bar.h"
 #include "widget/top_toast.h"
 #include "widget/wide_table.h"
+#include "test_clock.h"
 
 #include <QDialog>
 #include <QHeaderView>
@@ -68,6 +69,7 @@ class LaporanTransaksiPageTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString, QString file) -> QCoro::Task<PdfShareOutcome> {
             _pdfs.append(pdf);
             _pdfFiles.append(file);
@@ -91,7 +93,7 @@ private slots:
 
     void opensOnTheCurrentMonthOldestFirst()
     {
-        const Period month = monthOf(QDate::currentDate());
+        const Period month = monthOf(app_clock::today());
         _rest->setHandler([&](const FakeRestRequest &) {
             return FakeRestReply::rows({stored(key(month.end), "penjualan", 300), stored(key(month.start), "penjualan", 100),
                                         stored(key(month.start), "beban_usaha", -40, "Hujan")});
@@ -134,7 +136,7 @@ private slots:
     {
         QFETCH(int, olderDelay);
         QFETCH(int, newerDelay);
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         const Period all{QDate(2020, 1, 1), today};
         const Period hundred{today.addDays(-99), today};
         _rest->setHandler([&](const FakeRestRequest &r) {
@@ -173,7 +175,7 @@ private slots:
 
     void failedLoadClearsTheRows()
     {
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         bool fail = false;
         _rest->setHandler([&](const FakeRestRequest &) {
             return fail ? FakeRestReply::error(500, "koneksi putus")
@@ -195,7 +197,7 @@ private slots:
 
     void clearDuringALoadLeavesNothing()
     {
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         _rest->setHandler([&](const FakeRestRequest &r) {
             const int delay = _rest->requests().size() > 1 ? 500 : 0;
             Q_UNUSED(r);
@@ -230,7 +232,7 @@ private slots:
 
     void sortingFromTheHeader()
     {
-        const Period month = monthOf(QDate::currentDate());
+        const Period month = monthOf(app_clock::today());
         bool empty = false;
         _rest->setHandler([&](const FakeRestRequest &) {
             if (empty)
@@ -276,7 +278,7 @@ private slots:
 
     void selectModeTicksDays()
     {
-        const Period month = monthOf(QDate::currentDate());
+        const Period month = monthOf(app_clock::today());
         const QString d1 = key(month.start), d2 = key(month.start.addDays(1));
         _rest->setHandler([&](const FakeRestRequest &) {
             return FakeRestReply::rows({stored(d2, "penjualan", 1), stored(d1, "penjualan", 2)});
@@ -316,7 +318,7 @@ private slots:
 
     void pdfSummaryOfThePeriod()
     {
-        const Period month = monthOf(QDate::currentDate());
+        const Period month = monthOf(app_clock::today());
         QJsonArray rows;
         for (int i = 0; i < 28; ++i) {   // every day has sales and an expense
             rows.append(stored(key(month.start.addDays(i)), "penjualan", 100000));
@@ -354,7 +356,7 @@ private slots:
     // every row of the business under "—" pills.
     void clearDuringANoteEditShowsNoRows()
     {
-        const QString day = key(QDate::currentDate());
+        const QString day = key(app_clock::today());
         _rest->setHandler([&](const FakeRestRequest &r) {
             if (r.method == "PATCH")
                 return FakeRestReply::rows({QJsonObject{{"id", 1}}}, 400);
@@ -393,7 +395,7 @@ private slots:
     void writeIsLoggedAlsoWhenThePageCloses()
     {
         QFETCH(QString, action);
-        const QString day = key(QDate::currentDate());
+        const QString day = key(app_clock::today());
         _rest->setHandler([&](const FakeRestRequest &r) {
             if (r.method == "PATCH" || r.method == "DELETE")
                 return FakeRestReply::rows({QJsonObject{{"id", 1}}}, 300);
@@ -431,7 +433,7 @@ private slots:
     // "Hapus Terpilih" of three years of days goes in parts, none past 8 KB of URL.
     void manySelectedDaysGoInBoundedParts()
     {
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         QJsonArray rows;
         for (int i = 0; i < 1100; ++i)
             rows.append(stored(key(today.addDays(-i)), "penjualan", 1));
@@ -471,7 +473,7 @@ private slots:
     void exportWhileLoadingWaits()
     {
         _rest->setHandler([&](const FakeRestRequest &) {
-            return FakeRestReply::rows({stored(key(QDate::currentDate()), "penjualan", 5)}, 600);
+            return FakeRestReply::rows({stored(key(app_clock::today()), "penjualan", 5)}, 600);
         });
         auto page = openPage();
         QVERIFY(page->loading());

@@ -39,11 +39,7 @@ QString dateText(QDate d)
 QLabel *bold(const QString &text, QWidget *parent, int weight = QFont::Bold, double px = 0)
 {
     auto *label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setWeight(QFont::Weight(weight));
-    if (px > 0)
-        f.setPixelSize(int(px * theme::currentTextScale().factor));
-    label->setFont(f);
+    label->setFont(theme::font(px > 0 ? px : 14, weight));   // the body size unless given
     return label;
 }
 

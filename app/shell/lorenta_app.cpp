@@ -142,15 +142,10 @@ void LorentaApp::_applyTextScale()
     const theme::TextScale scale = theme::textScaleFor(_window->width(), _options.platformTextScale);
     if (_scaleApplied && scale == _scale)
         return;
-    // What was built under the old scale is noted first, then carried over to the new one.
-    _scaler->prepare(_scale);
     _scale = scale;
     _scaleApplied = true;
     theme::setCurrentTextScale(scale);
-    // Body text is 14 px before scaling, as the toolkit's default body style.
-    QFont base = theme::unscaledFont(14 * scale.factor);
-    _window->setFont(base);
     _window->setStyleSheet(theme::styleSheet(scale.compact));
-    _scaler->apply(scale);
+    _scaler->apply();
     emit textScaleChanged(scale);
 }

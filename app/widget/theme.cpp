@@ -1,5 +1,6 @@
 #include "widget/theme.h"
 
+#include "widget/icons.h"
 
 #include <QDirIterator>
 #include <QFontDatabase>
@@ -339,6 +340,9 @@ QString styleSheet(bool compact)
     // only those without a sheet of their own (the shell marks them): a page's own button look
     // holds at every width, and no minimum height of the theme's replaces the page's.
     QString css = u"QToolTip { color: white; background: #3B2E2D; border: none; padding: 4px 8px; }"_s;
+    // One drop-down arrow for every combo box: the style's own sits in a dark sunken frame.
+    css += u" QComboBox::drop-down { border: none; width: 26px; }"
+           " QComboBox::down-arrow { image: url(%1); width: 18px; height: 18px; }"_s.arg(iconResource(AppIcon::ExpandMore));
     if (compact) {
         css += uR"(
 QPushButton[%1="true"] { padding: 8px 14px; border-radius: 18px; font-weight: 600; }

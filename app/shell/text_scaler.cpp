@@ -184,6 +184,10 @@ void TextScaler::_showTree(QWidget *root)
 
 void TextScaler::_show(QWidget *w)
 {
+    // A sheet its page set since ours is its new design: a font change that setting it sends
+    // before its style change must not put the old one back.
+    if (w->styleSheet() != w->property(kSheetShown).toString())
+        _learnSheet(w);
     const double factor = theme::textFactor(w);
     _showSheet(w, factor);
     _markCompactButton(w);

@@ -89,6 +89,15 @@ QMap<QString, int> textSizes(const QWidget *root)
     return out;
 }
 
+QMap<QString, QString> buttonSizes(const QWidget *root)
+{
+    QMap<QString, QString> out;
+    for (const QWidget *w : shownUnder(root))
+        if (qobject_cast<const QAbstractButton *>(w))
+            out.insert(pathOf(w, root), QString::number(w->width()) + u'x' + QString::number(w->height()));
+    return out;
+}
+
 QStringList clippedTexts(const QWidget *root)
 {
     QStringList out;

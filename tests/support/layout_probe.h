@@ -18,6 +18,9 @@ QString pathOf(const QWidget *w, const QWidget *root);
 // The pixel size of the text of every shown widget under root that shows text, by path.
 QMap<QString, int> textSizes(const QWidget *root);
 
+// The size of every shown button under root, by path, as "width x height".
+QMap<QString, QString> buttonSizes(const QWidget *root);
+
 // Shown labels and buttons under root whose text does not fit their rect (labels that elide by
 // design are left out), as "path: text".
 QStringList clippedTexts(const QWidget *root);

@@ -3,6 +3,7 @@
 #include "shell/routes.h"
 #include "shell/text_scaler.h"
 #include "backend/backend.h"
+#include "widget/icons.h"
 #include "widget/page_overlay.h"
 #include "widget/side_drawer.h"
 #include "widget/wheel_guard.h"
@@ -162,7 +163,7 @@ void LorentaApp::_applyTextScale()
     _scale = scale;
     _scaleApplied = true;
     theme::setCurrentTextScale(scale);
-    _window->setStyleSheet(theme::styleSheet(scale.compact));
+    _window->setStyleSheet(theme::styleSheet(scale.compact, iconResource(AppIcon::ExpandMore)));
     _scaler->apply();
     emit textScaleChanged(scale);
 }

@@ -1,6 +1,5 @@
 #include "widget/theme.h"
 
-#include "widget/icons.h"
 
 #include <QDirIterator>
 #include <QFontDatabase>
@@ -333,7 +332,7 @@ QPalette palette()
     return p;
 }
 
-QString styleSheet(bool compact)
+QString styleSheet(bool compact, const QString &comboArrow)
 {
     // Only the shapes and spacing of the theme: colours come from the palette, sizes of text from
     // the window font, so that pages keep control of their own looks. The compact buttons are
@@ -342,7 +341,7 @@ QString styleSheet(bool compact)
     QString css = u"QToolTip { color: white; background: #3B2E2D; border: none; padding: 4px 8px; }"_s;
     // One drop-down arrow for every combo box: the style's own sits in a dark sunken frame.
     css += u" QComboBox::drop-down { border: none; width: 26px; }"
-           " QComboBox::down-arrow { image: url(%1); width: 18px; height: 18px; }"_s.arg(iconResource(AppIcon::ExpandMore));
+           " QComboBox::down-arrow { image: url(%1); width: 18px; height: 18px; }"_s.arg(comboArrow);
     if (compact) {
         css += uR"(
 QPushButton[%1="true"] { padding: 8px 14px; border-radius: 18px; font-weight: 600; }

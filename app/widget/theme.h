@@ -206,8 +206,9 @@ bool sheetSetsFontSize(const QString &sheet);
 QString scaledStyleSheet(const QString &sheet, double factor);
 
 QPalette palette();
-// The style sheet of the root window: the base look, and the compact rules when compact.
-QString styleSheet(bool compact);
+// The style sheet of the root window: the base look, and the compact rules when compact;
+// comboArrow is the image of every drop-down arrow (the shell names the icon, theme knows none).
+QString styleSheet(bool compact, const QString &comboArrow);
 // The property that marks a push button without a sheet of its own for the compact button look.
 inline constexpr char kCompactButtonProperty[] = "lorentaCompactButton";
 

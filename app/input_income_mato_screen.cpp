@@ -40,7 +40,7 @@ QLabel *boldLabel(const QString &text, QWidget *parent, double px = 0)
     QFont f = label->font();
     f.setBold(true);
     if (px > 0)
-        f.setPixelSize(int(px * theme::currentTextScale().factor));
+        f.setPixelSize(int(std::lround(px)));
     label->setFont(f);
     label->setStyleSheet(u"color: "_s + theme::css(theme::text()) + u"; background: transparent;"_s);
     return label;

@@ -190,7 +190,7 @@ QVariant StokTableModel::headerData(int section, Qt::Orientation orientation, in
     case Qt::DisplayRole:
         return section == 0 ? u" "_s : headers().value(section - 1);
     case Qt::FontRole: {
-        QFont f = theme::font(16, QFont::Bold);
+        QFont f = theme::shownFont(16, QFont::Bold);
         return f;
     }
     case Qt::ForegroundRole:

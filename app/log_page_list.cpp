@@ -97,17 +97,17 @@ void LogTileDelegate::setCompact(bool compact)
 
 QFont LogTileDelegate::titleFont() const
 {
-    return theme::font(metrics().titlePx, QFont::Bold);
+    return theme::shownFont(metrics().titlePx, QFont::Bold);
 }
 
 QFont LogTileDelegate::detailFont() const
 {
-    return theme::font(metrics().detailPx);
+    return theme::shownFont(metrics().detailPx);
 }
 
 QFont LogTileDelegate::timeFont() const
 {
-    return theme::font(metrics().timePx);
+    return theme::shownFont(metrics().timePx);
 }
 
 QString LogTileDelegate::shownTitle(const Tile &tile, int width) const
@@ -256,7 +256,7 @@ void LogListView::paintEvent(QPaintEvent *event)
         return;
     QPainter p(viewport());
     p.setPen(kEmpty);
-    p.setFont(theme::font(16, QFont::DemiBold));
+    p.setFont(theme::shownFont(16, QFont::DemiBold, this));
     const int h = QFontMetrics(p.font()).height();
     p.drawText(QRect(0, 120, viewport()->width(), h), Qt::AlignCenter, kEmptyText);
 }

@@ -76,11 +76,6 @@ UsahaEditLook noticeLook()
     return look;
 }
 
-QFont scaled(const CtxX::Metrics &m, double px, int weight = QFont::Normal)
-{
-    return theme::unscaledFont(px * m.textScale, weight);
-}
-
 } // namespace
 
 Dashboardusaha::Dashboardusaha(QString idUsaha, QString namausaha, Backend &db, QWidget *parent)
@@ -245,14 +240,16 @@ void Dashboardusaha::_updateMetrics()
 void Dashboardusaha::_applyMetrics()
 {
     const CtxX::Metrics &m = _metrics;
+    // The compact wrapper: the whole page shows its texts at the page's own scale.
+    theme::setTextFactor(this, m.textScale);
     _appBar->setFixedHeight(m.appBarHeight);
     _menu->setIcon(appIcon(AppIcon::Menu, theme::ink(), m.menuIcon));
     _menu->setIconSize(QSize(m.menuIcon, m.menuIcon));
     _logo->setPixmap(assets::pixmapForHeight(assets::kLogo, m.logoHeight));
-    _title->setFont(scaled(m, m.titleText, QFont::Bold));
+    _title->setFont(theme::font(m.titleText, QFont::Bold));
     _refresh->setIcon(appIcon(AppIcon::Refresh, theme::ink(), m.refreshIcon));
     _refresh->setIconSize(QSize(m.refreshIcon, m.refreshIcon));
-    _admin->setFont(scaled(m, m.adminText, QFont::Bold));
+    _admin->setFont(theme::font(m.adminText, QFont::Bold));
     if (auto *flow = static_cast<FlowLayout *>(_tabRow->layout()))
         flow->setGap(m.tabGap);
     for (int i = 0; i < _navButtons.size(); ++i) {
@@ -261,7 +258,7 @@ void Dashboardusaha::_applyMetrics()
         b->setFixedSize(m.tabButton);
         b->setIcon(appIcon(tabs()[i].icon, theme::ink(), m.tabIcon));
         b->setIconSize(QSize(m.tabIcon, m.tabIcon));
-        b->setFont(scaled(m, m.tabLabel, QFont::DemiBold));
+        b->setFont(theme::font(m.tabLabel, QFont::DemiBold));
         b->setStyleSheet(u"QPushButton { background: "_s + theme::css(active ? theme::tabActive() : QColor(Qt::white))
                          + u"; color: "_s + theme::css(theme::text()) + u"; border: 1px solid "_s
                          + theme::css(active ? theme::shadow() : theme::faintOutline()) + u"; border-bottom: "_s

@@ -346,8 +346,8 @@ void AuthPage::_layoutCards()
 {
     const int available = std::max(0, width() - 48);
     const int cardWidth = available <= 600 ? available : 520;
-    for (QWidget *frame : std::as_const(_cardFrames))
-        frame->setFixedWidth(cardWidth);
+    for (QFrame *frame : std::as_const(_cardFrames))
+        sizeAuthCard(frame, cardWidth, available);
     _toggle->setFixedWidth(width() < kToggleWidth ? std::max(0, width() - 48) : kToggleWidth);
     for (QPushButton *button : {_loginButton, _signUpButton})
         button->setFixedWidth(cardWidth * 9 / 10);

@@ -16,6 +16,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -65,12 +67,20 @@ AuthCard authCard(const QString &title)
     auto *heading = new QLabel(title);
     heading->setObjectName(u"cardTitle"_s);
     heading->setAlignment(Qt::AlignCenter);
-    QFont font = heading->font();
-    font.setBold(true);
-    font.setPointSize(20);
-    heading->setFont(font);
+    heading->setWordWrap(true);
+    heading->setFont(theme::font(20, QFont::Bold));
     col->addWidget(heading);
     return {outer, frame, col};
+}
+
+void sizeAuthCard(QFrame *frame, int cardWidth, int available)
+{
+    frame->setFixedWidth(cardWidth);
+    // Sides of at most a twentieth of the card, so that a button 90 % of its width fits inside.
+    const int side = std::min(24, cardWidth / 20);
+    frame->layout()->setContentsMargins(side, 20, side, 20);
+    if (auto *heading = frame->findChild<QLabel *>(u"cardTitle"_s))
+        heading->setFont(theme::font(available < 360 ? 18 : 20, QFont::Bold));
 }
 
 QString fieldStyle()

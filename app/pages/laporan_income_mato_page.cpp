@@ -53,6 +53,7 @@ ReportSetup setup()
     s.baseWidths = QList<qreal>(kBaseWidths.begin(), kBaseWidths.end());
     s.loadFailureToast = std::chrono::milliseconds(1800);
     s.sortable = false;   // newest period first, always
+    s.exportIcon = true;  // the filter bar carries the labelled "Export PDF"
     return s;
 }
 

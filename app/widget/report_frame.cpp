@@ -105,7 +105,11 @@ void ReportFrame::_build()
     _deleteAllButton = titleButton(appIcon(AppIcon::Delete, theme::accent()), u"Hapus Semua"_s, _titleBar);
     _deleteAllButton->setStyleSheet(_deleteAllButton->styleSheet() + u"QPushButton { color: "_s
                                     + theme::css(theme::accent()) + u"; }"_s);
-    _exportButton = titleButton(appIcon(AppIcon::Pdf), u"Export PDF"_s, _titleBar);
+    _exportButton = titleButton(appIcon(AppIcon::Pdf), _setup.exportIcon ? QString() : u"Export PDF"_s, _titleBar);
+    if (_setup.exportIcon) {
+        _exportButton->setToolTip(u"Export PDF"_s);
+        _exportButton->setAccessibleName(u"Export PDF"_s);
+    }
     _titleBar->addWidget(_selectButton);
     _titleBar->addWidget(_deleteAllButton);
     if (_setup.exportInFilterBar)

@@ -1,10 +1,12 @@
 // Registering on the sign-in page against the local server: a business admin (business row,
-// account, profile from the metadata), an employee of an existing or unknown business, an address
-// already registered, and two admins registering at the same moment.
+// account, profile from the metadata), one whose business row was sent twice, an employee of an
+// existing or unknown business, an address already registered, and two admins registering at the
+// same moment.
 
 #include "auth_fixture.h"
 #include "await_task.h"
 #include "backend/backend.h"
+#include "fault_proxy.h"
 #include "shell/lorenta_app.h"
 #include "pages/auth_page.h"
 #include "model/usaha_id.h"
@@ -70,6 +72,7 @@ private slots:
     void init();
     void cleanup();
     void adminRegistersBusinessAndAccount();
+    void resentBusinessRowIsItsOwn();
     void staffRegistration_data();
     void staffRegistration();
     void addressAlreadyRegistered();
@@ -139,6 +142,33 @@ void TestAuthRegister::adminRegistersBusinessAndAccount()
     awaitTask(Backend::instance().auth().signOut());
     const AuthResponse again = awaitTask(Backend::instance().auth().signInWithPassword(email, u"rahasia123"_s));
     QVERIFY(again.session);
+}
+
+// The business row's answer lost: Qt sends the insert again, which meets the row it has just made.
+// That is the registration's own business, not a taken number: one row, and the account is its admin.
+void TestAuthRegister::resentBusinessRowIsItsOwn()
+{
+    FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
+    proxy.add("POST", u"/rest/v1/usaha"_s, FaultProxy::Fault::DropAnswer);
+    const auto db = proxy.client(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"));
+    auto *p = new AuthPage(*db);
+    _app->nav().push(p);
+    const QString email = uniqueEmail(u"ulang"_s);
+    const QString nama = u"Kedai Ulang "_s + email.section(u'@', 0, 0).right(6);
+    fillAccount(p, u"Rina"_s, email, u"rahasia123"_s);
+    chooseRole(p, u"admin_usaha"_s);
+    field(p, "namaUsaha")->setText(nama);
+    field(p, "lokasi")->setText(u"Bekasi"_s);
+    QTest::mouseClick(p->findChild<QPushButton *>(u"signUpButton"_s), Qt::LeftButton);
+    QCOMPARE(takeTopToast(20000), u"Berhasil mendaftar — silakan verifikasi lewat email anda"_s);
+    QVERIFY(proxy.exchanges("POST", u"/rest/v1/usaha"_s).size() >= 2);
+
+    const QStringList rows = testSql("select id_usaha from public.usaha where nama_usaha = $1", {nama.toUtf8()});
+    QCOMPARE(rows.size(), 1);
+    const QStringList profile = profileOf(email);
+    QCOMPARE(profile.value(1), u"admin_usaha"_s);
+    QCOMPARE(profile.value(2), rows.first());
+    _app.reset();   // the page goes before its client does
 }
 
 void TestAuthRegister::staffRegistration_data()

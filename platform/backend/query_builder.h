@@ -44,6 +44,8 @@ public:
     QueryBuilder &lt(const QString &col, const QVariant &v);
     QueryBuilder &lte(const QString &col, const QVariant &v);
     QueryBuilder &in(const QString &col, const QVariantList &values);
+    // col equals one of values, where a null value stands for IS NULL (a version a write expects).
+    QueryBuilder &oneOf(const QString &col, const QVariantList &values);
     QueryBuilder &isNull(const QString &col);
     QueryBuilder &notNull(const QString &col);
     QueryBuilder &match(const QVariantMap &colValues);

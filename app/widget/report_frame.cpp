@@ -371,6 +371,23 @@ QCoro::Task<WriteResult> ReportFrame::deleteKeys(Backend &db, QueryBuilder base,
 QCoro::Task<bool> ReportFrame::deleteSelected(Backend &db, QueryBuilder base, QString column, QString question,
                                               QString aktivitas, QString detail, QString halaman)
 {
+    return _deleteSelectedWith(std::move(question), [=, this, &db](QStringList keys) {
+        return deleteKeys(db, base, column, std::move(keys), aktivitas, detail, halaman);
+    });
+}
+
+QCoro::Task<bool> ReportFrame::deleteSelectedCall(Backend &db, QString fn,
+                                                  std::function<QJsonObject(const QStringList &)> args,
+                                                  QString question, QString aktivitas, QString detail, QString halaman)
+{
+    return _deleteSelectedWith(std::move(question), [=, &db](QStringList keys) {
+        return writeLoggedCall(db, fn, args(keys), aktivitas, detail, halaman);
+    });
+}
+
+QCoro::Task<bool> ReportFrame::_deleteSelectedWith(QString question,
+                                                   std::function<QCoro::Task<WriteResult>(QStringList)> write)
+{
     if (_selected.isEmpty())
         co_return false;
     QStringList keys = _selected.values();
@@ -379,8 +396,7 @@ QCoro::Task<bool> ReportFrame::deleteSelected(Backend &db, QueryBuilder base, QS
     const bool confirmed = co_await askConfirm(this, u"Hapus data terpilih?"_s, question);
     if (!self || !confirmed)
         co_return false;
-    const WriteResult result = co_await deleteKeys(db, std::move(base), std::move(column), std::move(keys),
-                                                   std::move(aktivitas), std::move(detail), std::move(halaman));
+    const WriteResult result = co_await write(std::move(keys));
     if (!self)
         co_return false;
     if (result.error.isEmpty())

@@ -115,6 +115,10 @@ public:
     // the end reported; select mode ends once the write succeeded. True when the page should reload.
     QCoro::Task<bool> deleteSelected(Backend &db, QueryBuilder base, QString column, QString question,
                                      QString aktivitas, QString detail, QString halaman);
+    // The same through one backend function (fn, with the arguments args makes of the selected keys)
+    // that deletes exactly the rows the report listed, under an ID of this deletion.
+    QCoro::Task<bool> deleteSelectedCall(Backend &db, QString fn, std::function<QJsonObject(const QStringList &)> args,
+                                         QString question, QString aktivitas, QString detail, QString halaman);
 
     // Export: false, with its toast, while a load runs or with no rows; sharePdf renders the
     // report, hands it to the print or share dialog and says how that ended.
@@ -154,6 +158,7 @@ signals:
     void changed();
 
 private:
+    QCoro::Task<bool> _deleteSelectedWith(QString question, std::function<QCoro::Task<WriteResult>(QStringList)> write);
     void _build();
     void _openSortMenu(int column, QPoint globalPos);
     void _onRowClicked(int row);

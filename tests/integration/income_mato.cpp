@@ -242,6 +242,27 @@ private slots:
         QCOMPARE(rows[0].toObject()[u"bagian_karyawan"_s].toInteger(), 10 * (againAt ? againAt : 50));
     }
 
+    // The deletion's answer lost: Qt sends it again by itself, which deletes nothing more and answers
+    // as the first did, so the page reports the deletion and logs it once.
+    void resentDeletionReportsAndLogsOnce()
+    {
+        const QString id = storePeriod(_admin.idUsaha, _month.start, _month.end);
+        FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
+        proxy.add("DELETE", u"/rest/v1/income_per_mato"_s, FaultProxy::Fault::DropAnswer);
+        proxy.add("POST", u"/rest/v1/rpc/hapus_income_per_mato"_s, FaultProxy::Fault::DropAnswer);
+        auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _admin.email, _admin.password);
+        auto page = openReport(db.get());
+        const qsizetype logsBefore = logs().size();
+        QTest::mouseClick(page->frame()->selectButton(), Qt::LeftButton);
+        tapRow(*page, id);
+        QTest::mouseClick(page->frame()->selectionBar()->deleteButton(), Qt::LeftButton);
+        answerConfirmation(true);
+        QCOMPARE(takeTopToast(), u"Data terpilih berhasil dihapus."_s);
+        QCOMPARE(storedRows(_admin.idUsaha).size(), 0);
+        QCOMPARE(logs().size(), logsBefore + 1);
+        settle(*page);
+    }
+
     // Another business's ID: the access rules refuse the row; the page stays dirty and the
     // percentage unsaved, and nothing is stored for either business.
     void refusedInsertKeepsThePageDirty()

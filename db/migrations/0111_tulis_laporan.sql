@@ -260,3 +260,49 @@ end
 $$;
 revoke all on function public.ubah_keterangan_transaksi(text, date, text, text) from public, anon;
 grant execute on function public.ubah_keterangan_transaksi(text, date, text, text) to authenticated;
+
+-- The stock report's deletion of the lines it showed, for the period and category it read them for
+-- (p_kategori null: every category). p_baris: [{"id_bahan" ("" for the rows stored without an item
+-- ID), "awal", "beli", "ambil", "stok_akhir", "total_harga" (numbers as text)}], the line's figures
+-- as shown. A line whose item still folds to those figures loses its rows of the period and category;
+-- one that changed since (saved again, or its days followed an earlier write) keeps them, and so does
+-- an item the report did not list. Under an ID: sent twice it answers the count the first deleted.
+-- The deleted rows' later days follow as after any stock write.
+create function public.hapus_laporan_stok(p_id_usaha text, p_awal date, p_akhir date, p_kategori text,
+                                          p_baris jsonb, p_id_simpan uuid)
+returns integer
+language plpgsql security definer set search_path = ''
+as $$
+declare
+  v_prev jsonb;
+  v_n integer;
+begin
+  perform private.hapus_boleh(p_id_usaha, p_id_simpan);
+  if p_awal is null or p_akhir is null or jsonb_typeof(p_baris) is distinct from 'array' then
+    raise exception 'Periode dan baris wajib diisi' using errcode = '22023';
+  end if;
+  v_prev := private.simpan_klaim(p_id_simpan, p_id_usaha, 'hapus_laporan_stok');
+  if v_prev is not null then
+    return (v_prev ->> 'dihapus')::integer;
+  end if;
+  -- The lock every stock write of the business takes: the lines are compared with what the writes
+  -- before this one left, and none changes them until this one commits.
+  perform pg_advisory_xact_lock(hashtext('stok_ikut'), hashtext(p_id_usaha));
+  delete from public.laporan_stok s
+  where s.id_usaha = p_id_usaha and s.tanggal between p_awal and p_akhir
+    and (p_kategori is null or s.kategori = p_kategori)
+    and coalesce(s.id_bahan, '') in (
+      select r.id_bahan
+      from public.laporan_stok_ringkas(p_id_usaha, p_awal, p_akhir, p_kategori) r
+      join jsonb_array_elements(p_baris) as x (e) on x.e ->> 'id_bahan' = r.id_bahan
+      where round(r.awal, 3) = (x.e ->> 'awal')::numeric and round(r.beli, 3) = (x.e ->> 'beli')::numeric
+        and round(r.ambil, 3) = (x.e ->> 'ambil')::numeric
+        and round(r.stok_akhir, 3) = (x.e ->> 'stok_akhir')::numeric
+        and round(r.total_harga, 3) = (x.e ->> 'total_harga')::numeric);
+  get diagnostics v_n = row_count;
+  perform private.simpan_catat(p_id_simpan, jsonb_build_object('dihapus', v_n));
+  return v_n;
+end
+$$;
+revoke all on function public.hapus_laporan_stok(text, date, date, text, jsonb, uuid) from public, anon;
+grant execute on function public.hapus_laporan_stok(text, date, date, text, jsonb, uuid) to authenticated;

@@ -1,8 +1,9 @@
 -- Writes that hold a second or late arrival: the net-profit save under an ID and a version, the
--- reports' deletions of the rows they listed, and a day's note changed from the one shown.
+-- reports' deletions of the rows they listed (the stock report's of the lines as it showed them),
+-- and a day's note changed from the one shown.
 begin;
 \ir helpers.psql
-select plan(21);
+select plan(30);
 
 create function pg_temp.rows(s date, e date, sewa int) returns jsonb
 language sql as $$
@@ -85,6 +86,54 @@ select is(pg_temp.run_as('admin_a', $$select public.ubah_keterangan_transaksi('U
                                       'hujan', 'cerah')$$), '1', 'a repeat finds its own note');
 select is((select keterangan from public.transaksi_harian where id = '30000000-0000-4000-8000-000000000002'), 'cerah',
           'the note is the newer one');
+
+-- Stock deletion: the lines as shown; a line changed since, an unlisted item, another category or
+-- period keep their rows; a repeat answers the first count; the later days follow.
+set local lorenta.stok_ikut = 'on';   -- the rows as written here, without the follow-up
+insert into public.laporan_stok (id_usaha, tanggal, id_bahan, kategori, nama_bahan, awal, beli, ambil, stok_akhir,
+                                 total_harga) values
+  ('USH-AAA-AAA-001', '2025-04-30', 'BWG', 'Sayur', 'Bawang', 12, 0, 2, 10, 100),
+  ('USH-AAA-AAA-001', '2025-05-01', 'BWG', 'Sayur', 'Bawang', 10, 0, 2, 8, 80),
+  ('USH-AAA-AAA-001', '2025-05-02', 'BWG', 'Sayur', 'Bawang', 8, 0, 1.5, 6.5, 65),
+  ('USH-AAA-AAA-001', '2025-05-03', 'BWG', 'Sayur', 'Bawang', 6.5, 0, 1, 5.5, 55),
+  ('USH-AAA-AAA-001', '2025-05-01', 'CAB', 'Sayur', 'Cabai', 4, 0, 1, 3, 30),
+  ('USH-AAA-AAA-001', '2025-05-01', 'TOM', 'Sayur', 'Tomat', 4, 0, 1, 3, 30),
+  ('USH-AAA-AAA-001', '2025-05-01', 'GAR', 'Bumbu', 'Garam', 4, 0, 1, 3, 30),
+  ('USH-AAA-AAA-001', '2025-05-01', null, 'Sayur', 'Tanpa ID', 1, 0, 1, 0, 0),
+  ('USH-BBB-BBB-002', '2025-05-01', 'BWG', 'Sayur', 'Bawang', 10, 0, 2, 8, 80);
+set local lorenta.stok_ikut = 'off';
+create function pg_temp.hapus_stok(p_id text, p_baris jsonb, p_kategori text default 'Sayur') returns text
+language sql as $$
+  select format('select public.hapus_laporan_stok(%L, %L, %L, %L, %L, %L)', 'USH-AAA-AAA-001', '2025-05-01',
+                '2025-05-02', p_kategori, p_baris, p_id)
+$$;
+create function pg_temp.stok() returns text
+language sql as $$
+  select string_agg(coalesce(id_bahan, '-') || '@' || extract(day from tanggal) || '=' || awal::text, ' '
+                    order by id_bahan nulls first, tanggal)
+  from public.laporan_stok where id_usaha = 'USH-AAA-AAA-001'
+$$;
+select is(pg_temp.outcome(actor, pg_temp.hapus_stok(gen_random_uuid()::text, '[]')), 'error:42501',
+          'a stock deletion as ' || actor || ' is refused')
+from (values ('staff_a'), ('admin_b')) as c (actor);
+select is(pg_temp.run_as('admin_a', pg_temp.hapus_stok('50000000-0000-4000-8000-000000000001', $$[
+            {"id_bahan": "BWG", "awal": "10", "beli": "0", "ambil": "3.5", "stok_akhir": "6.5", "total_harga": "145"},
+            {"id_bahan": "TOM", "awal": "4", "beli": "0", "ambil": "0", "stok_akhir": "4", "total_harga": "40"},
+            {"id_bahan": "", "awal": "1", "beli": "0", "ambil": "1", "stok_akhir": "0", "total_harga": "0"}]$$)),
+          '3', 'the lines that still stand as shown lose their rows of the period and category');
+select is(pg_temp.stok(), 'BWG@30=12 BWG@3=10 CAB@1=4 GAR@1=4 TOM@1=4',
+          'a line changed since, an unlisted item, another category and a later day stay; that day follows');
+select is(pg_temp.run_as('admin_a', pg_temp.hapus_stok('50000000-0000-4000-8000-000000000001', $$[
+            {"id_bahan": "CAB", "awal": "4", "beli": "0", "ambil": "1", "stok_akhir": "3", "total_harga": "30"}]$$)),
+          '3', 'its repeat answers the first count');
+select is(pg_temp.stok(), 'BWG@30=12 BWG@3=10 CAB@1=4 GAR@1=4 TOM@1=4', 'and deletes nothing more');
+select is(pg_temp.run_as('admin_a', pg_temp.hapus_stok('50000000-0000-4000-8000-000000000002', $$[
+            {"id_bahan": "CAB", "awal": "4", "beli": "0", "ambil": "1", "stok_akhir": "3", "total_harga": "30"},
+            {"id_bahan": "GAR", "awal": "4", "beli": "0", "ambil": "1", "stok_akhir": "3", "total_harga": "30"}]$$,
+                                                 null)), '2', 'every category: the items'' lines as shown');
+select is(pg_temp.stok(), 'BWG@30=12 BWG@3=10 TOM@1=4', 'the rest stays');
+select is((select count(*) from public.laporan_stok where id_usaha = 'USH-BBB-BBB-002'), 1::bigint,
+          'another business''s rows are never touched');
 
 select * from finish();
 rollback;

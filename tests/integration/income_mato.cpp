@@ -229,13 +229,7 @@ private slots:
             page->slider()->setValue(100 - againAt);
             QVERIFY(awaitTask(page->simpanKeSupabase()));
             proxy.release();   // the first request arrives after all
-            const auto heldAnswered = [&] {
-                for (const auto &e : proxy.exchanges())
-                    if (e.fault == FaultProxy::Fault::Hold && !e.status)
-                        return false;
-                return true;
-            };
-            QTRY_VERIFY_WITH_TIMEOUT(heldAnswered(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(proxy.heldAnswered(), 10000);
         }
         const QJsonArray rows = storedRows(_admin.idUsaha);
         QCOMPARE(rows.size(), 1);

@@ -318,13 +318,7 @@ private slots:
             app_session::exec(u"update public.laporan_stok set ambil = 3 where id_usaha = $1 and id_bahan = 'BWG'"_s,
                               {_admin.idUsaha});
             proxy.release();   // the held deletion arrives after all
-            const auto heldAnswered = [&] {
-                for (const auto &e : proxy.exchanges())
-                    if (e.fault == FaultProxy::Fault::Hold && !e.status)
-                        return false;
-                return true;
-            };
-            QTRY_VERIFY_WITH_TIMEOUT(heldAnswered(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(proxy.heldAnswered(), 10000);
             QCOMPARE(stored(_admin.idUsaha), QStringList{u"BWG|Sayur|"_s + key(_month.start)});
         }
         settle(*page);

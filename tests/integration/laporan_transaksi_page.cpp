@@ -424,13 +424,7 @@ private slots:
         QVERIFY(takeTopToast().startsWith(u"Gagal menghapus: "_s));
         store(day, u"penjualan"_s, 40, u"Debit"_s);   // saved on another device meanwhile
         proxy.release();
-        const auto heldAnswered = [&] {
-            for (const auto &e : proxy.exchanges())
-                if (e.fault == FaultProxy::Fault::Hold && !e.status)
-                    return false;
-            return true;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(heldAnswered(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.heldAnswered(), 10000);
         const QJsonArray left = app_session::query(u"select kategori from public.transaksi_harian where id_usaha = $1"_s,
                                                    {_admin.idUsaha});
         QCOMPARE(left.size(), 1);
@@ -456,13 +450,7 @@ private slots:
         QCOMPARE(takeTopToast(), u"Keterangan diperbarui"_s);
         settle(*page);
         proxy.release();
-        const auto heldAnswered = [&] {
-            for (const auto &e : proxy.exchanges())
-                if (e.fault == FaultProxy::Fault::Hold && !e.status)
-                    return false;
-            return true;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(heldAnswered(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.heldAnswered(), 10000);
         QCOMPARE(notesOf(_admin.idUsaha, day), QStringList{u"kedua"_s});
     }
 

@@ -1,5 +1,7 @@
 #include "fault_proxy.h"
 
+#include <algorithm>
+
 #include "await_task.h"
 #include "backend/backend.h"
 
@@ -388,6 +390,11 @@ int FaultProxy::answered(const QByteArray &method, const QString &path) const
     for (const Exchange &e : exchanges(method, path))
         n += e.status ? 1 : 0;
     return n;
+}
+
+bool FaultProxy::heldAnswered() const
+{
+    return std::ranges::none_of(_exchanges, [](const Exchange &e) { return e.fault == Fault::Hold && !e.status; });
 }
 
 std::unique_ptr<Backend> FaultProxy::client(const QString &anonKey, std::chrono::milliseconds requestLimit) const

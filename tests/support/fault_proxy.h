@@ -73,6 +73,7 @@ public:
     int reached(const QByteArray &method, const QString &path) const;    // handed to the server
     int answered(const QByteArray &method, const QString &path) const;   // answered by the server
     int connections() const { return _connections; }                     // client connections taken
+    bool heldAnswered() const;   // every request held (Fault::Hold) has had the server's answer
 
     // A client of this proxy of its own, signed out; `requestLimit` is its time limit per request
     // (the point where it gives up).

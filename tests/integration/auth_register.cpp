@@ -1,7 +1,7 @@
 // Registering on the sign-in page against the local server: a business admin (business row,
-// account, profile from the metadata), one whose business row was sent twice, an employee of an
-// existing or unknown business, an address already registered, and two admins registering at the
-// same moment.
+// account, profile from the metadata), one whose business row or sign-up was sent twice, an
+// employee of an existing or unknown business, an address already registered, and two admins
+// registering at the same moment.
 
 #include "auth_fixture.h"
 #include "await_task.h"
@@ -72,9 +72,11 @@ private slots:
     void init();
     void cleanup();
     void adminRegistersBusinessAndAccount();
-    void resentBusinessRowIsItsOwn();
+    void resentRegistrationIsItsOwn_data();
+    void resentRegistrationIsItsOwn();
     void staffRegistration_data();
     void staffRegistration();
+    void addressAlreadyRegistered_data();
     void addressAlreadyRegistered();
     void twoAdminsAtOnceGetDistinctIds();
 
@@ -146,10 +148,18 @@ void TestAuthRegister::adminRegistersBusinessAndAccount()
 
 // The business row's answer lost: Qt sends the insert again, which meets the row it has just made.
 // That is the registration's own business, not a taken number: one row, and the account is its admin.
-void TestAuthRegister::resentBusinessRowIsItsOwn()
+// The same for the account's sign-up: its repeat answers the account not yet confirmed.
+void TestAuthRegister::resentRegistrationIsItsOwn_data()
 {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("business row") << u"/rest/v1/usaha"_s;
+    QTest::newRow("sign-up") << u"/auth/v1/signup"_s;
+}
+void TestAuthRegister::resentRegistrationIsItsOwn()
+{
+    QFETCH(QString, path);
     FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
-    proxy.add("POST", u"/rest/v1/usaha"_s, FaultProxy::Fault::DropAnswer);
+    proxy.add("POST", path, FaultProxy::Fault::DropAnswer);
     const auto db = proxy.client(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"));
     auto *p = new AuthPage(*db);
     _app->nav().push(p);
@@ -161,7 +171,7 @@ void TestAuthRegister::resentBusinessRowIsItsOwn()
     field(p, "lokasi")->setText(u"Bekasi"_s);
     QTest::mouseClick(p->findChild<QPushButton *>(u"signUpButton"_s), Qt::LeftButton);
     QCOMPARE(takeTopToast(20000), u"Berhasil mendaftar — silakan verifikasi lewat email anda"_s);
-    QVERIFY(proxy.exchanges("POST", u"/rest/v1/usaha"_s).size() >= 2);
+    QVERIFY(proxy.exchanges("POST", path).size() >= 2);
 
     const QStringList rows = testSql("select id_usaha from public.usaha where nama_usaha = $1", {nama.toUtf8()});
     QCOMPARE(rows.size(), 1);
@@ -209,8 +219,16 @@ void TestAuthRegister::staffRegistration()
     }
 }
 
+// Also with the same password: the account holds another name, so it is not this registration's.
+void TestAuthRegister::addressAlreadyRegistered_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("another password") << u"lainlagi99"_s;
+    QTest::newRow("the same password") << u"rahasia123"_s;
+}
 void TestAuthRegister::addressAlreadyRegistered()
 {
+    QFETCH(QString, password);
     const QString idUsaha = makeUsaha(u"Warung Uji"_s);
     const QString email = uniqueEmail(u"dobel"_s);
     QVERIFY(!signUpAccount(email, u"rahasia123"_s,
@@ -218,7 +236,7 @@ void TestAuthRegister::addressAlreadyRegistered()
                  .isEmpty());
 
     AuthPage *p = page();
-    fillAccount(p, u"Budi Lain"_s, email, u"lainlagi99"_s);
+    fillAccount(p, u"Budi Lain"_s, email, password);
     chooseRole(p, u"staff"_s);
     field(p, "idUsaha")->setText(idUsaha);
     auto *daftar = p->findChild<QPushButton *>(u"signUpButton"_s);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <QJsonObject>
 #include <QCoro/QCoroTask>
 
 #include <optional>
@@ -93,6 +94,7 @@ private:
     // state and actions (input_income_mato.cpp)
     QCoro::Task<std::optional<QString>> _resolveidUsaha();
     QCoro::Task<> _fetchData();
+    QCoro::Task<> _store(QString idUsaha, QJsonObject row);
     QCoro::Task<> _selectDate(bool start);
     QCoro::Task<> _openRangePicker();
     QCoro::Task<> _openLaporanIncomeMato();
@@ -124,6 +126,13 @@ private:
     decimal::Decimal _labaBersih;
     qint64 _totalMato = 0;
     std::optional<period::Period> _figuresFor;   // the period the figures were loaded for
+    // A save that ended without a plain answer: its ID and row, until the backend has said.
+    struct Unsettled
+    {
+        QString id;
+        QJsonObject row;
+    };
+    std::optional<Unsettled> _unsettled;
     quint64 _loadGeneration = 0;                 // an answer whose number is no longer current is dropped
     bool _dirty = false;
     int _savedPctKaryawan = 50;

@@ -81,11 +81,13 @@ private:
     void _formatAllCurrencyControllers();
     pay::PayInput _input() const;
     void _refresh();
+    void _fill();
     void _placeColumns();
     void _sizeToWindow();
 
     Backend &_db;
-    const QJsonObject _data;
+    QJsonObject _data;                          // the row as read; its updated_at is the version saves expect
+    QVariantList _versions;                     // versions a save may find: the one read, and this dialog's own
     const bool _isPhone;
     QPointer<QWidget> _page;
     QPointer<QWidget> _veil;

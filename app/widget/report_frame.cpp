@@ -353,28 +353,9 @@ void ReportFrame::leaveSelectMode()
     refresh();
 }
 
-QCoro::Task<WriteResult> ReportFrame::writeLogged(Backend &db, QueryBuilder write, QString aktivitas, QString detail,
-                                                  QString halaman)
-{
-    // Not tied to this frame: what was written is logged, also when the page closed meanwhile.
-    return ::writeLogged(db, std::move(write), std::move(aktivitas), std::move(detail), std::move(halaman));
-}
-
-QCoro::Task<WriteResult> ReportFrame::deleteKeys(Backend &db, QueryBuilder base, QString column, QStringList keys,
-                                                 QString aktivitas, QString detail, QString halaman)
-{
-    QList<QueryBuilder> writes;
-    for (qsizetype i = 0; i < keys.size(); i += kDeleteBatch) {
-        QVariantList part;
-        for (const QString &k : keys.mid(i, kDeleteBatch))
-            part.append(k);
-        writes.append(QueryBuilder(base).in(column, part));
-    }
-    return ::writeLogged(db, std::move(writes), std::move(aktivitas), std::move(detail), std::move(halaman));
-}
-
-QCoro::Task<bool> ReportFrame::deleteSelected(Backend &db, QueryBuilder base, QString column, QString question,
-                                              QString aktivitas, QString detail, QString halaman)
+QCoro::Task<bool> ReportFrame::deleteSelectedCall(Backend &db, QString fn,
+                                                  std::function<QJsonObject(const QStringList &)> args,
+                                                  QString question, QString aktivitas, QString detail, QString halaman)
 {
     if (_selected.isEmpty())
         co_return false;
@@ -384,8 +365,7 @@ QCoro::Task<bool> ReportFrame::deleteSelected(Backend &db, QueryBuilder base, QS
     const bool confirmed = co_await askConfirm(this, u"Hapus data terpilih?"_s, question);
     if (!self || !confirmed)
         co_return false;
-    const WriteResult result = co_await deleteKeys(db, std::move(base), std::move(column), std::move(keys),
-                                                   std::move(aktivitas), std::move(detail), std::move(halaman));
+    const WriteResult result = co_await writeLoggedCall(db, fn, args(keys), aktivitas, detail, halaman);
     if (!self)
         co_return false;
     if (result.error.isEmpty())

@@ -101,22 +101,16 @@ public:
     void toggleAllListed();
     void leaveSelectMode();                               // empties the selection too
 
-    // The deletion step: the write and its log row (when rows were touched, also once the page
-    // has closed meanwhile), then its end on screen: the failure (failedPrefix + error), "Tidak
-    // ada data yang dihapus" when nothing was removed, else done. True when the page should reload.
-    QCoro::Task<WriteResult> writeLogged(Backend &db, QueryBuilder write, QString aktivitas, QString detail,
-                                         QString halaman);
-    // The deletion of the rows whose column is one of keys: base (a remove() with its filters) sent
-    // once per kDeleteBatch keys, so that no request grows past a URL's bounds; one log row.
-    static constexpr qsizetype kDeleteBatch = 100;
-    QCoro::Task<WriteResult> deleteKeys(Backend &db, QueryBuilder base, QString column, QStringList keys,
-                                        QString aktivitas, QString detail, QString halaman);
+    // The deletion's end on screen: the failure (failedPrefix + error), "Tidak ada data yang
+    // dihapus" when nothing was removed, else done. True when the page should reload.
     QCoro::Task<bool> reportDeletion(WriteResult result, QString done,
                                      QString failedPrefix = QStringLiteral("Gagal menghapus: "));
-    // "Hapus Terpilih": question confirmed, then the selected keys deleted through deleteKeys and
-    // the end reported; select mode ends once the write succeeded. True when the page should reload.
-    QCoro::Task<bool> deleteSelected(Backend &db, QueryBuilder base, QString column, QString question,
-                                     QString aktivitas, QString detail, QString halaman);
+    // "Hapus Terpilih": question confirmed, then the selected keys deleted through one backend
+    // function (fn, with the arguments args makes of the selected keys) that deletes exactly the rows
+    // the report listed, under an ID of this deletion, its log row written once; the end reported and
+    // select mode left once the write succeeded. True when the page should reload.
+    QCoro::Task<bool> deleteSelectedCall(Backend &db, QString fn, std::function<QJsonObject(const QStringList &)> args,
+                                         QString question, QString aktivitas, QString detail, QString halaman);
 
     // Export: false, with its toast, while a load runs or with no rows; sharePdf renders the
     // report, hands it to the print or share dialog and says how that ended.

@@ -6,6 +6,7 @@
 #include "app_session.h"
 #include "await_task.h"
 #include "backend/backend.h"
+#include "fault_proxy.h"
 #include "input_income_mato.h"
 #include "model/income_mato.h"
 #include "pages/laporan_income_mato_page.h"
@@ -81,16 +82,16 @@ class IncomeMatoServerTest : public QObject
                                   {_admin.idUsaha});
     }
 
-    std::unique_ptr<InputIncomeMato> openInput(const QString &idUsaha)
+    std::unique_ptr<InputIncomeMato> openInput(const QString &idUsaha, Backend *db = nullptr)
     {
-        auto page = std::make_unique<InputIncomeMato>(idUsaha, app_session::backend());
+        auto page = std::make_unique<InputIncomeMato>(idUsaha, db ? *db : app_session::backend());
         page->resize(900, 1000);
         page->show();
         return page;
     }
-    std::unique_ptr<LaporanIncomeMatoPage> openReport()
+    std::unique_ptr<LaporanIncomeMatoPage> openReport(Backend *db = nullptr)
     {
-        auto page = std::make_unique<LaporanIncomeMatoPage>(_admin.idUsaha, app_session::backend());
+        auto page = std::make_unique<LaporanIncomeMatoPage>(_admin.idUsaha, db ? *db : app_session::backend());
         page->resize(1200, 800);
         page->show();
         if (!QTest::qWaitFor([&] { return !page->frame()->loading(); }, 15000))
@@ -198,6 +199,64 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !page->isSaving(); }, 10000));
         QTest::qWait(200);
         QCOMPARE(storedRows(_admin.idUsaha).size(), 1);
+    }
+
+    // One "Simpan" is one row, whatever became of its request: its answer lost (Qt sends it again by
+    // itself), or held past the client's limit and let through after the user saved again (the same
+    // row, or another percentage).
+    void lostOrLateSaveStoresOneRow_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("againAt");   // the employees' percentage of the second save; 0: none
+        QTest::newRow("answer lost") << int(FaultProxy::Fault::DropAnswer) << 0;
+        QTest::newRow("held, saved again") << int(FaultProxy::Fault::Hold) << 50;
+        QTest::newRow("held, saved at another percentage") << int(FaultProxy::Fault::Hold) << 40;
+    }
+    void lostOrLateSaveStoresOneRow()
+    {
+        QFETCH(int, fault);
+        QFETCH(int, againAt);
+        storeLaba(_admin.idUsaha, key(_month.start), u"1000"_s);
+        FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
+        for (const QString &path : {u"/rest/v1/income_per_mato"_s, u"/rest/v1/rpc/simpan_income_per_mato"_s})
+            proxy.add("POST", path, FaultProxy::Fault(fault));
+        auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _admin.email, _admin.password,
+                                       std::chrono::milliseconds(1500));
+        auto page = openInput(_admin.idUsaha, db.get());
+        awaitTask(page->applyPreset(u"month"_s));
+        QVERIFY(page->figuresLoaded());
+        const bool held = FaultProxy::Fault(fault) == FaultProxy::Fault::Hold;
+        QCOMPARE(awaitTask(page->simpanKeSupabase()), !held);
+        if (againAt) {
+            page->slider()->setValue(100 - againAt);
+            QVERIFY(awaitTask(page->simpanKeSupabase()));
+            proxy.release();   // the first request arrives after all
+            QTRY_VERIFY_WITH_TIMEOUT(proxy.heldAnswered(), 10000);
+        }
+        const QJsonArray rows = storedRows(_admin.idUsaha);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].toObject()[u"bagian_karyawan"_s].toInteger(), 10 * (againAt ? againAt : 50));
+    }
+
+    // The deletion's answer lost: Qt sends it again by itself, which deletes nothing more and answers
+    // as the first did, so the page reports the deletion and logs it once.
+    void resentDeletionReportsAndLogsOnce()
+    {
+        const QString id = storePeriod(_admin.idUsaha, _month.start, _month.end);
+        FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
+        proxy.add("DELETE", u"/rest/v1/income_per_mato"_s, FaultProxy::Fault::DropAnswer);
+        proxy.add("POST", u"/rest/v1/rpc/hapus_income_per_mato"_s, FaultProxy::Fault::DropAnswer);
+        auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _admin.email, _admin.password);
+        auto page = openReport(db.get());
+        const qsizetype logsBefore = logs().size();
+        QTest::mouseClick(page->frame()->selectButton(), Qt::LeftButton);
+        tapRow(*page, id);
+        QTest::mouseClick(page->frame()->selectionBar()->deleteButton(), Qt::LeftButton);
+        answerConfirmation(true);
+        QCOMPARE(takeTopToast(), u"Data terpilih berhasil dihapus."_s);
+        QCOMPARE(storedRows(_admin.idUsaha).size(), 0);
+        QCOMPARE(logs().size(), logsBefore + 1);
+        settle(*page);
     }
 
     // Another business's ID: the access rules refuse the row; the page stays dirty and the

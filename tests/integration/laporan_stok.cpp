@@ -1,10 +1,11 @@
 // The stock-usage report against the local server, as the admin of a fresh business uses it: the
 // category list of a period and a choice it keeps, lines folded by the backend, "Hapus Terpilih"
-// under every category and "Hapus Semua" of a category with their activity-log rows, and the
-// last rows of a category going with it.
+// under every category and "Hapus Semua" of a category with their activity-log rows, the last
+// rows of a category going with it, and a deletion whose answer is lost or that arrives late.
 
 #include "app_session.h"
 #include "backend/backend.h"
+#include "fault_proxy.h"
 #include "pages/laporan_stok.h"
 #include "ui_probe.h"
 #include "widget/period_filter_bar.h"
@@ -21,6 +22,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -102,9 +104,9 @@ class LaporanStokServerTest : public QObject
                                   {_admin.idUsaha});
     }
 
-    std::unique_ptr<LaporanStok> openPage()
+    std::unique_ptr<LaporanStok> openPage(Backend *db = nullptr)
     {
-        auto page = std::make_unique<LaporanStok>(_admin.idUsaha, app_session::backend());
+        auto page = std::make_unique<LaporanStok>(_admin.idUsaha, db ? *db : app_session::backend());
         page->resize(1200, 800);
         page->show();
         return page;
@@ -279,6 +281,50 @@ private slots:
         QCOMPARE(logs().size(), logsBefore);
         settle(*page);
         QVERIFY(page->rows().isEmpty());
+    }
+
+    // "Hapus Semua" whose answer was lost (Qt sends it again by itself) deletes and logs once; one
+    // held past the client's limit, let through after another device saved an item again, leaves
+    // that item's rows as they are now.
+    void lostOrLateDeletionHolds_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("answer lost") << int(FaultProxy::Fault::DropAnswer);
+        QTest::newRow("held, an item saved again meanwhile") << int(FaultProxy::Fault::Hold);
+    }
+    void lostOrLateDeletionHolds()
+    {
+        QFETCH(int, fault);
+        const bool held = FaultProxy::Fault(fault) == FaultProxy::Fault::Hold;
+        store(_month.start, u"BWG"_s, u"Sayur"_s, u"Bawang"_s);
+        store(_month.start, u"CAB"_s, u"Sayur"_s, u"cabai"_s);
+        FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
+        for (const QByteArray method : {QByteArray("POST"), QByteArray("DELETE")})
+            proxy.add(method, method == "POST" ? u"/rest/v1/rpc/hapus_laporan_stok"_s : u"/rest/v1/laporan_stok"_s,
+                      FaultProxy::Fault(fault));
+        auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _admin.email, _admin.password,
+                                       std::chrono::milliseconds(1500));
+        auto page = openPage(db.get());
+        showMonth(*page, u"Sayur"_s);
+        QCOMPARE(page->rows().size(), 2);
+        const qsizetype logsBefore = logs().size();
+
+        QTest::mouseClick(page->frame()->deleteAllButton(), Qt::LeftButton);
+        answerConfirmation(true);
+        if (!held) {
+            QCOMPARE(takeTopToast(), u"Semua data pada filter ini berhasil dihapus."_s);
+            QVERIFY(stored(_admin.idUsaha).isEmpty());
+            QCOMPARE(logs().size(), logsBefore + 1);
+        } else {
+            QVERIFY(takeTopToast().startsWith(u"Gagal hapus semua: "_s));
+            app_session::exec(u"update public.laporan_stok set ambil = 3 where id_usaha = $1 and id_bahan = 'BWG'"_s,
+                              {_admin.idUsaha});
+            proxy.release();   // the held deletion arrives after all
+            QTRY_VERIFY_WITH_TIMEOUT(proxy.heldAnswered(), 10000);
+            QCOMPARE(stored(_admin.idUsaha), QStringList{u"BWG|Sayur|"_s + key(_month.start)});
+        }
+        settle(*page);
+        page.reset();   // the page goes before its client does
     }
 };
 

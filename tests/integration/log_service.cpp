@@ -2,6 +2,7 @@
 #include "app_session.h"
 #include "await_task.h"
 #include "backend/backend.h"
+#include "fault_proxy.h"
 #include "service/log_service.h"
 #include "test_clock.h"
 
@@ -52,6 +53,20 @@ private slots:
         // Local time without an offset, as written.
         const QDateTime waktu = QDateTime::fromString(r.value(u"waktu"_s).toString().replace(u' ', u'T'), Qt::ISODateWithMs);
         QVERIFY2(waktu >= before && waktu <= app_clock::now().addSecs(1), qPrintable(r.value(u"waktu"_s).toString()));
+    }
+
+    // The insert's answer lost: Qt sends it again by itself, and the log still holds one row.
+    void lostAnswerWritesOneRow()
+    {
+        const app_session::Admin admin = app_session::signUpAdmin(u"Warung Ulang"_s, u"Ancol"_s, u"Tia"_s);
+        FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
+        proxy.add("POST", u"/rest/v1/log_aktivitas"_s, FaultProxy::Fault::DropAnswer);
+        const auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), admin.email, admin.password);
+        LogService log(*db);
+        awaitTask(log.addLog(u"Simpan"_s, u"Sekali"_s, u"Uji"_s));
+        QCOMPARE(proxy.exchanges("POST", u"/rest/v1/log_aktivitas"_s).size(), 2);
+        QCOMPARE(app_session::query(u"select 1 from public.log_aktivitas where user_id = $1::uuid"_s, {admin.userId}).size(),
+                 1);
     }
 
     // A page that owns the writer may close while the row is on its way: the write must not

@@ -101,11 +101,18 @@ class InputIncomeMatoTest : public QObject
         }
         if (path.endsWith(u"/profiles"))
             return FakeRestReply::rows(_mato);
-        if (path.endsWith(u"/income_per_mato") && r.method == "POST") {
-            _inserted << QJsonDocument::fromJson(r.body).object();
+        if (path.endsWith(u"/income_per_mato") && r.method == "GET")
+            return FakeRestReply::rows({});   // the newest row the save reads: none yet
+        if (path.endsWith(u"/rpc/simpan_income_per_mato")) {
+            // The row the call stores: its arguments without their "p_".
+            const QJsonObject args = QJsonDocument::fromJson(r.body).object();
+            QJsonObject row;
+            for (auto it = args.begin(); it != args.end(); ++it)
+                row.insert(it.key().mid(2), it.value());
+            _inserted << row;
             if (_insertFailure)
                 return FakeRestReply::error(403, *_insertFailure, _insertDelayMs);
-            return {201, "", _insertDelayMs};
+            return {200, QByteArray::number(_inserted.size()), _insertDelayMs};
         }
         return FakeRestReply::error(404, u"unknown "_s + path);
     }

@@ -30,6 +30,8 @@ struct BackendOptions
     // The most rows the server answers to one request (a hosted project's max rows); a longer
     // read comes in pages of this size.
     int maxRows = 1000;
+    // Time limit of a REST request or function call that sets none of its own.
+    std::chrono::milliseconds requestLimit = std::chrono::seconds(30);
 };
 
 class BackendConnection : public QObject

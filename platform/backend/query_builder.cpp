@@ -22,7 +22,11 @@ QByteArray RestRequest::header(const QByteArray &name) const
     return {};
 }
 
-QueryBuilder::QueryBuilder(BackendConnection *backend, QString table) : _backend(backend), _table(std::move(table)) {}
+QueryBuilder::QueryBuilder(BackendConnection *backend, QString table) : _backend(backend), _table(std::move(table))
+{
+    if (backend)
+        _timeout = backend->options().requestLimit;
+}
 
 QueryBuilder &QueryBuilder::select(const QString &columns)
 {

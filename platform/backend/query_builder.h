@@ -61,7 +61,7 @@ public:
     QueryBuilder &order(const QString &col, std::optional<bool> ascending = {},
                         std::optional<bool> nullsFirst = {});
     QueryBuilder &limit(int n);
-    QueryBuilder &timeout(std::chrono::milliseconds);
+    QueryBuilder &timeout(std::chrono::milliseconds);   // default: the client's requestLimit
     // Columns that identify a row; used as the tie-breaker when a read must be paged. Default "id".
     QueryBuilder &primaryKey(const QStringList &columns);
 

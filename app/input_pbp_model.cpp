@@ -60,6 +60,15 @@ void StokTableModel::clear()
     setDay({}, {});
 }
 
+void StokTableModel::rebase(const QHash<QString, stok_simpan::Rebase> &moves)
+{
+    for (stok_fifo::Row &r : _rows) {
+        const auto it = moves.constFind(r.idBahan);
+        if (it != moves.cend() && r.versi == it->dari)
+            r.versi = it->ke;
+    }
+}
+
 void StokTableModel::setSearch(const QString &query)
 {
     if (query == _search)

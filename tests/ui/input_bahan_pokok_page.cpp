@@ -101,14 +101,13 @@ class InputBahanPokokPageTest : public QObject
     {
         const QDate today = app_clock::today();
         Preferences prefs;
-        prefs.setString(bahan_pokok_copy::itemsKey(today),
+        prefs.setString(bahan_pokok_copy::itemsKey(kUsaha, today),
                         u"{\"Sayur\":[{\"id\":\"USHABC-SAY001\",\"nama\":\"Kol\",\"jumlah\":\"\",\"satuan\":\"kg\",\"harga\":\"\"},"
                         "{\"id\":\"USHABC-SAY002\",\"nama\":\"Bawang Merah\",\"jumlah\":\"1,5\",\"satuan\":\"kg\",\"harga\":\"32000\"},"
                         "{\"id\":\"USHABC-SAY003\",\"nama\":\"Bayam\",\"jumlah\":\"2\",\"satuan\":\"ikat\",\"harga\":\"3.000\"}],"
                         "\"Bumbu\":[{\"id\":\"USHABC-BUM001\",\"nama\":\"Merica\",\"jumlah\":\"\",\"satuan\":\"\",\"harga\":\"\"}]}"_s);
-        prefs.setString(bahan_pokok_copy::usedIdsKey(today),
+        prefs.setString(bahan_pokok_copy::usedIdsKey(kUsaha, today),
                         u"{\"Sayur\":[\"USHABC-SAY001\",\"USHABC-SAY002\",\"USHABC-SAY003\"]}"_s);
-        prefs.setString(bahan_pokok_copy::ownerKey(today), kUsaha);
     }
 
     void open(QSize size = QSize(800, 1000))
@@ -281,9 +280,9 @@ private slots:
         rest.setHandler([&](const FakeRestRequest &r) {
             if (r.url.path().endsWith(u"/profiles"_s))
                 return FakeRestReply{200, "{\"id_usaha\":\"" + kUsaha.toUtf8() + "\"}"};
-            if (r.url.path().endsWith(u"/bahan_pokok"_s) && r.method == "POST") {
-                upserts << QJsonDocument::fromJson(r.body).array();
-                return FakeRestReply{201, ""};
+            if (r.url.path().endsWith(u"/rpc/simpan_bahan_pokok"_s)) {
+                upserts << QJsonDocument::fromJson(r.body).object().value(u"p_rows"_s).toArray();
+                return FakeRestReply{200, R"({"versi": {}, "ganti": [], "bentrok": []})"};
             }
             return FakeRestReply::rows({});
         });
@@ -329,10 +328,11 @@ private slots:
     {
         open();
         const QDate earlier = app_clock::today().addDays(-3);
-        Preferences().setString(bahan_pokok_copy::itemsKey(earlier),
+        // Copies kept before their keys named the business: one of none, one of another business.
+        Preferences().setString(bahan_pokok_copy::legacyItemsKey(earlier),
                                 u"{\"Daging\":[{\"id\":\"USHABC-DAG001\",\"nama\":\"Ayam\",\"jumlah\":\"1\",\"satuan\":\"kg\",\"harga\":\"40000\"}]}"_s);
         Preferences().setString(bahan_pokok_copy::ownerKey(earlier.addDays(-1)), u"USH-ZZZ-ZZZ-009"_s);
-        Preferences().setString(bahan_pokok_copy::itemsKey(earlier.addDays(-1)),
+        Preferences().setString(bahan_pokok_copy::legacyItemsKey(earlier.addDays(-1)),
                                 u"{\"Rahasia\":[{\"id\":\"X\",\"nama\":\"Milik usaha lain\",\"jumlah\":\"\",\"satuan\":\"\",\"harga\":\"\"}]}"_s);
 
         // The picker offers 1 January 2024 to today; picking the day shown does nothing.

@@ -15,6 +15,7 @@
 #include "fake_rest.h"
 #include "format.h"
 #include "model/period.h"
+#include "preferences.h"
 #include "ui_probe.h"
 #include "test_clock.h"
 
@@ -31,6 +32,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -100,6 +102,7 @@ class InputPBPTest : public QObject
     int _saveStatus = 200;
     int _saveDelay = 0;
     QList<QJsonObject> _saves;
+    QTemporaryDir _prefs;   // a save's outcome is kept there until it is known
     QStringList _opened;   // what "Lihat Laporan" reached: "key|idUsaha"
 
     QString today() const { return isoDate(app_clock::today()); }
@@ -125,8 +128,10 @@ class InputPBPTest : public QObject
             _saves.append(body);
             if (_saveStatus != 200)
                 return FakeRestReply::error(_saveStatus, u"simpan ditolak"_s, _saveDelay);
-            return FakeRestReply{200, "1", _saveDelay};
+            return FakeRestReply{200, "{\"disimpan\": 1, \"versi\": {}, \"bentrok\": []}", _saveDelay};
         }
+        if (path.endsWith(u"/rpc/status_simpan_stok"_s))
+            return FakeRestReply{200, "null"};   // a refused save was not applied
         return FakeRestReply::error(404, u"unknown"_s);
     }
 
@@ -192,6 +197,7 @@ private slots:
     void init()
     {
         test_clock::hold();
+        Preferences::setDefaultPath(_prefs.filePath(u"prefs.ini"_s));
         _openingDelayToday = 0;
         _openingFails = false;
         _saveStatus = 200;
@@ -314,7 +320,8 @@ private slots:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(QJsonDocument(rows[1].toObject()).toJson(QJsonDocument::Compact),
                  QByteArray(R"({"ambil":9,"awal":8,"beli":6,"id_bahan":"TOM","kategori":"Sayur",)"
-                            R"("nama_bahan":"Tomat","satuan":"kg","total_harga":62500})"));
+                            R"("nama_bahan":"Tomat","satuan":"kg","total_harga":62500,"versi":0})"));
+        QVERIFY(!sent.value(u"p_id_simpan"_s).toString().isEmpty());
     }
 
     void semuaKategoriSavesEveryRowUnderItsOwnCategory()

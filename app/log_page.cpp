@@ -128,7 +128,13 @@ void LogPage::_openStream(const QString &idUsaha)
     _streamReady = false;
     _stream->eq(u"id_usaha"_s, idUsaha).order(u"waktu"_s, false);
     TableStream *stream = _stream.get();
-    connect(stream, &TableStream::rowsReset, this, [this, stream] { _list->setRows(stream->orderedRows()); });
+    connect(stream, &TableStream::rowsReset, this, [this, stream] {
+        // Behind the spinner the list keeps the size it last had (none at first): give it the size
+        // it will show at, so the cards are measured once, at their width.
+        if (!_list->isVisible())
+            _list->setGeometry(_stack->contentsRect());
+        _list->setRows(stream->orderedRows());
+    });
     connect(stream, &TableStream::rowsEdited, _list, &LogListView::applyEdits);
     connect(stream, &TableStream::readEnded, this, [this](const QString &error) {
         if (!_streamReady)

@@ -48,6 +48,23 @@ int layOutDetail(QTextLayout &layout, int width, int lineStep)
     return y;
 }
 
+// A white card with its border and a soft shadow 6 px down: a few widening, fading layers in
+// place of a blur.
+void drawCardShape(QPainter &painter, const QRect &rect, int radius)
+{
+    const QRectF card = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 4; ++i) {
+        QColor c = kShadow;
+        c.setAlphaF(kShadow.alphaF() * (4 - i) / 4.0);
+        painter.setBrush(c);
+        painter.drawRoundedRect(card.translated(0, 2 + i).adjusted(-i / 2.0, 0, i / 2.0, i), radius + i, radius + i);
+    }
+    painter.setBrush(Qt::white);
+    painter.setPen(QPen(kBorder, 1));
+    painter.drawRoundedRect(card, radius, radius);
+}
+
 } // namespace
 
 LogTileDelegate::LogTileDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
@@ -175,6 +192,43 @@ QSize LogTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     return {width, height};
 }
 
+// The card's face, border and shadow are drawn once for the list's width, on a card just taller
+// than its corners; a card of any height then takes its top, its bottom and as many copies of its
+// straight middle as it needs: a repaint copies pixels instead of filling shapes.
+void LogTileDelegate::_drawCardBack(QPainter *painter, const QRect &card) const
+{
+    const int radius = metrics().radius;
+    const int edge = radius + 16;     // the corner, the shadow's reach below it, and room around
+    const int middle = 64;            // rows of the straight part, copied as often as needed
+    const int pad = 8;                // room for the shadow around the card
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QSize size(card.width() + 2 * pad, 2 * edge + middle);
+    if (card.height() + 2 * pad < 2 * edge) {
+        drawCardShape(*painter, card, radius);   // too low to have a straight middle
+        return;
+    }
+    if (_back.isNull() || _back.deviceIndependentSize().toSize() != size || _back.devicePixelRatio() != dpr
+        || _backRadius != radius) {
+        QPixmap back(size * dpr);
+        back.setDevicePixelRatio(dpr);
+        back.fill(Qt::transparent);
+        QPainter p(&back);
+        p.setRenderHint(QPainter::Antialiasing);
+        drawCardShape(p, QRect(pad, pad, card.width(), size.height() - 2 * pad), radius);
+        _back = back;
+        _backRadius = radius;
+    }
+    const auto part = [&](int y, int sourceY, int rows) {
+        painter->drawPixmap(QPointF(card.left() - pad, y), _back,
+                            QRectF(0, sourceY * dpr, _back.width(), rows * dpr));
+    };
+    const int top = card.top() - pad, bottom = card.bottom() + 1 + pad;
+    part(top, 0, edge);
+    for (int y = top + edge; y < bottom - edge; y += middle)
+        part(y, edge, std::min(middle, bottom - edge - y));
+    part(bottom - edge, edge + middle, edge);
+}
+
 void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const LogListModel *>(index.model());
@@ -187,19 +241,7 @@ void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(option.rect.topLeft());
-
-    // A soft shadow 6 px down: a few widening, fading layers in place of a blur.
-    const QRectF card = QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter->setPen(Qt::NoPen);
-    for (int i = 0; i < 4; ++i) {
-        QColor c = kShadow;
-        c.setAlphaF(kShadow.alphaF() * (4 - i) / 4.0);
-        painter->setBrush(c);
-        painter->drawRoundedRect(card.translated(0, 2 + i).adjusted(-i / 2.0, 0, i / 2.0, i), m.radius + i, m.radius + i);
-    }
-    painter->setBrush(Qt::white);
-    painter->setPen(QPen(kBorder, 1));
-    painter->drawRoundedRect(card, m.radius, m.radius);
+    _drawCardBack(painter, g.card);
 
     painter->setPen(Qt::NoPen);
     painter->setBrush(theme::error());

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QListView>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 #include <array>
@@ -55,11 +56,14 @@ private:
         mutable std::array<float, 256> latin{};   // detail advances of Latin-1 characters, 0: not yet
     };
     const Measures &_measures() const;
+    void _drawCardBack(QPainter *painter, const QRect &card) const;
     int _detailHeight(const QString &detail, int width) const;
     quint64 _layoutKey(int width) const;
 
     bool _compact = false;
     mutable Measures _m;
+    mutable QPixmap _back;   // the card's back, to stretch
+    mutable int _backRadius = 0;
 };
 
 class LogListView final : public QListView

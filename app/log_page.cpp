@@ -140,9 +140,9 @@ void LogPage::_openStream(const QString &idUsaha)
         if (!_streamReady)
             _onFirstRead(error);
     });
-    // The client rejoins by itself; the list stays as it is meanwhile.
+    // The client rejoins by itself; the list stays as it is meanwhile. A load's failure has its own line.
     connect(stream, &TableStream::failed, this, [this](const QString &message) {
-        if (_streamReady)
+        if (_streamReady && !_loading)
             qDebug().noquote() << u"\u274C Log langsung terputus: "_s + message;
     });
     _stream->start();
@@ -155,6 +155,7 @@ void LogPage::_onFirstRead(const QString &error)
         _streamReady = true;
     } else {
         logFailure(error);
+        _stream->disconnect(this);
         _stream.release()->deleteLater();   // inside its own signal: it goes once that returns
     }
     _setLoading(false);

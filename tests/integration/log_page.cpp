@@ -11,6 +11,7 @@
 
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -246,6 +247,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 10000);
         QCOMPARE(aktivitasOf(page.rows()), QStringList{u"Terlewat"_s});
         QVERIFY(!page.list()->showsEmptyText());
+    }
+
+    // The first read is the page's load: when the log cannot be read, the line is written, the
+    // empty list shows and no live list is kept; a refresh then reads and goes live.
+    void aFailedFirstReadOpensNothing()
+    {
+        app_session::Admin admin;
+        try {
+            admin = app_session::signUpAdmin(u"Warung Tertutup"_s, u"Bogor"_s);
+        } catch (const app_session::NoAuthService &) {
+            QSKIP("the local server answers no auth requests yet");
+        }
+        addRow(admin.idUsaha, u"Tersimpan"_s, u"2025-01-01T08:00:00"_s);
+        struct Regrant
+        {
+            ~Regrant() { app_session::exec(u"grant select on public.log_aktivitas to authenticated"_s); }
+        } regrant;
+        app_session::exec(u"revoke select on public.log_aktivitas from authenticated"_s);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(u"^\u274C Gagal mengambil log: .+"_s));
+        LogPage page(app_session::backend());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 15000);
+        QVERIFY(!page.streaming());
+        QVERIFY(page.rows().isEmpty());
+        QVERIFY(page.list()->showsEmptyText());
+
+        app_session::exec(u"grant select on public.log_aktivitas to authenticated"_s);
+        page.refreshButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading() && page.streaming(), 15000);
+        QCOMPARE(aktivitasOf(page.rows()), QStringList{u"Tersimpan"_s});
+        QTest::qWait(300);
+        addRow(admin.idUsaha, u"Langsung"_s, u"2025-02-01T08:00:00"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(aktivitasOf(page.rows()), (QStringList{u"Langsung"_s, u"Tersimpan"_s}), 10000);
     }
 
     void accountWithoutABusiness()

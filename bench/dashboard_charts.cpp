@@ -1,16 +1,16 @@
 // B7: the admin dashboard's charts tab, from "Tampilkan" until both charts of all data are drawn,
-// against psql running the tab's two queries in a fresh process.
+// against the tab's two queries timed alone through libpq.
 // B8: one scroll step of the sales chart at all data (five years in the full run) against one
 // repaint of a 30-day chart, which fits the view; and the peak resident memory of each.
 // Every figure comes from a fresh process, the tab in a 1,280 × 800 window.
 //   bench_dashboard_charts --url U --anon K --email E --password P --conninfo C --usaha ID [--runs R]
 
 #include "bench_client.h"
+#include "bench_pg.h"
 #include "dashboard/dashboard_charts.h"
 #include "widget/line_chart.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -97,21 +97,13 @@ int childApp(int argc, char *argv[])
     return 0;
 }
 
-// psql running the tab's two reads, its output thrown away: milliseconds until it ended.
-double psqlMs(const QStringList &args)
+// The tab's two reads, in the client's order, timed alone on an open connection.
+QString chartsSql(const QStringList &args)
 {
-    const QString usaha = bench::strArg(args, u"--usaha"_s);
-    const QString sql =
-        u"select tanggal, id_usaha, total_omzet from public.rekap_omzet_harian"
-        u" where id_usaha = '%1' order by tanggal; select tanggal, id_usaha, total_laba_bersih"
-        u" from public.rekap_laba_bersih where id_usaha = '%1' order by tanggal"_s.arg(usaha);
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    p.start(u"psql"_s, {bench::strArg(args, u"--conninfo"_s), u"-X"_s, u"-q"_s, u"-c"_s, sql});
-    p.waitForFinished(-1);
-    return p.exitCode() == 0 ? clock.nsecsElapsed() / 1e6 : -1;
+    return u"select tanggal, id_usaha, total_omzet from public.rekap_omzet_harian"
+           u" where id_usaha = '%1' order by tanggal; select tanggal, id_usaha, total_laba_bersih"
+           u" from public.rekap_laba_bersih where id_usaha = '%1' order by tanggal"_s.arg(
+               bench::strArg(args, u"--usaha"_s));
 }
 
 } // namespace
@@ -125,6 +117,7 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments().mid(1);
     const int runs = bench::intArg(args, u"--runs"_s, 5);
     bench::Samples show, psql, stepAll, stepMonth, rssAll, rssMonth;
+    bench::PgSession pg(bench::strArg(args, u"--conninfo"_s));
     double days = 0;
     bool scrolled = true;
     for (int run = 0; run < runs; ++run) {
@@ -137,11 +130,11 @@ int main(int argc, char *argv[])
         const QByteArray month = bench::runSelf(u"--child-app"_s, args + QStringList{u"--last-days"_s, u"30"_s}, 300000);
         stepMonth.add(bench::field(month, "STEP_MS"));
         rssMonth.add(bench::field(month, "PEAK_RSS_MIB"));
-        psql.add(psqlMs(args));
+        psql.add(pg.queryMs(chartsSql(args)));
     }
     const QString note = QString::number(days) + u" days in each chart"_s;
     bench::report(u"B7"_s, u"dashboard charts of all data, \"Tampilkan\" until both are drawn"_s, u"ms"_s, show,
-                  u"psql, the two queries, to /dev/null"_s, psql, note);
+                  u"the two queries alone through libpq"_s, psql, note);
     bench::report(u"B8a"_s, u"one scroll step of the sales chart of all data"_s, u"ms"_s, stepAll,
                   u"one repaint of a 30-day chart"_s, stepMonth, note + (scrolled ? QString() : u", no scrolling"_s));
     bench::report(u"B8b"_s, u"peak resident memory, dashboard charts of all data"_s, u"MiB"_s, rssAll,

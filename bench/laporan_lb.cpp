@@ -1,16 +1,16 @@
 // B11: the net-profit report of five years, from "Semua Data" to the filled table (every page of
-// laba_bersih_harian_v read, the rent gathered, sorted and painted), against psql running the
-// same query to /dev/null.
+// laba_bersih_harian_v read, the rent gathered, sorted and painted), against the same query timed
+// alone through libpq.
 //   bench_laporan_lb --url U --anon K --email E --password P --conninfo C --usaha ID [--runs R]
 
 #include "bench_client.h"
+#include "bench_pg.h"
 #include "pages/laporanLB.h"
 #include "widget/period_filter_bar.h"
 #include "widget/report_frame.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -79,16 +79,11 @@ int main(int argc, char *argv[])
                         u"servis_kantor, nilai_biaya_lain, laba_bersih from public.laba_bersih_harian_v "
                         u"where id_usaha = '%1' and periode between '%2' and '%3' order by periode"_s
                             .arg(usaha, all->start.toString(Qt::ISODate), all->end.toString(Qt::ISODate));
-    for (int run = 0; run < runs; ++run) {
-        viaPsql.add(bench::timeMs([&] {
-            QProcess p;
-            p.setStandardOutputFile(QProcess::nullDevice());
-            p.start(u"psql"_s, {bench::strArg(args, u"--conninfo"_s), u"-X"_s, u"-q"_s, u"-c"_s, sql});
-            p.waitForFinished(-1);
-        }));
-    }
+    bench::PgSession pg(bench::strArg(args, u"--conninfo"_s));
+    for (int run = 0; run < runs; ++run)
+        viaPsql.add(pg.queryMs(sql));
     bench::report(u"B11"_s, u"net-profit report of all data, from \"Semua Data\" to the filled table"_s, u"ms"_s,
-                  viaPage, u"psql, same query, to /dev/null"_s, viaPsql,
+                  viaPage, u"the same query alone through libpq"_s, viaPsql,
                   QString::number(rows) + u" days, "_s + QString::number((rows + 999) / 1000) + u" pages"_s);
     return rows > 0 ? 0 : 1;
 }

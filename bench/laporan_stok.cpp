@@ -1,14 +1,14 @@
 // B12: the stock-usage report of all data ("Semua Data", "Semua Kategori") on the page, from the
-// choice of the category until its lines are on screen, against psql running the same function
-// in a process of its own (to /dev/null).
+// choice of the category until its lines are on screen, against the same function timed alone
+// through libpq.
 //   bench_laporan_stok --url U --anon K --email E --password P --conninfo C --usaha ID [--runs R]
 
 #include "bench_client.h"
+#include "bench_pg.h"
 #include "pages/laporan_stok.h"
 #include "widget/report_frame.h"
 
 #include <QApplication>
-#include <QProcess>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +23,7 @@ int main(int argc, char *argv[])
     const QString sql = u"select * from public.laporan_stok_ringkas('%1', '2020-01-01', '%2', null)"_s.arg(usaha, today);
 
     bench::Samples shown, viaPsql;
+    bench::PgSession pg(bench::strArg(args, u"--conninfo"_s));
     qsizetype lines = 0;
     for (int run = 0; run < runs; ++run) {
         LaporanStok page(usaha, *client);
@@ -39,14 +40,9 @@ int main(int argc, char *argv[])
         if (!page.frame()->rowsPeriod())
             return 1;   // the load failed
 
-        viaPsql.add(bench::timeMs([&] {
-            QProcess p;
-            p.setStandardOutputFile(QProcess::nullDevice());
-            p.start(u"psql"_s, {bench::strArg(args, u"--conninfo"_s), u"-X"_s, u"-q"_s, u"-c"_s, sql});
-            p.waitForFinished(-1);
-        }));
+        viaPsql.add(pg.queryMs(sql));
     }
     bench::report(u"B12"_s, u"stock report of all data, every category, until its lines show"_s, u"ms"_s, shown,
-                  u"psql, the same function, to /dev/null"_s, viaPsql, QString::number(lines) + u" items on the report"_s);
+                  u"the same function alone through libpq"_s, viaPsql, QString::number(lines) + u" items on the report"_s);
     return lines > 0 ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "pg.h"
 #include "auth_service.h"
+#include "http_server.h"
 #include "rest_service.h"
 
 namespace lorenta {
@@ -53,6 +54,9 @@ HttpResponse Api::handle(const HttpRequest &request) const
         return _auth->handle(request, request.path.mid(auth.size()));
     if (request.path == u"/rest/v1")
         return _rest->handle(request, {});
+    // The realtime endpoint takes WebSocket handshakes only; one it could not take ends here.
+    if (request.path == QLatin1String(kRealtimePath))
+        return HttpResponse::json(400, R"({"error":"Bad Request: a WebSocket handshake with its key and version is expected"})");
     return HttpResponse::json(404, R"({"message":"no route matches the request"})");
 }
 

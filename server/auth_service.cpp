@@ -75,6 +75,7 @@ const char kUserJsonSql[] =
     "  'id', u.id, 'aud', u.aud, 'role', u.role, 'email', u.email, 'phone', coalesce(u.phone, ''),"
     "  'email_confirmed_at', u.email_confirmed_at, 'confirmed_at', u.confirmed_at,"
     "  'confirmation_sent_at', u.confirmation_sent_at, 'recovery_sent_at', u.recovery_sent_at,"
+    "  'new_email', nullif(u.email_change, ''), 'email_change_sent_at', u.email_change_sent_at,"
     "  'last_sign_in_at', u.last_sign_in_at, 'banned_until', u.banned_until,"
     "  'app_metadata', u.raw_app_meta_data, 'user_metadata', u.raw_user_meta_data,"
     "  'identities', coalesce((select jsonb_agg(jsonb_build_object('identity_id', i.id, 'id', i.provider_id,"
@@ -184,6 +185,8 @@ HttpResponse AuthService::route(const HttpRequest &request, const QString &path,
     const QByteArray &m = request.method;
     if (path == u"user" && m == "GET")
         return user(request, c);
+    if (path == u"user" && m == "PUT")
+        return updateUser(request, parseBody(request.body), c);
     if (path == u"logout" && m == "POST")
         return logout(request, c);
     if (path == u"health" || path == u"settings")
@@ -578,6 +581,78 @@ HttpResponse AuthService::recover(const QJsonObject &body, PgConnection &c)
                 challenge.toUtf8()});
     tx.commit();
     return jsonOk("{}");
+}
+
+// The signed-in user changes his own password and metadata at once. A new e-mail address waits
+// for its confirmation, as every change of a permanent user's address does on the hosted service:
+// the address stays as it was, new_email shows the one asked for.
+HttpResponse AuthService::updateUser(const HttpRequest &request, const QJsonObject &body, PgConnection &c)
+{
+    const UserClaims who = requireUser(request, c, _config.jwtSecret);
+    const QJsonValue data = body.value(u"data");
+    if (!data.isUndefined() && !data.isNull() && !data.isObject())
+        fail(400, "bad_json", u"Could not parse request body as JSON: data must be an object"_qs);
+    if (const QJsonValue app = body.value(u"app_metadata"); !app.isUndefined() && !app.isNull())
+        fail(403, "not_admin", u"Updating app_metadata requires admin privileges"_qs);
+    if (!body.value(u"phone").toString().isEmpty())
+        fail(400, "phone_provider_disabled", u"Phone logins are disabled"_qs);
+    const QString email = emailOf(body);
+    if (!email.isEmpty() && !plausibleEmail(email))
+        fail(400, "validation_failed", u"Unable to validate email address: invalid format"_qs);
+    const std::optional<QString> password =
+        body.value(u"password").isString() ? std::optional(body.value(u"password").toString()) : std::nullopt;
+    if (password) {
+        if (auto weak = checkPasswordStrength(*password))
+            throw AuthError{*weak};
+        if (password->toUtf8().size() > kMaxPasswordBytes)
+            fail(422, "validation_failed",
+                 u"Password cannot be longer than "_qs + QString::number(kMaxPasswordBytes) + u" bytes"_qs);
+    }
+
+    PgTransaction tx(c, false);
+    const QByteArray id = who.userId.toUtf8();
+    const PgResult current = c.exec(
+        "select email, coalesce(encrypted_password <> '' and encrypted_password = extensions.crypt($2, encrypted_password), false),"
+        " coalesce(email_change_sent_at > now() - make_interval(secs => $3), false),"
+        " greatest(1, ceil(extract(epoch from email_change_sent_at + make_interval(secs => $3) - now())))::int"
+        " from auth.users where id = $1::uuid for update",
+        {id, password.value_or(QString()).toUtf8(), QByteArray::number(kEmailResendSeconds)});
+    if (password && current.value(0, 1) == "t")
+        fail(422, "same_password", u"New password should be different from the old password."_qs);
+    const bool newEmail = !email.isEmpty() && email != current.text(0, 0);
+    if (newEmail && c.exec("select 1 from auth.users where email = $1 and id <> $2::uuid and not is_sso_user",
+                           {email.toUtf8(), id}).rows() > 0)
+        fail(422, "email_exists", u"A user with this email address has already been registered"_qs);
+    if (newEmail && current.value(0, 2) == "t")
+        fail(429, "over_email_send_rate_limit",
+             u"For security purposes, you can only request this after "_qs + current.text(0, 3) + u" seconds."_qs);
+
+    if (password) {
+        // Links mailed under the old password are no longer trusted, and the other sessions end.
+        c.exec("update auth.users set encrypted_password = extensions.crypt($2, extensions.gen_salt('bf', $3::int)),"
+               " confirmation_token = '', confirmation_sent_at = null, recovery_token = '', recovery_sent_at = null,"
+               " email_change_token_current = '', email_change_token_new = '', email_change_sent_at = null,"
+               " reauthentication_token = '', reauthentication_sent_at = null, updated_at = now() where id = $1::uuid",
+               {id, password->toUtf8(), QByteArray::number(_config.bcryptCost)});
+        c.exec("delete from auth.sessions where user_id = $1::uuid and id::text <> $2", {id, who.sessionId.toUtf8()});
+    }
+    if (data.isObject()) {
+        // The keys given replace those stored, a null removes its key, the others stay.
+        c.exec("update auth.users set raw_user_meta_data = (coalesce(raw_user_meta_data, '{}') || $2::jsonb)"
+               " - (select coalesce(array_agg(k), '{}') from jsonb_each($2::jsonb) e(k, v) where v = 'null'::jsonb),"
+               " updated_at = now() where id = $1::uuid",
+               {id, QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact)});
+    }
+    if (newEmail) {
+        // Both addresses get a link to confirm with, as with the hosted default (secure e-mail change).
+        c.exec("update auth.users set email_change = $2, email_change_token_new = $3, email_change_token_current = $4,"
+               " email_change_confirm_status = 0, email_change_sent_at = now(), updated_at = now() where id = $1::uuid",
+               {id, email.toUtf8(), hashedToken(email, randomToken(24)),
+                hashedToken(current.text(0, 0), randomToken(24))});
+    }
+    const QByteArray user = userJson(c, who.userId);
+    tx.commit();
+    return jsonOk(user);
 }
 
 } // namespace lorenta

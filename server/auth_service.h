@@ -1,6 +1,6 @@
 #pragma once
-// /auth/v1: sign-up, tokens (password, refresh, PKCE), the current user, logout, resend and
-// recovery over the auth schema, answered as the hosted auth service does.
+// /auth/v1: sign-up, tokens (password, refresh, PKCE), the current user and his changes, logout,
+// resend and recovery over the auth schema, answered as the hosted auth service does.
 #include "attempt_limiter.h"
 #include "http_types.h"
 #include "json_nul.h"
@@ -37,6 +37,7 @@ private:
     HttpResponse refreshGrant(const QJsonObject &body, PgConnection &c);
     HttpResponse pkceGrant(const QJsonObject &body, PgConnection &c);
     HttpResponse user(const HttpRequest &request, PgConnection &c);
+    HttpResponse updateUser(const HttpRequest &request, const QJsonObject &body, PgConnection &c);
     HttpResponse logout(const HttpRequest &request, PgConnection &c);
     HttpResponse resend(const QJsonObject &body, PgConnection &c);
     HttpResponse recover(const QJsonObject &body, PgConnection &c);

@@ -44,9 +44,11 @@ void drainUnread(int fd)
     }
 }
 
+// A handshake without its key or version cannot be taken: it is answered as a plain request (400).
 bool isRealtimeUpgrade(const HttpRequest &r)
 {
-    return r.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0 && r.path == QLatin1String(kRealtimePath);
+    return r.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0 && r.path == QLatin1String(kRealtimePath)
+           && !r.header("sec-websocket-key").isEmpty() && !r.header("sec-websocket-version").isEmpty();
 }
 
 } // namespace

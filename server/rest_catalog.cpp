@@ -2,6 +2,9 @@
 
 #include "pg.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace lorenta {
 
 const ColumnInfo *TableInfo::column(const QString &columnName) const
@@ -91,9 +94,20 @@ std::shared_ptr<const std::vector<FunctionInfo>> Catalog::functions(PgConnection
         "select p.pronargs, coalesce(p.proargnames::text[], '{}'), coalesce(p.proargmodes::text[], '{}'), "
         "       coalesce((select array_agg(format_type(t, null) order by o) "
         "                 from unnest(p.proargtypes::oid[]) with ordinality u(t, o)), '{}'), "
-        "       p.pronargdefaults, p.proretset, p.prorettype = 'void'::regtype, p.provolatile "
-        "from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
-        "where n.nspname = $1 and p.proname = $2 and p.prokind = 'f'",
+        "       p.pronargdefaults, p.proretset, p.prorettype = 'void'::regtype, p.provolatile, "
+        "       coalesce(p.proargmodes::text[] && '{o,b,t}', false) or rt.typtype = 'c', "
+        "       coalesce((select json_agg(json_build_object('name', coalesce(u.n, 'column' || u.o), 'type', format_type(u.t, null))"
+        "                          order by u.o)"
+        "                 from unnest(p.proallargtypes::oid[], p.proargmodes::text[], p.proargnames::text[])"
+        "                      with ordinality u(t, m, n, o) where u.m in ('o', 'b', 't')),"
+        "                (select json_agg(json_build_object('name', a.attname, 'type', format_type(a.atttypid, a.atttypmod))"
+        "                          order by a.attnum)"
+        "                 from pg_attribute a where a.attrelid = rt.typrelid and rt.typrelid <> 0 and a.attnum > 0"
+        "                      and not a.attisdropped),"
+        "                json_build_array(json_build_object('name', p.proname, 'type', format_type(p.prorettype, null))))::text "
+        "from pg_proc p join pg_namespace n on n.oid = p.pronamespace join pg_type rt on rt.oid = p.prorettype "
+        // Trigger functions run only as triggers: they are not exposed, as PostgREST does not.
+        "where n.nspname = $1 and p.proname = $2 and p.prokind = 'f' and p.prorettype <> 'pg_catalog.trigger'::regtype",
         {_schema.toUtf8(), name.toUtf8()});
     auto textArray = [](const QByteArray &v) {
         // Elements of {a,b,"numeric(10,2)"}: names and types never hold quotes or backslashes.
@@ -135,6 +149,9 @@ std::shared_ptr<const std::vector<FunctionInfo>> Catalog::functions(PgConnection
         f.returnsSet = r.value(i, 5) == "t";
         f.returnsVoid = r.value(i, 6) == "t";
         f.volatility = r.value(i, 7).at(0);
+        f.returnsComposite = r.value(i, 8) == "t";
+        for (const QJsonValue &column : QJsonDocument::fromJson(r.value(i, 9)).array())
+            f.output.push_back(ColumnInfo{column[u"name"].toString(), column[u"type"].toString(), {}, false});
         out->push_back(std::move(f));
     }
     std::lock_guard lock(_mutex);

@@ -44,8 +44,12 @@ struct FunctionInfo
 {
     QString schema, name;
     std::vector<FunctionArg> args;
+    // The columns of its rows: OUT or TABLE parameters, a composite type's attributes, or one
+    // column named as the function for a scalar.
+    std::vector<ColumnInfo> output;
     bool returnsSet = false;
     bool returnsVoid = false;
+    bool returnsComposite = false;   // rows are objects; otherwise each row is a bare value
     char volatility = 'v';   // i, s, v
 };
 

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QStringBuilder>
 
+#include <algorithm>
+
 namespace lorenta::rest {
 
 namespace {
@@ -152,7 +154,75 @@ std::optional<qint64> nonNegative(const QString &text)
     return v;
 }
 
+// Whether a GET function call's value is a filter: it starts with an operator, as "gt.2" or
+// "not.eq.1" do, where an argument ("5", "2026-03-01") does not.
+bool namesOperator(QStringView value)
+{
+    const qsizetype dot = value.indexOf(u'.');
+    if (dot < 0)
+        return false;
+    const QStringView first = value.first(dot);
+    return first == u"not" || opByName(first).has_value();
+}
+
+// Text up to the next "->" outside double quotes.
+qsizetype operandEnd(QStringView text)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (quoted && text[i] == u'\\')
+            ++i;
+        else if (text[i] == u'"')
+            quoted = !quoted;
+        else if (!quoted && text.sliced(i).startsWith(u"->"))
+            return i;
+    }
+    return text.size();
+}
+
+bool isIndex(QStringView key)
+{
+    const QStringView digits = key.startsWith(u'-') ? key.sliced(1) : key;
+    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+}
+
 } // namespace
+
+std::optional<Field> parseField(QStringView text)
+{
+    Field f;
+    qsizetype end = operandEnd(text);
+    const auto column = unquote(text.first(end));
+    if (!column || !validIdentifier(*column))
+        return std::nullopt;
+    f.column = *column;
+    QStringView rest = text.sliced(end);
+    while (!rest.isEmpty()) {
+        JsonStep step;
+        step.asText = rest.startsWith(u"->>");
+        rest = rest.sliced(step.asText ? 3 : 2);
+        end = operandEnd(rest);
+        const QStringView operand = rest.first(end);
+        rest = rest.sliced(end);
+        const auto key = unquote(operand);
+        if (!key || key->isEmpty())
+            return std::nullopt;
+        step.index = !operand.startsWith(u'"') && isIndex(*key);
+        step.key = *key;
+        f.path.push_back(std::move(step));
+    }
+    return f;
+}
+
+QString outputName(const SelectField &field)
+{
+    if (!field.alias.isEmpty())
+        return field.alias;
+    for (auto step = field.path.crbegin(); step != field.path.crend(); ++step)
+        if (!step->index)
+            return step->key;
+    return field.column;
+}
 
 QueryParams decodeQueryString(QByteArrayView raw)
 {
@@ -218,10 +288,11 @@ std::variant<std::vector<SelectField>, QueryError> parseSelect(const QString &te
                 return parseError(u"select"_qs, text, u"bad alias "_qs % aliasText);
             f.alias = *alias;
         }
-        auto column = unquote(rest);
-        if (!column || !validIdentifier(*column))
+        auto field = parseField(rest);
+        if (!field)
             return parseError(u"select"_qs, text, u"unexpected \""_qs % rest % u"\" expecting a column name"_qs);
-        f.column = std::move(*column);
+        f.column = std::move(field->column);
+        f.path = std::move(field->path);
         fields.push_back(std::move(f));
     }
     return fields;
@@ -259,8 +330,11 @@ std::variant<Filter, QueryError> parseFilter(const QString &column, const QStrin
     } else {
         f.value = value.toString();
     }
-    if (!validIdentifier(column))
+    auto field = parseField(column);
+    if (!field)
         return parseError(u"filter"_qs, column, u"unexpected column name"_qs);
+    f.column = std::move(field->column);
+    f.path = std::move(field->path);
     return f;
 }
 
@@ -339,11 +413,11 @@ std::variant<std::vector<OrderTerm>, QueryError> parseOrder(const QString &text)
     for (const QString &part : *parts) {
         QStringList tokens = part.split(u'.');
         OrderTerm t;
-        t.column = tokens.takeFirst().trimmed();
-        if (const auto c = unquote(t.column))
-            t.column = *c;
-        if (!validIdentifier(t.column))
+        auto field = parseField(QStringView(tokens.takeFirst()).trimmed());
+        if (!field)
             return parseError(u"order"_qs, text, u"unexpected \""_qs + part + u"\" expecting a column name"_qs);
+        t.column = std::move(field->column);
+        t.path = std::move(field->path);
         for (const QString &tok : std::as_const(tokens)) {
             if ((tok == u"asc" || tok == u"desc") && !t.ascending && !t.nullsFirst)
                 t.ascending = tok == u"asc";
@@ -386,8 +460,11 @@ std::variant<ParsedQuery, QueryError> parseQuery(const QueryParams &params, bool
             if (auto *e = std::get_if<QueryError>(&s))
                 return *e;
             q.select = std::get<std::vector<SelectField>>(std::move(s));
-            if (q.select.empty())
-                q.select.push_back(SelectField{true, {}, {}, {}});
+            if (q.select.empty()) {
+                SelectField star;
+                star.star = true;
+                q.select.push_back(std::move(star));
+            }
         } else if (key == u"order") {
             auto o = parseOrder(value);
             if (auto *e = std::get_if<QueryError>(&o))
@@ -414,7 +491,7 @@ std::variant<ParsedQuery, QueryError> parseQuery(const QueryParams &params, bool
             // An embedded resource's order/limit/offset: there are no embeds to apply them to.
             return QueryError{u"PGRST100"_qs, u"\"failed to parse "_qs + key + u"\""_qs,
                               u"embedded resources are not supported"_qs};
-        } else if (rpcArguments) {
+        } else if (rpcArguments && !namesOperator(value)) {
             q.other.emplace_back(key, value);
         } else {
             auto f = parseFilter(key, value);

@@ -55,6 +55,7 @@ struct Preferences
     std::optional<QString> resolution;   // merge-duplicates | ignore-duplicates
     bool missingDefault = false;
     bool count = false;
+    QByteArray countApplied;   // the count preference as given, echoed by function calls
     QList<QByteArray> applied;
 };
 
@@ -77,6 +78,7 @@ Preferences parsePrefer(const QByteArray &header)
             p.applied << item;
         } else if (item == "count=exact" || item == "count=planned" || item == "count=estimated") {
             p.count = true;
+            p.countApplied = item;
             p.applied << item;
         }
     }
@@ -161,16 +163,38 @@ Outcome readOutcome(const PgResult &r)
     return o;
 }
 
-// Wraps a row source (any query) into the outcome columns. Only the body the answer sends is
-// built, the rows as an array or the first row alone: aggregating them twice cost as much as
-// the query itself on a large read.
-QString outcomeSql(const QString &rowsQuery, bool firstRow, const QString &totalExpr = u"null"_qs,
-                   const QString &insertedExpr = u"null"_qs)
+// The rows a read asks for: offset and limit, narrowed by a Range header, at most max rows.
+ReadPage requestedPage(const ParsedQuery &q, const HttpRequest &request, qint64 maxRows)
 {
-    const QString body = firstRow ? u"'[]', coalesce((json_agg(pgrst_t) -> 0)::text, '')"_qs
-                                  : u"coalesce(json_agg(pgrst_t), '[]')::text, ''"_qs;
-    return u"select "_qs % body % u", count(*), "_qs % totalExpr % u", "_qs % insertedExpr % u" from ("_qs % rowsQuery
-           % u") pgrst_t"_qs;
+    qint64 offset = q.offset.value_or(0);
+    std::optional<qint64> limit = q.limit;
+    if (const auto range = parseRange(request.header("range"))) {
+        const qint64 lo = std::max(offset, range->first);
+        std::optional<qint64> hi;
+        if (range->second)
+            hi = *range->second;
+        if (limit) {
+            const qint64 last = saturatingAdd(offset, *limit - 1);
+            hi = hi ? std::min(*hi, last) : last;
+        }
+        offset = lo;
+        limit = hi ? std::max<qint64>(0, saturatingAdd(*hi - lo, 1)) : std::optional<qint64>();
+    }
+    return ReadPage{offset, std::min<qint64>(limit.value_or(maxRows), maxRows)};
+}
+
+// 416 for a page past the total, when the total was asked for.
+std::optional<RestFailure> outOfRange(qint64 offset, const std::optional<qint64> &total)
+{
+    if (!total || offset <= 0 || offset <= *total)
+        return std::nullopt;
+    RestFailure f;
+    f.status = 416;
+    f.code = u"PGRST103"_qs;
+    f.message = u"Requested range not satisfiable"_qs;
+    f.details = u"An offset of "_qs + QString::number(offset) + u" was requested, but there are only "_qs
+                + QString::number(*total) + u" rows."_qs;
+    return f;
 }
 
 HttpResponse notSingular(qint64 rows)
@@ -444,20 +468,45 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
             PgTransaction tx(c, readOnly, setup, {(u"select "_qs + call).toUtf8(), params.values}, true);
             return HttpResponse::empty(204);
         }
+        // The function's rows are read as a table's: select, filters, order and the page apply,
+        // and the answer is capped at max rows as every read is.
+        TableInfo rows;
+        rows.schema = fn.schema;
+        rows.name = fn.name;
+        rows.columns = fn.output;
+        const QString scalar = fn.returnsComposite || rows.columns.empty() ? QString() : rows.columns.front().name;
+        // A scalar's one column is named here: left to PostgreSQL, an OUT parameter's name would win.
+        const QString callAs = scalar.isEmpty() ? quoteIdent(fn.name) : quoteIdent(fn.name) + u'(' + quoteIdent(scalar) + u')';
+        const ReadPage page = requestedPage(q, request, _config.maxRows);
+        const bool firstRow = single || !fn.returnsSet;
+        auto read = readSql(rows, u"pgrst_source "_qs + quoteIdent(fn.name), q, page, firstRow, prefer.count, casts,
+                            params, scalar);
+        if (auto *f = std::get_if<RestFailure>(&read))
+            return restErrorResponse(*f);
+        // Once, whatever reads it: a volatile function's work is done one time.
+        const QString sql = u"with pgrst_source as (select * from "_qs + call + u" as "_qs + callAs + u") "_qs
+                            + std::get<QString>(read);
         // Only a set asked for as one object decides between commit and rollback after the answer.
         const bool decideLater = fn.returnsSet && single;
-        PgTransaction tx(c, readOnly, setup,
-                         {outcomeSql(u"select * from "_qs + call + u" pgrst_t"_qs, single || !fn.returnsSet).toUtf8(), params.values}, !decideLater);
+        PgTransaction tx(c, readOnly, setup, {sql.toUtf8(), params.values}, !decideLater);
         const Outcome o = readOutcome(tx.result());
+        if (const auto f = outOfRange(page.offset, o.total)) {
+            if (decideLater)
+                tx.rollback();
+            return restErrorResponse(*f);
+        }
         if (decideLater && o.rows != 1) {
             tx.rollback();
             return notSingular(o.rows);
         }
         if (decideLater)
             tx.commit();
-        HttpResponse r = fn.returnsSet ? bodyResponse(200, o, single)
-                                       : HttpResponse::json(200, o.first.isEmpty() ? QByteArray("null") : o.first);
-        r.setHeader("Content-Range", contentRange(0, o.rows, std::nullopt));
+        const int status = fn.returnsSet && !single && o.total && o.rows < *o.total ? 206 : 200;
+        HttpResponse r = fn.returnsSet ? bodyResponse(status, o, single)
+                                       : HttpResponse::json(status, o.first.isEmpty() ? QByteArray("null") : o.first);
+        r.setHeader("Content-Range", contentRange(page.offset, o.rows, o.total));
+        if (prefer.count)
+            r.setHeader("Preference-Applied", prefer.countApplied);
         return r;
     }
 
@@ -481,46 +530,14 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
     const QString qualifier = quoteIdent(table->name);
 
     if (reading) {
-        qint64 offset = q.offset.value_or(0);
-        std::optional<qint64> limit = q.limit;
-        if (const auto range = parseRange(request.header("range"))) {
-            const qint64 lo = std::max(offset, range->first);
-            std::optional<qint64> hi;
-            if (range->second)
-                hi = *range->second;
-            if (limit) {
-                const qint64 last = saturatingAdd(offset, *limit - 1);
-                hi = hi ? std::min(*hi, last) : last;
-            }
-            offset = lo;
-            limit = hi ? std::max<qint64>(0, saturatingAdd(*hi - lo, 1)) : std::optional<qint64>();
-        }
-        limit = std::min<qint64>(limit.value_or(_config.maxRows), _config.maxRows);
-
+        const ReadPage page = requestedPage(q, request, _config.maxRows);
         struct Statement { QString sql; PgParams params; };
         auto statement = build([&](const TableInfo &t) -> Built<Statement> {
             SqlParams params;
-            auto list = selectListSql(t, q.select, qualifier, casts);
-            if (auto *f = std::get_if<RestFailure>(&list))
+            auto sql = readSql(t, qualifiedName(t), q, page, single, prefer.count, casts, params);
+            if (auto *f = std::get_if<RestFailure>(&sql))
                 return *f;
-            auto where = whereSql(t, q.where, params);
-            if (auto *f = std::get_if<RestFailure>(&where))
-                return *f;
-            auto order = orderSql(t, q.order);
-            if (auto *f = std::get_if<RestFailure>(&order))
-                return *f;
-            const QString &w = std::get<QString>(where);
-            const QString whereClause = w.isEmpty() ? QString() : u" where "_qs % w;
-            QString rows = u"select "_qs % std::get<QString>(list) % u" from "_qs % target % whereClause;
-            if (const QString &o = std::get<QString>(order); !o.isEmpty())
-                rows += u" order by "_qs % o;
-            rows += u" limit ";
-            params.appendTo(rows, QByteArray::number(*limit));
-            rows += u"::bigint offset ";
-            params.appendTo(rows, QByteArray::number(offset));
-            rows += u"::bigint";
-            const QString total = prefer.count ? u"(select count(*) from "_qs % target % whereClause % u')' : u"null"_qs;
-            return Statement{outcomeSql(rows, single, total), std::move(params.values)};
+            return Statement{std::get<QString>(std::move(sql)), std::move(params.values)};
         });
         if (auto *f = std::get_if<RestFailure>(&statement))
             return restErrorResponse(*f);
@@ -528,15 +545,13 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
 
         PgTransaction tx(c, true, setupStatement(id, request, statementTimeout(id.role)), {st.sql.toUtf8(), st.params}, true);
         const Outcome o = readOutcome(tx.result());
-        if (o.total && offset > 0 && offset > *o.total)
-            return restErrorResponse(failure(416, u"PGRST103"_qs, u"Requested range not satisfiable"_qs,
-                                             u"An offset of "_qs + QString::number(offset) + u" was requested, but there are only "_qs
-                                                 + QString::number(*o.total) + u" rows."_qs));
+        if (const auto f = outOfRange(page.offset, o.total))
+            return restErrorResponse(*f);
         if (single && o.rows != 1)
             return notSingular(o.rows);
         const int status = o.total && o.rows < *o.total && !single ? 206 : 200;
         HttpResponse r = bodyResponse(status, o, single);
-        r.setHeader("Content-Range", contentRange(offset, o.rows, o.total));
+        r.setHeader("Content-Range", contentRange(page.offset, o.rows, o.total));
         applyPreferences(r, prefer);
         return r;
     }
@@ -643,7 +658,7 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         }
         if (!prefer.representation)
             return Statement{write, params.values, false};
-        auto list = selectListSql(t, q.select, qualifier, casts);
+        auto list = selectListSql(t, q.select, qualifier, params, casts);
         if (auto *f = std::get_if<RestFailure>(&list))
             return *f;
         const QString rows = u"select "_qs + std::get<QString>(list) + u" from pgrst_source "_qs + qualifier;

@@ -1,5 +1,7 @@
 #include "rest_sql.h"
 
+#include <QStringBuilder>
+
 #include <charconv>
 
 namespace lorenta::rest {
@@ -75,11 +77,29 @@ namespace {
 // The builders below write into one string; on a failure what they wrote is thrown away.
 using Failed = std::optional<RestFailure>;
 
-void appendColumnRef(QString &sql, const TableInfo &t, QStringView column)
+// The column, or the value its JSON path leads to: "->" keeps JSON, "->>" gives text. As with
+// PostgREST the column goes through to_jsonb, so arrays and composites have paths too.
+void appendPath(QString &sql, QStringView qualifier, QStringView column, const JsonPath &path, SqlParams &params)
 {
-    appendQuotedIdent(sql, t.name);
+    if (!path.empty())
+        sql += u"(to_jsonb(";
+    sql += qualifier;
     sql += u'.';
     appendQuotedIdent(sql, column);
+    if (path.empty())
+        return;
+    sql += u')';
+    for (const JsonStep &step : path) {
+        sql += step.asText ? QStringView(u" ->> ") : QStringView(u" -> ");
+        params.appendTo(sql, step.key.toUtf8());
+        sql += step.index ? QStringView(u"::int") : QStringView(u"::text");
+    }
+    sql += u')';
+}
+
+void appendFieldRef(QString &sql, const TableInfo &t, QStringView column, const JsonPath &path, SqlParams &params)
+{
+    appendPath(sql, quoteIdent(t.name), column, path, params);
 }
 
 // What stands between the column and the value's parameter.
@@ -125,7 +145,7 @@ Failed appendFilter(QString &sql, const TableInfo &t, const Filter &f, SqlParams
         return unknownColumn(t, f.column);
     if (f.negate)
         sql += u"not (";
-    appendColumnRef(sql, t, f.column);
+    appendFieldRef(sql, t, f.column, f.path, params);
     switch (f.op) {
     case FilterOp::Like:
     case FilterOp::Ilike: {
@@ -197,7 +217,7 @@ Built<QString> whereSql(const TableInfo &t, const std::vector<Condition> &where,
 }
 
 Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> &fields, const QString &qualifier,
-                             const CastTypes &casts)
+                             SqlParams &params, const CastTypes &casts)
 {
     QString sql;
     sql.reserve((qualifier.size() + 24) * qsizetype(fields.empty() ? t.columns.size() : 2 * fields.size()));
@@ -221,7 +241,9 @@ Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> 
         }
         if (!t.column(f.column))
             return unknownColumn(t, f.column);
-        item(f.column);
+        if (!sql.isEmpty())
+            sql += u", ";
+        appendPath(sql, qualifier, f.column, f.path, params);
         if (!f.cast.isEmpty()) {
             const auto type = casts.constFind(f.cast);
             if (type == casts.cend())
@@ -230,12 +252,12 @@ Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> 
             sql += *type;
         }
         sql += u" as ";
-        appendQuotedIdent(sql, f.alias.isEmpty() ? f.column : f.alias);
+        appendQuotedIdent(sql, outputName(f));
     }
     return sql;
 }
 
-Built<QString> orderSql(const TableInfo &t, const std::vector<OrderTerm> &order)
+Built<QString> orderSql(const TableInfo &t, const std::vector<OrderTerm> &order, SqlParams &params)
 {
     QString sql;
     for (const OrderTerm &o : order) {
@@ -243,13 +265,56 @@ Built<QString> orderSql(const TableInfo &t, const std::vector<OrderTerm> &order)
             return unknownColumn(t, o.column);
         if (!sql.isEmpty())
             sql += u", ";
-        appendColumnRef(sql, t, o.column);
+        appendFieldRef(sql, t, o.column, o.path, params);
         if (o.ascending)
             sql += *o.ascending ? QStringView(u" asc") : QStringView(u" desc");
         if (o.nullsFirst)
             sql += *o.nullsFirst ? QStringView(u" nulls first") : QStringView(u" nulls last");
     }
     return sql;
+}
+
+QString outcomeSql(const QString &rowsQuery, bool firstRow, const QString &totalExpr, const QString &insertedExpr)
+{
+    // Aggregating the rows twice cost as much as the query itself on a large read.
+    const QStringView body = firstRow ? QStringView(u"'[]', coalesce((json_agg(pgrst_t) -> 0)::text, '')")
+                                      : QStringView(u"coalesce(json_agg(pgrst_t), '[]')::text, ''");
+    return u"select "_qs % body % u", count(*), "_qs % totalExpr % u", "_qs % insertedExpr % u" from ("_qs % rowsQuery
+           % u") pgrst_t"_qs;
+}
+
+Built<QString> readSql(const TableInfo &t, const QString &from, const ParsedQuery &q, ReadPage page, bool firstRow,
+                       bool count, const CastTypes &casts, SqlParams &params, const QString &scalar)
+{
+    const QString qualifier = quoteIdent(t.name);
+    QString list;
+    if (scalar.isEmpty()) {
+        auto l = selectListSql(t, q.select, qualifier, params, casts);
+        if (auto *f = std::get_if<RestFailure>(&l))
+            return *f;
+        list = std::get<QString>(std::move(l));
+    } else {
+        // Named as the outcome's row, so json_agg takes the bare values.
+        list = qualifier % u'.' % quoteIdent(scalar) % u" as pgrst_t";
+    }
+    auto where = whereSql(t, q.where, params);
+    if (auto *f = std::get_if<RestFailure>(&where))
+        return *f;
+    auto order = orderSql(t, q.order, params);
+    if (auto *f = std::get_if<RestFailure>(&order))
+        return *f;
+    const QString &w = std::get<QString>(where);
+    const QString whereClause = w.isEmpty() ? QString() : u" where "_qs % w;
+    QString rows = u"select "_qs % list % u" from "_qs % from % whereClause;
+    if (const QString &o = std::get<QString>(order); !o.isEmpty())
+        rows += u" order by "_qs % o;
+    rows += u" limit ";
+    params.appendTo(rows, QByteArray::number(page.limit));
+    rows += u"::bigint offset ";
+    params.appendTo(rows, QByteArray::number(page.offset));
+    rows += u"::bigint";
+    const QString total = count ? u"(select count(*) from "_qs % from % whereClause % u')' : u"null"_qs;
+    return outcomeSql(rows, firstRow, total);
 }
 
 } // namespace lorenta::rest

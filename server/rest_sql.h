@@ -32,9 +32,25 @@ Built<QString> whereSql(const TableInfo &t, const std::vector<Condition> &where,
 using CastTypes = QHash<QString, QString>;
 
 // Select list over rows named by `qualifier`; an empty field list means every column. Every cast
-// must be in `casts`.
+// must be in `casts`. The keys of JSON paths become parameters.
 Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> &fields, const QString &qualifier,
-                             const CastTypes &casts = {});
-Built<QString> orderSql(const TableInfo &t, const std::vector<OrderTerm> &order);
+                             SqlParams &params, const CastTypes &casts = {});
+Built<QString> orderSql(const TableInfo &t, const std::vector<OrderTerm> &order, SqlParams &params);
+
+// Wraps a row source (any query) into the outcome columns: the rows as a JSON array or the first
+// row alone (only the one the answer sends), their count, the total and the inserted count.
+QString outcomeSql(const QString &rowsQuery, bool firstRow, const QString &totalExpr = QStringLiteral("null"),
+                   const QString &insertedExpr = QStringLiteral("null"));
+
+// A read of rows named t.name in `from` (a relation, or a function's rows under that name):
+// select, filters, order, then the page; `count` adds the total the filters leave. `scalar`
+// names the one column of rows that are bare values, which the select list then ignores.
+struct ReadPage
+{
+    qint64 offset = 0;
+    qint64 limit = 0;
+};
+Built<QString> readSql(const TableInfo &t, const QString &from, const ParsedQuery &q, ReadPage page, bool firstRow,
+                       bool count, const CastTypes &casts, SqlParams &params, const QString &scalar = {});
 
 } // namespace lorenta::rest

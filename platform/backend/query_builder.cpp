@@ -2,6 +2,7 @@
 
 #include "backend/connection.h"
 #include "backend/http.h"
+#include "backend/keyset.h"
 #include "backend/rest_json.h"
 #include "backend/rest_url.h"
 
@@ -121,7 +122,7 @@ QueryBuilder &QueryBuilder::remove()
     return *this;
 }
 
-RestRequest QueryBuilder::request(Shape shape, int offset, bool countExact, const QStringList &extraOrder) const
+RestRequest QueryBuilder::request(Shape shape, const Page &page) const
 {
     RestRequest r;
     const bool read = _action == Action::Select;
@@ -135,22 +136,24 @@ RestRequest QueryBuilder::request(Shape shape, int offset, bool countExact, cons
 
     QList<std::pair<QString, QString>> q;
     if (read || _select)
-        q.append({u"select"_s, cleanColumns(_select.value_or(u"*"_s))});
+        q.append({u"select"_s, cleanColumns(page.select.value_or(_select.value_or(u"*"_s)))});
     if ((_action == Action::Insert || _action == Action::Upsert) && _body.isArray())
         q.append({u"columns"_s, quotedColumns(unionOfKeys(_body.toArray()))});
     if (_action == Action::Upsert && !_onConflict.isEmpty())
         q.append({u"on_conflict"_s, _onConflict.join(u',')});
     for (const auto &f : _filters)
         q.append(f);
-    QStringList order = _order;
-    for (const QString &term : extraOrder)
-        order << term;
+    for (const auto &f : page.extraFilters)
+        q.append(f);
+    const QStringList order = _order + page.extraOrder;
     if (!order.isEmpty())
         q.append({u"order"_s, order.join(u',')});
-    if (_limit)
-        q.append({u"limit"_s, QString::number(std::max(0, *_limit - offset))});
-    if (offset > 0)
-        q.append({u"offset"_s, QString::number(offset)});
+    if (page.limit)
+        q.append({u"limit"_s, QString::number(*page.limit)});
+    else if (_limit)
+        q.append({u"limit"_s, QString::number(std::max(0, *_limit - page.offset))});
+    if (page.offset > 0)
+        q.append({u"offset"_s, QString::number(page.offset)});
 
     const QUrl base = _backend ? _backend->restUrl() : QUrl(u"http://invalid/rest/v1"_s);
     QUrl tableUrl = base;
@@ -172,8 +175,6 @@ RestRequest QueryBuilder::request(Shape shape, int offset, bool countExact, cons
         prefer << (_ignoreDuplicates ? "resolution=ignore-duplicates" : "resolution=merge-duplicates");
     if (!read)
         prefer << (_select ? "return=representation" : "return=minimal");
-    if (countExact)
-        prefer << "count=exact";
     if (!prefer.isEmpty())
         add("Prefer", prefer.join(", "));
 
@@ -207,47 +208,126 @@ QCoro::Task<QJsonArray> writeRows(QueryBuilder qb)
     co_return rowsOf(a.body);
 }
 
-// Reads every row. One request answers most reads; only when the server capped the answer are the
-// pages read again from the start under an order made total by the primary key, since offsets
-// into an order with ties may skip or repeat rows between requests.
+// Pages under the caller's order alone, by offset: for a table without the assumed key column,
+// or a key value no filter can compare exactly. Ties may then shift between pages.
+QCoro::Task<QJsonArray> readByOffset(QueryBuilder qb, QJsonArray all, QStringList tieBreak, int pageSize)
+{
+    const std::optional<int> wanted = qb.limitValue();
+    while (!wanted || all.size() < *wanted) {
+        const int limit = wanted ? std::min(pageSize, *wanted - int(all.size())) : pageSize;
+        const HttpAnswer page = co_await sendRest(
+            qb.backend(), qb.request(QueryBuilder::Shape::Array, {int(all.size()), limit, tieBreak, {}, {}}),
+            qb.timeoutValue(), true);
+        const QJsonArray got = page.status == 416 ? QJsonArray() : rowsOf(page.body);
+        for (const QJsonValue &v : got)
+            all.append(v);
+        if (got.size() < limit)
+            break;
+    }
+    co_return all;
+}
+
+void appendStripped(QJsonArray &all, const QJsonArray &got, const QStringList &added)
+{
+    for (const QJsonValue &v : got) {
+        if (added.isEmpty()) {
+            all.append(v);
+            continue;
+        }
+        QJsonObject o = v.toObject();
+        for (const QString &col : added)
+            o.remove(col);
+        all.append(o);
+    }
+}
+
+// Reads every row, a page of the server's row cap at a time, under the caller's order made total by
+// the primary key. Each page after the first starts after the last row read (keyset paging), so
+// the database reads each row once however long the read; no count is asked for.
 QCoro::Task<QJsonArray> readAllRows(QueryBuilder qb)
 {
-    const HttpAnswer first =
-        co_await sendRest(qb.backend(), qb.request(QueryBuilder::Shape::Array, 0, true), qb.timeoutValue());
-    QJsonArray rows = rowsOf(first.body);
-    const std::optional<qint64> total = totalOfContentRange(first.header("Content-Range"));
-    qint64 wanted = total.value_or(-1);
-    if (qb.limitValue() && (wanted < 0 || *qb.limitValue() < wanted))
-        wanted = *qb.limitValue();
-    if (rows.isEmpty() || (wanted >= 0 && rows.size() >= wanted))
-        co_return rows;
+    const int pageSize = qb.backend() ? std::max(1, qb.backend()->options().maxRows) : 1000;
+    const std::optional<int> wanted = qb.limitValue();
+    const auto pageLimit = [&](qsizetype read) {
+        return wanted ? std::max(0, std::min(pageSize, *wanted - int(read))) : pageSize;
+    };
 
-    QStringList tieBreak;
-    for (const QString &col : qb.primaryKeyColumns())
-        tieBreak << col + u".asc"_s;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            QJsonArray all;
-            while (true) {
-                const HttpAnswer page = co_await sendRest(
-                    qb.backend(), qb.request(QueryBuilder::Shape::Array, int(all.size()), false, tieBreak),
-                    qb.timeoutValue(), true);
-                const QJsonArray got = page.status == 416 ? QJsonArray() : rowsOf(page.body);
-                for (const QJsonValue &v : got)
-                    all.append(v);
-                if (got.isEmpty() || (wanted >= 0 && all.size() >= wanted))
-                    break;
-            }
-            co_return all;
-        } catch (const PostgrestException &e) {
-            // A table without the assumed key column: page under the caller's order alone.
-            if (attempt > 0 || tieBreak.isEmpty() || e.status != 400)
-                throw;
-            qCWarning(lcRest) << "paging" << qb.table() << "without a tie-breaker:" << e.message;
-            tieBreak.clear();
-        }
+    QList<OrderKey> keys;
+    bool keyed = !qb.primaryKeyColumns().isEmpty();
+    for (const QString &term : qb.orderTerms()) {
+        const auto k = parseOrderTerm(term);
+        keyed = keyed && k.has_value();
+        if (k)
+            keys << *k;
     }
-    co_return rows;
+    QStringList tieBreak, keyColumns;
+    for (const OrderKey &k : keys)
+        keyColumns << k.column;
+    for (const QString &col : qb.primaryKeyColumns()) {
+        if (keyColumns.contains(col))
+            continue;
+        keys << OrderKey{col, true, false, true};
+        keyColumns << col;
+        tieBreak << col + u".asc"_s;
+    }
+    const auto columns = withKeyColumns(qb.selectValue().value_or(u"*"_s), keyColumns);
+    keyed = keyed && columns.has_value();
+    const std::optional<QString> select = columns ? std::optional(columns->select) : std::nullopt;
+    const QStringList added = columns ? columns->added : QStringList();
+
+    QJsonArray all, got;
+    bool withoutKey = false;
+    try {
+        const HttpAnswer first = co_await sendRest(
+            qb.backend(), qb.request(QueryBuilder::Shape::Array, {0, pageLimit(0), tieBreak, {}, select}),
+            qb.timeoutValue());
+        got = rowsOf(first.body);
+    } catch (const PostgrestException &e) {
+        // A table without the assumed key column: page under the caller's order alone.
+        if (tieBreak.isEmpty() || e.status != 400)
+            throw;
+        qCWarning(lcRest) << "paging" << qb.table() << "without a tie-breaker:" << e.message;
+        withoutKey = true;
+    }
+    if (withoutKey)
+        co_return co_await readByOffset(qb, {}, {}, pageSize);
+    appendStripped(all, got, added);
+    if (!keyed) {
+        if (got.size() < pageLimit(0))
+            co_return all;
+        co_return co_await readByOffset(qb, all, tieBreak, pageSize);
+    }
+
+    std::optional<KeysetPage> page;
+    int limit = pageLimit(0);
+    while (limit > 0) {
+        // A server that ignores the limit has sent every row at once.
+        if (got.size() > limit)
+            break;
+        if (got.size() < limit) {
+            // This segment ran out; the other part of the first column may follow.
+            page = page ? nextSegment(keys, page->segment) : std::nullopt;
+            if (!page)
+                break;
+        } else {
+            const auto after = pageAfter(keys, got.last().toObject());
+            if (!after)
+                co_return co_await readByOffset(qb, all, tieBreak, pageSize);
+            // The same range again would read the same page for ever.
+            if (page && after->filters == page->filters)
+                throw BackendError(u"Server mengabaikan filter halaman untuk "_s + qb.table() + u'.');
+            page = after;
+        }
+        limit = pageLimit(all.size());
+        if (limit == 0)
+            break;
+        const HttpAnswer next = co_await sendRest(
+            qb.backend(), qb.request(QueryBuilder::Shape::Array, {0, limit, tieBreak, page->filters, select}),
+            qb.timeoutValue());
+        got = rowsOf(next.body);
+        appendStripped(all, got, added);
+    }
+    co_return all;
 }
 
 QCoro::Task<QJsonObject> singleRow(QueryBuilder qb)
@@ -279,20 +359,61 @@ QCoro::Task<std::optional<QJsonObject>> QueryBuilder::maybeSingle() const
     return maybeSingleRow(*this);
 }
 
+namespace {
+
+// One call of a function: POST rpc/fn with the arguments as the body, `offset` rows skipped.
+RestRequest rpcRequest(const BackendConnection &backend, const QString &fn, const QJsonObject &args, qsizetype offset,
+                       bool countExact)
+{
+    RestRequest r;
+    r.method = "POST";
+    QUrl url = backend.restUrl();
+    url.setPath(url.path() + u"/rpc/"_s + fn);
+    if (offset > 0)
+        url.setQuery(u"offset="_s + QString::number(offset));
+    r.url = url;
+    r.headers = {{"Accept", "application/json"},
+                 {"Content-Profile", "public"},
+                 {"Content-Type", "application/json"}};
+    if (countExact)
+        r.headers.append(std::pair<QByteArray, QByteArray>("Prefer", "count=exact"));
+    r.body = QJsonDocument(args).toJson(QJsonDocument::Compact);
+    return r;
+}
+
+// The rows of a set-returning function after its first, capped answer: the same call again,
+// offset by what came, until the count is reached or a page comes back empty. The pages follow
+// the function's own order, so a function read this way orders its rows totally.
+QCoro::Task<QJsonArray> remainingRpcRows(QPointer<BackendConnection> backend, QString fn, QJsonObject args,
+                                         std::chrono::milliseconds timeout, QJsonArray rows, qint64 total)
+{
+    while (rows.size() < total) {
+        if (!backend)
+            throw BackendError(u"Klien backend sudah ditutup."_s);
+        const HttpAnswer page = co_await sendRest(backend, rpcRequest(*backend, fn, args, rows.size(), false), timeout, true);
+        const QJsonArray got = page.status == 416 ? QJsonArray() : rowsOf(page.body);
+        if (got.isEmpty())
+            break;
+        for (const QJsonValue &v : got)
+            rows.append(v);
+    }
+    co_return rows;
+}
+
+} // namespace
+
+// A function's answer as it comes: a scalar, an object, or the rows of a set. A hosted project
+// caps a set at its max rows as it caps a list read; the count asked for says whether rows are
+// missing, and then the rest is read page by page.
 QCoro::Task<QJsonValue> restRpc(QPointer<BackendConnection> backend, QString fn, QJsonObject args,
                                 std::chrono::milliseconds timeout)
 {
     if (!backend)
         throw BackendError(u"Klien backend sudah ditutup."_s);
-    RestRequest r;
-    r.method = "POST";
-    QUrl url = backend->restUrl();
-    url.setPath(url.path() + u"/rpc/"_s + fn);
-    r.url = url;
-    r.headers = {{"Accept", "application/json"},
-                 {"Content-Profile", "public"},
-                 {"Content-Type", "application/json"}};
-    r.body = QJsonDocument(args).toJson(QJsonDocument::Compact);
-    const HttpAnswer a = co_await sendRest(backend, r, timeout);
-    co_return jsonValueOf(a.body);
+    const HttpAnswer a = co_await sendRest(backend, rpcRequest(*backend, fn, args, 0, true), timeout);
+    const QJsonValue value = jsonValueOf(a.body);
+    const std::optional<qint64> total = totalOfContentRange(a.header("Content-Range"));
+    if (!value.isArray() || !total || value.toArray().isEmpty() || value.toArray().size() >= *total)
+        co_return value;
+    co_return co_await remainingRpcRows(backend, fn, args, timeout, value.toArray(), *total);
 }

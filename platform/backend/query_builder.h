@@ -29,6 +29,16 @@ struct RestRequest
     QByteArray header(const QByteArray &name) const;
 };
 
+// What one page of a read adds to the caller's request.
+struct RestPage
+{
+    int offset = 0;                                    // rows skipped
+    std::optional<int> limit;                          // default: the caller's limit less offset
+    QStringList extraOrder;                            // tie-breakers after the caller's order
+    QList<std::pair<QString, QString>> extraFilters;   // the key range after the last row read
+    std::optional<QString> select;                     // the caller's columns widened by key columns
+};
+
 class QueryBuilder
 {
 public:
@@ -65,11 +75,10 @@ public:
     QCoro::Task<QJsonObject> single() const;                       // PGRST116 unless exactly one row
     QCoro::Task<std::optional<QJsonObject>> maybeSingle() const;   // nullopt for none, error for several
 
-    // The request of one page: offset rows skipped, at most pageLimit rows (or the caller's limit),
-    // extraOrder appended to the caller's order as tie-breaker.
+    // The request of one page of a read: the caller's request narrowed by what the page adds.
     enum class Shape { Array, Object };
-    RestRequest request(Shape shape = Shape::Array, int offset = 0, bool countExact = false,
-                        const QStringList &extraOrder = {}) const;
+    using Page = RestPage;
+    RestRequest request(Shape shape = Shape::Array, const Page &page = {}) const;
 
     // Read access for the call helpers.
     BackendConnection *backend() const { return _backend; }
@@ -78,6 +87,7 @@ public:
     std::chrono::milliseconds timeoutValue() const { return _timeout; }
     const QStringList &primaryKeyColumns() const { return _primaryKey; }
     const QStringList &orderTerms() const { return _order; }
+    const std::optional<QString> &selectValue() const { return _select; }
     const QString &table() const { return _table; }
 
 private:

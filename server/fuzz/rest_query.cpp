@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)parseSelect(text);
     (void)parseOrder(text);
     (void)parseColumnList(text);
+    (void)parseField(text);
     (void)parseFilter(u"c"_qs, text);
     (void)parseLogic(Condition::Kind::Or, false, text);
 

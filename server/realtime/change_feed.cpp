@@ -420,8 +420,11 @@ void ChangeFeed::_handleChange(const QByteArray &payload)
         }
         if (ids.isEmpty())
             continue;
-        // Deletes are not checked: the row is gone, and only its key goes out.
-        if (!isDelete) {
+        // As the hosted service does, only a table with row security has the row read again to
+        // see whether the subscriber may see it; otherwise the change record is what goes out, so
+        // a row changed and deleted in one transaction is not lost. Deletes are never checked:
+        // the row is gone, and only its key goes out.
+        if (!isDelete && info.rowSecurity) {
             const QByteArray who = sub.role.toUtf8() + '\n' + sub.claims;
             if (!visibleByClaims.contains(who))
                 visibleByClaims.insert(who, _visible(sub.role, sub.claims, schema, table, info, record));

@@ -105,3 +105,45 @@ test('resend and recover answer without telling who exists', async () => {
   const resend = await client().auth.resend({ type: 'signup', email: freshEmail('ghost') });
   assert.equal(resend.error, null, JSON.stringify(resend.error));
 });
+
+// GoTrue's PUT /user: a signed-in user changes his own password and metadata; a new e-mail waits
+// for the confirmation link, mailed at most once a minute.
+test('updateUser changes the password and metadata, and asks to confirm a new e-mail', async (t) => {
+  const { c, email, user } = await newAdmin('update');
+  const other = client();
+  assert.equal((await other.auth.signInWithPassword({ email, password })).error, null);
+  const fresh = 'Rahasia-baru-456';
+  const { data, error } = await c.auth.updateUser({ password: fresh, data: { kota: 'Bandung', nama: null } });
+  assert.equal(error, null, JSON.stringify(error));
+  assert.equal(data.user.user_metadata.kota, 'Bandung');
+  assert.equal('nama' in data.user.user_metadata, false, 'a null removes its key');
+  assert.equal(data.user.user_metadata.id_usaha, user.user_metadata.id_usaha, 'other keys stay');
+
+  assert.equal((await client().auth.signInWithPassword({ email, password: fresh })).error, null);
+  assert.equal((await client().auth.signInWithPassword({ email, password })).error?.code, 'invalid_credentials');
+  assert.ok((await other.auth.refreshSession()).error, 'the other sessions end');
+  assert.equal((await c.auth.refreshSession()).error, null, 'this one goes on');
+
+  const cases = [
+    ['the same password', { password: fresh }, 'same_password', 422],
+    ['a weak password', { password: '12' }, 'weak_password', 422],
+    ['an address another user has', { email: (await admin()).email }, 'email_exists', 422],
+  ];
+  for (const [name, attributes, code, status] of cases) {
+    await t.test(name, async () => {
+      const res = await c.auth.updateUser(attributes);
+      assert.equal(res.error?.code, code, JSON.stringify(res.error));
+      assert.equal(res.error.status, status);
+    });
+  }
+
+  const wanted = freshEmail('moved');
+  const moved = await c.auth.updateUser({ email: wanted });
+  assert.equal(moved.error, null, JSON.stringify(moved.error));
+  assert.equal(moved.data.user.email, email, 'the address changes only once confirmed');
+  assert.equal(moved.data.user.new_email, wanted);
+  assert.ok(moved.data.user.email_change_sent_at);
+  const again = await c.auth.updateUser({ email: freshEmail('moved') });
+  assert.equal(again.error?.code, 'over_email_send_rate_limit', JSON.stringify(again.error));
+  assert.equal(again.error.status, 429);
+});

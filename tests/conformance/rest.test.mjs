@@ -193,6 +193,40 @@ test('rpc with scalar, object and error results', async () => {
   assert.equal(missing.status, 404);
 });
 
+// A function returning rows is read as a table is (PostgREST's table-valued functions): select,
+// filters, order, range and an exact count apply to its rows, called by POST or by GET.
+test('rpc rows take select, filters, order, range and count', async (t) => {
+  const { c, idUsaha } = await admin();
+  const day = '2026-02-01';
+  const rows = [1, 2, 3, 4, 5, 6].map((n) => ({
+    id_usaha: idUsaha, tanggal: day, id_bahan: `RPR-${n}`, kategori: 'Rpc', nama_bahan: `Bahan ${n}`,
+    satuan: 'kg', awal: 0, beli: n, ambil: 0, stok_akhir: n, total_harga: 100 * n,
+  }));
+  const { error } = await c.from('laporan_stok').insert(rows);
+  assert.equal(error, null, JSON.stringify(error));
+  const args = { p_id_usaha: idUsaha, p_awal: day, p_akhir: day, p_kategori: 'Rpc' };
+  const cases = [
+    ['POST', {}],
+    ['GET', { get: true }],
+  ];
+  for (const [name, options] of cases) {
+    await t.test(name, async () => {
+      const res = await c.rpc('laporan_stok_ringkas', args, { ...options, count: 'exact' })
+        .select('id_bahan, beli').gt('beli', 2).order('beli', { ascending: false }).range(0, 1);
+      assert.equal(res.error, null, JSON.stringify(res.error));
+      assert.deepEqual(res.data, [{ id_bahan: 'RPR-6', beli: 6 }, { id_bahan: 'RPR-5', beli: 5 }]);
+      assert.equal(res.count, 4);
+      assert.equal(res.status, 206);
+    });
+  }
+  await t.test('bare values', async () => {
+    const res = await c.rpc('laporan_stok_kategori', { p_id_usaha: idUsaha, p_awal: day, p_akhir: day })
+      .eq('laporan_stok_kategori', 'Rpc');
+    assert.equal(res.error, null, JSON.stringify(res.error));
+    assert.deepEqual(res.data, ['Rpc']);
+  });
+});
+
 test('errors keep PostgREST codes and statuses', async (t) => {
   const { c, idUsaha } = await admin();
   await c.from('bahan_pokok').insert(bahan(idUsaha, 'ERR-1'));

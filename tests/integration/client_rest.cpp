@@ -36,6 +36,17 @@ create table public.bulk (id int primary key, grp int not null);
 grant select on public.bulk to anon;
 insert into public.bulk select g, g % 3 from generate_series(1, 2500) g;
 
+-- Ties, nulls at both ends of each order and text with the characters a filter must quote, so that
+-- every page boundary of a keyed read lands inside a run of equal or missing values.
+create table public.keyed (id int primary key, a int, t text, w timestamp, n numeric);
+grant select on public.keyed to anon;
+insert into public.keyed
+  select g, case when g % 11 = 0 then null else g % 7 end,
+         case when g % 13 = 0 then null else 'v,(' || (g % 5) || ').x' || chr(34) || chr(92) end,
+         case when g % 17 = 0 then null else timestamp '2026-03-01 08:00:00.125' + (g % 9) * interval '1 hour' end,
+         case when g % 19 = 0 then null else (g % 4) + 0.25 end
+  from generate_series(1, 2600) g;
+
 create table public.nokey (v int not null);
 grant select on public.nokey to anon;
 insert into public.nokey select g from generate_series(1, 1500) g;
@@ -78,6 +89,8 @@ private slots:
     void callShapes();
     void selectAliases();
     void everyRowPastTheCap();
+    void keyedPagesFollowTheOrder_data();
+    void keyedPagesFollowTheOrder();
     void singleAndMaybeSingle();
     void writes();
     void upserts();
@@ -202,6 +215,61 @@ void ClientRest::everyRowPastTheCap()
     const QJsonArray nokey = awaitTask(db().from(u"nokey"_s).select(u"v"_s).order(u"v"_s, true).execute());
     QCOMPARE(nokey.size(), 1500);
     QCOMPARE(nokey.last()[u"v"].toInt(), 1500);
+}
+
+void ClientRest::keyedPagesFollowTheOrder_data()
+{
+    QTest::addColumn<Recipe>("recipe");
+    QTest::addColumn<QByteArray>("orderBy");   // the same order in SQL, ties broken by id as the client does
+    QTest::addColumn<QByteArray>("where");
+
+    QTest::newRow("no order: the key alone") << Recipe([](QueryBuilder &) {}) << "id"_ba << "true"_ba;
+    QTest::newRow("default: descending, nulls last")
+        << Recipe([](QueryBuilder &q) { q.order(u"a"_s); }) << "a desc nulls last, id"_ba << "true"_ba;
+    QTest::newRow("ascending, nulls first")
+        << Recipe([](QueryBuilder &q) { q.order(u"a"_s, true, true); }) << "a asc nulls first, id"_ba << "true"_ba;
+    QTest::newRow("ascending, nulls last")
+        << Recipe([](QueryBuilder &q) { q.order(u"a"_s, true, false); }) << "a asc nulls last, id"_ba << "true"_ba;
+    QTest::newRow("descending, nulls first")
+        << Recipe([](QueryBuilder &q) { q.order(u"a"_s, false, true); }) << "a desc nulls first, id"_ba << "true"_ba;
+    QTest::newRow("text with , ( ) \" \\ then a timestamp")
+        << Recipe([](QueryBuilder &q) { q.order(u"t"_s, true).order(u"w"_s); })
+        << "t asc nulls last, w desc nulls last, id"_ba << "true"_ba;
+    QTest::newRow("fractions, then nulls first inside")
+        << Recipe([](QueryBuilder &q) { q.order(u"n"_s, false, false).order(u"a"_s, true, true); })
+        << "n desc nulls last, a asc nulls first, id"_ba << "true"_ba;
+    QTest::newRow("key descending, a filter and a limit past a page")
+        << Recipe([](QueryBuilder &q) { q.gte(u"id"_s, 300).order(u"id"_s, false).limit(1700); })
+        << "id desc"_ba << "id >= 300 limit 1700"_ba;
+}
+
+void ClientRest::keyedPagesFollowTheOrder()
+{
+    QFETCH(Recipe, recipe);
+    QFETCH(QByteArray, orderBy);
+    QFETCH(QByteArray, where);
+    QueryBuilder q = db().from(u"keyed"_s).select(u"t"_s);   // the key columns are not selected
+    recipe(q);
+    const QJsonArray rows = awaitTask(q.execute());
+
+    const QByteArray cond = where.contains("limit") ? where.left(where.indexOf(" limit")) : where;
+    const QByteArray tail = where.contains("limit") ? where.mid(where.indexOf(" limit")) : QByteArray();
+    const lorenta::PgResult want =
+        _pg->exec("select id, t from public.keyed where " + cond + " order by " + orderBy + tail);
+    QCOMPARE(rows.size(), want.rows());
+    for (int i = 0; i < want.rows(); ++i) {
+        const QJsonObject row = rows[i].toObject();
+        QCOMPARE(row.keys(), QStringList{u"t"_s});   // the columns added for paging are gone again
+        QCOMPARE(row.value(u"t"_s).toString(), want.isNull(i, 1) ? QString() : want.text(i, 1));
+    }
+    // The ids themselves, read with the key selected: each row once, in the database's order.
+    QueryBuilder withId = db().from(u"keyed"_s).select(u"id"_s);
+    recipe(withId);
+    const QList<int> ids = idsOf(awaitTask(withId.execute()));
+    QList<int> wantIds;
+    for (int i = 0; i < want.rows(); ++i)
+        wantIds << want.text(i, 0).toInt();
+    QCOMPARE(ids, wantIds);
 }
 
 void ClientRest::singleAndMaybeSingle()

@@ -187,6 +187,7 @@ private slots:
     void joinErrors_data();
     void joinErrors();
     void rolledBackChangeIsNotSent();
+    void changesOfOneTransactionWithoutRowSecurity();
     void largeRowIsSentWhole();
     void leaveStopsDelivery();
     void malformedFramesDoNotBreakServer_data();
@@ -671,6 +672,40 @@ void RealtimeHubTest::rolledBackChangeIsNotSent()
         QVERIFY(f);
         QCOMPARE(f->payload[u"data"_s][u"record"_s][u"n"_s].toInt(), 1);
     }
+}
+
+// Without row security a change is sent from its record, even when the row is gone by the time
+// the server gets to it; with row security the row is read again, and a gone row is not sent.
+void RealtimeHubTest::changesOfOneTransactionWithoutRowSecurity()
+{
+    const QString topic = u"realtime:one-tx-%1"_s.arg(++_topicSeq);
+    auto c = joined(true, u"alice"_s, topic, {b(u"open_items"_s), b(u"notes"_s)});
+    QVERIFY(c);
+    const QString code = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    sql(u"begin; insert into %1.open_items values ('%2', 'Teh'); update %1.open_items set label = 'Kopi' where code = '%2';"
+        " delete from %1.open_items where code = '%2'; commit"_s.arg(_schema, code));
+    QStringList types;
+    QJsonObject inserted, updated, deleted;
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<Frame> f = c->change();
+        QVERIFY2(f, qPrintable(types.join(u',')));
+        const QJsonObject data = f->payload[u"data"_s].toObject();
+        types << data[u"type"_s].toString();
+        (i == 0 ? inserted : i == 1 ? updated : deleted) = data;
+    }
+    QCOMPARE(types, (QStringList{u"INSERT"_s, u"UPDATE"_s, u"DELETE"_s}));
+    QCOMPARE(inserted[u"record"_s].toObject(), (QJsonObject{{u"code"_s, code}, {u"label"_s, u"Teh"_s}}));
+    QCOMPARE(updated[u"record"_s][u"label"_s].toString(), u"Kopi"_s);
+    QCOMPARE(updated[u"old_record"_s][u"label"_s].toString(), u"Teh"_s);
+    QCOMPARE(deleted[u"old_record"_s][u"label"_s].toString(), u"Kopi"_s);
+
+    // notes has row security: the insert's row is gone when it is checked, so only the delete goes.
+    sql(u"begin; insert into %1.notes(owner, n) values ('%2', 77); delete from %1.notes where n = 77; commit"_s
+            .arg(_schema, kAlice));
+    const std::optional<Frame> f = c->change();
+    QVERIFY(f);
+    QCOMPARE(f->payload[u"data"_s][u"type"_s].toString(), u"DELETE"_s);
+    QVERIFY(!c->change(300));
 }
 
 void RealtimeHubTest::largeRowIsSentWhole()

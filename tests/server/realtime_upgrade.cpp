@@ -20,17 +20,19 @@ struct RawAnswer
     QByteArray body;
 };
 
+constexpr char kHandshake[] = "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                              "Sec-WebSocket-Version: 13\r\n";
+
 // An upgrade request written by hand, so that a refusal is seen as the HTTP answer it is.
-RawAnswer rawUpgrade(const QString &base, const QByteArray &query)
+RawAnswer rawUpgrade(const QString &base, const QByteArray &query, const QByteArray &handshake = kHandshake)
 {
     const QUrl url(base);
     QTcpSocket socket;
     socket.connectToHost(url.host(), quint16(url.port()));
     if (!socket.waitForConnected(5000))
         return {};
-    socket.write("GET /realtime/v1/websocket?" + query + " HTTP/1.1\r\nHost: " + url.authority().toUtf8()
-                 + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                   "Sec-WebSocket-Version: 13\r\n\r\n");
+    socket.write("GET /realtime/v1/websocket?" + query + " HTTP/1.1\r\nHost: " + url.authority().toUtf8() + "\r\n"
+                 + handshake + "\r\n");
     QByteArray got;
     while (socket.waitForReadyRead(5000)) {
         got += socket.readAll();
@@ -88,6 +90,24 @@ private slots:
         QCOMPARE(a.status, status);
         QVERIFY2(!QJsonDocument::fromJson(a.body).object().value(u"error"_s).toString().isEmpty(), a.body.constData());
         // The server is still there for everyone else.
+        QCOMPARE(rawUpgrade(_server.url, "apikey=" + _server.anonKey + "&vsn=2.0.0").status, 101);
+    }
+
+    // Without its key or version the handshake cannot be answered with an upgrade: it gets a 400.
+    void incompleteHandshakeIsAnswered_data()
+    {
+        QTest::addColumn<QByteArray>("handshake");
+        QTest::newRow("no key") << "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"_ba;
+        QTest::newRow("no version")
+            << "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"_ba;
+    }
+
+    void incompleteHandshakeIsAnswered()
+    {
+        QFETCH(QByteArray, handshake);
+        const RawAnswer a = rawUpgrade(_server.url, "apikey=" + _server.anonKey + "&vsn=2.0.0", handshake);
+        QCOMPARE(a.status, 400);
+        QVERIFY2(!QJsonDocument::fromJson(a.body).object().value(u"error"_s).toString().isEmpty(), a.body.constData());
         QCOMPARE(rawUpgrade(_server.url, "apikey=" + _server.anonKey + "&vsn=2.0.0").status, 101);
     }
 

@@ -144,6 +144,37 @@ private slots:
         QVERIFY2(!pending.contains("HTTP/1.1"), pending.constData());
     }
 
+    // Refusals the reader gives before any service sees the request name their status in words.
+    void refusalsCarryTheirReasonPhrase_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("statusLine");
+        QTest::newRow("411") << QByteArray("POST /nowhere HTTP/1.1\r\nHost: x\r\n\r\n")
+                             << QByteArray("HTTP/1.1 411 Length Required");
+        QTest::newRow("414") << "GET /" + QByteArray(17 * 1024, 'x') + " HTTP/1.1\r\nHost: x\r\n\r\n"
+                             << QByteArray("HTTP/1.1 414 URI Too Long");
+        QTest::newRow("417") << QByteArray("POST /nowhere HTTP/1.1\r\nExpect: later\r\nContent-Length: 0\r\n\r\n")
+                             << QByteArray("HTTP/1.1 417 Expectation Failed");
+        QTest::newRow("431") << "GET /nowhere HTTP/1.1\r\nX-Big: " + QByteArray(65 * 1024, 'a') + "\r\n\r\n"
+                             << QByteArray("HTTP/1.1 431 Request Header Fields Too Large");
+        QTest::newRow("501") << QByteArray("POST /nowhere HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n")
+                             << QByteArray("HTTP/1.1 501 Not Implemented");
+        QTest::newRow("505") << QByteArray("GET /nowhere HTTP/1.2\r\nHost: x\r\n\r\n")
+                             << QByteArray("HTTP/1.1 505 HTTP Version Not Supported");
+    }
+
+    void refusalsCarryTheirReasonPhrase()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, statusLine);
+        QTcpSocket s;
+        connectTo(s);
+        s.write(request);
+        QByteArray pending;
+        const QByteArray answer = readAnswer(s, pending);
+        QCOMPARE(answer.left(answer.indexOf("\r\n")), statusLine);
+    }
+
     // A logic tree nested thousands deep overflowed the answering thread's stack and ended the
     // server; now a long target is 414, a deep one 400, and the server answers on.
     void boundsTargetsAndNesting_data()

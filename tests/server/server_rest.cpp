@@ -50,6 +50,16 @@ class ServerRestTest final : public QObject
 
     QByteArray scalar(const QByteArray &sql) { return _db->exec(sql).value(0, 0); }
 
+    static ServerHeaders pageHeaders(const QByteArray &range, const QByteArray &prefer)
+    {
+        ServerHeaders h;
+        if (!range.isEmpty())
+            h.append({"Range", range});
+        if (!prefer.isEmpty())
+            h.append({"Prefer", prefer});
+        return h;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -58,7 +68,7 @@ private slots:
         _conninfo = serverPrivateDatabase(u"srvtest_rest"_qs);
         _db = std::make_unique<PgConnection>(_conninfo);
         _db->execScript(
-            "drop table if exists srvrest_items, srvrest_notes, srvrest_many cascade; "
+            "drop table if exists srvrest_items, srvrest_notes, srvrest_many, srvrest_docs, srvrest_calls cascade; "
             "create table srvrest_items (id int primary key, name text unique, qty int, note text, "
             "price numeric(10,2) default 1.50, tags text[]); "
             "insert into srvrest_items values "
@@ -85,7 +95,21 @@ private slots:
             "create or replace function srvrest_whoami() returns text language sql stable "
             "as $$ select coalesce(auth.uid()::text, 'nobody') || '/' || current_user $$; "
             "create or replace function srvrest_fail() returns int language plpgsql "
-            "as $$ begin raise exception 'nope' using hint = 'try later'; end $$; ");
+            "as $$ begin raise exception 'nope' using hint = 'try later'; end $$; "
+            "create or replace function srvrest_series(upto int) returns table (n int, label text) language sql stable "
+            "as $$ select g, 'n' || g from generate_series(1, upto) g $$; "
+            "create or replace function srvrest_words() returns setof text language sql immutable "
+            "as $$ select unnest(array['pear', 'fig', 'plum', 'kiwi']) $$; "
+            "create table srvrest_calls (n int not null); insert into srvrest_calls values (0); "
+            "grant select, update on srvrest_calls to anon; "
+            "create or replace function srvrest_counted(upto int) returns setof int language sql volatile "
+            "as $$ update srvrest_calls set n = n + 1; select generate_series(1, upto) $$; "
+            "create or replace function srvrest_trig() returns trigger language plpgsql "
+            "as $$ begin return new; end $$; "
+            "create table srvrest_docs (id int primary key, j jsonb, tags text[]); "
+            "insert into srvrest_docs values (1, '{\"a\":{\"x\":1},\"b\":\"one\",\"n\":5}', '{red,blue}'), "
+            "(2, '{\"a\":[1,2],\"b\":\"two\",\"n\":20}', '{green}'), (3, null, null); "
+            "grant select on srvrest_docs to anon; ");
         const QString error = _server.start({u"--max-rows"_qs, u"5"_qs}, _conninfo);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
@@ -195,12 +219,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QList<int>, expected);
         QFETCH(QByteArray, contentRange);
-        ServerHeaders h;
-        if (!range.isEmpty())
-            h.append({"Range", range});
-        if (!prefer.isEmpty())
-            h.append({"Prefer", prefer});
-        const auto r = call("GET", u"srvrest_many?order=id&"_qs + query, {}, h);
+        const auto r = call("GET", u"srvrest_many?order=id&"_qs + query, {}, pageHeaders(range, prefer));
         QCOMPARE(r.status, status);
         if (status == 416) {
             QCOMPARE(r.json().toObject().value(u"code").toString(), u"PGRST103"_qs);
@@ -397,6 +416,118 @@ private slots:
         QCOMPARE(call("POST", u"rpc/srvrest_whoami"_qs, "{}").json().toString(), u"nobody/anon"_qs);
         QCOMPARE(call("POST", u"rpc/srvrest_whoami"_qs, "{}", {}, userToken(kUserA)).json().toString(),
                  kUserA + u"/authenticated"_qs);
+    }
+
+    // A function returning rows is read as a table is: select, filters, order, limit and offset,
+    // Range, counts and the max-rows cap apply to its rows, called by POST or by GET.
+    void functionRowsReadAsTables_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<QByteArray>("prefer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QByteArray>("contentRange");
+        const QByteArray none;
+        QTest::newRow("filter, order, limit") << QByteArray("POST") << u"srvrest_series?n=gt.2&order=n.desc&limit=1"_qs
+                                              << QByteArray(R"({"upto":6})") << none << none << 200
+                                              << QByteArray(R"([{"n":6,"label":"n6"}])") << QByteArray("0-0/*");
+        QTest::newRow("GET arguments beside filters") << QByteArray("GET") << u"srvrest_series?upto=6&n=lte.3&select=n"_qs
+                                                      << none << none << none << 200
+                                                      << QByteArray(R"([{"n":1},{"n":2},{"n":3}])") << QByteArray("0-2/*");
+        QTest::newRow("or and alias") << QByteArray("POST") << u"srvrest_series?select=k:n&or=(n.eq.2,n.eq.4)"_qs
+                                      << QByteArray(R"({"upto":6})") << none << none << 200
+                                      << QByteArray(R"([{"k":2},{"k":4}])") << QByteArray("0-1/*");
+        QTest::newRow("capped at max rows") << QByteArray("POST") << u"srvrest_series?select=n"_qs
+                                            << QByteArray(R"({"upto":12})") << none << none << 200
+                                            << QByteArray(R"([{"n":1},{"n":2},{"n":3},{"n":4},{"n":5}])")
+                                            << QByteArray("0-4/*");
+        QTest::newRow("cap with count") << QByteArray("POST") << u"srvrest_series?select=n"_qs
+                                        << QByteArray(R"({"upto":12})") << none << QByteArray("count=exact") << 206
+                                        << QByteArray(R"([{"n":1},{"n":2},{"n":3},{"n":4},{"n":5}])")
+                                        << QByteArray("0-4/12");
+        QTest::newRow("offset and count") << QByteArray("POST") << u"srvrest_series?select=n&offset=10"_qs
+                                          << QByteArray(R"({"upto":12})") << none << QByteArray("count=exact") << 206
+                                          << QByteArray(R"([{"n":11},{"n":12}])") << QByteArray("10-11/12");
+        QTest::newRow("range header") << QByteArray("POST") << u"srvrest_series?select=n"_qs << QByteArray(R"({"upto":12})")
+                                      << QByteArray("2-3") << none << 200 << QByteArray(R"([{"n":3},{"n":4}])")
+                                      << QByteArray("2-3/*");
+        QTest::newRow("offset past the end") << QByteArray("POST") << u"srvrest_series?offset=20"_qs
+                                             << QByteArray(R"({"upto":12})") << none << QByteArray("count=exact") << 416
+                                             << none << none;
+        QTest::newRow("bare values") << QByteArray("GET") << u"srvrest_words?srvrest_words=like.p*&order=srvrest_words.desc"_qs
+                                     << none << none << none << 200 << QByteArray(R"(["plum","pear"])") << QByteArray("0-1/*");
+        QTest::newRow("unknown column") << QByteArray("POST") << u"srvrest_series?nope=eq.1"_qs << QByteArray(R"({"upto":3})")
+                                        << none << none << 400 << none << none;
+    }
+
+    void functionRowsReadAsTables()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, range);
+        QFETCH(QByteArray, prefer);
+        QFETCH(int, status);
+        QFETCH(QByteArray, rows);
+        QFETCH(QByteArray, contentRange);
+        const auto r = call(method, u"rpc/"_qs + path, body, pageHeaders(range, prefer));
+        QVERIFY2(r.status == status, r.body.constData());
+        if (status >= 400) {
+            QCOMPARE(r.json().toObject().value(u"code").toString(), status == 416 ? u"PGRST103"_qs : u"42703"_qs);
+            return;
+        }
+        QCOMPARE(r.json(), QJsonValue(QJsonDocument::fromJson(rows).array()));
+        QCOMPARE(r.header("content-range"), contentRange);
+    }
+
+    // Counting reads the function's rows once more: a function that writes still runs once.
+    void aCountedCallRunsOnce()
+    {
+        const QByteArray before = scalar("select n from srvrest_calls");
+        const auto r = call("POST", u"rpc/srvrest_counted?limit=2"_qs, R"({"upto":7})", {{"Prefer", "count=exact"}});
+        QCOMPARE(r.status, 206);
+        QCOMPARE(r.header("content-range"), QByteArray("0-1/7"));
+        QCOMPARE(scalar("select n from srvrest_calls").toInt(), before.toInt() + 1);
+    }
+
+    void triggerFunctionsAreNotExposed()
+    {
+        const auto r = call("POST", u"rpc/srvrest_trig"_qs, "{}");
+        QCOMPARE(r.status, 404);
+        QCOMPARE(r.json().toObject().value(u"code").toString(), u"PGRST202"_qs);
+    }
+
+    // "->" keeps JSON, "->>" gives text; a field is named by its alias, else by its path's last key.
+    void jsonPaths_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QByteArray>("rows");
+        QTest::newRow("aliases") << u"select=id,a:j->a,b:j->>b&j->>b=eq.two"_qs
+                                 << QByteArray(R"([{"id":2,"a":[1,2],"b":"two"}])");
+        QTest::newRow("named by the last key") << u"select=j->>b,j->a->x&id=eq.1"_qs
+                                               << QByteArray(R"([{"b":"one","x":1}])");
+        QTest::newRow("index keeps the column's name") << u"select=tags->0,j->a->1&id=eq.2"_qs
+                                                       << QByteArray(R"([{"tags":"green","a":2}])");
+        QTest::newRow("JSON compared as JSON") << u"select=id&j->n=gt.10"_qs << QByteArray(R"([{"id":2}])");
+        QTest::newRow("cast of a path") << u"select=n:j->>n::int&id=eq.1"_qs << QByteArray(R"([{"n":5}])");
+        QTest::newRow("in a logic tree") << u"select=id&or=(j->>b.eq.one,id.eq.3)&order=id"_qs
+                                         << QByteArray(R"([{"id":1},{"id":3}])");
+        QTest::newRow("order by a path") << u"select=id&order=j->>b.desc.nullslast"_qs
+                                         << QByteArray(R"([{"id":2},{"id":1},{"id":3}])");
+        QTest::newRow("key is a value, not SQL") << u"select=id,v:j->>b';drop+table+srvrest_docs;--&id=eq.1"_qs
+                                                 << QByteArray(R"([{"id":1,"v":null}])");
+    }
+
+    void jsonPaths()
+    {
+        QFETCH(QString, query);
+        QFETCH(QByteArray, rows);
+        const auto r = call("GET", u"srvrest_docs?"_qs + query);
+        QVERIFY2(r.status == 200, r.body.constData());
+        QCOMPARE(r.json(), QJsonValue(QJsonDocument::fromJson(rows).array()));
     }
 
     void tokens_data()

@@ -197,6 +197,53 @@ private slots:
         QCOMPARE(fields[4].column, u"odd col"_qs);
     }
 
+    // A field's path as text: ">k" for ->k, ">>k" for ->>k, "#" marks an index.
+    void parsesJsonPaths_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QStringList>("path");
+        QTest::newRow("plain column") << u"data"_qs << u"data"_qs << QStringList();
+        QTest::newRow("dash in a name") << u"a-b"_qs << u"a-b"_qs << QStringList();
+        QTest::newRow("json then text") << u"data->phones->>number"_qs << u"data"_qs
+                                        << QStringList{u">phones"_qs, u">>number"_qs};
+        QTest::newRow("indexes") << u"tags->0->>-1"_qs << u"tags"_qs << QStringList{u">#0"_qs, u">>#-1"_qs};
+        QTest::newRow("quoted key") << u"data->\"a->b\""_qs << u"data"_qs << QStringList{u">a->b"_qs};
+        QTest::newRow("quoted column") << u"\"odd col\"->k"_qs << u"odd col"_qs << QStringList{u">k"_qs};
+    }
+
+    void parsesJsonPaths()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, column);
+        QFETCH(QStringList, path);
+        const auto field = parseField(text);
+        QVERIFY(field);
+        QCOMPARE(field->column, column);
+        QStringList got;
+        for (const JsonStep &step : field->path)
+            got << (step.asText ? u">>"_qs : u">"_qs) + (step.index ? u"#"_qs : QString()) + step.key;
+        QCOMPARE(got, path);
+        for (const QString &bad : {u"data->"_qs, u"->k"_qs, u"data->>\"\""_qs, u"a.b->k"_qs})
+            QVERIFY2(!parseField(bad), qPrintable(bad));
+    }
+
+    void namesJsonFields()
+    {
+        const auto fields = expectOk(parseSelect(u"j->a->>b,j->a->0,tags->1,x:j->>c"_qs));
+        QCOMPARE(outputName(fields[0]), u"b"_qs);
+        QCOMPARE(outputName(fields[1]), u"a"_qs);
+        QCOMPARE(outputName(fields[2]), u"tags"_qs);
+        QCOMPARE(outputName(fields[3]), u"x"_qs);
+        const Filter f = expectOk(parseFilter(u"j->>b"_qs, u"eq.x"_qs));
+        QCOMPARE(f.column, u"j"_qs);
+        QCOMPARE(f.path.size(), size_t(1));
+        const auto order = expectOk(parseOrder(u"j->n.desc"_qs));
+        QCOMPARE(order[0].column, u"j"_qs);
+        QCOMPARE(order[0].path.front().key, u"n"_qs);
+        QCOMPARE(order[0].ascending, std::optional<bool>(false));
+    }
+
     void rejectsSelect_data()
     {
         QTest::addColumn<QString>("text");
@@ -229,10 +276,13 @@ private slots:
         QCOMPARE(*q.columns, (QStringList{u"a"_qs, u"b"_qs}));
         QCOMPARE(*q.onConflict, QStringList{u"a"_qs});
 
-        const auto rpc = expectOk(parseQuery(decodeQueryString("n=5&select=x"), true));
-        QVERIFY(rpc.where.empty());
-        QCOMPARE(rpc.other.size(), size_t(1));
+        // A function called with GET: values naming an operator filter its rows, the rest are arguments.
+        const auto rpc = expectOk(parseQuery(decodeQueryString("n=5&select=x&day=2026-03-01&x=gt.2&y=not.is.null"), true));
+        QCOMPARE(rpc.where.size(), size_t(2));
+        QCOMPARE(rpc.where[0].leaf.column, u"x"_qs);
+        QCOMPARE(rpc.other.size(), size_t(2));
         QCOMPARE(rpc.other[0].second, u"5"_qs);
+        QCOMPARE(rpc.other[1].second, u"2026-03-01"_qs);
     }
 
     void rejectsWholeQueries_data()

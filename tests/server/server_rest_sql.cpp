@@ -109,15 +109,17 @@ private slots:
         QFETCH(QString, sql);
         const TableInfo t = weirdTable();
         const CastTypes casts{{u"text"_qs, u"\"pg_catalog\".\"text\""_qs}};
-        QCOMPARE(built(selectListSql(t, parsed(query).select, quoteIdent(t.name), casts)), sql);
+        SqlParams params;
+        QCOMPARE(built(selectListSql(t, parsed(query).select, quoteIdent(t.name), params, casts)), sql);
     }
 
     void buildsOrder()
     {
         const TableInfo t = weirdTable();
-        QCOMPARE(built(orderSql(t, parsed("order=id.desc.nullslast,tags.nullsfirst").order)),
+        SqlParams params;
+        QCOMPARE(built(orderSql(t, parsed("order=id.desc.nullslast,tags.nullsfirst").order, params)),
                  u"\"we\"\"ird\".\"id\" desc nulls last, \"we\"\"ird\".\"tags\" nulls first"_qs);
-        QCOMPARE(built(orderSql(t, parsed("order=nope").order)), u"error 42703"_qs);
+        QCOMPARE(built(orderSql(t, parsed("order=nope").order, params)), u"error 42703"_qs);
     }
 };
 

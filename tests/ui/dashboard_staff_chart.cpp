@@ -149,7 +149,8 @@ private slots:
         QCOMPARE(_rest->requests().size(), 1);
         const FakeRestRequest &r = _rest->requests().first();
         QVERIFY(isHistory(r));
-        QCOMPARE(r.values(u"select"_s), QStringList{u"tanggal,total_hasil"_s});
+        // The key comes along for paging and is dropped from the rows again.
+        QCOMPARE(r.values(u"select"_s), QStringList{u"tanggal,total_hasil,id"_s});
         QCOMPARE(r.values(u"user_id"_s), QStringList{u"eq."_s + QString::fromLatin1(kFakeUserId)});
         QCOMPARE(dateFilter(r, u"tanggal"_s), std::pair(QDate(2024, 5, 1), QDate(2024, 5, 10)));
         QCOMPARE(r.values(u"order"_s).value(0).section(u',', 0, 0), u"tanggal.asc.nullslast"_s);

@@ -108,7 +108,7 @@ private slots:
         QVERIFY(r.url.path().endsWith("/rest/v1/laba_bersih_harian_v"));
         QCOMPARE(r.values("select").value(0),
                  u"tanggal:periode,penjualan,hpp:beban_pokok,laba_kotor,beban_usaha,sewa_penyusutan,"
-                 "servis_kantor,biaya_lain:nilai_biaya_lain,laba_bersih"_s);
+                 "servis_kantor,biaya_lain:nilai_biaya_lain,laba_bersih,periode"_s);   // + the paging key
         QCOMPARE(r.values("id_usaha"), QStringList{"eq." + kUsaha});
         QCOMPARE(periodOf(r), month);
         QCOMPARE(r.values("order").value(0).section(',', 0, 0), u"periode.asc.nullslast"_s);

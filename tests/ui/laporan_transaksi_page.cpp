@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(periodOf(r), month);
         QCOMPARE(r.values("order").value(0).section(',', 0, 0), QString("tanggal.desc.nullslast"));
         QCOMPARE(r.values("select").value(0).remove(' '),
-                 QString("tanggal,jenis_transaksi,jumlah,keterangan,kategori,sub_kategori,custom_label"));
+                 QString("tanggal,jenis_transaksi,jumlah,keterangan,kategori,sub_kategori,custom_label,id"));
 
         QCOMPARE(page->rows().size(), 2);
         QCOMPARE(page->rows()[0].tanggal, key(month.start));   // no sort column: oldest first

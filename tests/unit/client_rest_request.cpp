@@ -177,12 +177,15 @@ void ClientRestRequest::pageRequests()
     Backend db(offline());
     QueryBuilder q = db.from(u"log_aktivitas"_s);
     q.select(u"id"_s).order(u"waktu"_s).limit(2500);
-    // A later page: rows already read are skipped, the limit shrinks, the key breaks ties.
-    const RestRequest later = q.request(QueryBuilder::Shape::Array, 1000, false, {u"id.asc"_s});
+    // A later page by offset: rows already read are skipped, the limit shrinks, the key breaks ties.
+    const RestRequest later = q.request(QueryBuilder::Shape::Array, {1000, std::nullopt, {u"id.asc"_s}, {}, {}});
     QCOMPARE(queryOf(later), "select=id&order=waktu.desc.nullslast%2Cid.asc&limit=1500&offset=1000"_ba);
-    const RestRequest counted = q.request(QueryBuilder::Shape::Array, 0, true);
-    QCOMPARE(counted.header("Prefer"), "count=exact"_ba);
-    QCOMPARE(queryOf(counted), "select=id&order=waktu.desc.nullslast&limit=2500"_ba);
+    // A later page by key: the range after the last row, widened columns, a page's own limit.
+    const RestRequest keyed = q.request(QueryBuilder::Shape::Array,
+                                        {0, 1000, {u"id.asc"_s}, {{u"waktu"_s, u"lte.2026-03-01"_s}}, u"id,waktu"_s});
+    QCOMPARE(queryOf(keyed),
+             "select=id%2Cwaktu&waktu=lte.2026-03-01&order=waktu.desc.nullslast%2Cid.asc&limit=1000"_ba);
+    QVERIFY(keyed.header("Prefer").isEmpty());
 }
 
 void ClientRestRequest::objectShapeAndProfiles()

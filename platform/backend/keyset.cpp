@@ -1,0 +1,268 @@
+#include "backend/keyset.h"
+
+#include <QJsonValue>
+#include <QLocale>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+std::optional<OrderKey> parseOrderTerm(const QString &term)
+{
+    const QStringList parts = term.split(u'.');
+    if (parts.isEmpty() || parts.size() > 3 || parts[0].isEmpty())
+        return std::nullopt;
+    for (const QChar c : parts[0])
+        if (!(c.isLetterOrNumber() || c == u'_'))
+            return std::nullopt;
+    OrderKey k{parts[0], true, false};
+    bool nullsGiven = false;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString &p = parts[i];
+        if (p == u"asc" && i == 1)
+            k.ascending = true;
+        else if (p == u"desc" && i == 1)
+            k.ascending = false;
+        else if (p == u"nullsfirst" || p == u"nullslast") {
+            k.nullsFirst = p == u"nullsfirst";
+            nullsGiven = true;
+        } else
+            return std::nullopt;
+    }
+    if (!nullsGiven)
+        k.nullsFirst = !k.ascending;   // PostgreSQL's default
+    return k;
+}
+
+namespace {
+
+// A value as a filter reads it back exactly, or nullopt.
+std::optional<QString> exactText(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::String: return v.toString();
+    case QJsonValue::Bool: return v.toBool() ? u"true"_s : u"false"_s;
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return std::nullopt;
+        if (d == std::trunc(d) && std::fabs(d) < 9007199254740992.0)
+            return QString::number(qint64(d));
+        const QString s = QString::number(d, 'g', QLocale::FloatingPointShortest);
+        int digits = 0;
+        for (const QChar c : s) {
+            if (c == u'e' || c == u'E')
+                break;
+            if (c.isDigit() && (digits > 0 || c != u'0'))
+                ++digits;
+        }
+        // A decimal of more digits than a double holds came back rounded: equal would miss it.
+        if (digits > 15)
+            return std::nullopt;
+        return s;
+    }
+    default: return std::nullopt;
+    }
+}
+
+// One filter of a logic tree, or its plain form at the top.
+struct Leaf
+{
+    QString column, op, value;   // value empty for is.null / not.is.null
+    QString inTree() const
+    {
+        if (value.isNull())
+            return column + u'.' + op;
+        QString quoted = value;
+        quoted.replace(u'\\', u"\\\\"_s).replace(u'"', u"\\\""_s);
+        return column + u'.' + op + u".\""_s + quoted + u'"';
+    }
+};
+
+struct Expr
+{
+    enum Kind { False, Filter, And, Or } kind = False;
+    Leaf leaf;
+    QList<Expr> parts;
+
+    static Expr filter(Leaf l) { return Expr{Filter, std::move(l), {}}; }
+    static Expr join(Kind kind, Expr a, Expr b)
+    {
+        // false absorbs an "and" and vanishes from an "or".
+        if (kind == And && (a.kind == False || b.kind == False))
+            return {};
+        if (kind == Or && a.kind == False)
+            return b;
+        if (kind == Or && b.kind == False)
+            return a;
+        Expr e{kind, {}, {}};
+        for (Expr *x : {&a, &b}) {
+            if (x->kind == kind)
+                e.parts += x->parts;
+            else
+                e.parts << std::move(*x);
+        }
+        return e;
+    }
+    QString inTree() const
+    {
+        if (kind == Filter)
+            return leaf.inTree();
+        QStringList inner;
+        for (const Expr &p : parts)
+            inner << p.inTree();
+        return (kind == And ? u"and("_s : u"or("_s) + inner.join(u',') + u')';
+    }
+    // As one query parameter.
+    std::pair<QString, QString> param() const
+    {
+        if (kind == Filter)
+            return {leaf.column, leaf.value.isNull() ? leaf.op : leaf.op + u'.' + leaf.value};
+        const QString tree = inTree();
+        const qsizetype open = tree.indexOf(u'(');
+        return {tree.left(open), tree.mid(open)};
+    }
+};
+
+Leaf isNullLeaf(const QString &col, bool negate) { return {col, negate ? u"not.is.null"_s : u"is.null"_s, {}}; }
+
+// Rows that sort after `last` from key i on; std::nullopt when a value is not exactly comparable.
+// The first key's null disjunct is left out where a bound already excludes nulls.
+std::optional<Expr> after(const QList<OrderKey> &keys, qsizetype i, const QJsonObject &last, bool nullsExcluded)
+{
+    if (i == keys.size())
+        return Expr{};
+    const OrderKey &k = keys[i];
+    const QJsonValue v = last.value(k.column);
+    Expr strict, equal;
+    if (v.isNull() || v.isUndefined()) {
+        if (v.isUndefined())
+            return std::nullopt;
+        strict = k.nullsFirst ? Expr::filter(isNullLeaf(k.column, true)) : Expr{};
+        equal = Expr::filter(isNullLeaf(k.column, false));
+    } else {
+        const auto text = exactText(v);
+        if (!text)
+            return std::nullopt;
+        strict = Expr::filter({k.column, k.ascending ? u"gt"_s : u"lt"_s, *text});
+        if (!k.nullsFirst && !nullsExcluded && !k.neverNull)
+            strict = Expr::join(Expr::Or, strict, Expr::filter(isNullLeaf(k.column, false)));
+        equal = Expr::filter({k.column, u"eq"_s, *text});
+    }
+    const auto rest = after(keys, i + 1, last, false);
+    if (!rest)
+        return std::nullopt;
+    return Expr::join(Expr::Or, strict, Expr::join(Expr::And, equal, *rest));
+}
+
+} // namespace
+
+std::optional<KeysetPage> pageAfter(const QList<OrderKey> &keys, const QJsonObject &last)
+{
+    if (keys.isEmpty())
+        return std::nullopt;
+    const OrderKey &first = keys.first();
+    const QJsonValue v = last.value(first.column);
+    if (v.isUndefined())
+        return std::nullopt;
+    KeysetPage page;
+    if (v.isNull()) {
+        // Inside the nulls: the first column is settled, the later keys order the rest.
+        const auto rest = after(keys, 1, last, false);
+        if (!rest || rest->kind == Expr::False)
+            return std::nullopt;
+        page.filters << std::pair{first.column, u"is.null"_s} << rest->param();
+        page.segment = KeySegment::Null;
+        return page;
+    }
+    const auto text = exactText(v);
+    const auto rest = after(keys, 0, last, true);
+    if (!text || !rest)
+        return std::nullopt;
+    // The bound lets an index start at the last row; the tree drops the rows of its value read already.
+    page.filters << std::pair{first.column, (first.ascending ? u"gte."_s : u"lte."_s) + *text} << rest->param();
+    page.segment = KeySegment::NonNull;
+    return page;
+}
+
+std::optional<KeysetPage> nextSegment(const QList<OrderKey> &keys, KeySegment segment)
+{
+    if (keys.isEmpty())
+        return std::nullopt;
+    const OrderKey &first = keys.first();
+    if (segment == KeySegment::NonNull && !first.nullsFirst)
+        return KeysetPage{{{first.column, u"is.null"_s}}, KeySegment::Null};
+    if (segment == KeySegment::Null && first.nullsFirst)
+        return KeysetPage{{{first.column, u"not.is.null"_s}}, KeySegment::NonNull};
+    return std::nullopt;
+}
+
+namespace {
+
+// Splits a select list at the commas outside quotes and parentheses.
+QStringList selectItems(const QString &select)
+{
+    QStringList items;
+    QString cur;
+    int depth = 0;
+    bool quoted = false;
+    for (const QChar c : select) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && c == u'(')
+            ++depth;
+        else if (!quoted && c == u')')
+            --depth;
+        if (!quoted && depth == 0 && c == u',') {
+            items << cur.trimmed();
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    if (!cur.trimmed().isEmpty())
+        items << cur.trimmed();
+    return items;
+}
+
+// The key an item gives its value in a row: its alias, else the column before a cast or a JSON path.
+QString outputKey(const QString &item)
+{
+    for (qsizetype i = 0; i < item.size(); ++i) {
+        if (item[i] == u'(' || item[i] == u'"')
+            break;
+        if (item[i] == u':') {
+            if (i + 1 < item.size() && item[i + 1] == u':')
+                break;
+            return item.left(i);
+        }
+    }
+    qsizetype end = item.size();
+    for (const QString &stop : {u"::"_s, u"->"_s, u"("_s, u"!"_s}) {
+        const qsizetype at = item.indexOf(stop);
+        if (at >= 0)
+            end = std::min(end, at);
+    }
+    return item.left(end);
+}
+
+} // namespace
+
+std::optional<KeyColumns> withKeyColumns(const QString &select, const QStringList &needed)
+{
+    const QStringList items = selectItems(select);
+    if (items.contains(u"*"_s))
+        return KeyColumns{select, {}};
+    KeyColumns out{select, {}};
+    for (const QString &col : needed) {
+        if (items.contains(col) || out.added.contains(col))
+            continue;
+        for (const QString &item : items)
+            if (outputKey(item) == col)
+                return std::nullopt;
+        out.added << col;
+    }
+    if (!out.added.isEmpty())
+        out.select = (items + out.added).join(u',');
+    return out;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Paging a read by key: each page after the first starts after the last row read, under an order
+// made total by the primary key. The database then reads one index range per page instead of
+// walking (and sorting) every row before an offset, so a long read grows linearly with its rows.
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+struct OrderKey
+{
+    QString column;
+    bool ascending = true;
+    bool nullsFirst = false;
+    bool neverNull = false;   // a key column: no null to look for
+};
+
+// "col", "col.desc", "col.asc.nullsfirst" as PostgREST reads them (its defaults: asc, nulls last
+// when ascending, nulls first when descending); nullopt for what is not a plain column.
+std::optional<OrderKey> parseOrderTerm(const QString &term);
+
+// The part of the first order column's values a page can return. Rows whose first column is null
+// sit at one end of the order; a bound on that column (what lets an index start at the last row)
+// leaves them out, so they are read as a segment of their own.
+enum class KeySegment { Any, NonNull, Null };
+
+struct KeysetPage
+{
+    QList<std::pair<QString, QString>> filters;   // column (or "or"/"and"), "op.value"
+    KeySegment segment = KeySegment::Any;
+};
+
+// The filters of the page that follows `last` under `keys`; nullopt when one of its values cannot be
+// compared exactly in a filter (an object, an array, a fraction past a double's digits).
+std::optional<KeysetPage> pageAfter(const QList<OrderKey> &keys, const QJsonObject &last);
+
+// What follows once a page of `segment` came back short: the other segment of the first column when
+// it sorts after the one just read, nullopt when the read is complete.
+std::optional<KeysetPage> nextSegment(const QList<OrderKey> &keys, KeySegment segment);
+
+// A select list that also yields `needed` (plain columns), and the columns it had to add, which the
+// caller strips from the rows again; nullopt when a select item already names one of them otherwise
+// (an alias or a cast), so the row's value would not be the column's own.
+struct KeyColumns
+{
+    QString select;
+    QStringList added;
+};
+std::optional<KeyColumns> withKeyColumns(const QString &select, const QStringList &needed);

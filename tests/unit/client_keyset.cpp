@@ -1,0 +1,152 @@
+// The filters that page a read by key, read without a server.
+#include "backend/keyset.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+using Filters = QList<std::pair<QString, QString>>;
+
+class ClientKeyset final : public QObject
+{
+    Q_OBJECT
+private slots:
+    void orderTerms_data();
+    void orderTerms();
+    void pageAfterTheLastRow_data();
+    void pageAfterTheLastRow();
+    void segmentsOfTheFirstColumn();
+    void keyColumns_data();
+    void keyColumns();
+};
+
+void ClientKeyset::orderTerms_data()
+{
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<bool>("ascending");
+    QTest::addColumn<bool>("nullsFirst");
+    QTest::newRow("bare: ascending, nulls last") << u"a"_s << true << true << false;
+    QTest::newRow("desc: nulls first as PostgreSQL") << u"a.desc"_s << true << false << true;
+    QTest::newRow("the client's default") << u"tanggal.desc.nullslast"_s << true << false << false;
+    QTest::newRow("asc nulls first") << u"a.asc.nullsfirst"_s << true << true << true;
+    QTest::newRow("a JSON path") << u"j->x.asc"_s << false << false << false;
+    QTest::newRow("an unknown word") << u"a.up"_s << false << false << false;
+}
+
+void ClientKeyset::orderTerms()
+{
+    QFETCH(QString, term);
+    QFETCH(bool, valid);
+    const auto k = parseOrderTerm(term);
+    QCOMPARE(k.has_value(), valid);
+    if (!k)
+        return;
+    QTEST(k->ascending, "ascending");
+    QTEST(k->nullsFirst, "nullsFirst");
+}
+
+void ClientKeyset::pageAfterTheLastRow_data()
+{
+    QTest::addColumn<QList<OrderKey>>("keys");
+    QTest::addColumn<QByteArray>("last");
+    QTest::addColumn<Filters>("filters");   // empty: no exact page, the read falls back to offsets
+
+    const OrderKey id{u"id"_s, true, false, true};
+    QTest::newRow("descending date: a bound an index can start from, ties by key")
+        << QList<OrderKey>{{u"tanggal"_s, false, false}, id} << R"({"tanggal":"2026-03-01","id":"u-9"})"_ba
+        << Filters{{u"tanggal"_s, u"lte.2026-03-01"_s},
+                   {u"or"_s, uR"((tanggal.lt."2026-03-01",and(tanggal.eq."2026-03-01",id.gt."u-9")))"_s}};
+    QTest::newRow("inside the nulls: the later keys alone")
+        << QList<OrderKey>{{u"a"_s, true, false}, id} << R"({"a":null,"id":12})"_ba
+        << Filters{{u"a"_s, u"is.null"_s}, {u"id"_s, u"gt.12"_s}};
+    QTest::newRow("a later key with nulls last keeps its nulls")
+        << QList<OrderKey>{{u"a"_s, true, true}, {u"b"_s, true, false}, id} << R"({"a":1,"b":2,"id":3})"_ba
+        << Filters{{u"a"_s, u"gte.1"_s},
+                   {u"or"_s, uR"((a.gt."1",and(a.eq."1",or(b.gt."2",b.is.null,and(b.eq."2",id.gt."3")))))"_s}};
+    QTest::newRow("a null later key sorting first")
+        << QList<OrderKey>{{u"a"_s, false, false}, {u"b"_s, true, true}, id} << R"({"a":5,"b":null,"id":3})"_ba
+        << Filters{{u"a"_s, u"lte.5"_s},
+                   {u"or"_s, uR"((a.lt."5",and(a.eq."5",or(b.not.is.null,and(b.is.null,id.gt."3")))))"_s}};
+    QTest::newRow("quotes and backslashes are escaped")
+        << QList<OrderKey>{{u"t"_s, true, false}, id} << R"({"t":"a\"b\\c","id":1})"_ba
+        << Filters{{u"t"_s, u"gte.a\"b\\c"_s}, {u"or"_s, uR"((t.gt."a\"b\\c",and(t.eq."a\"b\\c",id.gt."1")))"_s}};
+    QTest::newRow("a fraction a double holds") << QList<OrderKey>{{u"n"_s, true, false}, id}
+                                               << R"({"n":2.25,"id":1})"_ba
+                                               << Filters{{u"n"_s, u"gte.2.25"_s},
+                                                          {u"or"_s, uR"((n.gt."2.25",and(n.eq."2.25",id.gt."1")))"_s}};
+    QTest::newRow("a decimal past a double's digits") << QList<OrderKey>{{u"n"_s, true, false}, id}
+                                                      << R"({"n":0.12345678901234567,"id":1})"_ba << Filters{};
+    QTest::newRow("a key the row lacks") << QList<OrderKey>{{u"a"_s, true, false}, id} << R"({"id":1})"_ba
+                                         << Filters{};
+    QTest::newRow("an object") << QList<OrderKey>{{u"j"_s, true, false}, id} << R"({"j":{"x":1},"id":1})"_ba
+                               << Filters{};
+}
+
+void ClientKeyset::pageAfterTheLastRow()
+{
+    QFETCH(QList<OrderKey>, keys);
+    QFETCH(QByteArray, last);
+    QFETCH(Filters, filters);
+    const auto page = pageAfter(keys, QJsonDocument::fromJson(last).object());
+    QCOMPARE(page.has_value(), !filters.isEmpty());
+    if (page)
+        QCOMPARE(page->filters, filters);
+}
+
+void ClientKeyset::segmentsOfTheFirstColumn()
+{
+    const OrderKey id{u"id"_s, true, false, true};
+    // Nulls last: once the values run out, the nulls follow; after them nothing.
+    const QList<OrderKey> last{{u"a"_s, false, false}, id};
+    const auto nulls = nextSegment(last, KeySegment::NonNull);
+    QVERIFY(nulls);
+    QCOMPARE(nulls->filters, (Filters{{u"a"_s, u"is.null"_s}}));
+    QCOMPARE(nulls->segment, KeySegment::Null);
+    QVERIFY(!nextSegment(last, KeySegment::Null));
+    QVERIFY(!nextSegment(last, KeySegment::Any));
+    // Nulls first: the values follow the nulls.
+    const QList<OrderKey> first{{u"a"_s, true, true}, id};
+    const auto values = nextSegment(first, KeySegment::Null);
+    QVERIFY(values);
+    QCOMPARE(values->filters, (Filters{{u"a"_s, u"not.is.null"_s}}));
+    QVERIFY(!nextSegment(first, KeySegment::NonNull));
+}
+
+void ClientKeyset::keyColumns_data()
+{
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QStringList>("needed");
+    QTest::addColumn<bool>("possible");
+    QTest::addColumn<QString>("widened");
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("all columns") << u"*"_s << QStringList{u"id"_s} << true << u"*"_s << QStringList{};
+    QTest::newRow("already selected") << u"id,tanggal"_s << QStringList{u"tanggal"_s, u"id"_s} << true
+                                      << u"id,tanggal"_s << QStringList{};
+    QTest::newRow("missing ones added once") << u"nama,x:harga"_s << QStringList{u"tanggal"_s, u"id"_s} << true
+                                             << u"nama,x:harga,tanggal,id"_s
+                                             << QStringList{u"tanggal"_s, u"id"_s};
+    QTest::newRow("an embedded list is not a column") << u"id,detail(id,nama)"_s << QStringList{u"id"_s} << true
+                                                      << u"id,detail(id,nama)"_s << QStringList{};
+    QTest::newRow("an alias taking the key's name") << u"id:kode"_s << QStringList{u"id"_s} << false << QString()
+                                                    << QStringList{};
+    QTest::newRow("a cast of the key") << u"id::text"_s << QStringList{u"id"_s} << false << QString()
+                                       << QStringList{};
+}
+
+void ClientKeyset::keyColumns()
+{
+    QFETCH(QString, select);
+    QFETCH(QStringList, needed);
+    QFETCH(bool, possible);
+    const auto k = withKeyColumns(select, needed);
+    QCOMPARE(k.has_value(), possible);
+    if (!k)
+        return;
+    QTEST(k->select, "widened");
+    QTEST(k->added, "added");
+}
+
+QTEST_GUILESS_MAIN(ClientKeyset)
+#include "client_keyset.moc"

@@ -1,6 +1,6 @@
 // B9: the activity log of 10,000 rows (the seed's five years, topped up) in a fresh process each run:
-//   B9a opened until the full list shows, against psql reading the same rows (the query alone, by
-//       its own \timing, so psql's start is not in it); and the first frame after the rows came;
+//   B9a opened until the full list shows, against the same rows read by the same query alone
+//       through libpq (no client start in it); and the first frame after the rows came;
 //   B9b the peak resident memory then, against a bare Qt window's peak plus the rows' text;
 //   B9c with the list shown, one row and then a burst of 100 rows written by another connection:
 //       the longest gap between two turns of the event loop, and the time until they show.
@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QTimer>
 
 #include <atomic>
@@ -169,13 +168,17 @@ void waitFor(const std::function<bool()> &done, int timeoutMs)
 }
 
 // Writes `count` rows, newest of all, in one statement from a thread of its own (as another device
-// would); the moment the statement went out. The event loop keeps turning meanwhile: the page
-// hears the rows while the writer ends.
-Clock::time_point writeLive(const QStringList &args, int count, int round)
+// would): when the statement went out and when its commit was answered. The event loop keeps
+// turning meanwhile: the page hears the rows while the writer ends.
+struct Written
 {
-    PGconn *conn = connectDb(args);
+    Clock::time_point sent, committed;
+};
+Written writeLive(PGconn *conn, const QStringList &args, int count, int round)
+{
     std::atomic<bool> done{false};
-    const Clock::time_point sent = Clock::now();
+    Written w;
+    w.sent = Clock::now();
     std::thread writer([&] {
         bench::execDirect(conn,
                           "insert into public.log_aktivitas (user_id, nama, role, id_usaha, aktivitas, halaman, detail, waktu) "
@@ -186,12 +189,12 @@ Clock::time_point writeLive(const QStringList &args, int count, int round)
                           {bench::strArg(args, u"--usaha"_s).toUtf8(), kLiveMark, QByteArray::number(round),
                            QByteArray::number(count)},
                           "live insert");
+        w.committed = Clock::now();
         done = true;
     });
     waitFor([&] { return done.load(); }, 30000);
     writer.join();
-    PQfinish(conn);
-    return sent;
+    return w;
 }
 
 int childApp(int argc, char *argv[])
@@ -229,18 +232,25 @@ int childApp(int argc, char *argv[])
     int round = 0;
     for (const int count : {1, 100}) {
         expected += count;
+        PGconn *conn = connectDb(args);   // before the watch: the connection's set-up is not the page's
         probe.watchTurns();
-        const Clock::time_point sent = writeLive(args, count, ++round);
-        waitFor([&] { return probe.shownAt(expected, sent).has_value(); }, 20000);
-        const std::optional<Clock::time_point> at = probe.shownAt(expected, sent);
-        const std::optional<Clock::time_point> held = probe.heldAt(expected, sent);
+        const Written w = writeLive(conn, args, count, ++round);
+        PQfinish(conn);
+        // The rows may come before the writer has noted the commit: look from the statement on, count
+        // from the commit.
+        waitFor([&] { return probe.shownAt(expected, w.sent).has_value(); }, 20000);
+        const std::optional<Clock::time_point> at = probe.shownAt(expected, w.sent);
+        const std::optional<Clock::time_point> held = probe.heldAt(expected, w.sent);
         waitFor([] { return false; }, 200);   // any work the change left for later
         const double gap = probe.longestGap();
-        const double ms = at ? std::chrono::duration<double, std::milli>(*at - sent).count() : -1;
-        const double heldMs = held ? std::chrono::duration<double, std::milli>(*held - sent).count() : -1;
+        const auto sinceCommit = [&](const std::optional<Clock::time_point> &t) {
+            return t ? std::max(0.0, std::chrono::duration<double, std::milli>(*t - w.committed).count()) : -1;
+        };
+        const double ms = sinceCommit(at), heldMs = sinceCommit(held);
         const char *name = count == 1 ? "ONE" : "BURST";
-        std::printf("%s_SHOWN_MS %.2f\n%s_HELD_MS %.2f\n%s_GAP_MS %.2f\n%s_GAP_CPU_MS %.2f\n", name, ms, name,
-                    heldMs, name, gap, name, probe.longestWork());
+        std::printf("%s_SHOWN_MS %.2f\n%s_HELD_MS %.2f\n%s_WRITE_MS %.2f\n%s_GAP_MS %.2f\n%s_GAP_CPU_MS %.2f\n", name,
+                    ms, name, heldMs, name, std::chrono::duration<double, std::milli>(w.committed - w.sent).count(),
+                    name, gap, name, probe.longestWork());
         std::fflush(stdout);
     }
     return 0;
@@ -272,17 +282,6 @@ int childBare(int argc, char *argv[])
     return 0;
 }
 
-// psql's own timing of the query (sent, run, every row received), without its start.
-double psqlQueryMs(const QStringList &args, const QString &sql)
-{
-    QProcess p;
-    p.start(u"psql"_s, {bench::strArg(args, u"--conninfo"_s), u"-X"_s, u"-q"_s, u"-o"_s, u"/dev/null"_s,
-                        u"-c"_s, u"\\timing on"_s, u"-c"_s, sql});
-    p.waitForFinished(-1);
-    const auto m = QRegularExpression(u"Time: ([0-9.]+) ms"_s).match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).toDouble() : -1;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -301,8 +300,11 @@ int main(int argc, char *argv[])
     PGconn *conn = connectDb(args);
     topUp(conn, usaha, target);
     bench::execDirect(conn, "analyze public.log_aktivitas", {}, "analyze");
-    const QString sql = u"select * from public.log_aktivitas where id_usaha = '%1' order by waktu desc"_s.arg(
-        QString::fromUtf8(usaha));
+    // The client's order: newest first, nulls last, ties by the key.
+    const QString sql =
+        u"select * from public.log_aktivitas where id_usaha = '%1' order by waktu desc nulls last, id asc"_s.arg(
+            QString::fromUtf8(usaha));
+    bench::PgSession pg(bench::strArg(args, u"--conninfo"_s));
     const double textMiB =
         scalar(conn, "select coalesce(sum(octet_length(l::text)), 0) from public.log_aktivitas l where id_usaha = $1",
                {usaha})
@@ -310,8 +312,8 @@ int main(int argc, char *argv[])
         / (1024.0 * 1024.0);
 
     auto spawn = [&](const QString &mode) { return bench::runSelf(mode, args, 180000); };
-    bench::Samples open, rowsAt, firstFrame, psql, rss, bareText, oneGap, oneCpu, oneShown, burstGap, burstCpu, burstShown,
-        burstHeld;
+    bench::Samples open, rowsAt, firstFrame, reference, rss, bareText;
+    bench::Samples oneGap, oneCpu, oneShown, burstGap, burstCpu, burstShown, burstHeld, burstWrite;
     double rows = 0, bare = 0, requests = 0;
     for (int run = 0; run < runs; ++run) {
         const QByteArray a = spawn(u"--child-app"_s);
@@ -327,9 +329,10 @@ int main(int argc, char *argv[])
         oneCpu.add(bench::field(a, "ONE_GAP_CPU_MS"));
         burstShown.add(bench::field(a, "BURST_SHOWN_MS"));
         burstHeld.add(bench::field(a, "BURST_HELD_MS"));
+        burstWrite.add(bench::field(a, "BURST_WRITE_MS"));
         burstGap.add(bench::field(a, "BURST_GAP_MS"));
         burstCpu.add(bench::field(a, "BURST_GAP_CPU_MS"));
-        psql.add(psqlQueryMs(args, sql));
+        reference.add(pg.queryMs(sql));
         bare = bench::field(spawn(u"--child-bare"_s), "PEAK_RSS_MIB");
         bareText.add(bare + textMiB);
     }
@@ -343,7 +346,7 @@ int main(int argc, char *argv[])
         return s;
     };
     bench::report(u"B9a"_s, u"activity log opened until the full list shows"_s, u"ms"_s, open,
-                  u"psql, same query, the query alone (its \\timing)"_s, psql,
+                  u"the same query alone through libpq"_s, reference,
                   shown + u"; the rows came after "_s + bench::num(rowsAt.median()) + u" ms ("_s + bench::num(requests)
                       + u" requests of the log), the first frame "_s + bench::num(firstFrame.median()) + u" ms later"_s);
     bench::report(u"B9b"_s, u"peak resident memory, activity log open"_s, u"MiB"_s, rss,
@@ -351,11 +354,12 @@ int main(int argc, char *argv[])
                   shown + u"; bare window "_s + bench::num(bare) + u" MiB, rows' text "_s + bench::num(textMiB) + u" MiB"_s);
     bench::report(u"B9c"_s, u"one live row while the list shows: longest event-loop gap"_s, u"ms"_s, oneGap,
                   u"goal"_s, goal(4),
-                  shown + u"; shown "_s + bench::num(oneShown.median()) + u" ms after it was written; the longest turn's own work (CPU) "_s
+                  shown + u"; shown "_s + bench::num(oneShown.median()) + u" ms after its commit; the longest turn's own work (CPU) "_s
                       + bench::num(oneCpu.median()) + u" ms"_s);
-    bench::report(u"B9c"_s, u"a burst of 100 live rows (one statement): all shown after it was sent"_s, u"ms"_s, burstShown,
+    bench::report(u"B9c"_s, u"a burst of 100 live rows (one statement): all shown after its commit"_s, u"ms"_s, burstShown,
                   u"goal"_s, goal(100),
-                  shown + u"; the last of them reached the list "_s + bench::num(burstHeld.median()) + u" ms after it was sent"_s);
+                  shown + u"; the last of them reached the list "_s + bench::num(burstHeld.median())
+                      + u" ms after the commit; the statement itself took "_s + bench::num(burstWrite.median()) + u" ms"_s);
     bench::report(u"B9c"_s, u"a burst of 100 live rows: longest event-loop gap"_s, u"ms"_s, burstGap, u"goal"_s,
                   goal(16), shown + u"; the longest turn's own work (CPU) "_s + bench::num(burstCpu.median()) + u" ms"_s);
     return rows > 0 ? 0 : 1;

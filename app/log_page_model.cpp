@@ -1,5 +1,7 @@
 #include "log_page_model.h"
 
+#include "backend/front_room.h"
+
 using namespace Qt::StringLiterals;
 using log_tile::Tile;
 
@@ -24,6 +26,7 @@ void LogListModel::setRows(const QList<QJsonObject> &rows)
     _cards.reserve(rows.size());
     for (const QJsonObject &r : rows)
         _cards.append(Card{r});
+    makeRoomAtFront(_cards);   // new cards come on top
     endResetModel();
 }
 

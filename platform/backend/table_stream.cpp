@@ -2,6 +2,7 @@
 
 #include "backend/connection.h"
 #include "backend/errors.h"
+#include "backend/front_room.h"
 #include "backend/query_builder.h"
 #include "backend/realtime.h"
 #include "backend/rest_url.h"
@@ -10,6 +11,7 @@
 #include <QMetaMethod>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
@@ -79,9 +81,16 @@ std::optional<QString> idOf(const QJsonObject &row, const QStringList &primaryKe
         switch (v.type()) {
         case QJsonValue::Undefined:
             return std::nullopt;
-        case QJsonValue::Double:
-            id += u'n' + QString::number(v.toDouble(), 'g', 17);
+        case QJsonValue::Double: {
+            // A whole number (every serial key) in its plain digits, which are quick to write and
+            // never look like the exponent or point of any other number.
+            const double d = v.toDouble();
+            if (std::trunc(d) == d && std::abs(d) < 9007199254740992.0)
+                id += u'n' + QString::number(qint64(d));
+            else
+                id += u'n' + QString::number(d, 'g', 17);
             break;
+        }
         case QJsonValue::String:
             id += u's' + v.toString();
             break;
@@ -210,6 +219,12 @@ void OrderedRows::reset(const QJsonArray &rows)
     }
     _rows = std::move(objects);
     _keys = std::move(keys);
+    if (_order) {
+        // New rows come mostly at one end: make room there now, so the first of them moves no
+        // list of thousands into a new block while it shows.
+        makeRoomAtFront(_rows);
+        makeRoomAtFront(_keys);
+    }
     _held.clear();
     _held.reserve(_rows.size());
     for (qsizetype i = 0; i < _rows.size(); ++i)

@@ -130,6 +130,39 @@ private slots:
         QCOMPARE(rows.rows().size(), 2);
     }
 
+    // A change finds its row by key whatever the key's kind; a key of another kind or value is a
+    // row of its own.
+    void findsRowsByEveryKindOfKey_data()
+    {
+        QTest::addColumn<QJsonValue>("held");
+        QTest::addColumn<QJsonValue>("changed");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("whole number") << QJsonValue(7) << QJsonValue(7.0) << true;
+        QTest::newRow("another whole number") << QJsonValue(7) << QJsonValue(70) << false;
+        QTest::newRow("negative") << QJsonValue(-3) << QJsonValue(-3) << true;
+        QTest::newRow("fraction") << QJsonValue(2.5) << QJsonValue(2.5) << true;
+        QTest::newRow("fraction near a whole") << QJsonValue(2.0) << QJsonValue(2.000001) << false;
+        QTest::newRow("past exact whole doubles") << QJsonValue(1e17) << QJsonValue(1e17) << true;
+        QTest::newRow("text against number") << QJsonValue(u"7"_s) << QJsonValue(7) << false;
+        QTest::newRow("text") << QJsonValue(u"a-1"_s) << QJsonValue(u"a-1"_s) << true;
+    }
+    void findsRowsByEveryKindOfKey()
+    {
+        QFETCH(QJsonValue, held);
+        QFETCH(QJsonValue, changed);
+        QFETCH(bool, same);
+        OrderedRows rows({u"id"_s}, std::pair{u"w"_s, false});
+        rows.reset(QJsonArray{QJsonObject{{u"id"_s, held}, {u"w"_s, u"09:00"_s}}});
+        PostgresChange c;
+        c.type = ChangeEvent::Update;
+        c.table = u"t"_s;
+        c.record = QJsonObject{{u"id"_s, changed}, {u"w"_s, u"09:00"_s}, {u"v"_s, u"baru"_s}};
+        const QList<RowEdit> made = rows.apply(c);
+        const Edits want = same ? Edits{{RowEdit::Kind::Replace, 0}} : Edits{{RowEdit::Kind::Insert, 1}};
+        QCOMPARE(steps(made), want);
+        QCOMPARE(rows.rows().size(), same ? 1 : 2);
+    }
+
     void keepsItsLimit()
     {
         OrderedRows rows({u"id"_s}, std::pair{u"w"_s, false}, 2);

@@ -1,6 +1,7 @@
 #include "log_page_model.h"
 
 #include "backend/front_room.h"
+#include "widget/style_helpers.h"
 
 using namespace Qt::StringLiterals;
 using log_tile::Tile;
@@ -14,8 +15,10 @@ QVariant LogListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= _cards.size())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return log_tile::title(tile(index.row()));
+    if (role == Qt::ToolTipRole)
+        return plainToolTip(log_tile::title(tile(index.row())));
     return {};
 }
 

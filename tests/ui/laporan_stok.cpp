@@ -114,7 +114,7 @@ class LaporanStokTest : public QObject
 private slots:
     void initTestCase()
     {
-        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString name) -> QCoro::Task<PdfShareOutcome> {
+        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString name, QString) -> QCoro::Task<PdfShareOutcome> {
             if (_failHandOff)
                 throw std::runtime_error("printer hilang");
             _pdfs.append(pdf);

@@ -140,29 +140,6 @@ QByteArray contentRange(qint64 offset, qint64 rows, std::optional<qint64> total)
     return QByteArray(text, end - text);
 }
 
-// What a statement returned: the rows as a JSON array, the first row alone, and counts.
-struct Outcome
-{
-    QByteArray array = "[]";
-    QByteArray first;
-    qint64 rows = 0;
-    std::optional<qint64> total;
-    qint64 inserted = -1;
-};
-
-Outcome readOutcome(const PgResult &r)
-{
-    Outcome o;
-    o.array = r.value(0, 0);
-    o.first = r.value(0, 1);
-    o.rows = r.value(0, 2).toLongLong();
-    if (r.columns() > 3 && !r.isNull(0, 3))
-        o.total = r.value(0, 3).toLongLong();
-    if (r.columns() > 4 && !r.isNull(0, 4))
-        o.inserted = r.value(0, 4).toLongLong();
-    return o;
-}
-
 // The rows a read asks for: offset and limit, narrowed by a Range header, at most max rows.
 ReadPage requestedPage(const ParsedQuery &q, const HttpRequest &request, qint64 maxRows)
 {
@@ -217,20 +194,11 @@ void applyPreferences(HttpResponse &r, const Preferences &p)
         r.setHeader("Preference-Applied", p.applied.join(", "));
 }
 
-// Its own statement ahead of the request's: folded into the same statement, the role would come
-// too late for row-level security, which is applied when the statement is planned.
-// The statement time-out is set before the request's statement starts, so it bounds that one.
+// The request's own settings, ahead of its statement.
 PgStatement setupStatement(const RequestIdentity &id, const HttpRequest &request, int timeoutMs)
 {
-    return PgStatement{
-        QByteArrayLiteral(
-            "select set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
-            "set_config('request.jwt.claims', $2, true), set_config('request.jwt.claim.sub', $3, true), "
-            "set_config('request.method', $4, true), set_config('request.path', $5, true), "
-            "set_config('statement_timeout', $6, true)"),
-        {id.role.toUtf8(), id.claimsJson,
-         id.claims.value(u"sub").toString().toUtf8(), request.method, request.path.toUtf8(),
-         QByteArray::number(timeoutMs)}};
+    return settingsStatement({id.role.toUtf8(), id.claimsJson, id.claims.value(u"sub").toString().toUtf8(),
+                              request.method, request.path.toUtf8(), timeoutMs});
 }
 
 QString tableNotFound(const QString &schema, const QString &name)

@@ -53,6 +53,17 @@ void SqlParams::appendTo(QString &sql, std::optional<QByteArray> value)
     sql += QLatin1StringView(digits, end - digits);
 }
 
+PgStatement settingsStatement(const RequestSettings &s)
+{
+    return PgStatement{
+        QByteArrayLiteral(
+            "select set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
+            "set_config('request.jwt.claims', $2, true), set_config('request.jwt.claim.sub', $3, true), "
+            "set_config('request.method', $4, true), set_config('request.path', $5, true), "
+            "set_config('statement_timeout', $6, true)"),
+        {s.role, s.claimsJson, s.sub, s.method, s.path, QByteArray::number(s.statementTimeoutMs)}};
+}
+
 RestFailure unknownColumn(const TableInfo &t, const QString &column)
 {
     RestFailure f;
@@ -315,6 +326,19 @@ Built<QString> readSql(const TableInfo &t, const QString &from, const ParsedQuer
     rows += u"::bigint";
     const QString total = count ? u"(select count(*) from "_qs % from % whereClause % u')' : u"null"_qs;
     return outcomeSql(rows, firstRow, total);
+}
+
+Outcome readOutcome(const PgResult &r)
+{
+    Outcome o;
+    o.array = r.value(0, 0);
+    o.first = r.value(0, 1);
+    o.rows = r.value(0, 2).toLongLong();
+    if (r.columns() > 3 && !r.isNull(0, 3))
+        o.total = r.value(0, 3).toLongLong();
+    if (r.columns() > 4 && !r.isNull(0, 4))
+        o.inserted = r.value(0, 4).toLongLong();
+    return o;
 }
 
 } // namespace lorenta::rest

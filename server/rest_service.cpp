@@ -456,7 +456,7 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
                             + std::get<QString>(read);
         // Only a set asked for as one object decides between commit and rollback after the answer.
         const bool decideLater = fn.returnsSet && single;
-        PgTransaction tx(c, readOnly, setup, {sql.toUtf8(), params.values}, !decideLater);
+        PgTransaction tx(c, readOnly, setup, {sql.toUtf8(), std::move(params.values)}, !decideLater);
         const Outcome o = readOutcome(tx.result());
         if (const auto f = outOfRange(page.offset, o.total)) {
             if (decideLater)
@@ -494,8 +494,6 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         }
         return result;
     };
-    const QString target = qualifiedName(*table);
-    const QString qualifier = quoteIdent(table->name);
 
     if (reading) {
         const ReadPage page = requestedPage(q, request, _config.maxRows);
@@ -509,9 +507,10 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         });
         if (auto *f = std::get_if<RestFailure>(&statement))
             return restErrorResponse(*f);
-        const Statement &st = std::get<Statement>(statement);
+        Statement &st = std::get<Statement>(statement);
 
-        PgTransaction tx(c, true, setupStatement(id, request, statementTimeout(id.role)), {st.sql.toUtf8(), st.params}, true);
+        PgTransaction tx(c, true, setupStatement(id, request, statementTimeout(id.role)),
+                         {st.sql.toUtf8(), std::move(st.params)}, true);
         const Outcome o = readOutcome(tx.result());
         if (const auto f = outOfRange(page.offset, o.total))
             return restErrorResponse(*f);
@@ -524,6 +523,8 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         return r;
     }
 
+    const QString target = qualifiedName(*table);
+    const QString qualifier = quoteIdent(table->name);
     const bool isInsert = method == "POST";
     const bool isUpdate = method == "PATCH";
     const bool isDelete = method == "DELETE";

@@ -519,6 +519,16 @@ QCoro::Task<bool> InputBahanPokokPage::simpan()
     }
 
     QPointer self(this);
+    if (const QList<ItemRow> asked = bahan_pokok_save::pointQuantities(items); !asked.isEmpty()) {
+        _saving = true;   // one question at a time
+        const bool go = co_await askConfirm(this, u"Periksa jumlah"_s, bahan_pokok_save::pointQuantityQuestion(asked),
+                                            u"Simpan"_s);
+        if (!self)
+            co_return false;
+        _saving = false;
+        if (!go)
+            co_return false;   // nothing written; the page stays as typed
+    }
     _saving = true;
     _screen->setSaving(true);
     std::optional<QString> failure;

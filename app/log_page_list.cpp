@@ -1,5 +1,6 @@
 #include "log_page_list.h"
 
+#include "widget/style_helpers.h"
 #include "widget/theme.h"
 
 #include <QFontMetrics>
@@ -63,7 +64,7 @@ QVariant LogListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return log_tile::title(t);
     if (role == Qt::ToolTipRole)
-        return log_tile::title(t);
+        return plainToolTip(log_tile::title(t));
     return {};
 }
 

@@ -77,6 +77,17 @@ int childApp(int argc, char *argv[])
     window.grab();
     const double showMs = clock.nsecsElapsed() / 1e6;
 
+    // The same two reads through the client, side by side, without the charts: what of "Tampilkan"
+    // is the backend's and what is drawing.
+    clock.restart();
+    auto omzet = fetchRekap(db, charts->omzetBlock()->table(), charts->omzetBlock()->valueColumn(),
+                            bench::strArg(args, u"--usaha"_s), state.bounds);
+    auto laba = fetchRekap(db, charts->labaBlock()->table(), charts->labaBlock()->valueColumn(),
+                           bench::strArg(args, u"--usaha"_s), state.bounds);
+    QCoro::waitFor(omzet);
+    QCoro::waitFor(laba);
+    const double readsMs = clock.nsecsElapsed() / 1e6;
+
     LineChart *chart = charts->omzetBlock()->chart();
     if (!chart)
         return 1;
@@ -91,7 +102,8 @@ int childApp(int argc, char *argv[])
             surface->repaint();
         }));
     }
-    std::printf("SHOW_MS %.2f\nSTEP_MS %.3f\nDAYS %lld\nSCROLLS %d\nPEAK_RSS_MIB %.1f\n", showMs, step.median(),
+    std::printf("SHOW_MS %.2f\nREADS_MS %.2f\nSTEP_MS %.3f\nDAYS %lld\nSCROLLS %d\nPEAK_RSS_MIB %.1f\n", showMs,
+                readsMs, step.median(),
                 static_cast<long long>(charts->omzetBlock()->rows().size()), scrolls ? 1 : 0, bench::peakRssMiB());
     std::fflush(stdout);
     return 0;
@@ -116,13 +128,14 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const int runs = bench::intArg(args, u"--runs"_s, 5);
-    bench::Samples show, psql, stepAll, stepMonth, rssAll, rssMonth;
+    bench::Samples show, reads, psql, stepAll, stepMonth, rssAll, rssMonth;
     bench::PgSession pg(bench::strArg(args, u"--conninfo"_s));
     double days = 0;
     bool scrolled = true;
     for (int run = 0; run < runs; ++run) {
         const QByteArray all = bench::runSelf(u"--child-app"_s, args, 300000);
         show.add(bench::field(all, "SHOW_MS"));
+        reads.add(bench::field(all, "READS_MS"));
         stepAll.add(bench::field(all, "STEP_MS"));
         rssAll.add(bench::field(all, "PEAK_RSS_MIB"));
         days = bench::field(all, "DAYS");
@@ -134,7 +147,8 @@ int main(int argc, char *argv[])
     }
     const QString note = QString::number(days) + u" days in each chart"_s;
     bench::report(u"B7"_s, u"dashboard charts of all data, \"Tampilkan\" until both are drawn"_s, u"ms"_s, show,
-                  u"the two queries alone through libpq"_s, psql, note);
+                  u"the two queries alone through libpq"_s, psql,
+                  note + u"; the two reads alone through the client: "_s + bench::num(reads.median()) + u" ms"_s);
     bench::report(u"B8a"_s, u"one scroll step of the sales chart of all data"_s, u"ms"_s, stepAll,
                   u"one repaint of a 30-day chart"_s, stepMonth, note + (scrolled ? QString() : u", no scrolling"_s));
     bench::report(u"B8b"_s, u"peak resident memory, dashboard charts of all data"_s, u"MiB"_s, rssAll,

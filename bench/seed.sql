@@ -67,16 +67,16 @@ from bench_usaha u cross join bench_days d cross join bench_items it
 cross join lateral (select round((1 + random() * 9)::numeric, 1) as jumlah) q
 where (abs(hashtext(u.n || ':' || d.tanggal || ':' || it.i)) % 150) < 40;
 
--- One stock snapshot per item and day.
+-- One stock row per item and day, used a little less than is bought on average. Each row's
+-- opening (after the item's first), purchase, closing and value follow from the days before it
+-- as the database carries them on.
 insert into public.laporan_stok (id_usaha, tanggal, id_bahan, kategori, nama_bahan, satuan,
                                  awal, beli, ambil, stok_akhir, total_harga)
 select u.id_usaha, d.tanggal, it.id_bahan, it.jenis, it.nama_bahan, it.satuan,
-       s.awal, s.beli, s.ambil, s.awal + s.beli - s.ambil, (s.awal + s.beli - s.ambil) * it.harga
+       s.awal, 0, s.ambil, s.awal - s.ambil, 0
 from bench_usaha u cross join bench_days d cross join bench_items it
 cross join lateral (select round((random() * 20)::numeric, 1) as awal,
-                           round((random() * 5)::numeric, 1) as beli,
-                           round((random() * 5)::numeric, 1) as ambil) s0
-cross join lateral (select s0.awal, s0.beli, least(s0.ambil, s0.awal + s0.beli) as ambil) s;
+                           round((random() * 2.5)::numeric, 1) as ambil) s;
 
 -- Net profit per day, from the day's recaps and fixed costs.
 insert into public.laba_bersih (id_usaha, tanggal, penjualan, beban_pokok_penjualan, laba_kotor, beban_usaha,

@@ -1,14 +1,17 @@
 // Opening a stock day of 150 items through the backend client (the day's purchases and the
 // opening state, side by side, as the page does) against the same two reads through libpq; then
-// valuing the day's rows from their layers.
+// valuing the day's rows from their layers; then saving again the first seeded day, five years
+// back, with one item's usage changed and with every item's, each later day following in the save.
 //   bench_stok_day --url U --anon K --email E --password P --conninfo C --usaha ID [--runs R]
 
 #include "bench_client.h"
 
+#include "model/stok_cell.h"
 #include "model/stok_fifo.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <libpq-fe.h>
 
@@ -79,6 +82,95 @@ int main(int argc, char *argv[])
     }
     bench::report(u"B14b"_s, u"valuing a stock day's rows from their layers"_s, u"ms"_s, valuing,
                   u"reading the opening answer's JSON alone"_s, parsing, QString::number(rows) + u" rows"_s);
+
+    // The first seeded day saved again as the page saves it: its rows opened from the backend, one
+    // item's usage changed (+1, then back, so every timed save changes it), every later day of that
+    // item followed in the same call.
+    PGresult *firstDay = PQexecParams(conn, "select min(tanggal)::text from public.laporan_stok where id_usaha = $1",
+                                      1, nullptr, idParam, nullptr, nullptr, 0);
+    const QString first = QString::fromUtf8(PQgetvalue(firstDay, 0, 0));
+    PQclear(firstDay);
+    const auto saveArgs = [&](const QJsonArray &saved) {
+        return QJsonObject{{u"p_id_usaha"_s, usaha}, {u"p_tanggal"_s, first}, {u"p_kategori"_s, QJsonValue::Null},
+                           {u"p_rows"_s, saved}};
+    };
+    const QJsonArray firstBought = QCoro::waitFor(client->from(u"bahan_pokok"_s)
+                                                      .select(u"id,id_bahan,nama_bahan,jenis,jumlah,satuan,harga"_s)
+                                                      .eq(u"id_usaha"_s, usaha)
+                                                      .eq(u"tanggal"_s, first)
+                                                      .execute());
+    const auto firstOpenings = stok_fifo::parseOpenings(
+        QCoro::waitFor(client->rpc(u"stok_pembuka"_s, {{u"p_id_usaha"_s, usaha}, {u"p_tanggal"_s, first}})).toArray());
+    const QList<stok_fifo::Row> firstRows = stok_fifo::buildRows(firstBought, firstOpenings, stok_fifo::kSemuaKategori);
+    QList<decimal::Decimal> awal, ambil;
+    for (const stok_fifo::Row &r : firstRows) {
+        awal.append(stok_cell::value(r.awalText));
+        ambil.append(stok_cell::value(r.ambilText));
+    }
+    const QJsonArray asStored = stok_fifo::saveRows(firstRows, awal, ambil, firstOpenings);
+    QList<decimal::Decimal> oneMore = ambil;
+    oneMore[0] += decimal::Decimal(1);
+    const QJsonArray oneChanged = stok_fifo::saveRows(firstRows, awal, oneMore, firstOpenings);
+    QCoro::waitFor(client->rpc(u"simpan_laporan_stok"_s, saveArgs(asStored)));   // warms the pooled session
+
+    const QByteArray item = firstRows[0].idBahan.toUtf8(), firstUtf8 = first.toUtf8();
+    const char *laterParams[] = {id.constData(), item.constData(), firstUtf8.constData()};
+    PGresult *later = PQexecParams(conn,
+                                   "select count(*) from public.laporan_stok where id_usaha = $1 and id_bahan = $2"
+                                   " and tanggal > $3::date",
+                                   3, nullptr, laterParams, nullptr, nullptr, 0);
+    const QString laterDays = QString::fromUtf8(PQgetvalue(later, 0, 0));
+    PQclear(later);
+
+    bench::Samples oneItem, unchanged;
+    for (int run = 0; run < runs; ++run) {
+        oneItem.add(bench::timeMs([&] {
+            QCoro::waitFor(client->rpc(u"simpan_laporan_stok"_s, saveArgs(run % 2 ? asStored : oneChanged)));
+        }));
+        unchanged.add(bench::timeMs([&] {
+            QCoro::waitFor(client->rpc(u"simpan_laporan_stok"_s, saveArgs(run % 2 ? asStored : oneChanged)));
+        }));
+    }
+    if (runs % 2)
+        QCoro::waitFor(client->rpc(u"simpan_laporan_stok"_s, saveArgs(asStored)));
+    bench::report(u"B14c"_s, u"stock save of a day five years back, one item's usage changed (the whole write)"_s,
+                  u"ms"_s, oneItem, u"the same save changing nothing"_s, unchanged,
+                  QString::number(asStored.size()) + u" items saved, "_s + laterDays
+                      + u" later days of the changed item followed"_s);
+
+    // Every item's usage changed on that day: every later day of every item is rewritten. Timed
+    // through libpq as the business's admin, in a transaction of its own: through the server it
+    // outlasts the signed-in role's statement time-out (8 s, as hosted), which refuses it whole.
+    QList<decimal::Decimal> allMore = ambil;
+    for (decimal::Decimal &a : allMore)
+        a += decimal::Decimal(1);
+    const auto direct = [&](const QJsonArray &saved) {
+        const QByteArray claims = QJsonDocument(QJsonObject{{u"sub"_s, client->auth().currentUser()->id},
+                                                            {u"role"_s, u"authenticated"_s}})
+                                      .toJson(QJsonDocument::Compact);
+        const QByteArray json = QJsonDocument(saved).toJson(QJsonDocument::Compact);
+        const char *setup[] = {claims.constData()};
+        const char *call[] = {id.constData(), firstUtf8.constData(), json.constData()};
+        PQclear(PQexec(conn, "begin"));
+        PQclear(PQexecParams(conn, "select set_config('role', 'authenticated', true),"
+                                   " set_config('request.jwt.claims', $1, true)",
+                             1, nullptr, setup, nullptr, nullptr, 0));
+        PGresult *r = PQexecParams(conn, "select public.simpan_laporan_stok($1, $2::date, null, $3::jsonb)", 3,
+                                   nullptr, call, nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+        PQclear(r);
+        PQclear(PQexec(conn, ok ? "commit" : "rollback"));
+        return ok;
+    };
+    const QJsonArray allChanged = stok_fifo::saveRows(firstRows, awal, allMore, firstOpenings);
+    bench::Samples everyItem, everyItemBack;
+    bool stored = true;
+    everyItem.add(bench::timeMs([&] { stored = direct(allChanged) && stored; }));
+    everyItemBack.add(bench::timeMs([&] { stored = direct(asStored) && stored; }));
+    bench::report(u"B14d"_s, u"the same save with every item's usage changed (libpq, the whole write)"_s, u"ms"_s,
+                  everyItem, u"the save changing them back"_s, everyItemBack,
+                  QString::number(asStored.size()) + u" items, each with "_s + laterDays
+                      + u" later days; one run"_s + (stored ? QString() : u"; FAILED"_s));
     PQfinish(conn);
     return rows > 0 ? 0 : 1;
 }

@@ -47,6 +47,15 @@ if [ ! -f "$fonts/node_modules/@fontsource/poppins/files/poppins-latin-400-norma
     || echo "Poppins could not be fetched from npm; the application uses a close sans-serif." >&2
 fi
 
+# The Arimo font files (SIL Open Font License) from npm, the typeface of the report PDFs: the build
+# embeds them, so a PDF's pages break alike on every machine.
+pdf_fonts="$here/.deps/pdf-fonts"
+if [ ! -f "$pdf_fonts/node_modules/@fontsource/arimo/files/arimo-latin-700-normal.woff2" ]; then
+  mkdir -p "$pdf_fonts"
+  (cd "$pdf_fonts" && npm install --no-audit --no-fund --no-save --loglevel=error @fontsource/arimo@5.3.0 >/dev/null) \
+    || echo "Arimo could not be fetched from npm; report PDFs use the machine's Helvetica." >&2
+fi
+
 # The Material Design icon SVGs (Apache-2.0) from npm; the build embeds the ones the pages use.
 icons="$here/.deps/icons"
 if [ ! -f "$icons/node_modules/@material-design-icons/svg/package.json" ] \

@@ -320,10 +320,14 @@ QCoro::Task<> DashboardCharts::exportChartToPdf(ChartBlock *block)
         qWarning().noquote() << u"Gagal membuat PDF grafik: "_s + QString::fromUtf8(e.what());
         co_return;
     }
+    // The chart's own file name, with the days it covers when both ends are set.
+    const QString base = block == _laba ? u"grafik-laba-bersih"_s : u"grafik-omzet"_s;
+    const period::Bounds &b = _state.bounds;
+    const QString fileName = b.start && b.end ? pdfFileName(base, b.start->date(), b.end->date()) : pdfFileName(base);
     QPointer self(this);
     QString error;
     try {
-        co_await presentPdf(this, pdf, u"Document"_s);
+        co_await presentPdf(this, pdf, u"Document"_s, fileName);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }

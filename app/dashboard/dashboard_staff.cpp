@@ -17,6 +17,7 @@
 #include "widget/navigator.h"
 #include "widget/pdf_share.h"
 #include "widget/side_drawer.h"
+#include "widget/style_helpers.h"
 #include "widget/theme.h"
 #include "widget/top_toast.h"
 
@@ -231,7 +232,7 @@ void DashboardStaff::_startReads()
 void DashboardStaff::_showTexts()
 {
     _title->setText(shownName());
-    _title->setToolTip(shownName());
+    _title->setToolTip(plainToolTip(shownName()));
     const QString name = _staffName.value_or(QString());
     _name->setText(name);
     _name->setVisible(!name.isEmpty());
@@ -381,7 +382,7 @@ QCoro::Task<> DashboardStaff::exportPendapatanSayaToPdf()
         const staff_income_pdf::Heading heading{_namaUsaha, _lokasi, _userEmail, QDateTime::currentDateTime()};
         const QByteArray pdf = renderTextPdf(staff_income_pdf::document(staff_income::figuresFrom(*row), heading));
         // Printed, saved, opened or cancelled: the export has done its part either way.
-        co_await presentPdf(this, pdf);
+        co_await presentPdf(this, pdf, {}, pdfFileName(u"pendapatan-saya"_s));
         if (!self)
             co_return;
         co_await untilClosed(showTopToast(this, u"PDF siap dicetak / dibagikan"_s, AppIcon::CheckCircle, 1600ms));

@@ -64,6 +64,7 @@ DashboardStaffChart::DashboardStaffChart(Backend &db, QWidget *parent) : QWidget
     spinnerRow->addWidget(new Spinner(28, theme::primary(), _spinnerPage), 0, Qt::AlignHCenter | Qt::AlignTop);
 
     _error = new QLabel(_states);
+    _error->setTextFormat(Qt::PlainText);   // it carries the server's error text
     _error->setWordWrap(true);
     _error->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     _error->setFont(theme::font(14));

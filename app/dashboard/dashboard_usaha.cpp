@@ -15,6 +15,7 @@
 #include "widget/placeholder.h"
 #include "widget/pop_notifier.h"
 #include "widget/side_drawer.h"
+#include "widget/style_helpers.h"
 #include "widget/theme.h"
 #include "widget/usaha_edit_dialog.h"
 
@@ -277,7 +278,7 @@ void Dashboardusaha::_applyMetrics()
 void Dashboardusaha::_showNames()
 {
     _title->setText(shownName());
-    _title->setToolTip(shownName());
+    _title->setToolTip(plainToolTip(shownName()));
     if (_drawer)
         _drawer->setValues(shownName(), _userEmail.value_or(u"Email tidak tersedia"_s), shownLocation(), _avatarUrl);
 }

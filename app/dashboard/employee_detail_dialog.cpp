@@ -6,6 +6,7 @@
 #include "widget/navigator.h"
 #include "widget/pop_notifier.h"
 #include "widget/spinner.h"
+#include "widget/style_helpers.h"
 #include "widget/theme.h"
 
 #include <QDebug>
@@ -282,6 +283,7 @@ QLabel *EmployeeDetailDialog::_addRow(QBoxLayout *rows, const QString &label, co
     h->addWidget(name);
     h->addStretch(1);
     auto *value = new QLabel(row);
+    value->setTextFormat(Qt::PlainText);   // the job title as typed
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setFont(theme::font(13, heavy ? QFont::Bold : QFont::Medium));
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -446,8 +448,8 @@ QCoro::Task<> EmployeeDetailDialog::_loadNilai(NilaiLookup lookup)
     _nilai = value;
     _lookup = error.isEmpty() ? Lookup::Ready : Lookup::Failed;
     if (!error.isEmpty()) {
-        _values[u"Nilai per mato"_s]->setToolTip(error);
-        notice(_page, QString(), u"Gagal memuat data: "_s + error);
+        _values[u"Nilai per mato"_s]->setToolTip(plainToolTip(error));
+        notice(_page, u"Nilai per mato tidak termuat"_s, u"Gagal memuat data: "_s + error);
     }
     _refresh();
     emit lookupSettled();

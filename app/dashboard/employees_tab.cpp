@@ -129,6 +129,7 @@ EmployeesTab::EmployeesTab(EmployeesTabState &state, QWidget *page, Backend &db,
     busyRow->addStretch();
     busyRow->addWidget(new Spinner(28, theme::primary(), busy));
     busyRow->addStretch();
+    _error->setTextFormat(Qt::PlainText);   // it carries the server's error text
     _error->setAlignment(Qt::AlignCenter);
     _error->setWordWrap(true);
     _gridLayout->setContentsMargins(10, 0, 10, 0);

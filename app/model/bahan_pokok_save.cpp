@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <stdexcept>
@@ -64,6 +65,29 @@ Priced priced(const ItemRow &row)
     } catch (const std::overflow_error &) {
         throw SaveRefused(overLimit(u"Total"_s, row));
     }
+}
+
+QList<ItemRow> pointQuantities(const Items &items)
+{
+    static const QRegularExpression thousands(u"^\\d+\\.\\d{3}$"_s);
+    QList<ItemRow> out;
+    for (const auto &category : items)
+        for (const ItemRow &row : category.rows)
+            if (isSent(row) && thousands.match(row.jumlah.trimmed()).hasMatch())
+                out.append(row);
+    return out;
+}
+
+QString pointQuantityQuestion(const QList<ItemRow> &rows)
+{
+    QStringList lines;
+    for (const ItemRow &row : rows) {
+        const std::optional<decimal::Decimal> value = decimal::Decimal::parseQuantity(row.jumlah);
+        lines << u"Jumlah \""_s + row.jumlah.trimmed() + u"\" untuk "_s + itemLabel(row) + u" disimpan sebagai "_s
+                     + (value ? value->toId() : row.jumlah.trimmed()) + u"."_s;
+    }
+    return lines.join(u'\n') + u"\nTitik pada jumlah adalah tanda desimal; untuk ribuan tulis tanpa titik, mis. 1000."
+                                 " Simpan seperti ini?"_s;
 }
 
 QJsonArray purchaseRecords(const QString &idUsaha, const QDate &tanggal, const Items &items)

@@ -39,6 +39,13 @@ struct Priced {
 // Throws SaveRefused for a quantity or price that is not one, and for a total out of range.
 Priced priced(const ItemRow &row);
 
+// The rows isSent picks whose quantity is digits, one ".", then exactly three digits ("1.000"): the
+// point is the decimal point, so it is 1, while the price field beside it groups thousands with the
+// same mark. The save asks before storing such a quantity as a fraction.
+QList<ItemRow> pointQuantities(const Items &items);
+// The question for those rows: each quantity, its item and the number it is stored as.
+QString pointQuantityQuestion(const QList<ItemRow> &rows);
+
 // The records of the rows isSent picks, in screen order, keys as the table names them; every row is
 // checked before any is returned, so a refusal leaves nothing half-done. Also refused: two rows with
 // one ID, which the upsert cannot tell apart.

@@ -18,6 +18,7 @@ const QString kTable = u"laba_bersih"_s;
 ReportSetup setup()
 {
     ReportSetup s;
+    s.pdfFileBase = u"laporan-laba-bersih"_s;
     s.title = u"Laporan Laba Bersih"_s;
     s.filterCaption = u"Periode (Rentang)"_s;
     s.presets = presets();

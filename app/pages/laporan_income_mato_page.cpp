@@ -44,6 +44,7 @@ QList<report_sort::ColSpec> columns()
 ReportSetup setup()
 {
     ReportSetup s;
+    s.pdfFileBase = u"laporan-income-mato"_s;
     s.title = u"Laporan Income per Mato"_s;
     s.filterCaption = u"Tanggal (Rentang)"_s;
     s.presets = period::reportPresets();

@@ -21,6 +21,7 @@ const QString kEdit = u"edit"_s;
 ReportSetup setup()
 {
     ReportSetup s;
+    s.pdfFileBase = u"laporan-transaksi"_s;
     s.title = u"Laporan Transaksi"_s;
     s.filterCaption = u"Periode (Rentang)"_s;
     s.presets = presets();

@@ -2,13 +2,15 @@
 
 #include "shell/routes.h"
 #include "shell/text_scaler.h"
+#include "backend/backend.h"
+#include "widget/page_overlay.h"
 #include "widget/side_drawer.h"
+#include "widget/wheel_guard.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -29,6 +31,9 @@ LorentaApp::LorentaApp(Options options) : _options(std::move(options))
     g_instance = this;
     theme::loadFonts();
     _scaler = std::make_unique<TextScaler>();
+    // The wheel over a control without focus scrolls the page: on every window, dialogs too.
+    _wheelGuard = std::make_unique<WheelGuard>();
+    qApp->installEventFilter(_wheelGuard.get());
 
     _window = std::make_unique<QWidget>();
     _window->setObjectName(u"lorentaWindow"_s);
@@ -47,10 +52,8 @@ LorentaApp::LorentaApp(Options options) : _options(std::move(options))
     _nav->setRoutes(lorentaRoutes(accountId));
     _nav->setDestinations(lorentaDestinations());
 
-    _window->installEventFilter(this);
     // Escape and the mouse's back button do what a page's back arrow does, below the first page.
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), _window.get());
-    connect(escape, &QShortcut::activated, this, [this] { _back(); });
+    _window->installEventFilter(this);
     _applyTextScale();
 }
 
@@ -68,6 +71,7 @@ void LorentaApp::_back()
 LorentaApp::~LorentaApp()
 {
     _window->removeEventFilter(this);
+    qApp->removeEventFilter(_wheelGuard.get());
     // Pages first, while the navigator they may call still exists.
     _window.reset();
     _nav.reset();
@@ -89,6 +93,11 @@ bool LorentaApp::exists()
 
 void LorentaApp::start(const QString &initialRoute)
 {
+    Auth &auth = Backend::instance().auth();
+    const auto userOf = [](const std::optional<Session> &session) { return session ? session->user.id : QString(); };
+    setSignedInUser(userOf(auth.currentSession()));
+    connect(&auth, &Auth::authStateChanged, this,
+            [userOf](AuthChangeEvent, const std::optional<Session> &session) { setSignedInUser(userOf(session)); });
     _nav->pushNamed(initialRoute);
     _window->show();
 }
@@ -128,11 +137,19 @@ bool LorentaApp::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _window.get() && event->type() == QEvent::Resize)
         _applyTextScale();
-    // A press no page took reaches the window.
+    // A press no page took reaches the window. Escape that an open list, a drawer or a field used
+    // never gets here, so it closes that alone.
     if (watched == _window.get() && event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton) {
         _back();
         return true;
+    }
+    if (watched == _window.get() && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            _back();
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -15,6 +15,7 @@
 class QStackedWidget;
 class QWidget;
 class TextScaler;
+class WheelGuard;
 
 class LorentaApp final : public QObject
 {
@@ -37,7 +38,8 @@ public:
     static LorentaApp &instance();
     static bool exists();
 
-    // Shows the window with the initial route ("/": the splash page).
+    // Shows the window with the initial route ("/": the splash page). From here on the overlays of
+    // a page close when another user signs in on the process's backend client.
     void start(const QString &initialRoute = QStringLiteral("/"));
 
     Navigator &nav();
@@ -61,6 +63,7 @@ private:
 
     Options _options;
     std::unique_ptr<TextScaler> _scaler;   // outlives the window, whose widgets it watches
+    std::unique_ptr<WheelGuard> _wheelGuard;
     std::unique_ptr<QWidget> _window;
     QStackedWidget *_stack = nullptr;
     std::unique_ptr<Navigator> _nav;

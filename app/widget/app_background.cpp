@@ -36,10 +36,15 @@ QString wallpaperAsset(Wallpaper w)
     return {};
 }
 
+int wallpaperDecodeWidth(int windowPixels)
+{
+    return std::clamp((windowPixels / 2 + 63) / 64 * 64, 64, 2048);
+}
+
 QImage wallpaperImage(Wallpaper w, int decodeWidth)
 {
-    // About 3 wallpapers at two widths; each entry costs its pixel count.
-    static QCache<QString, QImage> cache(2560 * 3200 * 4);
+    // The three wallpapers at about two widths each; an entry costs its pixel count.
+    static QCache<QString, QImage> cache(1280 * 1600 * 6);
     decodeWidth = std::clamp(decodeWidth, 16, 4096);
     const QString key = wallpaperAsset(w) + u'@' + QString::number(decodeWidth);
     if (QImage *hit = cache.object(key))
@@ -96,15 +101,15 @@ void AppBackground::paintEvent(QPaintEvent *)
     p.fillRect(r, g);
 
     const QSize win = _windowSize();
-    const int decode = int(std::lround(win.width() * devicePixelRatioF()));
-    const QImage img = wallpaperImage(pickWallpaper(win), decode);
+    const QImage img =
+        wallpaperImage(pickWallpaper(win), wallpaperDecodeWidth(int(std::lround(win.width() * devicePixelRatioF()))));
     if (!img.isNull()) {
         // Cover: scale to fill, crop the overflow around the centre.
         const qreal s = std::max(r.width() / img.width(), r.height() / img.height());
         const QSizeF drawn(img.width() * s, img.height() * s);
         const QRectF target((r.width() - drawn.width()) / 2, (r.height() - drawn.height()) / 2, drawn.width(),
                             drawn.height());
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
         p.drawImage(target, img);
     }
     if (_opacity > 0) {
@@ -118,9 +123,13 @@ QCoro::Task<> AppBackground::precacheAll(QWidget *context)
 {
     QPointer<QWidget> ctx(context);
     const QWidget *win = context ? context->window() : nullptr;
-    const int decode = win ? int(std::lround(win->width() * win->devicePixelRatioF())) : 1280;
+    const qreal dpr = win ? win->devicePixelRatioF() : 1.0;
+    const int pixels = win ? int(std::lround(win->width() * dpr)) : 1280;
+    // pickWallpaper shows the phone wallpaper below 960 wide, the tablet one below 1000.
+    const int widest[] = {int(960 * dpr), int(1000 * dpr), pixels};
+    int i = 0;
     for (Wallpaper w : {Wallpaper::Phone, Wallpaper::Tablet, Wallpaper::Desktop}) {
-        wallpaperImage(w, decode);
+        wallpaperImage(w, wallpaperDecodeWidth(std::min(pixels, widest[i++])));
         // Let the event loop breathe between two decodes.
         QTimer t;
         t.setSingleShot(true);

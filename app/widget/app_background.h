@@ -18,6 +18,11 @@ Wallpaper pickWallpaper(const QSizeF &window);
 QString wallpaperAsset(Wallpaper w);
 // The wallpaper decoded at the given pixel width (cached); a null image when it cannot be loaded.
 QImage wallpaperImage(Wallpaper w, int decodeWidth);
+// The width a wallpaper is decoded at for a window `windowPixels` device pixels wide: half of it,
+// in steps of 64 so that small resizes reuse the image. The wallpapers are soft gradients and
+// shapes, which drawn twice as large with smoothing look as they do at full size, for a quarter
+// of the memory.
+int wallpaperDecodeWidth(int windowPixels);
 
 class AppBackground final : public QWidget
 {
@@ -33,7 +38,7 @@ public:
     Wallpaper wallpaper() const;
 
     // Preloads the phone, tablet and desktop wallpapers in this order at the decode width of
-    // context's window.
+    // context's window, each no wider than the widest window it is shown in.
     static QCoro::Task<> precacheAll(QWidget *context);
 
 protected:

@@ -43,6 +43,7 @@ QCoro::Task<bool> askConfirm(QWidget *parent, QString title, QString text, QStri
     QPointer<QMessageBox> box =
         new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, parent ? parent->window() : nullptr);
     box->setObjectName(u"confirmDialog"_s);
+    box->setTextFormat(Qt::PlainText);   // it may name a category or a cost someone typed
     box->addButton(u"Batal"_s, QMessageBox::RejectRole);
     QPushButton *yesButton = box->addButton(yes, QMessageBox::AcceptRole);
     yesButton->setObjectName(u"confirmYes"_s);
@@ -62,6 +63,7 @@ QCoro::Task<std::optional<QString>> askText(QWidget *parent, TextQuestion questi
     dialog->setWindowTitle(question.title);
     auto *layout = new QVBoxLayout(dialog);
     auto *title = new QLabel(question.title, dialog);
+    title->setTextFormat(Qt::PlainText);
     title->setStyleSheet(u"font-weight: bold; font-size: 16px;"_s);
     layout->addWidget(title);
     auto *field = new QPlainTextEdit(question.initial, dialog);
@@ -132,6 +134,7 @@ QDialog *showNotice(QWidget *parent, const QString &title, const QStringList &pa
     icon->setAlignment(Qt::AlignTop);
     auto *titleLabel = new QLabel(title, dialog);
     titleLabel->setObjectName(u"noticeTitle"_s);
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setWordWrap(true);
     QFont titleFont = titleLabel->font();
     titleFont.setPixelSize(18);

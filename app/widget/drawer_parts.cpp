@@ -1,5 +1,6 @@
 #include "widget/drawer_parts.h"
 
+#include "widget/style_helpers.h"
 #include "widget/theme.h"
 #include "widget/title_bar.h"
 
@@ -141,7 +142,7 @@ void DrawerHeader::setValues(const QString &title, const QString &subtitle, cons
     _avatar->setPixmap(initialsAvatar(initialsFrom(title, _options.initialsWhenEmpty), 48));
     const int room = std::max(60, _title->width());
     _title->setText(QFontMetrics(_title->font()).elidedText(title, Qt::ElideRight, room));
-    _title->setToolTip(title);
+    _title->setToolTip(plainToolTip(title));
     _subtitle->setText(subtitle);
     _role->setText(roleLabel);
     _locationChip->setText(location);

@@ -1,11 +1,13 @@
 #include "widget/floating_helper_button.h"
 
 #include "widget/navigator.h"
+#include "widget/page_overlay.h"
 #include "widget/theme.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -42,9 +44,20 @@ bool FloatingHelperButton::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::Resize)
             _place();
         else if (event->type() == QEvent::ChildAdded)
-            raise();   // stays above the page's content
+            // Once the new child is built: what it is decides whether it goes over the button.
+            QTimer::singleShot(0, this, &FloatingHelperButton::_restack);
     }
     return QAbstractButton::eventFilter(watched, event);
+}
+
+void FloatingHelperButton::_restack()
+{
+    // Above the page's content, below a drawer, toast or notice laid over the same widget.
+    raise();
+    if (QWidget *p = parentWidget())
+        for (QWidget *w : p->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (isOverlay(w) && !w->isHidden())
+                w->raise();
 }
 
 void FloatingHelperButton::_place()

@@ -1,6 +1,7 @@
 #pragma once
 // The round yellow "?" button that floats at the bottom-right of its parent page and opens the help
-// page (the navigator's "help" destination) with its own guides and title.
+// page (the navigator's "help" destination) with its own guides and title. It keeps above the
+// page's content and below what is laid over it (a drawer's scrim, a toast).
 
 #include "model/helper_item.h"
 
@@ -32,6 +33,7 @@ protected:
 
 private:
     void _place();
+    void _restack();
     void _openHelp();
 
     const QList<HelperItem> _items;

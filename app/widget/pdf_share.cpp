@@ -104,11 +104,11 @@ QCoro::Task<PdfShareOutcome> printPdf(QWidget *parent, QByteArray pdf, QString d
     co_return PdfShareOutcome::Printed;
 }
 
-QCoro::Task<PdfShareOutcome> savePdf(QWidget *parent, QByteArray pdf, QString documentName)
+QCoro::Task<PdfShareOutcome> savePdf(QWidget *parent, QByteArray pdf, QString fileName)
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     DialogHolder<QFileDialog> holder{new QFileDialog(parent, QStringLiteral("Simpan PDF"),
-                                                     QDir(dir).filePath(fileNameOf(documentName)),
+                                                     QDir(dir).filePath(fileNameOf(fileName)),
                                                      QStringLiteral("Dokumen PDF (*.pdf)"))};
     holder.dialog->setAcceptMode(QFileDialog::AcceptSave);
     holder.dialog->setDefaultSuffix(QStringLiteral("pdf"));
@@ -122,9 +122,9 @@ QCoro::Task<PdfShareOutcome> savePdf(QWidget *parent, QByteArray pdf, QString do
     co_return PdfShareOutcome::Saved;
 }
 
-PdfShareOutcome openPdf(const QByteArray &pdf, const QString &documentName)
+PdfShareOutcome openPdf(const QByteArray &pdf, const QString &fileName)
 {
-    QString base = fileNameOf(documentName);
+    QString base = fileNameOf(fileName);
     base.chop(4);
     QTemporaryFile file(QDir::temp().filePath(base + QStringLiteral("-XXXXXX.pdf")));
     file.setAutoRemove(false);   // the viewer reads it after we return
@@ -138,8 +138,11 @@ PdfShareOutcome openPdf(const QByteArray &pdf, const QString &documentName)
 
 } // namespace
 
-QCoro::Task<PdfShareOutcome> presentPdfWithDialogs(QWidget *parent, QByteArray pdf, QString documentName)
+QCoro::Task<PdfShareOutcome> presentPdfWithDialogs(QWidget *parent, QByteArray pdf, QString documentName,
+                                                   QString fileName)
 {
+    if (fileName.isEmpty())
+        fileName = documentName;
     const QPointer<QWidget> owner = parent ? parent->window() : nullptr;
     DialogHolder<QDialog> holder{new QDialog(owner.data())};
     QDialog *dialog = holder.dialog;
@@ -166,19 +169,27 @@ QCoro::Task<PdfShareOutcome> presentPdfWithDialogs(QWidget *parent, QByteArray p
     case ChoicePrint:
         co_return co_await printPdf(owner, pdf, documentName);
     case ChoiceSave:
-        co_return co_await savePdf(owner, pdf, documentName);
+        co_return co_await savePdf(owner, pdf, fileName);
     case ChoiceOpen:
-        co_return openPdf(pdf, documentName);
+        co_return openPdf(pdf, fileName);
     default:
         co_return PdfShareOutcome::Cancelled;
     }
 }
 
-QCoro::Task<PdfShareOutcome> presentPdf(QWidget *parent, QByteArray pdf, QString documentName)
+QCoro::Task<PdfShareOutcome> presentPdf(QWidget *parent, QByteArray pdf, QString documentName, QString fileName)
 {
     if (const PdfPresenter presenter = presenterSlot())
-        co_return co_await presenter(parent, std::move(pdf), std::move(documentName));
-    co_return co_await presentPdfWithDialogs(parent, std::move(pdf), std::move(documentName));
+        co_return co_await presenter(parent, std::move(pdf), std::move(documentName), std::move(fileName));
+    co_return co_await presentPdfWithDialogs(parent, std::move(pdf), std::move(documentName), std::move(fileName));
+}
+
+QString pdfFileName(const QString &base, QDate start, QDate end)
+{
+    QString name = base;
+    if (start.isValid() && end.isValid())
+        name += u'_' + start.toString(Qt::ISODate) + u'_' + end.toString(Qt::ISODate);
+    return name + QStringLiteral(".pdf");
 }
 
 PdfPresenter setPdfPresenter(PdfPresenter presenter)

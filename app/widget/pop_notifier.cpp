@@ -2,6 +2,7 @@
 
 #include "widget/icons.h"
 #include "widget/navigator.h"
+#include "widget/page_overlay.h"
 #include "widget/theme.h"
 
 #include <QEasingCurve>
@@ -41,7 +42,9 @@ NoticeWidget::NoticeWidget(QWidget *host, NoticeType type, QString title, QStrin
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
+    markAsOverlay(this);
     host->installEventFilter(this);
+    TopLane::of(host)->add(this, [this] { _place(); });
     _place();
 
     _anim = new QVariantAnimation(this);
@@ -78,8 +81,7 @@ void NoticeWidget::_place()
              .height();
     h = std::max(h, kIcon) + 2 * kPad;
     const int x = (host->width() - w) / 2;
-    const int y = int(std::lround((host->height() - h) * (1 - 0.92) / 2));
-    setGeometry(x, y, w, h);
+    setGeometry(x, TopLane::of(host)->topFor(this, h), w, h);
 }
 
 bool NoticeWidget::eventFilter(QObject *watched, QEvent *event)
@@ -177,6 +179,7 @@ void PopNotifier::_next()
             continue;
         _busy = true;
         auto *notice = new NoticeWidget(host, job.type, job.title, job.message);
+        tieToPage(notice, job.context);
         _current = notice;
         // Destroyed for whatever reason (its time is up, its window closed): the queue goes on.
         connect(notice, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &PopNotifier::_next); });

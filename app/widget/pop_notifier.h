@@ -1,6 +1,7 @@
 #pragma once
 // Queued notices: titled messages shown one at a time near the top of the window, 2 s each or
-// until clicked. Not modal: clicks beside a notice reach the page.
+// until clicked. Not modal: clicks beside a notice reach the page. A notice belongs to the page
+// that asked for it (widget/page_overlay.h) and shows below any toast already shown.
 
 #include <QList>
 #include <QObject>

@@ -420,7 +420,11 @@ QCoro::Task<> ReportFrame::sharePdf(ReportPdf report, QString documentName, PdfF
     QString error;
     try {
         const QByteArray pdf = renderReportPdf(report);
-        co_await presentPdf(this, pdf, documentName);
+        QString fileName = documentName;
+        if (fileName.isEmpty() && !_setup.pdfFileBase.isEmpty())
+            fileName = _rowsPeriod ? pdfFileName(_setup.pdfFileBase, _rowsPeriod->start, _rowsPeriod->end)
+                                   : pdfFileName(_setup.pdfFileBase);
+        co_await presentPdf(this, pdf, documentName.isEmpty() ? u"Document"_s : documentName, fileName);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }

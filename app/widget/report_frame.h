@@ -49,6 +49,7 @@ struct ReportSetup
     QString loadFailurePrefix = QStringLiteral("Gagal memuat data: ");
     bool sortable = true;             // header taps, the sort menu and the arrows
     bool exportInFilterBar = false;   // "Export PDF" at the end of the filter bar, not in the title bar
+    QString pdfFileBase;              // the PDF's file name before its period: "laporan-transaksi"
 };
 
 // What sharePdf does when rendering or the hand-off fails.

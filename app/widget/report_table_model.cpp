@@ -46,6 +46,8 @@ QVariant ReportTableModel::data(const QModelIndex &index, int role) const
         return role == Qt::DisplayRole ? QVariant(u"\u2013"_s) : QVariant();
     const int col = index.column() - 1;   // index into the sortable columns
     if (index.column() == 0) {
+        if (_keys.value(index.row()).isEmpty())
+            return {};   // a row without a key cannot be ticked: no box
         const bool ticked = _selected.contains(_keys.value(index.row()));
         if (role == Qt::CheckStateRole)
             return ticked ? Qt::Checked : Qt::Unchecked;

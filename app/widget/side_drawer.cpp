@@ -1,5 +1,6 @@
 #include "widget/side_drawer.h"
 #include "widget/navigator.h"
+#include "widget/page_overlay.h"
 #include "widget/theme.h"
 
 #include <QEasingCurve>
@@ -16,6 +17,7 @@ SideDrawer::SideDrawer(QWidget *host, QWidget *content, int panelWidth)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
+    markAsOverlay(this);
     _panel->setObjectName(QStringLiteral("sideDrawerPanel"));
     _panel->setAttribute(Qt::WA_StyledBackground);
     _panel->setStyleSheet(QStringLiteral("#sideDrawerPanel { background: ")
@@ -65,16 +67,8 @@ SideDrawer *SideDrawer::openFor(QWidget *page, QWidget *content)
         return nullptr;
     }
     auto *side = new SideDrawer(host, content);
-    if (Navigator *nav = Navigator::of(page)) {
-        QPointer<SideDrawer> s(side);
-        QPointer<QWidget> p(page);
-        connect(nav, &Navigator::pageRemoved, side, [s, p](QWidget *gone) {
-            if (s && gone == p) {
-                s->hide();
-                s->deleteLater();
-            }
-        });
-    }
+    // Out of sight while a page opened from it is on top, back as it was on the way back.
+    tieToPage(side, page);
     return side;
 }
 

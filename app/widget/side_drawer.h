@@ -21,8 +21,9 @@ public:
 
     // The drawer holding widget, or nullptr.
     static SideDrawer *of(const QWidget *widget);
-    // A drawer over page's window that goes when page leaves its stack; nullptr (content deleted)
-    // when page has no window.
+    // A drawer over page's window that belongs to page (widget/page_overlay.h): hidden while
+    // another page is on top, gone when page leaves its stack; nullptr (content deleted) when page
+    // has no window.
     static SideDrawer *openFor(QWidget *page, QWidget *content);
 
 public slots:

@@ -1,6 +1,7 @@
 #include "widget/snack_bar.h"
 
 #include "widget/navigator.h"
+#include "widget/page_overlay.h"
 #include "widget/theme.h"
 
 #include <QEvent>
@@ -16,6 +17,7 @@ SnackBar::SnackBar(QWidget *host, QString text, std::chrono::milliseconds durati
     : QWidget(host), _text(std::move(text)), _background(theme::snackBar())
 {
     setObjectName(QStringLiteral("lorentaSnackBar"));
+    markAsOverlay(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     host->installEventFilter(this);
@@ -81,5 +83,7 @@ SnackBar *showSnackBar(QWidget *context, const QString &text, std::chrono::milli
         old->hide();
         old->deleteLater();
     }
-    return new SnackBar(host, text, duration);
+    auto *bar = new SnackBar(host, text, duration);
+    tieToPage(bar, context);
+    return bar;
 }

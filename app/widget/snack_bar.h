@@ -1,6 +1,7 @@
 #pragma once
 // A snack bar: a short dark message bar at the bottom of the window for a few seconds. Not modal;
-// a newer one takes the place of the one shown.
+// a newer one takes the place of the one shown. It belongs to the page that raised it
+// (widget/page_overlay.h).
 
 #include <QColor>
 #include <QPointer>

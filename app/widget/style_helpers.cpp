@@ -7,12 +7,15 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
 
 QLabel *styledLabel(const QString &text, double px, int weight, const QColor &color)
 {
     auto *l = new QLabel(text);
+    // Names, notes and places come from what users typed: shown as typed, never as markup.
+    l->setTextFormat(Qt::PlainText);
     l->setFont(theme::font(px, weight));
     l->setStyleSheet(u"color:%1; background:transparent;"_s.arg(theme::css(color)));
     return l;
@@ -26,6 +29,11 @@ ElidedLabel *elidedLabel(double px, int weight, const QColor &color)
     palette.setColor(QPalette::WindowText, color);
     l->setPalette(palette);
     return l;
+}
+
+QString plainToolTip(const QString &text)
+{
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 void addShadow(QWidget *w, const QColor &color, qreal blur, qreal dy)

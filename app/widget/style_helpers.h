@@ -9,8 +9,11 @@ class QGridLayout;
 class QLabel;
 class QWidget;
 
+// Plain text: markup in text shows as typed (a label that must draw rich text says so itself).
 QLabel *styledLabel(const QString &text, double px, int weight, const QColor &color);
 ElidedLabel *elidedLabel(double px, int weight, const QColor &color);   // one line, "…" when it does not fit
+// A tooltip showing text as typed: Qt would draw markup in it.
+QString plainToolTip(const QString &text);
 void addShadow(QWidget *w, const QColor &color, qreal blur, qreal dy);
 // In a header grid of icon (0, 0) and texts (0, 1): w beside the texts at (0, 2), or under them
 // at (1, 1) when under is set (a narrow window).

@@ -1,6 +1,7 @@
 #include "widget/top_toast.h"
 
 #include "widget/navigator.h"
+#include "widget/page_overlay.h"
 #include "widget/theme.h"
 
 #include <QEasingCurve>
@@ -26,11 +27,17 @@ TopToast::TopToast(QWidget *host, QString message, ToastOptions options)
     : QWidget(host), _message(std::move(message)), _options(std::move(options))
 {
     setAttribute(Qt::WA_NoSystemBackground);
+    markAsOverlay(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QStringLiteral("Tutup pesan"));
     setGeometry(host->rect());
     host->installEventFilter(this);
+    // Below the toasts and notices already shown, never over them.
+    TopLane::of(host)->add(this, [this] {
+        _layoutPill();
+        update();
+    });
     _layoutPill();
 
     _anim = new QVariantAnimation(this);
@@ -93,8 +100,7 @@ void TopToast::_layoutPill()
     const int w = text.width() + 2 * kPadH + iconSpace;
     const int h = std::max(text.height(), kIcon) + 2 * kPadV;
     const int x = (width() - w) / 2;
-    // Alignment on the scale where -1 is the top edge and 1 the bottom edge.
-    const int y = int(std::lround((height() - h) * (1 + _options.alignY) / 2));
+    const int y = TopLane::of(parentWidget())->topFor(this, h, _options.alignY);
     _pill = QRect(x, y, w, h);
     _textRect = QRect(x + kPadH + iconSpace, y + (h - text.height()) / 2, text.width() + 1, text.height());
 }
@@ -146,7 +152,9 @@ TopToast *showTopToast(QWidget *context, const QString &message, const ToastOpti
     QWidget *host = overlayHostFor(context);
     if (!host)
         return nullptr;
-    return new TopToast(host, message, options);
+    auto *toast = new TopToast(host, message, options);
+    tieToPage(toast, context);
+    return toast;
 }
 
 TopToast *showTopToast(QWidget *context, const QString &message, AppIcon icon, std::chrono::milliseconds duration)

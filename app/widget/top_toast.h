@@ -1,6 +1,7 @@
 #pragma once
 // The top toast: a dark message pill near the top of the window that closes itself. While it is
-// open it takes the mouse: the first click anywhere closes it (and only it).
+// open it takes the mouse: the first click anywhere closes it (and only it). A toast belongs to the
+// page that raised it (widget/page_overlay.h) and shows below the toasts and notices already shown.
 
 #include "widget/icons.h"
 #include "widget/theme.h"
@@ -64,7 +65,7 @@ private:
 };
 
 // Shows a toast for context's window and returns it, or nullptr (nothing shown) when context is
-// no longer shown. Several may be open at once, each above the previous.
+// no longer shown. Several may be open at once, each below the previous.
 TopToast *showTopToast(QWidget *context, const QString &message, const ToastOptions &options = {});
 TopToast *showTopToast(QWidget *context, const QString &message, AppIcon icon,
                        std::chrono::milliseconds duration = std::chrono::milliseconds(1600));

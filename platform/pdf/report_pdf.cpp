@@ -1,5 +1,7 @@
 #include "pdf/report_pdf.h"
 
+#include "pdf/pdf_font.h"
+
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -14,16 +16,6 @@ namespace {
 constexpr int kResolution = 720;
 constexpr qreal kUnit = kResolution / 72.0;
 constexpr qreal kGap = 8;   // points between the header, the table and the footer
-
-QFont pdfFont(qreal pointSize, bool bold)
-{
-    QFont f(QStringLiteral("Helvetica"));
-    f.setStyleHint(QFont::Helvetica);
-    f.setPointSizeF(pointSize);
-    f.setBold(bold);
-    f.setHintingPreference(QFont::PreferNoHinting);
-    return f;
-}
 
 struct Layout
 {

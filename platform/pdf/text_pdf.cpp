@@ -1,5 +1,7 @@
 #include "pdf/text_pdf.h"
 
+#include "pdf/pdf_font.h"
+
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -16,16 +18,6 @@ constexpr qreal kUnit = kResolution / 72.0;
 constexpr qreal kRuleSpace = 4;     // points above and below a rule
 constexpr qreal kRuleWidth = 0.5;   // points
 constexpr int kFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
-
-QFont pdfFont(qreal pointSize, bool bold)
-{
-    QFont f(QStringLiteral("Helvetica"));
-    f.setStyleHint(QFont::Helvetica);
-    f.setPointSizeF(pointSize);
-    f.setBold(bold);
-    f.setHintingPreference(QFont::PreferNoHinting);
-    return f;
-}
 
 qreal textHeight(const QFontMetricsF &fm, const QString &text, qreal width)
 {

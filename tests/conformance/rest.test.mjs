@@ -200,8 +200,9 @@ test('rpc rows take select, filters, order, range and count', async (t) => {
   const day = '2026-02-01';
   const rows = [1, 2, 3, 4, 5, 6].map((n) => ({
     id_usaha: idUsaha, tanggal: day, id_bahan: `RPR-${n}`, kategori: 'Rpc', nama_bahan: `Bahan ${n}`,
-    satuan: 'kg', awal: 0, beli: n, ambil: 0, stok_akhir: n, total_harga: 100 * n,
+    satuan: 'kg', awal: 0, beli: 0, ambil: n, stok_akhir: -n, total_harga: 0,
   }));
+  // The usage is what a stock row keeps as written; its purchase and value follow the purchases.
   const { error } = await c.from('laporan_stok').insert(rows);
   assert.equal(error, null, JSON.stringify(error));
   const args = { p_id_usaha: idUsaha, p_awal: day, p_akhir: day, p_kategori: 'Rpc' };
@@ -212,9 +213,9 @@ test('rpc rows take select, filters, order, range and count', async (t) => {
   for (const [name, options] of cases) {
     await t.test(name, async () => {
       const res = await c.rpc('laporan_stok_ringkas', args, { ...options, count: 'exact' })
-        .select('id_bahan, beli').gt('beli', 2).order('beli', { ascending: false }).range(0, 1);
+        .select('id_bahan, ambil').gt('ambil', 2).order('ambil', { ascending: false }).range(0, 1);
       assert.equal(res.error, null, JSON.stringify(res.error));
-      assert.deepEqual(res.data, [{ id_bahan: 'RPR-6', beli: 6 }, { id_bahan: 'RPR-5', beli: 5 }]);
+      assert.deepEqual(res.data, [{ id_bahan: 'RPR-6', ambil: 6 }, { id_bahan: 'RPR-5', ambil: 5 }]);
       assert.equal(res.count, 4);
       assert.equal(res.status, 206);
     });

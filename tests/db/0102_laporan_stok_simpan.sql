@@ -13,6 +13,7 @@ insert into public.bahan_pokok (id_usaha, tanggal, jenis, id_bahan, nama_bahan, 
   ('USH-AAA-AAA-001', '2025-03-03', 'Sayur', 'TOM', 'Tomat', 5, 'kg', 13000),
   ('USH-AAA-AAA-001', '2025-03-04', 'Sayur', 'TOM', 'Tomat', 6, 'kg', 12500),
   ('USH-AAA-AAA-001', '2025-03-05', 'Sayur', 'TOM', 'Tomat', 3, 'kg', 14000),
+  ('USH-AAA-AAA-001', '2025-03-06', 'Sayur', 'TOM', 'Tomat', 6, 'kg', 12500),
   ('USH-AAA-AAA-001', '2025-03-01', 'Daging', 'AYM', 'Ayam', 2.5, 'kg', 30000),
   ('USH-AAA-AAA-001', '2025-03-01', 'Bumbu', 'GRM', 'Garam', 10, 'pcs', 1000),
   ('USH-AAA-AAA-001', '2025-03-02', 'Bumbu', 'GRM', 'Garam', 10, 'pcs', 2000),
@@ -128,31 +129,32 @@ select results_eq($$select * from pg_temp.hari('USH-AAA-AAA-001', '2025-03-06')$
                   'refused and undone saves left the day as it was');
 
 -- One category: its rows of the day (any spelling with blanks around it) and every other row of
--- the items it stores give way; the other categories' rows stay.
+-- the items it stores give way; the other categories' rows stay. A row keeps the opening and usage
+-- sent; its purchase is the day's and its value follows from the stored history, whatever was sent.
 select is(pg_temp.run_as('admin_a', pg_temp.simpan(' Sayur ',
   '[{"id_bahan":"TOM","kategori":"Lain","nama_bahan":"Tomat","satuan":"kg","awal":8,"beli":6,"ambil":9,"total_harga":62500},
-    {"id_bahan":"GRM","nama_bahan":"Garam","awal":2.5,"beli":0,"ambil":0.75,"total_harga":30862.5}]')), '2',
+    {"id_bahan":"GRM","nama_bahan":"Garam","awal":2.5,"beli":3,"ambil":0.75,"total_harga":30862.5}]')), '2',
   'a category''s save answers the rows it stored');
 select results_eq($$select * from pg_temp.hari('USH-AAA-AAA-001', '2025-03-06')$$,
-  $$values ('AYM', 'Daging', 'Ayam', 'kg', 1::numeric, 0::numeric, 0::numeric, 1::numeric, 1::numeric),
-           ('GRM', 'Sayur', 'Garam', '', 2.5, 0, 0.75, 1.75, 30862.5),
+  $$values ('AYM', 'Daging', 'Ayam', 'kg', 1::numeric, 0::numeric, 0::numeric, 1::numeric, 75000::numeric),
+           ('GRM', 'Sayur', 'Garam', '', 2.5, 0, 0.75, 1.75, 8500),
            ('TOM', 'Sayur', 'Tomat', 'kg', 8, 6, 9, 5, 62500)$$,
   'the category''s rows are replaced, stok_akhir is awal + beli - ambil, the item''s Bumbu row went too');
 
 -- Every category: the whole day is replaced, each row under its own category, trimmed.
 select is(pg_temp.run_as('admin_a', pg_temp.simpan(null,
-  '[{"id_bahan":"TOM","kategori":" Sayur ","nama_bahan":"Tomat","satuan":"kg","awal":5,"beli":0,"ambil":6,"total_harga":0},
+  '[{"id_bahan":"TOM","kategori":" Sayur ","nama_bahan":"Tomat","satuan":"kg","awal":5,"beli":6,"ambil":12,"total_harga":0},
     {"id_bahan":"ES","nama_bahan":"Es Batu","awal":0,"beli":0,"ambil":0,"total_harga":0}]')), '2',
   'a save of every category answers the rows it stored');
 select results_eq($$select * from pg_temp.hari('USH-AAA-AAA-001', '2025-03-06')$$,
-  $$values ('ES', '', 'Es Batu', '', 0::numeric, 0::numeric, 0::numeric, 0::numeric, 0::numeric),
-           ('TOM', 'Sayur', 'Tomat', 'kg', 5, 0, 6, -1, 0)$$,
+  $$values ('ES', '', 'Es Batu', '', 0::numeric, 0::numeric, 0::numeric, 0::numeric, 5000::numeric),
+           ('TOM', 'Sayur', 'Tomat', 'kg', 5, 6, 12, -1, 25000)$$,
   'every row of the day is replaced; a negative closing stock is kept');
 select results_eq($$select * from pg_temp.hari('USH-AAA-AAA-001', '2025-03-07')$$,
-  $$values ('TOM', 'Sayur', 'Tomat', 'kg', 7::numeric, 0::numeric, 0::numeric, 7::numeric, 7::numeric)$$,
-  'another day is untouched');
+  $$values ('TOM', 'Sayur', 'Tomat', 'kg', -1::numeric, 0::numeric, 0::numeric, -1::numeric, 25000::numeric)$$,
+  'the later day opens from the saved one');
 select results_eq($$select * from pg_temp.hari('USH-BBB-BBB-002', '2025-03-06')$$,
-  $$values ('TOM', 'Sayur', 'Tomat', 'kg', 3::numeric, 0::numeric, 0::numeric, 3::numeric, 3::numeric)$$,
+  $$values ('TOM', 'Sayur', 'Tomat', 'kg', 3::numeric, 0::numeric, 0::numeric, 3::numeric, 50::numeric)$$,
   'another business is untouched');
 
 select throws_ok($$insert into public.laporan_stok (id_usaha, tanggal, id_bahan, kategori)

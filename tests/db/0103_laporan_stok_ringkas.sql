@@ -6,7 +6,9 @@ select plan(9);
 -- January 2025 of business A. Bawang: three days (awal 10, 8, 5; beli 0, 2, 0; ambil 2, 5, 1;
 -- stok_akhir 8, 5, 4; total_harga 800, 500, 400). cabai: a unit and a new name only on its later
 -- row, stored under "Sayur ". Two rows without an item ID on one day. Rows outside the period, of
--- a blank category or of business B.
+-- a blank category or of business B. Stored as they stand, as rows from before the later days
+-- followed the earlier ones may be.
+select set_config('lorenta.stok_ikut', 'on', true);
 insert into public.laporan_stok (id_usaha, tanggal, id_bahan, kategori, nama_bahan, satuan, awal, beli, ambil,
                                  stok_akhir, total_harga) values
   ('USH-AAA-AAA-001', '2025-01-03', 'BWG', 'Sayur', 'Bawang', 'kg', 5, 0, 1, 4, 400),
@@ -22,6 +24,7 @@ insert into public.laporan_stok (id_usaha, tanggal, id_bahan, kategori, nama_bah
   ('USH-AAA-AAA-001', '2025-01-04', 'KSG', '  ', 'Kosong', 'pcs', 1, 0, 0, 1, 0),
   ('USH-AAA-AAA-001', '2025-01-04', 'NUL', null, 'Nul', 'pcs', 1, 0, 0, 1, 0),
   ('USH-BBB-BBB-002', '2025-01-02', 'BWG', 'Rempah', 'Bawang', 'kg', 1, 1, 1, 1, 1);
+select set_config('lorenta.stok_ikut', '', true);
 
 create function pg_temp.ringkas(p_awal date, p_akhir date, p_kategori text, p_actor text default 'admin_a')
 returns table (id_bahan text, nama_bahan text, satuan text, awal numeric, beli numeric, ambil numeric,

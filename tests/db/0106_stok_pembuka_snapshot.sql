@@ -3,7 +3,7 @@
 -- the save that keeps one, and who may read or write them.
 begin;
 \ir helpers.psql
-select plan(31);
+select plan(32);
 
 -- Business A, March 2025. Tomat: bought on the 1st, 3rd, 5th and 7th, used on the 2nd, 3rd, 4th
 -- and 6th; its checkpoint of the 4th lies between them. Garam: used 15 of 10 on the 1st, a
@@ -30,6 +30,8 @@ insert into public.laporan_stok (id_usaha, tanggal, id_bahan, kategori, nama_bah
   ('USH-AAA-AAA-001', '2025-03-02', 'ES', 'Minuman', 'Es Batu', 'pcs', 5, 5, 8, 2, 0),
   ('USH-AAA-AAA-001', '2025-03-03', 'ES', 'Minuman', 'Es Batu', 'pcs', 2, 0, -3, 5, 0);
 
+-- The rows' own follow-up leaves checkpoints too (0107); these cases make theirs by hand.
+delete from derived.stok_fifo_titik;
 select is(derived.stok_fifo_simpan_titik('USH-AAA-AAA-001', '2025-03-01', '{GRM}'), 1, 'a checkpoint of one item');
 select derived.stok_fifo_simpan_titik('USH-AAA-AAA-001', '2025-03-02', '{ES}'),
        derived.stok_fifo_simpan_titik('USH-AAA-AAA-001', '2025-03-04', '{TOM}');
@@ -76,7 +78,8 @@ select results_eq($$select * from dengan_titik order by hari, id_bahan$$,
   'every day of every item answers as without checkpoints');
 rollback to savepoint tanpa_titik;
 
--- A write on or before a checkpoint's day removes it; a later one leaves it.
+-- A write on or before a checkpoint's day removes it; a later one leaves it. Either way the
+-- write's follow-up keeps one on the item's last stored day of the month (0107).
 create function pg_temp.titik(p_bahan text) returns date[]
 language sql as $$
   select array(select tanggal from derived.stok_fifo_titik where id_bahan = p_bahan order by tanggal)
@@ -84,13 +87,13 @@ $$;
 insert into public.laporan_stok (id_usaha, tanggal, id_bahan, kategori, nama_bahan, satuan, awal, beli, ambil,
                                  stok_akhir, total_harga)
   values ('USH-AAA-AAA-001', '2025-03-05', 'TOM', 'Sayur', 'Tomat', 'kg', 0, 4, 1, 3, 0);
-select is(pg_temp.titik('TOM'), '{2025-03-04}'::date[], 'a stock row after the checkpoint leaves it');
+select is(pg_temp.titik('TOM'), '{2025-03-04,2025-03-06}'::date[], 'a stock row after the checkpoint leaves it');
 select results_eq($$select lapisan from pg_temp.lapisan('2025-03-08') where id_bahan = 'TOM'$$,
   $$values ('[{"jumlah": 3, "harga": 14000}, {"jumlah": 6, "harga": 15000}]'::jsonb)$$,
   'and is folded after it');
 insert into public.bahan_pokok (id_usaha, tanggal, jenis, id_bahan, nama_bahan, jumlah, satuan, harga)
   values ('USH-AAA-AAA-001', '2025-03-02', 'Sayur', 'TOM', 'Tomat', 1, 'kg', 11000);
-select is(pg_temp.titik('TOM'), '{}'::date[], 'a purchase before the checkpoint removes it');
+select is(pg_temp.titik('TOM'), '{2025-03-06}'::date[], 'a purchase before the checkpoint removes it');
 select results_eq($$select lapisan from pg_temp.lapisan('2025-03-08') where id_bahan = 'TOM'$$,
   $$values ('[{"jumlah": 4, "harga": 14000}, {"jumlah": 6, "harga": 15000}]'::jsonb)$$,
   'the purchase of the 2nd is used before the later ones, one more of the 5th''s is left');
@@ -100,9 +103,11 @@ select results_eq($$select lapisan, kurang from pg_temp.lapisan('2025-03-04') wh
   $$values ('[{"jumlah": 5, "harga": 2000}, {"jumlah": 3, "harga": 2500}]'::jsonb, 0::numeric)$$,
   'without the usage of the 3rd, more of the 2nd''s purchase is left');
 update public.bahan_pokok set harga = 1100 where id_bahan = 'GRM' and tanggal = '2025-03-01';
-select is(pg_temp.titik('GRM'), '{}'::date[], 'a changed purchase on the checkpoint''s day removes it');
+select is(pg_temp.titik('GRM'), '{2025-03-01}'::date[], 'a changed purchase on the checkpoint''s day renews it');
+select results_eq($$select dipakai, lapisan, kurang from derived.stok_fifo_titik where id_bahan = 'GRM'$$,
+  $$values (15::numeric, '[]'::jsonb, 5::numeric)$$, 'the renewed checkpoint holds the state after its day');
 delete from public.laporan_stok where id_bahan = 'ES' and tanggal = '2025-03-02';
-select is(pg_temp.titik('ES'), '{}'::date[], 'a deleted stock row on the checkpoint''s day removes it');
+select is(pg_temp.titik('ES'), '{2025-03-03}'::date[], 'a deleted stock row on the checkpoint''s day removes it');
 select results_eq($$select * from pg_temp.lapisan('2025-03-04') where id_bahan = 'ES'$$,
   $$values ('ES'::text, '[{"jumlah": 5, "harga": 5000}, {"jumlah": 5, "harga": 6000}]'::jsonb, 0::numeric)$$,
   'the negative usage left alone takes nothing');

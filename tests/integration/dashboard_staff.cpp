@@ -68,7 +68,7 @@ private slots:
         if (!app_session::available())
             QSKIP("needs the local server (scripts/test.sh)");
         app_session::backend();
-        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString) -> QCoro::Task<PdfShareOutcome> {
+        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString, QString) -> QCoro::Task<PdfShareOutcome> {
             _pdfs.append(pdf);
             co_return PdfShareOutcome::Cancelled;   // the user closed the dialog
         });
@@ -245,6 +245,7 @@ private slots:
         QCOMPARE(page->idUsaha(), _admin.idUsaha);
         QCOMPARE(_app->nav().depth(), 2);
         QVERIFY(!side || side->isClosing());
+        QVERIFY2(!side || !side->isVisible(), "the drawer covers the feedback page");
     }
 
     void exportReadsBack()

@@ -55,6 +55,14 @@ private:
         [&] { QTRY_VERIFY_WITH_TIMEOUT(d->nameLoaded(), 5000); }();
         return d;
     }
+    // A drawer in sight over the window, closing or not.
+    bool shownDrawer() const
+    {
+        for (SideDrawer *s : _app->window()->findChildren<SideDrawer *>())
+            if (s->isVisible())
+                return true;
+        return false;
+    }
     QJsonObject usaha(const QString &id) const
     {
         return app_session::query(u"select nama_usaha, lokasi from public.usaha where id_usaha = $1"_s, {id}).first().toObject();
@@ -204,6 +212,7 @@ private slots:
             QCOMPARE(_app->nav().current(), d);
         }
         QTRY_COMPARE_WITH_TIMEOUT(current(), page, 1000);
+        QVERIFY2(!shownDrawer(), "the drawer covers the page it opened");
         QCOMPARE(_app->nav().pages().first(), d);
         QCOMPARE(_app->nav().depth(), 2);
         QWidget *now = _app->nav().current();
@@ -238,16 +247,18 @@ private slots:
         QCOMPARE(_app->nav().current(), d);
     }
 
-    void logLeavesTheDrawerOpen()
+    // The log page is not covered by the drawer, which is found as it was on the way back.
+    void logKeepsTheDrawerForTheWayBack()
     {
         Dashboardusaha *d = loaded();
         DashboardDrawer *drawer = d->openDrawer();
         QPointer<SideDrawer> side = SideDrawer::of(drawer);
         QTest::mouseClick(drawer->itemRow(u"log"_s), Qt::LeftButton);
         QVERIFY(qobject_cast<LogPage *>(_app->nav().current()));
+        QVERIFY2(!shownDrawer(), "the drawer covers the log page");
         _app->nav().pop();
         QTest::qWait(300);
-        QVERIFY(side && !side->isClosing());
+        QVERIFY(side && !side->isClosing() && side->isVisible());
     }
 
     void headerGearOpensSettings()
@@ -255,6 +266,7 @@ private slots:
         Dashboardusaha *d = loaded();
         d->openDrawer()->header()->settingsRequested();
         QVERIFY(qobject_cast<SettingsPage *>(_app->nav().current()));
+        QVERIFY2(!shownDrawer(), "the drawer covers the settings page");
     }
 
     void reportCardsOpenTheirReports()

@@ -1,9 +1,13 @@
 // The stock page against lorenta-server: a saved day opened again with its stored cells, "Semua
-// Kategori" against one category, a load that fails and a Simpan after it, and two days whose
-// answers arrive out of order.
+// Kategori" against one category, a load that fails and a Simpan after it, two days whose
+// answers arrive out of order, and an earlier day saved again reaching the later days and the
+// report.
 
 #include "input_pbp.h"
 #include "input_pbp_model.h"
+#include "pages/laporan_stok.h"
+#include "widget/period_filter_bar.h"
+#include "widget/report_frame.h"
 
 #include "backend/backend.h"
 #include "client_tenant.h"
@@ -12,6 +16,8 @@
 
 #include "await_task.h"
 
+#include <QComboBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -184,6 +190,49 @@ private slots:
         QVERIFY(!awaitTask(page->simpan()));
         QCOMPARE(takeTopToast(), u"Tidak ada data bahan untuk disimpan"_s);
         QCOMPARE(stored(day(9)), QStringList{});
+    }
+
+    // Wortel bought 10 at 12.000 on the 11th and 5 at 13.000 on the 13th, used 4 and 3. The 11th
+    // saved again with usage 2: the 13th opens with its closing 8 and holds 10 worth 125.000, and
+    // the report sums the new values.
+    void anEarlierDaySavedAgainReachesTheLaterDays()
+    {
+        buy(day(11), u"Umbi"_s, u"WRT"_s, u"Wortel"_s, u"10"_s, u"12000"_s);
+        buy(day(13), u"Umbi"_s, u"WRT"_s, u"Wortel"_s, u"5"_s, u"13000"_s);
+        auto page = openPage();
+        const auto saveDay = [&](int d, const QString &pemakaian) {
+            awaitTask(page->changeDate(day(d)));
+            awaitTask(page->changeKategori(u"Umbi"_s));
+            QCOMPARE(page->model()->rows().size(), 1);
+            type(*page, 0, Col::Pemakaian, pemakaian);
+            QVERIFY(awaitTask(page->simpan()));
+        };
+        saveDay(11, u"4"_s);
+        saveDay(13, u"3"_s);
+        QCOMPARE(stored(day(13)), QStringList{u"WRT|Umbi|6|5|3|8|101000"_s});
+        saveDay(11, u"2"_s);
+        QCOMPARE(stored(day(11)), QStringList{u"WRT|Umbi|0|10|2|8|96000"_s});
+        QCOMPARE(stored(day(13)), QStringList{u"WRT|Umbi|8|5|3|10|125000"_s});
+
+        awaitTask(page->changeDate(day(13)));
+        awaitTask(page->changeKategori(u"Umbi"_s));
+        QCOMPARE(cell(*page, 0, Col::StokAwal), u"8"_s);
+        QCOMPARE(cell(*page, 0, Col::StokAkhir), u"10"_s);
+        QCOMPARE(cell(*page, 0, Col::TotalHarga), u"125.000"_s);
+        page.reset();
+
+        LaporanStok report(_tenant.idUsaha, *_db);
+        report.resize(1200, 800);
+        report.show();
+        report.frame()->filterBar()->presetButton(u"all"_s)->click();
+        QVERIFY(QTest::qWaitFor([&] { return report.categories().contains(u"Umbi"_s); }, 15000));
+        QComboBox *box = report.categoryBox();
+        box->setCurrentIndex(box->findText(u"Umbi"_s));
+        emit box->activated(box->currentIndex());
+        QVERIFY(QTest::qWaitFor([&] { return report.rowsCategory() == u"Umbi"_s && !report.frame()->loading(); }, 15000));
+        QCOMPARE(report.rows().size(), 1);
+        QCOMPARE(report.rows()[0].akhir.toPlain(), u"10"_s);
+        QCOMPARE(report.rows()[0].totalHarga.toPlain(), u"221000"_s);   // 96.000 + 125.000
     }
 
     void twoDatesAnsweringOutOfOrder()

@@ -64,13 +64,17 @@ class LaporanStokServerTest : public QObject
     QString _otherUsaha;   // a second business, whose rows no action may touch
     Period _month;
 
+    // A row as it stands, without the later days following it: the report reads what is stored.
     void store(const QString &usaha, QDate day, const QString &id, const QString &kategori, const QString &nama,
                int awal = 5)
     {
+        app_session::exec(u"begin"_s);
+        app_session::exec(u"select set_config('lorenta.stok_ikut', 'on', true)"_s);
         app_session::exec(u"insert into public.laporan_stok (id_usaha, tanggal, id_bahan, kategori, nama_bahan, satuan,"
                           " awal, beli, ambil, stok_akhir, total_harga) values ($1, $2::date, nullif($3, ''), $4, $5,"
                           " 'kg', $6::numeric, 1, 2, $6::numeric - 1, 100)"_s,
                           {usaha, key(day), id, kategori, nama, QString::number(awal)});
+        app_session::exec(u"commit"_s);
     }
     void store(QDate day, const QString &id, const QString &kategori, const QString &nama, int awal = 5)
     {

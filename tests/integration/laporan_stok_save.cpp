@@ -107,13 +107,14 @@ private slots:
 
         QCOMPARE(save(*db, tanggal, u"Sayur"_s, {row(u"TOM"_s, {}, 8, 9, 62500), row(u"GRM"_s, {}, 2.5, 0.5, 4000)}),
                  QJsonValue(2));
-        QCOMPARE(day(tanggal), (QStringList{u"GRM|Sayur|2.5|0.5|2.0|4000"_s, u"LDA|Bumbu|1|0|1|0"_s,
-                                            u"TOM|Sayur|8|9|-1|62500"_s}));
+        // The opening and usage as sent; the value follows from the stored purchases (none here).
+        QCOMPARE(day(tanggal), (QStringList{u"GRM|Sayur|2.5|0.5|2|0"_s, u"LDA|Bumbu|1|0|1|0"_s,
+                                            u"TOM|Sayur|8|9|-1|0"_s}));
 
         QCOMPARE(save(*db, tanggal, QJsonValue::Null, {row(u"TOM"_s, u" Sayur"_s, 8, 3, 62500),
                                                         row(u"ES"_s, u"Minuman"_s, 0, 0, 0)}),
                  QJsonValue(2));
-        QCOMPARE(day(tanggal), (QStringList{u"ES|Minuman|0|0|0|0"_s, u"TOM|Sayur|8|3|5|62500"_s}));
+        QCOMPARE(day(tanggal), (QStringList{u"ES|Minuman|0|0|0|0"_s, u"TOM|Sayur|8|3|5|0"_s}));
     }
 
     void aSavedDayOpensWithItsRows()
@@ -142,6 +143,9 @@ private slots:
 
     void theReportThroughTheServer()
     {
+        // Rows as they stand, as a business may hold them from before later days followed earlier ones.
+        _pg->exec("begin");
+        _pg->exec("select set_config('lorenta.stok_ikut', 'on', true)");
         _pg->exec("insert into public.laporan_stok (id_usaha, tanggal, id_bahan, kategori, nama_bahan, satuan, awal, beli,"
                   " ambil, stok_akhir, total_harga) values"
                   " ($1, '2025-06-01', 'BWG', 'Sayur ', 'Bawang', 'kg', 10, 0, 2, 8, 800),"
@@ -149,6 +153,7 @@ private slots:
                   " ($1, '2025-06-03', 'BWG', 'Sayur', 'Bawang', 'kg', 5, 0, 1, 4, 400.5),"
                   " ($1, '2025-06-02', 'APL', 'buah', 'apel', null, 1234.5, 0, 0, 1234.5, 2000)",
                   {_tenant.idUsaha.toUtf8()});
+        _pg->exec("commit");
         auto db = client();
         const QJsonObject period{{u"p_id_usaha"_s, _tenant.idUsaha}, {u"p_awal"_s, u"2025-06-01"_s},
                                  {u"p_akhir"_s, u"2025-06-30"_s}};

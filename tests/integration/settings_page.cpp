@@ -196,6 +196,9 @@ private slots:
     void signOut()
     {
         open();
+        // A snack bar of the page goes with it: the next user never sees it.
+        _page->findChild<QAbstractButton *>(u"copyId"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(), u"ID Usaha disalin"_s, 5000);
         auto *button = _page->findChild<QPushButton *>(u"signOut"_s);
         QCOMPARE(button->text(), u"Keluar"_s);
         button->click();
@@ -204,6 +207,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(_page.isNull(), 10000);
         QCOMPARE(_app->nav().depth(), 1);
         QCOMPARE(Navigator::routeName(_app->nav().current()), u"/login"_s);
+        QCOMPARE(snackText(), QString());
         QVERIFY(_below.isNull());
         QVERIFY(!app_session::backend().auth().currentUser());
         QTest::qWait(300);

@@ -48,6 +48,14 @@ private:
             [&] { QTRY_VERIFY_WITH_TIMEOUT(d->isReady(), 5000); }();
         return d;
     }
+    // A drawer in sight over the window, closing or not.
+    bool shownDrawer() const
+    {
+        for (SideDrawer *d : _app->window()->findChildren<SideDrawer *>())
+            if (d->isVisible())
+                return true;
+        return false;
+    }
     QString snack() const
     {
         SnackBar *s = SnackBar::current(_app->overlayHost());
@@ -134,6 +142,7 @@ private slots:
         QVERIFY(side->isClosing());
         QCOMPARE(_app->nav().current(), _host);   // the pause before the next page
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromLatin1(_app->nav().current()->metaObject()->className()), page, 2000);
+        QVERIFY2(!shownDrawer(), "the drawer covers the page it opened");
         QWidget *now = _app->nav().current();
         if (key == u"home"_s) {
             QCOMPARE(_app->nav().depth(), 1);   // the dashboard is the only page
@@ -201,6 +210,7 @@ private slots:
         _answer = true;
         d->header()->settingsRequested();
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<SettingsPage *>(_app->nav().current()), 100);
+        QVERIFY2(!shownDrawer(), "the drawer covers the settings page");
         QCOMPARE(_asked, 2);
         QCOMPARE(d->selectedKey(), u"trx"_s);
     }

@@ -80,6 +80,7 @@ class DashboardChartsTest : public QObject
     DashboardChartsState _state;
     DashboardCharts *_charts = nullptr;
     QList<std::pair<QByteArray, QString>> _pdfs;
+    QStringList _pdfFiles;   // what "Simpan sebagai…" would propose
     PdfPresenter _previous;
     QString _dir;
 
@@ -132,6 +133,9 @@ class DashboardChartsTest : public QObject
         const PdfReadBack back = readPdf(pdf);
         QCOMPARE(back.pageSizes, (QList<QSize>{QSize(595, 842)}));
         QCOMPARE(_pdfs.last().second, u"Document"_s);
+        // Saved under the chart's own name.
+        const QString base = block == _charts->labaBlock() ? u"grafik-laba-bersih"_s : u"grafik-omzet"_s;
+        QVERIFY2(_pdfFiles.last().startsWith(base) && _pdfFiles.last().endsWith(u".pdf"_s), qPrintable(_pdfFiles.last()));
         QList<PdfImage> images;
         try {
             images = listPdfImages(pdf);
@@ -168,8 +172,9 @@ private slots:
     {
         _dir = qEnvironmentVariable("LORENTA_BUILD_DIR", QDir::currentPath()) + u"/screenshots"_s;
         QVERIFY(QDir().mkpath(_dir));
-        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString name) -> QCoro::Task<PdfShareOutcome> {
+        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString name, QString file) -> QCoro::Task<PdfShareOutcome> {
             _pdfs.append({pdf, name});
+            _pdfFiles.append(file);
             co_return PdfShareOutcome::Printed;
         });
     }
@@ -181,6 +186,7 @@ private slots:
         _backend = std::make_unique<Backend>(fakeRestOptions(*_rest));
         _state = {};
         _pdfs.clear();
+        _pdfFiles.clear();
     }
     void cleanup()
     {

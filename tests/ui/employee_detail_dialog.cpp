@@ -105,7 +105,7 @@ private slots:
         EmployeeDetailDialog *d = open(answerAfter(0, 0, true));
         QTRY_COMPARE(d->lookup(), EmployeeDetailDialog::Lookup::Failed);
         QCOMPARE(d->shown(u"Nilai per mato"_s), u"Gagal memuat"_s);
-        QTRY_COMPARE(_log->notices, QStringList{u"|Gagal memuat data: koneksi putus"_s});
+        QTRY_COMPARE(_log->notices, QStringList{u"Nilai per mato tidak termuat|Gagal memuat data: koneksi putus"_s});
         d->startEditing();
         QVERIFY(!d->actionButton()->isEnabled());
         d->save();

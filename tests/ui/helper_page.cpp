@@ -5,6 +5,8 @@
 #include "shell/lorenta_app.h"
 #include "widget/floating_helper_button.h"
 #include "widget/helper_card.h"
+#include "widget/side_drawer.h"
+#include "widget/top_toast.h"
 #include "widget/title_bar.h"
 #include "app_session.h"
 #include "ui_probe.h"
@@ -213,6 +215,33 @@ private slots:
         QCOMPARE(help->findChild<TitleBar *>()->title(), u"Panduan Dashboard Usaha"_s);
         QTest::mouseClick(help->findChild<QWidget *>(u"backButton"_s), Qt::LeftButton);
         QCOMPARE(app.nav().current(), dash);
+    }
+
+    // The button floats over the page's content, never over a drawer's scrim or a toast laid over
+    // the same widget (here the dashboard is a window of its own, so they are its children).
+    void buttonStaysUnderWhatIsLaidOver()
+    {
+        Dashboardusaha dash(u"USH-ABC-DEF-001"_s, u"Warung"_s);
+        dash.resize(1000, 700);
+        dash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dash));
+        auto *button = dash.findChild<FloatingHelperButton *>();
+        QVERIFY(button);
+        SideDrawer *side = SideDrawer::of(dash.openDrawer());
+        QVERIFY(side && side->parentWidget() == &dash);
+        QPointer<TopToast> toast = showTopToast(&dash, u"Tersimpan"_s);
+        QVERIFY(toast);
+        QTest::qWait(50);
+        const QObjectList stack = dash.children();   // bottom first
+        QVERIFY(stack.indexOf(button) < stack.indexOf(side));
+        QVERIFY(stack.indexOf(button) < stack.indexOf(toast.data()));
+        // Content added later still goes under the button.
+        auto *later = new QWidget(&dash);
+        later->setGeometry(dash.rect());
+        later->show();
+        QTest::qWait(50);
+        QVERIFY(dash.children().indexOf(later) < dash.children().indexOf(button));
+        QVERIFY(dash.children().indexOf(button) < dash.children().indexOf(side));
     }
 
     // Offscreen pictures under the build folder for review.

@@ -12,6 +12,8 @@
 
 #include "await_task.h"
 #include "backend/backend.h"
+#include "fake_rest.h"
+#include "fake_session.h"
 #include "preferences.h"
 #include "ui_probe.h"
 
@@ -19,6 +21,9 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -262,6 +267,60 @@ private slots:
         answerWhenShown(this, QString::fromLatin1(kLeaveCheckDialogName), u"Tinggalkan"_s);
         QVERIFY(awaitTask(_page->confirmLeaveIfDirty()));
         QVERIFY(_page->isDirty());
+    }
+
+    // "1.000" typed as a quantity is 1 (the point is the decimal point) while the price beside it
+    // groups thousands with the same mark: Simpan asks first. "Batal" stores nothing and keeps
+    // the page dirty; "Simpan" stores 1.
+    void aQuantityWithAThousandsPointAsksFirst()
+    {
+        FakeRest rest;
+        QList<QJsonArray> upserts;
+        rest.setHandler([&](const FakeRestRequest &r) {
+            if (r.url.path().endsWith(u"/profiles"_s))
+                return FakeRestReply{200, "{\"id_usaha\":\"" + kUsaha.toUtf8() + "\"}"};
+            if (r.url.path().endsWith(u"/bahan_pokok"_s) && r.method == "POST") {
+                upserts << QJsonDocument::fromJson(r.body).array();
+                return FakeRestReply{201, ""};
+            }
+            return FakeRestReply::rows({});
+        });
+        auto db = signedInFakeClient(rest.url());
+        storeTodaysCopy();
+        InputBahanPokokPage page(kUsaha, *db);
+        page.resize(800, 1000);
+        page.show();
+        QTRY_VERIFY(page.idUsahaDb().has_value());
+        QTRY_VERIFY(page.isStarted());
+        QTest::keyClicks(page.screen()->section(u"Sayur"_s)->cards()[0]->jumlahField(), u"1.000"_s);
+        QVERIFY(page.isDirty());
+
+        bool asked = false;
+        answerWhenShown(this, u"confirmDialog"_s, u"Batal"_s, &asked);
+        QVERIFY(!awaitTask(page.simpan()));
+        QVERIFY(asked);
+        QTest::qWait(100);
+        QVERIFY(upserts.isEmpty());
+        QVERIFY(page.isDirty());
+
+        asked = false;
+        answerWhenShown(this, u"confirmDialog"_s, u"Simpan"_s, &asked);
+        QVERIFY(awaitTask(page.simpan()));
+        QVERIFY(asked);
+        QCOMPARE(upserts.size(), 1);
+        QJsonObject kol;
+        for (const QJsonValue &v : upserts.first())
+            if (v[u"id_bahan"_s] == u"USHABC-SAY001"_s)
+                kol = v.toObject();
+        QCOMPARE(kol[u"jumlah"_s].toDouble(), 1.0);
+
+        // A quantity with one or two decimals saves without a question.
+        QLineEdit *jumlah = page.screen()->section(u"Sayur"_s)->cards()[0]->jumlahField();
+        jumlah->clear();
+        QTest::keyClicks(jumlah, u"1.5"_s);
+        QVERIFY(awaitTask(page.simpan()));
+        QCOMPARE(upserts.size(), 2);
+        QVERIFY(!shownTopLevel(u"confirmDialog"_s));
     }
 
     void anotherDayAndThePicker()

@@ -60,6 +60,7 @@ class LaporanLBPageTest : public QObject
     FakeRest *_rest = nullptr;
     std::unique_ptr<Backend> _backend;
     QList<QByteArray> _pdfs;
+    QStringList _pdfFiles;   // what "Simpan sebagai…" would propose
     PdfPresenter _previous;
 
     std::unique_ptr<LaporanLBPage> openPage()
@@ -73,8 +74,9 @@ class LaporanLBPageTest : public QObject
 private slots:
     void initTestCase()
     {
-        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString) -> QCoro::Task<PdfShareOutcome> {
+        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString, QString file) -> QCoro::Task<PdfShareOutcome> {
             _pdfs.append(pdf);
+            _pdfFiles.append(file);
             co_return PdfShareOutcome::Printed;
         });
     }
@@ -85,6 +87,7 @@ private slots:
         _rest = new FakeRest(this);
         _backend = std::make_unique<Backend>(fakeRestOptions(*_rest));
         _pdfs.clear();
+        _pdfFiles.clear();
     }
     void cleanup()
     {
@@ -297,6 +300,7 @@ private slots:
         QTRY_VERIFY(!page->frame()->loading());
         page->frame()->exportButton()->click();
         QTRY_COMPARE(_pdfs.size(), 1);
+        QCOMPARE(_pdfFiles.first(), pdfFileName(u"laporan-laba-bersih"_s, month.start, month.end));
         QTRY_VERIFY(toastsOf(page.get()).contains(u"PDF siap dicetak / dibagikan"_s));
 
         const PdfReadBack back = readPdf(_pdfs.first());

@@ -75,6 +75,7 @@ class LaporanIncomeMatoTest : public QObject
     FakeRest *_rest = nullptr;
     std::unique_ptr<Backend> _backend;
     QList<QByteArray> _pdfs;
+    QStringList _pdfFiles;   // what "Simpan sebagai…" would propose
     std::optional<QString> _shareFailure;
     PdfPresenter _previous;
 
@@ -89,10 +90,11 @@ class LaporanIncomeMatoTest : public QObject
 private slots:
     void initTestCase()
     {
-        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString) -> QCoro::Task<PdfShareOutcome> {
+        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString, QString file) -> QCoro::Task<PdfShareOutcome> {
             if (_shareFailure)
                 throw std::runtime_error(_shareFailure->toStdString());
             _pdfs.append(pdf);
+            _pdfFiles.append(file);
             co_return PdfShareOutcome::Cancelled;   // a cancelled dialog is still followed by the toast
         });
         // The notice of the first opening, out of the way of the tests.
@@ -122,6 +124,7 @@ private slots:
         _rest = new FakeRest(this);
         _backend = std::make_unique<Backend>(fakeRestOptions(*_rest));
         _pdfs.clear();
+        _pdfFiles.clear();
         _shareFailure.reset();
     }
     void cleanup()
@@ -278,6 +281,9 @@ private slots:
         QCOMPARE(page->rows().size(), 60);
         page->filterExportButton()->click();
         QTRY_COMPARE(_pdfs.size(), 1);
+        const std::optional<period::Period> shown = page->frame()->rowsPeriod();
+        QVERIFY(shown);
+        QCOMPARE(_pdfFiles.first(), pdfFileName(u"laporan-income-mato"_s, shown->start, shown->end));
         QTRY_VERIFY(toastsOf(page.get()).contains(u"PDF siap dicetak / dibagikan"_s));
 
         const PdfReadBack back = readPdf(_pdfs.first());

@@ -114,7 +114,7 @@ class LaporanStokTest : public QObject
 private slots:
     void initTestCase()
     {
-        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString name) -> QCoro::Task<PdfShareOutcome> {
+        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString name, QString) -> QCoro::Task<PdfShareOutcome> {
             if (_failHandOff)
                 throw std::runtime_error("printer hilang");
             _pdfs.append(pdf);
@@ -327,8 +327,8 @@ private slots:
         QCOMPARE(toasts.messages.last(), u"Tidak ada data untuk diexport"_s);
     }
 
-    // Lines without an item ID cannot be ticked, "Pilih Semua" skips them, and the hint shows in
-    // select mode only.
+    // Lines without an item ID show no check box and cannot be ticked, "Pilih Semua" skips them,
+    // and the hint shows in select mode only.
     void selectMode()
     {
         standardAnswers();
@@ -343,6 +343,10 @@ private slots:
         QVERIFY(page->selectHint()->isVisible());
         QCOMPARE(page->frame()->selectButton()->text(), u"Selesai"_s);
         QTableView *view = page->frame()->table()->view();
+        // The line without an item ID shows no check box.
+        QVERIFY(view->model()->index(0, 0).data(Qt::CheckStateRole).isValid());
+        QVERIFY(!view->model()->index(1, 0).data(Qt::CheckStateRole).isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 2)).center());
         QVERIFY(page->frame()->selected().isEmpty());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 2)).center());

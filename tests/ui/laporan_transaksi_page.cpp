@@ -54,6 +54,7 @@ class LaporanTransaksiPageTest : public QObject
     FakeRest *_rest = nullptr;
     std::unique_ptr<Backend> _backend;
     QList<QByteArray> _pdfs;
+    QStringList _pdfFiles;   // what "Simpan sebagai…" would propose
     PdfPresenter _previous;
 
     std::unique_ptr<LaporanTransaksiPage> openPage()
@@ -67,8 +68,9 @@ class LaporanTransaksiPageTest : public QObject
 private slots:
     void initTestCase()
     {
-        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString) -> QCoro::Task<PdfShareOutcome> {
+        _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString, QString file) -> QCoro::Task<PdfShareOutcome> {
             _pdfs.append(pdf);
+            _pdfFiles.append(file);
             co_return PdfShareOutcome::Cancelled;   // the user closed the dialog
         });
     }
@@ -79,6 +81,7 @@ private slots:
         _rest = new FakeRest(this);
         _backend = std::make_unique<Backend>(fakeRestOptions(*_rest));
         _pdfs.clear();
+        _pdfFiles.clear();
     }
     void cleanup()
     {
@@ -325,6 +328,7 @@ private slots:
 
         page->exportButton()->click();
         QTRY_COMPARE(_pdfs.size(), 1);
+        QCOMPARE(_pdfFiles.first(), pdfFileName(QStringLiteral("laporan-transaksi"), month.start, month.end));
         // A cancelled dialog still ends with the ready toast.
         QTRY_VERIFY(toastsOf(page.get()).contains("PDF siap dicetak / dibagikan"));
 

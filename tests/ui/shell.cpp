@@ -10,11 +10,16 @@
 #include "shell/routes.h"
 #include "splash_screen.h"
 #include "widget/app_background.h"
+#include "widget/page_overlay.h"
 #include "widget/pop_notifier.h"
+#include "widget/snack_bar.h"
 #include "widget/top_toast.h"
 #include "app_session.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
@@ -270,6 +275,29 @@ private slots:
         QCOMPARE(nav().current(), a);
     }
 
+    // Escape that closes an open drop-down list is spent there: the page stays.
+    void escapeClosingAListKeepsThePage()
+    {
+        auto *below = new QWidget;
+        nav().push(below);
+        auto *page = new QWidget;
+        auto *box = new QComboBox(page);
+        box->addItems({u"Cash"_s, u"Debit"_s});
+        nav().push(page);
+        box->showPopup();
+        QWidget *list = nullptr;
+        QTRY_VERIFY((list = QApplication::activePopupWidget()) != nullptr);
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTest::qWait(50);
+        QCOMPARE(nav().current(), page);
+        QCOMPARE(box->currentText(), u"Cash"_s);
+        // With the list closed, Escape goes back as usual.
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Escape);
+        QTRY_COMPARE(nav().current(), below);
+    }
+
     // A page opened without what it needs has a way back.
     void fallbackPageLeadsBack()
     {
@@ -369,8 +397,9 @@ private slots:
         pn.show(NoticeType::Success, u"A"_s, u"satu"_s, top);
         pn.show(NoticeType::Success, u"B"_s, u"dari halaman yang pergi"_s, top);
         pn.show(NoticeType::Success, u"C"_s, u"dari halaman di bawah"_s, below);
-        nav().pop();   // top leaves while its first notice is on screen
-        QVERIFY(pn.current());   // that one stays its full time
+        QPointer<NoticeWidget> first = pn.current();
+        nav().pop();   // top leaves while its first notice is on screen: that one goes with it
+        QVERIFY(!first || first->isHidden());
         QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 4000);
         QCOMPARE(shown, (QStringList{u"satu"_s, u"dari halaman di bawah"_s}));
         QTRY_VERIFY_WITH_TIMEOUT(!pn.isBusy(), 4000);
@@ -456,6 +485,113 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(toast.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(closed, 2000);
+    }
+
+    // A new toast or notice shows below those on screen, never over them; when one goes, the ones
+    // below move up.
+    void toastsAndNoticesNeverOverlap_data()
+    {
+        QTest::addColumn<QString>("kinds");   // in the order they are raised: t a toast, n a notice
+        QTest::newRow("two toasts") << u"tt"_s;
+        QTest::newRow("a toast, then a notice") << u"tn"_s;
+        QTest::newRow("a notice, then a toast") << u"nt"_s;
+        QTest::newRow("three toasts") << u"ttt"_s;
+    }
+    void toastsAndNoticesNeverOverlap()
+    {
+        QFETCH(QString, kinds);
+        QWidget *page = push(u"/login"_s);
+        ToastOptions slow;
+        slow.duration = std::chrono::milliseconds(8000);
+        QList<QPointer<QWidget>> shown;
+        const auto box = [](QWidget *w) {
+            if (auto *t = qobject_cast<TopToast *>(w))
+                return t->pillRect();
+            return w->geometry();
+        };
+        for (int i = 0; i < kinds.size(); ++i) {
+            const QString message = u"Pesan nomor %1 yang cukup panjang"_s.arg(i + 1);
+            if (kinds[i] == u't') {
+                shown << showTopToast(page, message, slow);
+            } else {
+                PopNotifier::instance().show(NoticeType::Success, u"Judul"_s, message, page);
+                shown << PopNotifier::instance().current();
+            }
+            QVERIFY(shown.last());
+        }
+        const int firstTop = box(shown.first()).top();
+        for (int i = 0; i < shown.size(); ++i)
+            for (int j = i + 1; j < shown.size(); ++j) {
+                QVERIFY2(!box(shown[i]).intersects(box(shown[j])), qPrintable(u"%1 and %2 overlap"_s.arg(i).arg(j)));
+                QVERIFY(box(shown[j]).top() > box(shown[i]).bottom());   // later ones below
+            }
+        // A picture under the build folder for review.
+        QTest::qWait(300);   // past the entrance
+        const QString dir = qEnvironmentVariable("LORENTA_BUILD_DIR", QDir::currentPath()) + u"/screenshots"_s;
+        QDir().mkpath(dir);
+        _app->window()->grab().save(dir + u"/toasts_"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')
+                                    + u".png"_s);
+        // The first goes: the next moves up to the top (give or take what its own height changes).
+        shown.first()->hide();
+        QTRY_VERIFY(shown[1] && qAbs(box(shown[1]).top() - firstTop) <= 2);
+        for (const QPointer<QWidget> &w : std::as_const(shown))
+            delete w.data();
+        QTRY_VERIFY_WITH_TIMEOUT(!PopNotifier::instance().isBusy(), 4000);
+    }
+
+    // What a page laid over the window is out of sight while another page covers it, back when
+    // the page is on top again, and gone with the page.
+    void overlaysBelongToTheirPage()
+    {
+        QWidget *below = push(u"/login"_s);
+        ToastOptions slow;
+        slow.duration = std::chrono::milliseconds(8000);
+        QPointer<TopToast> toast = showTopToast(below, u"milik halaman bawah"_s, slow);
+        QPointer<SnackBar> snack = showSnackBar(below, u"ID Usaha disalin"_s, std::chrono::milliseconds(8000));
+        PopNotifier::instance().show(NoticeType::Success, u"Berhasil"_s, u"Data tersimpan."_s, below);
+        QPointer<NoticeWidget> notice = PopNotifier::instance().current();
+        QVERIFY(toast && snack && notice);
+        push(u"/login"_s);
+        for (QWidget *w : {static_cast<QWidget *>(toast), static_cast<QWidget *>(snack), static_cast<QWidget *>(notice)})
+            QVERIFY2(!w->isVisible(), w->metaObject()->className());
+        // Raised for a page that is covered: it does not show over the page on top.
+        QPointer<TopToast> late = showTopToast(below, u"terlambat"_s, slow);
+        QVERIFY(late && !late->isVisible());
+        nav().pop();
+        QVERIFY(toast && toast->isVisible() && snack && snack->isVisible() && late && late->isVisible());
+        QPointer<TopToast> mine = showTopToast(below, u"x"_s, slow);
+        QVERIFY(mine);
+        // Leaving the stack takes them all at once.
+        nav().pushNamedAndRemoveAll(u"/login"_s);
+        QVERIFY(!toast || toast->isHidden());
+        QVERIFY(!snack || snack->isHidden());
+        QVERIFY(!mine || mine->isHidden());
+        QVERIFY(!late || late->isHidden());
+        QTRY_VERIFY(toast.isNull() && snack.isNull() && mine.isNull() && late.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!PopNotifier::instance().isBusy(), 6000);
+    }
+
+    // Another user's sign-in closes what was raised before it; a sign-out alone or the same user's
+    // refreshed session does not.
+    void anotherUsersSignInClosesOverlays()
+    {
+        setSignedInUser(u"pengguna-a"_s);
+        QWidget *page = push(u"/login"_s);
+        ToastOptions slow;
+        slow.duration = std::chrono::milliseconds(8000);
+        QPointer<TopToast> before = showTopToast(page, u"sebelum"_s, slow);
+        QPointer<SnackBar> snack = showSnackBar(page, u"ID Usaha disalin"_s, std::chrono::milliseconds(8000));
+        setSignedInUser(u"pengguna-a"_s);
+        setSignedInUser(QString());
+        QVERIFY(before && before->isVisible() && snack && snack->isVisible());
+        setSignedInUser(u"pengguna-b"_s);
+        QVERIFY(!before || before->isHidden());
+        QVERIFY(!snack || snack->isHidden());
+        QPointer<TopToast> after = showTopToast(page, u"sesudah"_s, slow);
+        setSignedInUser(u"pengguna-b"_s);
+        QVERIFY(after && after->isVisible());
+        delete after.data();
+        setSignedInUser(QString());
     }
 
     void toastNeedsAShownContext()

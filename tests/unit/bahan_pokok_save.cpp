@@ -114,6 +114,39 @@ private slots:
         QCOMPARE(bahan_pokok_save::isSent(item(u"X-001"_s, u"Bayam"_s, jumlah, harga, edited)), sent);
     }
 
+    // A quantity that reads like a thousand grouped by "." is asked about; a fraction written
+    // otherwise, a comma, or a row not sent is not.
+    void pointQuantities_data()
+    {
+        QTest::addColumn<QString>("jumlah");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("one thousand") << u"1.000"_s << true;
+        QTest::newRow("blanks around") << u" 12.500 "_s << true;
+        QTest::newRow("one decimal") << u"1.5"_s << false;
+        QTest::newRow("two decimals") << u"1.25"_s << false;
+        QTest::newRow("comma") << u"1,000"_s << false;
+        QTest::newRow("two points") << u"1.000.000"_s << false;
+        QTest::newRow("whole") << u"1000"_s << false;
+        QTest::newRow("nothing before the point") << u".000"_s << false;
+    }
+    void pointQuantities()
+    {
+        QFETCH(QString, jumlah);
+        QFETCH(bool, asked);
+        const Items items{{u"Sayur"_s, {item(u"A1"_s, u"Bayam"_s, jumlah, u"3.000"_s), item(u"A2"_s, u"Kol"_s, {}, {})}}};
+        QCOMPARE(bahan_pokok_save::pointQuantities(items).size(), asked ? 1 : 0);
+    }
+
+    void pointQuantityQuestion()
+    {
+        const QString question = bahan_pokok_save::pointQuantityQuestion(
+            {item(u"USHABC-SAY001"_s, u"Bayam"_s, u"1.000"_s, {}), item(u"USHABC-SAY002"_s, {}, u"2.500"_s, {})});
+        QVERIFY2(question.startsWith(u"Jumlah \"1.000\" untuk Bayam (USHABC-SAY001) disimpan sebagai 1.\n"
+                                     "Jumlah \"2.500\" untuk USHABC-SAY002 disimpan sebagai 2,5.\n"_s),
+                 qPrintable(question));
+        QVERIFY(question.endsWith(u"Simpan seperti ini?"_s));
+    }
+
     void records()
     {
         const Items items{

@@ -7,12 +7,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -104,7 +107,7 @@ private slots:
         QByteArray got;
         QString gotName;
         const PdfPresenter before = setPdfPresenter(
-            [&](QWidget *, QByteArray pdf, QString name) -> QCoro::Task<PdfShareOutcome> {
+            [&](QWidget *, QByteArray pdf, QString name, QString) -> QCoro::Task<PdfShareOutcome> {
                 got = pdf;
                 gotName = name;
                 co_return PdfShareOutcome::Printed;
@@ -130,11 +133,17 @@ private slots:
             QTimer::singleShot(0, [&] {
                 auto *files = qobject_cast<QFileDialog *>(waitForDialog(nullptr));
                 QVERIFY(files);
+                // The report's own name is proposed, not the print job's.
+                const QStringList proposed = files->selectedFiles();
+                QVERIFY(!proposed.isEmpty());
+                QCOMPARE(QFileInfo(proposed.first()).fileName(), u"laporan-transaksi_2025-12-01_2025-12-31.pdf"_s);
                 files->selectFile(path);
                 static_cast<QDialog *>(files)->accept();
             });
         });
-        QCOMPARE(runTask(presentPdfWithDialogs(&parent, pdf, {})), PdfShareOutcome::Saved);
+        QCOMPARE(runTask(presentPdfWithDialogs(&parent, pdf, u"Document"_s,
+                                               pdfFileName(u"laporan-transaksi"_s, QDate(2025, 12, 1), QDate(2025, 12, 31)))),
+                 PdfShareOutcome::Saved);
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), pdf);

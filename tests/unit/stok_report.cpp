@@ -1,6 +1,7 @@
 // The stock-usage report's presets, lines, category list, cell and PDF texts, totals, selection and the
 // texts of its deletions.
 #include "model/stok_report.h"
+#include "pdf/pdf_font.h"
 #include "pdf_readback.h"
 
 #include <QJsonDocument>
@@ -183,9 +184,13 @@ private slots:
     }
 
     // Sixty lines run over three pages: the lines before the table on the first page only, the
-    // header row at the top of every page, the totals box after the last line, no footer.
+    // header row at the top of every page, the totals box after the last line, no footer. The
+    // embedded typeface breaks the pages alike on every machine (ctest runs this once more where
+    // the machine's Helvetica is another typeface): 20, 23 and 17 lines, and the box fits under
+    // the last one.
     void pdfReadsBack()
     {
+        QVERIFY2(pdfFontEmbedded(), "the PDFs' typeface is not in the build (scripts/deps.sh fetches it)");
         QList<Line> lines;
         for (int i = 0; i < 60; ++i)
             lines.append(Line{u"B%1"_s.arg(i, 2, 10, QChar(u'0')), u"Barang %1"_s.arg(i, 2, 10, QChar(u'0')),
@@ -203,6 +208,7 @@ private slots:
         QVERIFY(first.contains(u"1.234,5"_s));
         QVERIFY(first.contains(u"2.000"_s));
 
+        QCOMPARE(back.pageTexts.size(), 3);
         int seen = 0;
         for (qsizetype p = 0; p < back.pageTexts.size(); ++p) {
             const QString &text = back.pageTexts[p];
@@ -213,6 +219,7 @@ private slots:
                 QVERIFY(!text.contains(u"Kode Usaha"_s));
             }
             QVERIFY(text.contains(u"Stok Akhir"_s));
+            QCOMPARE(int(text.count(u"Barang "_s)), (QList<int>{20, 23, 17}).at(p));
             seen += int(text.count(u"Barang "_s));
         }
         QCOMPARE(seen, 60);   // every line once, none lost at a page break
@@ -222,7 +229,8 @@ private slots:
         QVERIFY(last.mid(total).simplified().contains(u"Awal: 60 Beli: 120 Ambil: 180 Akhir: 1.470,5"_s));
     }
 
-    // A box that no longer fits under the last line opens a page of its own.
+    // A box that no longer fits under the last line opens a page of its own: only then does a page
+    // hold no line.
     void pdfBoxMovesToANewPage()
     {
         QList<Line> lines;

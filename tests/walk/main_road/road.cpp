@@ -4,6 +4,7 @@
 #include "backend/backend.h"
 #include "fake_rest.h"
 #include "pdf_readback.h"
+#include "preferences.h"
 #include "service/feedback.h"
 #include "shell/lorenta_app.h"
 #include "ui_probe.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <cstdlib>
@@ -292,8 +294,12 @@ void WalkMainRoad::initTestCase()
     // sign-in state stays in memory, as on a desktop without one.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 
-    // The local copies and settings of the run stay out of the user's own folders.
+    // The local copies and settings of the run stay out of the user's own folders, and out of
+    // earlier runs': a copy is kept per day, so another run's day would open filled.
     QStandardPaths::setTestModeEnabled(true);
+    static QTemporaryDir prefs;
+    QVERIFY(prefs.isValid());
+    Preferences::setDefaultPath(prefs.filePath(u"preferences.ini"_s));
 
     // The feedback web hook is a local receiver, reached through the setting start-up reads.
     _hook = std::make_unique<FakeRest>();

@@ -1,0 +1,209 @@
+// The mouse wheel never changes a value by accident: over a drop-down, spin box or slider without
+// the focus it scrolls the page; once a click or Tab gave the control the focus, it changes it.
+#include "app_session.h"
+#include "input_transaksi_page.h"
+#include "shell/lorenta_app.h"
+#include "transaksi_entry_card.h"
+
+#include "preferences.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One notch of the wheel down over the middle of target (or at a point of it), as a mouse sends it.
+void wheelDown(QWidget *target, QPoint at = {})
+{
+    const QPointF pos = at.isNull() ? QPointF(target->rect().center()) : QPointF(at);
+    QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(target, &e);
+}
+
+// The control's value as text, whatever its kind.
+QString valueOf(QWidget *w)
+{
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText();
+    if (auto *d = qobject_cast<QDateEdit *>(w))
+        return d->date().toString(Qt::ISODate);
+    if (auto *s = qobject_cast<QAbstractSpinBox *>(w))
+        return s->text();
+    if (auto *s = qobject_cast<QAbstractSlider *>(w))
+        return QString::number(s->value());
+    return {};
+}
+
+} // namespace
+
+class WheelGuardTest : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir _dir;
+    std::unique_ptr<LorentaApp> _app;
+
+    // A tall page that scrolls, with the control halfway down it.
+    QScrollArea *pageWith(QWidget *control)
+    {
+        auto *scroll = new QScrollArea;
+        auto *body = new QWidget;
+        auto *col = new QVBoxLayout(body);
+        col->addSpacing(600);
+        col->addWidget(control);
+        col->addSpacing(1600);
+        scroll->setWidget(body);
+        scroll->setWidgetResizable(true);
+        _app->nav().push(scroll);
+        scroll->verticalScrollBar()->setValue(300);
+        QCoreApplication::processEvents();
+        return scroll;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_dir.isValid());
+        Preferences::setDefaultPath(_dir.filePath(u"prefs.ini"_s));
+        app_session::idleBackend();
+    }
+    void init()
+    {
+        _app = std::make_unique<LorentaApp>();
+        _app->window()->resize(900, 700);
+        _app->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_app->window()));
+    }
+    void cleanup()
+    {
+        _app.reset();
+        QTest::qWait(1);   // pages left for later deletion go now
+    }
+
+    void wheelOverAControl_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("overChild");   // over the control's own line edit
+        for (const QString &kind : {u"combo"_s, u"editable combo"_s, u"spin box"_s, u"date"_s, u"slider"_s}) {
+            QTest::newRow(qPrintable(kind + u", without focus: the page scrolls"_s)) << kind << false << false;
+            QTest::newRow(qPrintable(kind + u", with focus: the value changes"_s)) << kind << true << false;
+        }
+        QTest::newRow("spin box, over its text, without focus") << u"spin box"_s << false << true;
+        QTest::newRow("editable combo, over its text, without focus") << u"editable combo"_s << false << true;
+    }
+    void wheelOverAControl()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, focused);
+        QFETCH(bool, overChild);
+        QWidget *control = nullptr;
+        if (kind.endsWith(u"combo"_s)) {
+            auto *c = new QComboBox;
+            c->addItems({u"Cash"_s, u"Debit"_s, u"Kredit"_s});
+            c->setEditable(kind.startsWith(u"editable"_s));
+            control = c;
+        } else if (kind == u"spin box") {
+            auto *s = new QSpinBox;
+            s->setRange(0, 100);
+            s->setValue(50);
+            control = s;
+        } else if (kind == u"date") {
+            control = new QDateEdit(QDate(2025, 5, 15));
+        } else {
+            auto *s = new QSlider(Qt::Horizontal);
+            s->setRange(0, 100);
+            s->setValue(50);
+            control = s;
+        }
+        QScrollArea *page = pageWith(control);
+        if (focused) {
+            control->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(control->hasFocus());
+        }
+        const QString before = valueOf(control);
+        const int scrolled = page->verticalScrollBar()->value();
+        QWidget *target = control;
+        if (overChild)
+            target = control->findChild<QLineEdit *>();
+        QVERIFY(target);
+        wheelDown(target);
+        if (focused) {
+            QVERIFY2(valueOf(control) != before, qPrintable(valueOf(control)));
+            QCOMPARE(page->verticalScrollBar()->value(), scrolled);
+        } else {
+            QCOMPARE(valueOf(control), before);
+            QVERIFY(page->verticalScrollBar()->value() > scrolled);
+            QVERIFY(!control->hasFocus());   // the wheel gives no focus either
+        }
+    }
+
+    // The fault as it was met: scrolling the sales page with the pointer passing over a row's
+    // drop-down changed its channel, and the page did not move.
+    void salesPageScrollsOverItsDropDowns()
+    {
+        // Nobody is signed in: the page's loads find nothing.
+        auto *page = new InputTransaksiPage(u"USH-TST-UIX-001"_s, app_session::idleBackend());
+        _app->nav().push(page);
+        for (int i = 0; i < 8; ++i)
+            page->addRow(RowKind::Penjualan);
+        QTest::qWait(1);   // the new cards show
+        EntryCard *card = nullptr;
+        for (EntryCard *c : page->findChildren<EntryCard *>())
+            if (c->row().key == u"Penjualan #1"_s)
+                card = c;
+        QVERIFY(card);
+        QComboBox *kategori = card->kategoriBox();
+        QTRY_VERIFY(kategori->isVisible());
+        auto *scroll = kategori->parentWidget();
+        while (scroll && !qobject_cast<QScrollArea *>(scroll))
+            scroll = scroll->parentWidget();
+        QVERIFY(scroll);
+        QScrollBar *bar = static_cast<QScrollArea *>(scroll)->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        const QString before = kategori->currentText();
+        const int top = bar->value();
+        wheelDown(kategori);
+        QCOMPARE(kategori->currentText(), before);
+        QVERIFY(bar->value() > top);
+        QVERIFY(!page->isDirty());
+        _app->nav().pop();
+    }
+
+    // In a dialog (a window of its own) the rule is the same.
+    void dialogsFollowTheRule()
+    {
+        QDialog dialog(_app->window());
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *box = new QComboBox(&dialog);
+        box->addItems({u"Cash"_s, u"Debit"_s});
+        auto *other = new QLineEdit(&dialog);
+        layout->addWidget(other);
+        layout->addWidget(box);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        other->setFocus();
+        wheelDown(box);
+        QCOMPARE(box->currentText(), u"Cash"_s);
+        QCOMPARE(box->focusPolicy(), Qt::StrongFocus);
+    }
+};
+
+QTEST_MAIN(WheelGuardTest)
+#include "wheel_guard.moc"

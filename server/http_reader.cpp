@@ -242,6 +242,7 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
     }
 
     std::optional<QByteArrayView> lengthHeader;
+    r.headers.reserve(16);   // room for what clients send, so the list need not grow
     for (qsizetype pos = lineEnd + 2; lineEnd >= 0 && pos <= head.size();) {
         qsizetype eol = indexOfCrlf(head, pos);
         if (eol < 0)

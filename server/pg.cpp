@@ -424,25 +424,27 @@ PgPool::Lease::~Lease()
 }
 
 namespace {
-std::vector<PgStatement> requestSteps(bool readOnly, const PgStatement &setup, const PgStatement &statement,
-                                      bool commitNow)
+std::vector<PgStatement> requestSteps(bool readOnly, PgStatement setup, PgStatement statement, bool commitNow)
 {
     // BEGIN and COMMIT are prepared too: parsed once per connection like the request's statements.
-    std::vector<PgStatement> steps{
-        PgStatement{readOnly ? "begin isolation level read committed read only" : "begin isolation level read committed",
-                    {}},
-        setup, statement};
+    // Their texts are literals, so a request copies none of them.
+    std::vector<PgStatement> steps;
+    steps.reserve(4);
+    steps.push_back(PgStatement{readOnly ? QByteArrayLiteral("begin isolation level read committed read only")
+                                         : QByteArrayLiteral("begin isolation level read committed"),
+                                {}});
+    steps.push_back(std::move(setup));
+    steps.push_back(std::move(statement));
     if (commitNow)
-        steps.push_back(PgStatement{"commit", {}});
+        steps.push_back(PgStatement{QByteArrayLiteral("commit"), {}});
     return steps;
 }
 } // namespace
 
-PgTransaction::PgTransaction(PgConnection &c, bool readOnly, const PgStatement &setup, const PgStatement &statement,
-                             bool commitNow)
+PgTransaction::PgTransaction(PgConnection &c, bool readOnly, PgStatement setup, PgStatement statement, bool commitNow)
     : _c(c), _open(false)   // a failed pipeline has already left the connection idle
 {
-    std::vector<PgResult> results = _c.pipeline(requestSteps(readOnly, setup, statement, commitNow));
+    std::vector<PgResult> results = _c.pipeline(requestSteps(readOnly, std::move(setup), std::move(statement), commitNow));
     _result = std::move(results[2]);
     _open = !commitNow;
 }

@@ -177,8 +177,7 @@ public:
     PgTransaction(PgConnection &c, bool readOnly);
     // One request's transaction: BEGIN, `setup`, `statement` and, with `commitNow`, COMMIT in one
     // round trip; otherwise it stays open for the caller to decide.
-    PgTransaction(PgConnection &c, bool readOnly, const PgStatement &setup, const PgStatement &statement,
-                  bool commitNow);
+    PgTransaction(PgConnection &c, bool readOnly, PgStatement setup, PgStatement statement, bool commitNow);
     PgTransaction(const PgTransaction &) = delete;
     PgTransaction &operator=(const PgTransaction &) = delete;
     ~PgTransaction();

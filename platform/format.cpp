@@ -168,6 +168,22 @@ QString isoLocalDateTime(const QDateTime &local)
     return local.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
 }
 
+QString distinctStamp(const QVariantList &taken, const QDateTime &now)
+{
+    const auto clashes = [&taken](const QDateTime &at) {
+        for (const QVariant &t : taken) {
+            const QDateTime other = QDateTime::fromString(t.toString(), Qt::ISODateWithMs);
+            if (other.isValid() && other == at)
+                return true;
+        }
+        return false;
+    };
+    QDateTime at = now;
+    while (clashes(at))
+        at = at.addMSecs(1);
+    return isoLocalDateTime(at);
+}
+
 QString formatTanggal(const QDate &date, const QString &pattern)
 {
     return idLocale().toString(date, pattern);

@@ -43,6 +43,10 @@ double lenientNumber(const QVariant &value);
 QString isoDate(const QDate &date);
 // Local timestamps as ISO 8601 text without a zone offset, with milliseconds ("2024-05-31T14:07:09.123").
 QString isoLocalDateTime(const QDateTime &local = app_clock::now());
+// A row's change stamp, as isoLocalDateTime(now), moved on by a millisecond until it is none of taken:
+// a save matched by its stamp must never carry the stamp of an earlier save, even within one
+// millisecond or under a held clock.
+QString distinctStamp(const QVariantList &taken, const QDateTime &now = app_clock::now());
 // A date on screen in "id_ID" (default "d MMMM yyyy": "31 Mei 2024").
 QString formatTanggal(const QDate &date, const QString &pattern = QStringLiteral("d MMMM yyyy"));
 QString formatTanggalWaktu(const QDateTime &dt,

@@ -493,7 +493,7 @@ QCoro::Task<> EmployeeDetailDialog::save()
         {u"total_mingguan"_s, *b.totalMingguan},
         {u"hasil"_s, *b.hasil},
         {u"total_hasil"_s, *b.totalHasil},
-        {u"updated_at"_s, isoLocalDateTime()},
+        {u"updated_at"_s, distinctStamp(_versions)},
     };
     const QVariant id = _data.value(u"id"_s).toVariant();
     // The row as this dialog read it, or as one of its own saves left it (one whose answer was lost,

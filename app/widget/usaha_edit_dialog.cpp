@@ -134,7 +134,7 @@ QCoro::Task<bool> UsahaEditDialog::save()
         }
         if (!self)
             co_return false;
-        const QJsonObject values{{u"nama_usaha"_s, nama}, {u"lokasi"_s, lokasi}, {u"updated_at"_s, isoLocalDateTime()}};
+        const QJsonObject values{{u"nama_usaha"_s, nama}, {u"lokasi"_s, lokasi}, {u"updated_at"_s, distinctStamp(*_versions)}};
         _versions->append(values.value(u"updated_at"_s).toVariant());
         const QVariantList expected = *_versions;
         // Ask for the changed rows back: an ID that matches no row (or one we may not change) is a

@@ -133,6 +133,26 @@ private slots:
         QCOMPARE(formatTanggal(QDate(2024, 8, 17), u"dddd, d MMM yyyy"_s), u"Sabtu, 17 Agu 2024"_s);
     }
 
+    void distinctStamps_data()
+    {
+        QTest::addColumn<QVariantList>("taken");
+        QTest::addColumn<QString>("stamp");
+        QTest::newRow("none taken") << QVariantList{} << u"2027-03-17T10:30:00.000"_s;
+        QTest::newRow("another moment") << QVariantList{u"2027-03-17T10:29:59.999"_s} << u"2027-03-17T10:30:00.000"_s;
+        QTest::newRow("its own, held clock") << QVariantList{u"2027-03-17T10:30:00.000"_s} << u"2027-03-17T10:30:00.001"_s;
+        QTest::newRow("a run of its own")
+            << QVariantList{u"2027-03-17T10:30:00.001"_s, u"2027-03-17T10:30:00.000"_s, u"2027-03-17T10:30:00.002"_s}
+            << u"2027-03-17T10:30:00.003"_s;
+        QTest::newRow("as the server writes it") << QVariantList{u"2027-03-17T10:30:00"_s} << u"2027-03-17T10:30:00.001"_s;
+        QTest::newRow("null read") << QVariantList{QVariant()} << u"2027-03-17T10:30:00.000"_s;
+    }
+    void distinctStamps()
+    {
+        QFETCH(QVariantList, taken);
+        QFETCH(QString, stamp);
+        QCOMPARE(distinctStamp(taken, QDateTime(QDate(2027, 3, 17), QTime(10, 30))), stamp);
+    }
+
     void preferencesRoundTrip()
     {
         QTemporaryDir dir;

@@ -35,6 +35,8 @@ private slots:
             QSKIP("the local server answers no auth requests yet");
         }
         LogService log(app_session::backend());
+        // The database keeps a written time only near the real one, so this row is written at it.
+        app_clock::release();
         const QDateTime before = app_clock::now().addSecs(-1);
         awaitTask(log.addLog(u"Simpan"_s, u"Detail uji"_s, u"Uji"_s));
         const QJsonArray rows = app_session::query(
@@ -53,6 +55,7 @@ private slots:
         // Local time without an offset, as written.
         const QDateTime waktu = QDateTime::fromString(r.value(u"waktu"_s).toString().replace(u' ', u'T'), Qt::ISODateWithMs);
         QVERIFY2(waktu >= before && waktu <= app_clock::now().addSecs(1), qPrintable(r.value(u"waktu"_s).toString()));
+        test_clock::hold();
     }
 
     // The insert's answer lost: Qt sends it again by itself, and the log still holds one row.

@@ -2,11 +2,9 @@
 #include "pages/laporanLB.h"
 
 #include "pdf/report_pdf.h"
-#include "widget/dialogs.h"
 #include "widget/report_frame.h"
 
 #include <QPointer>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using namespace laba_bersih_report;
@@ -33,18 +31,12 @@ ReportSetup setup()
 LaporanLBPage::LaporanLBPage(QString idUsaha, Backend &db, QWidget *parent)
     : QWidget(parent), _idUsaha(std::move(idUsaha)), _db(db), _frame(new ReportFrame(setup(), this))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_frame);
-    connect(_frame, &ReportFrame::loadRequested, this, [this] { _fetchData(); });
-    connect(_frame, &ReportFrame::cleared, this, [this] { _rows.clear(); });
-    connect(_frame, &ReportFrame::sortRequested, this, &LaporanLBPage::_applySort);
-    connect(_frame, &ReportFrame::deleteSelectedRequested, this, [this] { _deleteSelected(); });
-    connect(_frame, &ReportFrame::deleteAllRequested, this, [this] { _deleteAll(); });
-    connect(_frame, &ReportFrame::exportRequested, this, [this] { _exportPdf(); });
-
-    _frame->setPeriod(period::monthOf(QDate::currentDate()));
-    _fetchData();   // not awaited: the screen shows the spinner meanwhile
+    _frame->attach(this, {.load = [this] { _fetchData(); },
+                          .clear = [this] { _rows.clear(); },
+                          .sort = [this](std::optional<int> c, std::optional<bool> a) { _applySort(c, a); },
+                          .deleteSelected = [this] { _deleteSelected(); },
+                          .deleteAll = [this] { _deleteAll(); },
+                          .exportPdf = [this] { _exportPdf(); }});
 }
 
 LaporanLBPage::~LaporanLBPage() = default;
@@ -112,20 +104,13 @@ QCoro::Task<> LaporanLBPage::_deleteAll()
         co_return;
     }
     const QString label = _periodeLabel();
-    const Totals totals = sumTotals(_rows);
     QPointer self(this);
-    const bool confirmed = co_await askConfirm(this, u"Hapus semua data?"_s, deleteAllQuestion(label));
-    if (!self || !confirmed)
-        co_return;
-    const WriteResult result = co_await _frame->writeLogged(
-        _db,
-        _db.from(kTable).remove().eq(u"id_usaha"_s, _idUsaha).gte(u"tanggal"_s, shown->start.toString(Qt::ISODate))
-            .lte(u"tanggal"_s, shown->end.toString(Qt::ISODate)),
-        kLogAktivitas, allDeleteLogDetail(label, totals), kLogHalaman);
-    if (!self)
-        co_return;
-    if (co_await _frame->reportDeletion(result, u"Semua data pada filter ini berhasil dihapus."_s,
-                                        u"Gagal hapus semua: "_s)
+    if (co_await _frame->deleteAll(_db,
+                                   _db.from(kTable).remove().eq(u"id_usaha"_s, _idUsaha)
+                                       .gte(u"tanggal"_s, shown->start.toString(Qt::ISODate))
+                                       .lte(u"tanggal"_s, shown->end.toString(Qt::ISODate)),
+                                   deleteAllQuestion(label), kLogAktivitas, allDeleteLogDetail(label, sumTotals(_rows)),
+                                   kLogHalaman)
         && self)
         co_await _fetchData();
 }

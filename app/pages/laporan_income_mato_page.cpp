@@ -18,7 +18,6 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTableView>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using namespace income_mato_report;
@@ -60,10 +59,6 @@ ReportSetup setup()
 LaporanIncomeMatoPage::LaporanIncomeMatoPage(QString idUsaha, Backend &db, QWidget *parent)
     : QWidget(parent), _idUsaha(std::move(idUsaha)), _db(db), _frame(new ReportFrame(setup(), this))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_frame);
-
     // Under the chips: the range badge at the left, "Export PDF" at the right (under the badge
     // on a narrow window).
     auto *trailing = new QWidget;
@@ -79,19 +74,16 @@ LaporanIncomeMatoPage::LaporanIncomeMatoPage(QString idUsaha, Backend &db, QWidg
     _frame->addFilterTrailing(trailing, 1000);   // all of the line: the button at its right end
     _arrangeTrailing();
 
-    connect(_frame, &ReportFrame::loadRequested, this, [this] { _fetchData(); });
-    connect(_frame, &ReportFrame::cleared, this, [this] { _rows.clear(); });
-    connect(_frame, &ReportFrame::deleteSelectedRequested, this, [this] { _deleteSelected(); });
-    connect(_frame, &ReportFrame::deleteAllRequested, this, [this] { _deleteAll(); });
-    connect(_frame, &ReportFrame::exportRequested, this, [this] { _exportPdf(); });
     connect(_filterExport, &QPushButton::clicked, this, [this] { _exportPdf(); });
     connect(_frame, &ReportFrame::changed, this, [this] {
         const std::optional<Period> p = _frame->period();
         _badge->setDays(p ? income_mato::rangeDays(p->start, p->end) : std::nullopt);
     });
-
-    _frame->setPeriod(period::monthOf(QDate::currentDate()));
-    _fetchData();   // not awaited: the screen shows the spinner meanwhile
+    _frame->attach(this, {.load = [this] { _fetchData(); },
+                          .clear = [this] { _rows.clear(); },
+                          .deleteSelected = [this] { _deleteSelected(); },
+                          .deleteAll = [this] { _deleteAll(); },
+                          .exportPdf = [this] { _exportPdf(); }});
 }
 
 LaporanIncomeMatoPage::~LaporanIncomeMatoPage() = default;
@@ -178,19 +170,12 @@ QCoro::Task<> LaporanIncomeMatoPage::_deleteAll()
     }
     const QString title = _rangeTitle();
     QPointer self(this);
-    const bool confirmed = co_await askConfirm(this, u"Hapus semua data?"_s, deleteAllQuestion(title));
-    if (!self || !confirmed)
-        co_return;
     // The load's overlap rule: exactly the periods the range lists.
-    const WriteResult result = co_await _frame->writeLogged(
-        _db,
-        _db.from(kTable).remove().eq(u"id_usaha"_s, _idUsaha).gte(u"tanggal_akhir"_s, isoDate(shown->start))
-            .lte(u"tanggal_awal"_s, isoDate(shown->end)),
-        kLogAktivitas, allDeleteLogDetail(title), kLogHalaman);
-    if (!self)
-        co_return;
-    if (co_await _frame->reportDeletion(result, u"Semua data pada filter ini berhasil dihapus."_s,
-                                        u"Gagal hapus semua: "_s)
+    if (co_await _frame->deleteAll(_db,
+                                   _db.from(kTable).remove().eq(u"id_usaha"_s, _idUsaha)
+                                       .gte(u"tanggal_akhir"_s, isoDate(shown->start))
+                                       .lte(u"tanggal_awal"_s, isoDate(shown->end)),
+                                   deleteAllQuestion(title), kLogAktivitas, allDeleteLogDetail(title), kLogHalaman)
         && self)
         co_await _fetchData();
 }

@@ -124,20 +124,16 @@ QCoro::Task<> LaporanTransaksiPage::_deleteAll()
     const Period period = *_frame->rowsPeriod();
     const QString label = periodLabel(period);
     QPointer self(this);
-    const bool confirmed = co_await askConfirm(this, QStringLiteral("Hapus semua data?"),
-                                             QStringLiteral("Semua transaksi pada periode ") + label
-                                                 + QStringLiteral(" akan dihapus permanen."));
-    if (!self || !confirmed)
-        co_return;
-    const WriteResult result = co_await _frame->writeLogged(_db,
-        _db.from(kTable).remove().eq(QStringLiteral("id_usaha"), _idUsaha)
-            .gte(QStringLiteral("tanggal"), period.start.toString(Qt::ISODate))
-            .lte(QStringLiteral("tanggal"), period.end.toString(Qt::ISODate)),
-        QStringLiteral("hapus_transaksi"), periodDeleteLogDetail(period), kLogHalamanDelete);
-    if (!self)
-        co_return;
-    const QString done = QStringLiteral("Berhasil menghapus data periode ") + label;
-    if (co_await _frame->reportDeletion(result, done) && self)
+    if (co_await _frame->deleteAll(_db,
+                                   _db.from(kTable).remove().eq(QStringLiteral("id_usaha"), _idUsaha)
+                                       .gte(QStringLiteral("tanggal"), period.start.toString(Qt::ISODate))
+                                       .lte(QStringLiteral("tanggal"), period.end.toString(Qt::ISODate)),
+                                   QStringLiteral("Semua transaksi pada periode ") + label
+                                       + QStringLiteral(" akan dihapus permanen."),
+                                   QStringLiteral("hapus_transaksi"), periodDeleteLogDetail(period), kLogHalamanDelete,
+                                   QStringLiteral("Berhasil menghapus data periode ") + label,
+                                   QStringLiteral("Gagal menghapus: "))
+        && self)
         co_await _fetchData();
 }
 

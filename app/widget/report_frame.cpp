@@ -46,6 +46,28 @@ ReportFrame::ReportFrame(ReportSetup setup, QWidget *parent) : QWidget(parent), 
 
 ReportFrame::~ReportFrame() = default;
 
+void ReportFrame::attach(QWidget *page, ReportPageHooks hooks)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(this);
+    const auto answer = [&](auto signal, std::function<void()> hook) {
+        if (hook)
+            connect(this, signal, page, std::move(hook));
+    };
+    answer(&ReportFrame::loadRequested, hooks.load);
+    answer(&ReportFrame::cleared, std::move(hooks.clear));
+    if (hooks.sort)
+        connect(this, &ReportFrame::sortRequested, page, std::move(hooks.sort));
+    answer(&ReportFrame::deleteSelectedRequested, std::move(hooks.deleteSelected));
+    answer(&ReportFrame::deleteAllRequested, std::move(hooks.deleteAll));
+    answer(&ReportFrame::exportRequested, std::move(hooks.exportPdf));
+
+    setPeriod(period::monthOf(QDate::currentDate()));
+    if (hooks.load)
+        hooks.load();   // not awaited: the screen shows the spinner meanwhile
+}
+
 void ReportFrame::_build()
 {
     auto *body = new QWidget;
@@ -386,6 +408,20 @@ QCoro::Task<bool> ReportFrame::deleteSelected(Backend &db, QueryBuilder base, QS
     if (result.error.isEmpty())
         leaveSelectMode();
     co_return co_await reportDeletion(result, u"Data terpilih berhasil dihapus."_s, u"Gagal hapus: "_s);
+}
+
+QCoro::Task<bool> ReportFrame::deleteAll(Backend &db, QueryBuilder write, QString question, QString aktivitas,
+                                         QString detail, QString halaman, QString done, QString failedPrefix)
+{
+    QPointer self(this);
+    const bool confirmed = co_await askConfirm(this, u"Hapus semua data?"_s, question);
+    if (!self || !confirmed)
+        co_return false;
+    const WriteResult result = co_await writeLogged(db, std::move(write), std::move(aktivitas), std::move(detail),
+                                                    std::move(halaman));
+    if (!self)
+        co_return false;
+    co_return co_await reportDeletion(result, std::move(done), std::move(failedPrefix));
 }
 
 QCoro::Task<bool> ReportFrame::reportDeletion(WriteResult result, QString done, QString failedPrefix)

@@ -1,14 +1,12 @@
 // The business admin's dashboard offscreen at a desktop, tablet and phone size: its "Laporan" tab
 // and its open drawer go to PNG files under the build folder (screenshots/) for review, and the
 // layout rules that hold at each size are checked.
-#include "app_session.h"
+#include "app_screens.h"
 #include "dashboard/dashboard_drawer.h"
 #include "dashboard/dashboard_usaha.h"
 #include "dashboard/laporan_hub.h"
-#include "shell/lorenta_app.h"
 #include "widget/side_drawer.h"
 
-#include <QDir>
 #include <QPushButton>
 #include <QTest>
 
@@ -20,31 +18,12 @@ class DashboardScreensTest : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<LorentaApp> _app;
-    QString _dir;
-
-    void save(const QString &name)
-    {
-        const QImage img = _app->window()->grab().toImage();
-        const QString path = _dir + u'/' + name + u".png"_s;
-        QVERIFY2(img.save(path), qPrintable(path));
-    }
+    AppScreens _screens;
 
 private slots:
-    void initTestCase()
-    {
-        app_session::idleBackend();
-        const QString build = qEnvironmentVariable("LORENTA_BUILD_DIR", QDir::currentPath());
-        _dir = build + u"/screenshots"_s;
-        QVERIFY(QDir().mkpath(_dir));
-    }
-    void init()
-    {
-        _app = std::make_unique<LorentaApp>();
-        _app->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_app->window()));
-    }
-    void cleanup() { _app.reset(); }
+    void initTestCase() { QVERIFY(_screens.prepare()); }
+    void init() { QVERIFY(_screens.open()); }
+    void cleanup() { _screens.close(); }
 
     void laporanAndDrawer_data()
     {
@@ -58,13 +37,13 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(QSize, tabButton);
-        _app->window()->resize(size);
+        _screens.app->window()->resize(size);
         auto *d = new Dashboardusaha(u"USH-ABC-DEF-001"_s, u"Warung Makan Sederhana Bu Sri"_s);
-        _app->nav().push(d);
+        _screens.app->nav().push(d);
         QTest::mouseClick(d->navButton(1), Qt::LeftButton);
         QTest::qWait(200);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        save(u"dashboard_laporan_"_s + tag);
+        _screens.save(u"dashboard_laporan_"_s + tag);
 
         QCOMPARE(d->navButton(0)->size(), tabButton);
         // The buttons stay inside the window, wrapping on narrow ones.
@@ -82,7 +61,7 @@ private slots:
 
         DashboardDrawer *drawer = d->openDrawer();
         QTest::qWait(400);
-        save(u"dashboard_drawer_"_s + tag);
+        _screens.save(u"dashboard_drawer_"_s + tag);
         QVERIFY(SideDrawer::of(drawer)->panel()->width() <= size.width());
         QVERIFY(drawer->itemRow(u"logout"_s)->isVisible());
     }

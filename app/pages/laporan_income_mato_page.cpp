@@ -81,6 +81,7 @@ LaporanIncomeMatoPage::LaporanIncomeMatoPage(QString idUsaha, Backend &db, QWidg
     });
     _frame->attach(this, {.load = [this] { _fetchData(); },
                           .clear = [this] { _rows.clear(); },
+                          .sort = {},   // newest period first, always
                           .deleteSelected = [this] { _deleteSelected(); },
                           .deleteAll = [this] { _deleteAll(); },
                           .exportPdf = [this] { _exportPdf(); }});

@@ -8,6 +8,7 @@
 #include "ordered_json.h"
 #include "service/feedback.h"
 #include "shell/lorenta_app.h"
+#include "test_business.h"
 #include "widget/navigator.h"
 #include "widget/top_toast.h"
 
@@ -29,7 +30,7 @@ class FeedbackSendTest : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<LorentaApp> _app;
-    app_session::Admin _admin;
+    TestBusiness _biz;
     FakeRest *_hook = nullptr;
     int _hookStatus = 200;
     int _hookDelay = 0;
@@ -42,13 +43,13 @@ private:
             u"select id, user_id::text, user_email, id_usaha, kategori, subject, message, rating, app_version, "
             u"device_info, to_char(created_at, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS') as created_at "
             u"from public.feedback where user_id = $1::uuid order by id"_s,
-            {_admin.userId});
+            {_biz.admin.userId});
     }
     QJsonArray logRows() const
     {
         return app_session::query(u"select detail, halaman from public.log_aktivitas where user_id = $1::uuid "
                                   u"and aktivitas = 'Kirim Feedback'"_s,
-                                  {_admin.userId});
+                                  {_biz.admin.userId});
     }
     QString toastText() const
     {
@@ -74,19 +75,10 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        if (!app_session::available())
-            QSKIP("needs the local server (scripts/test.sh)");
-        app_session::backend();
-    }
+    void initTestCase() { LORENTA_NEED_TEST_SERVER(); }
     void init()
     {
-        try {
-            _admin = app_session::signUpAdmin(u"Kedai Kopi Senja"_s, u"Bogor"_s);
-        } catch (const app_session::NoAuthService &) {
-            QSKIP("the local server answers no auth requests yet");
-        }
+        LORENTA_SIGN_UP(_biz, TestBusiness::create(u"Kedai Kopi Senja"_s, u"Bogor"_s));
         _hook = new FakeRest(this);
         _hookStatus = 200;
         _hookDelay = 0;
@@ -98,9 +90,7 @@ private slots:
             return r;
         });
         feedbackHook() = FeedbackHook{QUrl(_hook->url() + u"/exec?key=secret"_s), std::chrono::milliseconds(10000)};
-        _app = std::make_unique<LorentaApp>();
-        _app->window()->resize(1100, 800);
-        _app->window()->show();
+        _app = shownApp();
         _below = new QWidget;
         _app->nav().push(_below);
         _page = new FeedbackPage(QString(), app_session::backend());
@@ -126,7 +116,7 @@ private slots:
         const QJsonArray stored = rows();
         QCOMPARE(stored.size(), 1);
         const QJsonObject row = stored.first().toObject();
-        QCOMPARE(row.value(u"user_email"_s).toString(), _admin.email);
+        QCOMPARE(row.value(u"user_email"_s).toString(), _biz.admin.email);
         QVERIFY(row.value(u"id_usaha"_s).isNull());
         QCOMPARE(row.value(u"subject"_s).toString(), subject.trimmed());
         QCOMPARE(row.value(u"message"_s).toString(), u"Total hasil tidak sesuai."_s);
@@ -149,7 +139,7 @@ private slots:
                                     u"message"_s, u"rating"_s, u"app_version"_s, u"device_info"_s, u"created_at"_s}));
         const QJsonObject sent = QJsonDocument::fromJson(payload).object();
         QCOMPARE(sent.value(u"subject"_s).toString(), row.value(u"subject"_s).toString());
-        QCOMPARE(sent.value(u"user_id"_s).toString(), _admin.userId);
+        QCOMPARE(sent.value(u"user_id"_s).toString(), _biz.admin.userId);
         QCOMPARE(sent.value(u"created_at"_s).toString(), row.value(u"created_at"_s).toString());
 
         const QJsonArray logs = logRows();
@@ -256,12 +246,12 @@ private slots:
     void ownBusinessIsStored()
     {
         delete _page;
-        _page = new FeedbackPage(_admin.idUsaha, app_session::backend());
+        _page = new FeedbackPage(_biz.admin.idUsaha, app_session::backend());
         _app->nav().push(_page);
         fill(u"Judul"_s, u"Pesan yang cukup panjang"_s, 5);
         send();
         QTRY_VERIFY_WITH_TIMEOUT(_page.isNull(), 10000);
-        QCOMPARE(rows().first().toObject().value(u"id_usaha"_s).toString(), _admin.idUsaha);
+        QCOMPARE(rows().first().toObject().value(u"id_usaha"_s).toString(), _biz.admin.idUsaha);
         QCOMPARE(rows().first().toObject().value(u"rating"_s).toInt(), 5);
     }
 

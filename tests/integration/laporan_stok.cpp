@@ -6,6 +6,8 @@
 #include "app_session.h"
 #include "backend/backend.h"
 #include "pages/laporan_stok.h"
+#include "report_waits.h"
+#include "test_business.h"
 #include "ui_probe.h"
 #include "widget/period_filter_bar.h"
 #include "widget/report_frame.h"
@@ -60,7 +62,7 @@ class LaporanStokServerTest : public QObject
 {
     Q_OBJECT
 
-    app_session::Admin _admin;
+    TestBusiness _biz;
     QString _otherUsaha;   // a second business, whose rows no action may touch
     Period _month;
 
@@ -78,7 +80,7 @@ class LaporanStokServerTest : public QObject
     }
     void store(QDate day, const QString &id, const QString &kategori, const QString &nama, int awal = 5)
     {
-        store(_admin.idUsaha, day, id, kategori, nama, awal);
+        store(_biz.admin.idUsaha, day, id, kategori, nama, awal);
     }
 
     // "id|kategori|tanggal" of the business's stored rows, in that order.
@@ -98,12 +100,12 @@ class LaporanStokServerTest : public QObject
     {
         return app_session::query(u"select aktivitas, detail, halaman, user_id::text as user_id from public.log_aktivitas"
                                   " where id_usaha = $1 and aktivitas = 'Delete' order by id"_s,
-                                  {_admin.idUsaha});
+                                  {_biz.admin.idUsaha});
     }
 
     std::unique_ptr<LaporanStok> openPage()
     {
-        auto page = std::make_unique<LaporanStok>(_admin.idUsaha, app_session::backend());
+        auto page = std::make_unique<LaporanStok>(_biz.admin.idUsaha, app_session::backend());
         page->resize(1200, 800);
         page->show();
         return page;
@@ -121,22 +123,16 @@ class LaporanStokServerTest : public QObject
     // Waits until the action has ended (its toast gone, its reloads done).
     void settle(LaporanStok &page)
     {
-        QVERIFY(QTest::qWaitFor([&] { return page.findChildren<TopToast *>().isEmpty() && !page.frame()->loading(); },
-                                10000));
-        QTest::qWait(100);
-        QVERIFY(QTest::qWaitFor([&] { return !page.frame()->loading(); }, 10000));
+        QVERIFY(settleReport(page, *page.frame(), 100));
     }
 
 private slots:
     void initTestCase()
     {
-        if (!app_session::available())
-            QSKIP("needs the local server and its database (run scripts/test.sh)");
+        LORENTA_NEED_TEST_SERVER();
         try {
-            _admin = app_session::signUpAdmin(u"Warung Stok"_s, u"Malang"_s);
-            _otherUsaha = app_session::freshIdUsaha();
-            app_session::exec(u"insert into public.usaha (id_usaha, nama_usaha, lokasi) values ($1, 'Warung Lain', 'Kota')"_s,
-                              {_otherUsaha});
+            _biz = TestBusiness::create(u"Warung Stok"_s, u"Malang"_s);
+            _otherUsaha = TestBusiness::bareUsaha();
         } catch (const std::exception &e) {
             QFAIL(qPrintable(u"preparing the business failed: "_s + QString::fromUtf8(e.what())));
         }
@@ -145,7 +141,7 @@ private slots:
 
     void init()
     {
-        app_session::exec(u"delete from public.laporan_stok where id_usaha in ($1, $2)"_s, {_admin.idUsaha, _otherUsaha});
+        app_session::exec(u"delete from public.laporan_stok where id_usaha in ($1, $2)"_s, {_biz.admin.idUsaha, _otherUsaha});
     }
 
     // "Semua Kategori" first, then the period's categories in code-unit order (blanks trimmed,
@@ -206,14 +202,14 @@ private slots:
         QCOMPARE(answerConfirmation(false), u"2 data akan dihapus permanen."_s);
         QTRY_VERIFY(!shownDialog(u"confirmDialog"_s));
         QTest::qWait(100);
-        QCOMPARE(stored(_admin.idUsaha).size(), 6);
+        QCOMPARE(stored(_biz.admin.idUsaha).size(), 6);
         QCOMPARE(logs().size(), logsBefore);
         QCOMPARE(page->frame()->selected().size(), 2);
 
         QTest::mouseClick(bar->deleteButton(), Qt::LeftButton);
         answerConfirmation(true);
         QCOMPARE(takeTopToast(), u"Data terpilih berhasil dihapus."_s);
-        QCOMPARE(stored(_admin.idUsaha), (QStringList{u"BWG|Sayur|"_s + key(_month.start.addDays(-1)),
+        QCOMPARE(stored(_biz.admin.idUsaha), (QStringList{u"BWG|Sayur|"_s + key(_month.start.addDays(-1)),
                                                       u"CAB|Sayur|"_s + key(_month.start),
                                                       u"|Buah|"_s + key(_month.start)}));
         QCOMPARE(stored(_otherUsaha).size(), 1);
@@ -223,7 +219,7 @@ private slots:
                  u"Delete Selected | Jumlah: 2 | Periode: "_s + dateText(_month.start) + u" s/d "_s + dateText(_month.end)
                      + u" | Kategori: Semua Kategori"_s);
         QCOMPARE(after.last()[u"halaman"_s].toString(), u"Laporan Persediaan Bahan Pokok (PBP)"_s);
-        QCOMPARE(after.last()[u"user_id"_s].toString(), _admin.userId);
+        QCOMPARE(after.last()[u"user_id"_s].toString(), _biz.admin.userId);
         QVERIFY(!page->frame()->selectMode());
         QTRY_COMPARE(page->rows().size(), 2);
         settle(*page);
@@ -246,7 +242,7 @@ private slots:
         QTest::mouseClick(page->frame()->deleteAllButton(), Qt::LeftButton);
         QCOMPARE(answerConfirmation(true), u"Semua data pada periode "_s + periode + u" (Sayur) akan dihapus permanen."_s);
         QCOMPARE(takeTopToast(), u"Semua data pada filter ini berhasil dihapus."_s);
-        QCOMPARE(stored(_admin.idUsaha), (QStringList{u"APL|Buah|"_s + key(_month.start),
+        QCOMPARE(stored(_biz.admin.idUsaha), (QStringList{u"APL|Buah|"_s + key(_month.start),
                                                       u"BWG|Sayur|"_s + key(_month.end.addDays(1))}));
         const QJsonArray after = logs();
         QCOMPARE(after.size(), logsBefore + 1);
@@ -269,7 +265,7 @@ private slots:
         store(_month.start, u"BWG"_s, u"Sayur"_s, u"Bawang"_s);
         auto page = openPage();
         showMonth(*page, u"Sayur"_s);
-        app_session::exec(u"delete from public.laporan_stok where id_usaha = $1"_s, {_admin.idUsaha});
+        app_session::exec(u"delete from public.laporan_stok where id_usaha = $1"_s, {_biz.admin.idUsaha});
         const qsizetype logsBefore = logs().size();
         QTest::mouseClick(page->frame()->deleteAllButton(), Qt::LeftButton);
         answerConfirmation(true);

@@ -9,6 +9,8 @@
 #include "input_income_mato.h"
 #include "model/income_mato.h"
 #include "pages/laporan_income_mato_page.h"
+#include "report_waits.h"
+#include "test_business.h"
 #include "toast_log.h"
 #include "ui_probe.h"
 #include "widget/report_frame.h"
@@ -43,7 +45,7 @@ class IncomeMatoServerTest : public QObject
 {
     Q_OBJECT
 
-    app_session::Admin _admin;
+    TestBusiness _biz;
     QString _otherUsaha;   // a second business, whose rows no action may touch
     Period _month;
 
@@ -77,7 +79,7 @@ class IncomeMatoServerTest : public QObject
     {
         return app_session::query(u"select detail, halaman, user_id::text as user_id from public.log_aktivitas"
                                   " where id_usaha = $1 and aktivitas = 'Delete' order by id"_s,
-                                  {_admin.idUsaha});
+                                  {_biz.admin.idUsaha});
     }
 
     std::unique_ptr<InputIncomeMato> openInput(const QString &idUsaha)
@@ -89,20 +91,14 @@ class IncomeMatoServerTest : public QObject
     }
     std::unique_ptr<LaporanIncomeMatoPage> openReport()
     {
-        auto page = std::make_unique<LaporanIncomeMatoPage>(_admin.idUsaha, app_session::backend());
-        page->resize(1200, 800);
-        page->show();
-        if (!QTest::qWaitFor([&] { return !page->frame()->loading(); }, 15000))
-            qWarning("the first load did not end");
+        auto page = std::make_unique<LaporanIncomeMatoPage>(_biz.admin.idUsaha, app_session::backend());
+        showReport(*page, *page->frame());
         return page;
     }
     // Waits until the action has ended (its toast gone, its reload done).
     void settle(LaporanIncomeMatoPage &page)
     {
-        QVERIFY(QTest::qWaitFor([&] { return page.findChildren<TopToast *>().isEmpty() && !page.frame()->loading(); },
-                                10000));
-        QTest::qWait(50);
-        QVERIFY(QTest::qWaitFor([&] { return !page.frame()->loading(); }, 10000));
+        QVERIFY(settleReport(page, *page.frame()));
     }
     void tapRow(LaporanIncomeMatoPage &page, const QString &id)
     {
@@ -118,14 +114,11 @@ class IncomeMatoServerTest : public QObject
 private slots:
     void initTestCase()
     {
-        if (!app_session::available())
-            QSKIP("needs the local server and its database (run scripts/test.sh)");
+        LORENTA_NEED_TEST_SERVER();
         try {
-            _admin = app_session::signUpAdmin(u"Warung Mato"_s, u"Solo"_s);
-            _otherUsaha = app_session::freshIdUsaha();
-            app_session::exec(u"insert into public.usaha (id_usaha, nama_usaha, lokasi) values ($1, 'Warung Lain', 'Kota')"_s,
-                              {_otherUsaha});
-            app_session::exec(u"update public.profiles set skor_mato = 4 where id_usaha = $1"_s, {_admin.idUsaha});
+            _biz = TestBusiness::create(u"Warung Mato"_s, u"Solo"_s);
+            _otherUsaha = TestBusiness::bareUsaha();
+            app_session::exec(u"update public.profiles set skor_mato = 4 where id_usaha = $1"_s, {_biz.admin.idUsaha});
         } catch (const std::exception &e) {
             QFAIL(qPrintable(u"preparing the business failed: "_s + QString::fromUtf8(e.what())));
         }
@@ -134,7 +127,7 @@ private slots:
         for (const char *name : {"incomeMatoNotice", "laporanMatoNotice"}) {
             std::unique_ptr<QWidget> page;
             if (QByteArray(name) == "incomeMatoNotice")
-                page = openInput(_admin.idUsaha);
+                page = openInput(_biz.admin.idUsaha);
             else
                 page = openReport();
             if (QDialog *notice = waitForDialog(QString::fromLatin1(name)))
@@ -144,20 +137,20 @@ private slots:
 
     void init()
     {
-        app_session::exec(u"delete from public.laba_bersih where id_usaha in ($1, $2)"_s, {_admin.idUsaha, _otherUsaha});
+        app_session::exec(u"delete from public.laba_bersih where id_usaha in ($1, $2)"_s, {_biz.admin.idUsaha, _otherUsaha});
         app_session::exec(u"delete from public.income_per_mato where id_usaha in ($1, $2)"_s,
-                          {_admin.idUsaha, _otherUsaha});
+                          {_biz.admin.idUsaha, _otherUsaha});
     }
 
     // Net profit 49,9 + 0,1 at 29 % over 4 mato: 50, 15, 36 and 4, each rounded once; a second save of
     // the same period adds a second row.
     void oneExactRowPerSave()
     {
-        storeLaba(_admin.idUsaha, key(_month.start), u"49.9"_s);
-        storeLaba(_admin.idUsaha, key(_month.end), u"0.1"_s);
-        storeLaba(_admin.idUsaha, key(_month.end.addDays(1)), u"1000"_s);   // after the period
+        storeLaba(_biz.admin.idUsaha, key(_month.start), u"49.9"_s);
+        storeLaba(_biz.admin.idUsaha, key(_month.end), u"0.1"_s);
+        storeLaba(_biz.admin.idUsaha, key(_month.end.addDays(1)), u"1000"_s);   // after the period
         storeLaba(_otherUsaha, key(_month.start), u"1000"_s);
-        auto page = openInput(_admin.idUsaha);
+        auto page = openInput(_biz.admin.idUsaha);
         awaitTask(page->applyPreset(u"month"_s));
         QVERIFY(page->figuresLoaded());
         QCOMPARE(page->labaBersih(), decimal::Decimal(50));
@@ -167,7 +160,7 @@ private slots:
         QVERIFY(awaitTask(page->simpanKeSupabase()));
         QVERIFY(awaitTask(page->simpanKeSupabase()));
         QCOMPARE(toasts.messages, (QStringList{u"Data berhasil disimpan"_s, u"Data berhasil disimpan"_s}));
-        const QJsonArray rows = storedRows(_admin.idUsaha);
+        const QJsonArray rows = storedRows(_biz.admin.idUsaha);
         QCOMPARE(rows.size(), 2);
         for (const QJsonValue &v : rows) {
             const QJsonObject r = v.toObject();
@@ -188,14 +181,14 @@ private slots:
 
     void doubleClickInsertsOneRow()
     {
-        storeLaba(_admin.idUsaha, key(_month.start), u"1000"_s);
-        auto page = openInput(_admin.idUsaha);
+        storeLaba(_biz.admin.idUsaha, key(_month.start), u"1000"_s);
+        auto page = openInput(_biz.admin.idUsaha);
         awaitTask(page->applyPreset(u"month"_s));
         QTest::mouseClick(page->saveButton()->button(), Qt::LeftButton);
         QTest::mouseClick(page->saveButton()->button(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !page->isSaving(); }, 10000));
         QTest::qWait(200);
-        QCOMPARE(storedRows(_admin.idUsaha).size(), 1);
+        QCOMPARE(storedRows(_biz.admin.idUsaha).size(), 1);
     }
 
     // Another business's ID: the access rules refuse the row; the page stays dirty and the
@@ -213,7 +206,7 @@ private slots:
         QVERIFY(page->isDirty());
         QCOMPARE(page->savedPctKaryawan(), 50);
         QCOMPARE(storedRows(_otherUsaha).size(), 0);
-        QCOMPARE(storedRows(_admin.idUsaha).size(), 0);
+        QCOMPARE(storedRows(_biz.admin.idUsaha).size(), 0);
     }
 
     // "Semua Data" sums every day from 1 January 2024 to today, more than one answer carries;
@@ -223,8 +216,8 @@ private slots:
         const QDate today = QDate::currentDate();
         app_session::exec(u"insert into public.laba_bersih (id_usaha, tanggal, total_laba_bersih)"
                           " select $1, d::date, 2 from generate_series('2024-01-01'::date, $2::date, '1 day') as d"_s,
-                          {_admin.idUsaha, key(today)});
-        storeLaba(_admin.idUsaha, u"2023-12-31"_s, u"1000000"_s);
+                          {_biz.admin.idUsaha, key(today)});
+        storeLaba(_biz.admin.idUsaha, u"2023-12-31"_s, u"1000000"_s);
         const qint64 days = income_mato::firstDate().daysTo(today) + 1;
         QVERIFY(days > 1000);
         auto page = openInput(QString());   // the business of the signed-in user's profile
@@ -237,11 +230,11 @@ private slots:
     // it); each with its log row. A dismissed confirmation deletes and logs nothing.
     void bothDeletionsWithTheirLogRows()
     {
-        const QString touchesStart = storePeriod(_admin.idUsaha, _month.start.addDays(-20), _month.start);
-        const QString touchesEnd = storePeriod(_admin.idUsaha, _month.end, _month.end.addDays(20));
-        const QString encloses = storePeriod(_admin.idUsaha, _month.start.addDays(-40), _month.end.addDays(40));
-        const QString inside = storePeriod(_admin.idUsaha, _month.start.addDays(2), _month.start.addDays(9));
-        storePeriod(_admin.idUsaha, _month.start.addDays(-30), _month.start.addDays(-1));   // outside
+        const QString touchesStart = storePeriod(_biz.admin.idUsaha, _month.start.addDays(-20), _month.start);
+        const QString touchesEnd = storePeriod(_biz.admin.idUsaha, _month.end, _month.end.addDays(20));
+        const QString encloses = storePeriod(_biz.admin.idUsaha, _month.start.addDays(-40), _month.end.addDays(40));
+        const QString inside = storePeriod(_biz.admin.idUsaha, _month.start.addDays(2), _month.start.addDays(9));
+        storePeriod(_biz.admin.idUsaha, _month.start.addDays(-30), _month.start.addDays(-1));   // outside
         storePeriod(_otherUsaha, _month.start, _month.end);
         auto page = openReport();
         QCOMPARE(page->rows().size(), 4);
@@ -260,19 +253,19 @@ private slots:
         QCOMPARE(answerConfirmation(false), u"2 data akan dihapus permanen."_s);
         QTRY_VERIFY(!shownDialog(u"confirmDialog"_s));
         QTest::qWait(100);
-        QCOMPARE(storedRows(_admin.idUsaha).size(), 5);
+        QCOMPARE(storedRows(_biz.admin.idUsaha).size(), 5);
         QCOMPARE(logs().size(), logsBefore);
         QCOMPARE(page->frame()->selected().size(), 2);
 
         QTest::mouseClick(bar->deleteButton(), Qt::LeftButton);
         answerConfirmation(true);
         QCOMPARE(takeTopToast(), u"Data terpilih berhasil dihapus."_s);
-        QCOMPARE(storedRows(_admin.idUsaha).size(), 3);
+        QCOMPARE(storedRows(_biz.admin.idUsaha).size(), 3);
         QJsonArray after = logs();
         QCOMPARE(after.size(), logsBefore + 1);
         QCOMPARE(after.last()[u"detail"_s].toString(), u"Delete Selected | Jumlah: 2 | Periode: "_s + title);
         QCOMPARE(after.last()[u"halaman"_s].toString(), u"Laporan Income per Mato"_s);
-        QCOMPARE(after.last()[u"user_id"_s].toString(), _admin.userId);
+        QCOMPARE(after.last()[u"user_id"_s].toString(), _biz.admin.userId);
         QVERIFY(!page->frame()->selectMode());
         QTRY_COMPARE(page->rows().size(), 2);
         settle(*page);
@@ -280,7 +273,7 @@ private slots:
         QTest::mouseClick(page->frame()->deleteAllButton(), Qt::LeftButton);
         QCOMPARE(answerConfirmation(true), u"Semua income per mato pada periode "_s + title + u" akan dihapus permanen."_s);
         QCOMPARE(takeTopToast(), u"Semua data pada filter ini berhasil dihapus."_s);
-        QCOMPARE(storedRows(_admin.idUsaha).size(), 1);   // the one outside the range
+        QCOMPARE(storedRows(_biz.admin.idUsaha).size(), 1);   // the one outside the range
         QCOMPARE(storedRows(_otherUsaha).size(), 1);
         after = logs();
         QCOMPARE(after.size(), logsBefore + 2);
@@ -298,14 +291,14 @@ private slots:
     void deletionThatFindsNothingSaysSo()
     {
         QFETCH(bool, selected);
-        const QString id = storePeriod(_admin.idUsaha, _month.start, _month.end);
+        const QString id = storePeriod(_biz.admin.idUsaha, _month.start, _month.end);
         auto page = openReport();
         QCOMPARE(page->rows().size(), 1);
         if (selected) {
             QTest::mouseClick(page->frame()->selectButton(), Qt::LeftButton);
             tapRow(*page, id);
         }
-        app_session::exec(u"delete from public.income_per_mato where id_usaha = $1"_s, {_admin.idUsaha});
+        app_session::exec(u"delete from public.income_per_mato where id_usaha = $1"_s, {_biz.admin.idUsaha});
         const qsizetype logsBefore = logs().size();
         QTest::mouseClick(selected ? page->frame()->selectionBar()->deleteButton() : page->frame()->deleteAllButton(),
                           Qt::LeftButton);

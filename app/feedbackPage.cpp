@@ -118,7 +118,6 @@ FeedbackPage::FeedbackPage(QString idUsaha, Backend &db, QWidget *parent)
     _message->setStyleSheet(fieldStyle(u"QPlainTextEdit"_s));
     _message->setFont(theme::font(14));
     _message->setTabChangesFocus(true);
-    _message->setFixedHeight(QFontMetrics(_message->font()).lineSpacing() * 6 + 28);
     f->addWidget(_message);
     connect(_subject, &QLineEdit::returnPressed, _message, [this] { _message->setFocus(); });
     _messageError = errorLabel();
@@ -177,6 +176,7 @@ FeedbackPage::FeedbackPage(QString idUsaha, Backend &db, QWidget *parent)
 
     auto *frame = new PageFrame(u"Feedback"_s, scroll, this, false, 0.28);
     frame->titleBar()->setBackVisible(true);
+    frame->titleBar()->setTitleCentered(true);
     connect(frame->titleBar(), &TitleBar::backRequested, this, [this] {
         if (Navigator *nav = Navigator::of(this); nav && nav->canPop())
             nav->pop();
@@ -233,6 +233,8 @@ void FeedbackPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     _placeHeaderPill();
+    // Six lines high in the text size of the window's width.
+    _message->setFixedHeight(QFontMetrics(_message->font()).lineSpacing() * 6 + 28);
 }
 
 QWidget *FeedbackPage::_categoryChips()

@@ -5,12 +5,15 @@
 #include "model/bahan_pokok_id.h"
 #include "model/bahan_pokok_list.h"
 #include "model/bahan_pokok_save.h"
+#include "model/stok_simpan.h"
+#include "service/simpan_stok.h"
 #include "widget/dialogs.h"
 #include "widget/input_frame.h"
 #include "widget/leave_check_dialog.h"
 #include "widget/theme.h"
 #include "widget/top_toast.h"
 
+#include "app_clock.h"
 #include "format.h"
 #include "preferences.h"
 
@@ -37,17 +40,57 @@ bahan_pokok_entry::Category *categoryOf(Items &items, const QString &jenis)
     return nullptr;
 }
 
-bahan_pokok_copy::DayTexts readDay(const Preferences &prefs, const QDate &day)
+bahan_pokok_copy::DayTexts legacyDay(const Preferences &prefs, const QDate &day)
 {
     using namespace bahan_pokok_copy;
-    return {prefs.getString(itemsKey(day)), prefs.getString(usedIdsKey(day)), prefs.getString(reusedIdsKey(day)),
-            prefs.getString(ownerKey(day))};
+    DayTexts texts{prefs.getString(legacyItemsKey(day)), prefs.getString(legacyUsedIdsKey(day)),
+                   prefs.getString(legacyReusedIdsKey(day)), prefs.getString(ownerKey(day)), std::nullopt};
+    texts.legacy = true;
+    return texts;
+}
+
+// The business's copy of the day, or the one kept before copies were keyed by business.
+bahan_pokok_copy::DayTexts readDay(const Preferences &prefs, const QString &idUsaha, const QDate &day)
+{
+    using namespace bahan_pokok_copy;
+    if (std::optional<QString> items = prefs.getString(itemsKey(idUsaha, day)))
+        return {std::move(items), prefs.getString(usedIdsKey(idUsaha, day)), prefs.getString(reusedIdsKey(idUsaha, day)),
+                idUsaha, prefs.getString(versionsKey(idUsaha, day))};
+    return legacyDay(prefs, day);
+}
+
+// Under the business's own keys; a legacy copy it took goes, so no other business takes it later.
+void writeDay(const QDate &day, const bahan_pokok_copy::DayTexts &texts)
+{
+    using namespace bahan_pokok_copy;
+    const QString &idUsaha = *texts.owner;
+    Preferences prefs;
+    prefs.setString(itemsKey(idUsaha, day), *texts.items);
+    prefs.setString(usedIdsKey(idUsaha, day), *texts.usedIds);
+    prefs.setString(reusedIdsKey(idUsaha, day), *texts.reusedIds);
+    prefs.setString(versionsKey(idUsaha, day), *texts.versions);
+    if (const DayTexts legacy = legacyDay(prefs, day); legacy.items && legacyIsOf(legacy, idUsaha))
+        for (const QString &key : {legacyItemsKey(day), legacyUsedIdsKey(day), legacyReusedIdsKey(day), ownerKey(day)})
+            prefs.remove(key);
+    prefs.sync();
+}
+
+// A save's answer into the day's local copy, for a day the page no longer shows (or a page gone).
+bahan_pokok_save::Outcome answerIntoCopy(const QDate &tanggal, const QString &idUsaha, const QJsonArray &sent,
+                                         const QJsonObject &answer)
+{
+    bahan_pokok_copy::DayCopy copy = bahan_pokok_copy::decodeDay(tanggal, readDay(Preferences(), idUsaha, tanggal), idUsaha);
+    if (!copy.hasItems)
+        return {};
+    const bahan_pokok_save::Outcome out = bahan_pokok_save::applyAnswer(copy.items, copy.usedIds, sent, answer);
+    writeDay(tanggal, bahan_pokok_copy::encodeDay(copy.items, copy.usedIds, copy.reusedIds, idUsaha));
+    return out;
 }
 
 } // namespace
 
 InputBahanPokokPage::InputBahanPokokPage(QString idUsaha, Backend &db, QWidget *parent)
-    : QWidget(parent), _idUsaha(std::move(idUsaha)), _db(db), _log(db), _tanggal(QDate::currentDate())
+    : QWidget(parent), _idUsaha(std::move(idUsaha)), _db(db), _log(db), _tanggal(app_clock::today())
 {
     _screen = new BahanPokokScreen;
     _frame = new InputFrame({kHalaman, _idUsaha, u"bbp"_s, [this] { return confirmLeaveIfDirty(); }, 0.28}, _screen,
@@ -119,15 +162,16 @@ QCoro::Task<> InputBahanPokokPage::_fetchUsahaFromUser()
                 // A copy read under the route's business is read again under the business of record.
                 if (id != _idUsaha && !_dirty)
                     _loadDataForDate(_tanggal);
-                const quint64 generation = _dayGeneration;
+                co_await _settleDay(_tanggal);
+                if (!self)
+                    co_return;
                 co_await _fetchJenisFromDB();
                 if (!self)
                     co_return;
                 co_await _fetchItemTemplatesFromDB();
                 if (!self)
                     co_return;
-                if (!_dayHasCopy && generation == _dayGeneration)
-                    co_await _fetchStoredDay();
+                co_await _fetchStoredDay();
                 if (!self)
                     co_return;
                 _subscribeBahanPokok();
@@ -150,7 +194,7 @@ QCoro::Task<> InputBahanPokokPage::_fetchStoredDay()
     const QDate day = _tanggal;
     QPointer self(this);
     const QJsonArray rows = co_await _db.from(u"bahan_pokok"_s)
-                                .select(u"id,jenis,id_bahan,nama_bahan,jumlah,satuan,harga"_s)
+                                .select(u"id,jenis,id_bahan,nama_bahan,jumlah,satuan,harga,versi"_s)
                                 .eq(u"id_usaha"_s, *_idUsahaDb)
                                 .eq(u"tanggal"_s, isoDate(day))
                                 .order(u"id"_s, true)
@@ -159,6 +203,82 @@ QCoro::Task<> InputBahanPokokPage::_fetchStoredDay()
         co_return;   // closed, or another day is shown now
     if (bahan_pokok_list::mergeStoredDay(_items, bahan_pokok_list::storedDay(rows)))
         _render();
+}
+
+// A save of the day whose answer never came is asked about before the day is read or saved again;
+// when the backend cannot be asked now, the versions its rows were sent with still keep it from
+// landing over anything newer.
+QCoro::Task<> InputBahanPokokPage::_settleDay(QDate day)
+{
+    if (!_idUsahaDb || (_savingDay && *_savingDay == day))
+        co_return;   // the save that runs settles its own
+    const QString idUsaha = *_idUsahaDb;
+    QPointer self(this);
+    std::optional<simpan_stok::Settled> earlier;
+    try {
+        earlier = co_await simpan_stok::settle(_db, stok_simpan::kBahanPokok, idUsaha, day);
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!self || !earlier || !earlier->answer)
+        co_return;
+    _tellOutcome(_takeAnswer(day, idUsaha, earlier->pending.rows, *earlier->answer));
+}
+
+// A save's answer into the day's rows: those the page shows, or the day's local copy when another
+// day is shown now. The local copy is written again either way.
+bahan_pokok_save::Outcome InputBahanPokokPage::_takeAnswer(const QDate &tanggal, const QString &idUsaha,
+                                                          const QJsonArray &sent, const QJsonObject &answer)
+{
+    const QJsonObject versions = answer.value(u"versi"_s).toObject();
+    if (_storedIds)
+        for (auto it = versions.begin(); it != versions.end(); ++it)
+            _storedIds->insert(it.key());
+    if (tanggal == _tanggal) {
+        const bahan_pokok_save::Outcome out = bahan_pokok_save::applyAnswer(_items, _usedIds, sent, answer);
+        _renumberClashes(out);
+        if (out.changed)
+            _render();
+        writeDay(tanggal, bahan_pokok_copy::encodeDay(_items, _usedIds, _reusedIds, idUsaha));
+        return out;
+    }
+    return answerIntoCopy(tanggal, idUsaha, sent, answer);
+}
+
+// An item stored under a new number may meet a new item of the page that holds that number and is
+// not stored yet: that one gets the next free number.
+void InputBahanPokokPage::_renumberClashes(const bahan_pokok_save::Outcome &outcome)
+{
+    for (const auto &r : outcome.renamed) {
+        bool seen = false;
+        for (auto &category : _items) {
+            for (ItemRow &row : category.rows) {
+                if (row.id != r.ke)
+                    continue;
+                if (!row.baru && !seen) {
+                    seen = true;   // the item that was stored under it
+                    continue;
+                }
+                if (_usedIds.contains(category.nama))
+                    _usedIds[category.nama].removeOne(row.id);
+                const bahan_pokok_id::Held held{bahan_pokok_list::rowIds(_items), _storedIds.value_or(QSet<QString>())};
+                row.id = bahan_pokok_id::generateId(category.nama, _prefixId(), _usedIds, _reusedIds, held);
+            }
+        }
+    }
+}
+
+void InputBahanPokokPage::_tellOutcome(const bahan_pokok_save::Outcome &outcome)
+{
+    ToastOptions options;
+    options.duration = 4200ms;
+    if (!outcome.renamed.isEmpty())
+        showTopToast(this, bahan_pokok_save::renamedMessage(outcome.renamed), options);
+    if (!outcome.kept.isEmpty()) {
+        options.background = theme::failureToast();
+        options.icon = AppIcon::Warning;
+        showTopToast(this, bahan_pokok_save::keptMessage(outcome.kept), options);
+    }
 }
 
 QCoro::Task<> InputBahanPokokPage::_fetchJenisFromDB()
@@ -251,6 +371,10 @@ QCoro::Task<> InputBahanPokokPage::_refresh()
             if (!self)
                 co_return;
             co_await _fetchItemTemplatesFromDB();
+            if (!self)
+                co_return;
+            // What another device stored for the day shows in the rows not changed here.
+            co_await _fetchStoredDay();
         } catch (const std::exception &) {
             // the next change tries again
         }
@@ -263,11 +387,10 @@ QCoro::Task<> InputBahanPokokPage::_refresh()
 
 void InputBahanPokokPage::_loadDataForDate(const QDate &day)
 {
-    const bahan_pokok_copy::DayCopy copy = bahan_pokok_copy::decodeDay(day, readDay(Preferences(), day), _prefixId());
+    const bahan_pokok_copy::DayCopy copy = bahan_pokok_copy::decodeDay(day, readDay(Preferences(), _prefixId(), day), _prefixId());
     _items = copy.items;
     _usedIds = copy.usedIds;
     _reusedIds = copy.reusedIds;
-    _dayHasCopy = copy.hasItems;
     _provisional.clear();
     _render();
     _markClean();
@@ -284,14 +407,16 @@ QCoro::Task<> InputBahanPokokPage::showDate(QDate day)
     const quint64 generation = _dayGeneration;
     QPointer self(this);
     try {
-        if (!_dayHasCopy)
-            co_await _fetchStoredDay();
+        co_await _settleDay(day);
         if (!self || generation != _dayGeneration)
             co_return;
         co_await _fetchJenisFromDB();
         if (!self || generation != _dayGeneration)
             co_return;
         co_await _fetchItemTemplatesFromDB();
+        if (!self || generation != _dayGeneration)
+            co_return;
+        co_await _fetchStoredDay();
     } catch (const std::exception &) {
         // the page keeps what it holds
     }
@@ -300,7 +425,7 @@ QCoro::Task<> InputBahanPokokPage::showDate(QDate day)
 QCoro::Task<> InputBahanPokokPage::pickDate()
 {
     QPointer self(this);
-    const QDate today = QDate::currentDate();
+    const QDate today = app_clock::today();
     const QDate initial = std::min(_tanggal, today);
     const std::optional<QDate> picked =
         co_await askDay(this, initial, QDate(2024, 1, 1), today, u"bahanPokokDatePicker"_s);
@@ -344,6 +469,8 @@ void InputBahanPokokPage::addBarang(const QString &jenis)
     const bahan_pokok_id::Held held{bahan_pokok_list::rowIds(_items), _storedIds.value_or(QSet<QString>())};
     ItemRow row;
     row.id = bahan_pokok_id::generateId(jenis, _prefixId(), _usedIds, _reusedIds, held);
+    row.versi = 0;     // a new ID has no stored row
+    row.baru = true;   // claimed by the save that stores it
     if (!_storedIds)
         _provisional.append({jenis, row.id});
     category->rows.append(row);
@@ -370,7 +497,13 @@ void InputBahanPokokPage::_onRowEdited(const QString &jenis, int position, const
     bahan_pokok_entry::Category *category = categoryOf(_items, jenis);
     if (!category || position < 0 || position >= category->rows.size() || category->rows[position].id != row.id)
         return;
-    category->rows[position] = row;
+    // Only the texts come from the card: what the page knows of the stored row is its own.
+    ItemRow &kept = category->rows[position];
+    kept.nama = row.nama;
+    kept.jumlah = row.jumlah;
+    kept.satuan = row.satuan;
+    kept.harga = row.harga;
+    kept.edited = true;
     _markDirty();
 }
 
@@ -399,8 +532,10 @@ QCoro::Task<> InputBahanPokokPage::hapusJenis(QString jenis)
         _expanded.remove(jenis);
         _render();
         Preferences prefs;
-        if (const auto text = bahan_pokok_copy::withoutCategory(readDay(prefs, _tanggal), jenis, idUsaha))
-            prefs.setString(bahan_pokok_copy::itemsKey(_tanggal), *text);
+        using namespace bahan_pokok_copy;
+        const DayTexts texts = readDay(prefs, idUsaha, _tanggal);
+        if (const auto text = withoutCategory(texts, jenis, idUsaha))
+            prefs.setString(texts.legacy ? legacyItemsKey(_tanggal) : itemsKey(idUsaha, _tanggal), *text);
         co_await _fetchItemTemplatesFromDB();
         if (!self)
             co_return;
@@ -505,14 +640,13 @@ QCoro::Task<bool> InputBahanPokokPage::simpan()
     // What this save takes: edits, refreshes and other days meanwhile change the page, not the save.
     const QString idUsaha = *_idUsahaDb;
     const QDate tanggal = _tanggal;
-    const Items items = _items;
+    Items items = _items;
     const auto used = _usedIds;
     const auto reused = _reusedIds;
     const quint64 serial = _editSerial;
 
-    QJsonArray records;
     try {
-        records = bahan_pokok_save::purchaseRecords(idUsaha, tanggal, items);
+        bahan_pokok_save::purchaseRecords(items);   // every row checked before anything is written
     } catch (const bahan_pokok_save::SaveRefused &e) {
         _showSnackPopup(u"Gagal menyimpan: "_s + QString::fromUtf8(e.what()), true);
         co_return false;
@@ -530,37 +664,56 @@ QCoro::Task<bool> InputBahanPokokPage::simpan()
             co_return false;   // nothing written; the page stays as typed
     }
     _saving = true;
+    _savingDay = tanggal;
     _screen->setSaving(true);
     std::optional<QString> failure;
+    bahan_pokok_save::Outcome outcome;
     try {
-        using namespace bahan_pokok_copy;
-        const DayTexts texts = encodeDay(items, used, reused, idUsaha);
-        Preferences prefs;
-        prefs.setString(itemsKey(tanggal), *texts.items);
-        prefs.setString(usedIdsKey(tanggal), *texts.usedIds);
-        prefs.setString(reusedIdsKey(tanggal), *texts.reusedIds);
-        prefs.setString(ownerKey(tanggal), *texts.owner);
-        prefs.sync();
-        if (!records.isEmpty())
-            co_await _db.from(u"bahan_pokok"_s)
-                .upsert(records, {u"id_usaha"_s, u"tanggal"_s, u"id_bahan"_s})
-                .execute();
+        writeDay(tanggal, bahan_pokok_copy::encodeDay(items, used, reused, idUsaha));
+        // A save of the day whose answer never came goes first: its new IDs and versions are what
+        // these rows stand on now.
+        const std::optional<simpan_stok::Settled> earlier =
+            co_await simpan_stok::settle(_db, stok_simpan::kBahanPokok, idUsaha, tanggal);
+        if (!self)
+            co_return false;
+        if (earlier && earlier->answer) {
+            auto handed = used;
+            bahan_pokok_save::applyAnswer(items, handed, earlier->pending.rows, *earlier->answer);
+            outcome = _takeAnswer(tanggal, idUsaha, earlier->pending.rows, *earlier->answer);
+        }
+        const QJsonArray records = bahan_pokok_save::purchaseRecords(items);
+        if (!records.isEmpty()) {
+            QJsonObject args;
+            args.insert(u"p_id_usaha"_s, idUsaha);
+            args.insert(u"p_tanggal"_s, isoDate(tanggal));
+            args.insert(u"p_rows"_s, records);
+            const QJsonArray sent = bahan_pokok_save::sentRows(items);
+            const QJsonObject answer = co_await simpan_stok::send(_db, stok_simpan::kBahanPokok, u"simpan_bahan_pokok"_s,
+                                                                  args, idUsaha, tanggal, sent);
+            if (!self) {
+                answerIntoCopy(tanggal, idUsaha, sent, answer);
+                co_return answer.value(u"bentrok"_s).toArray().isEmpty();
+            }
+            const bahan_pokok_save::Outcome now = _takeAnswer(tanggal, idUsaha, sent, answer);
+            outcome.renamed += now.renamed;
+            outcome.kept += now.kept;
+        }
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
     if (!self)
-        co_return !failure;
+        co_return false;
     _saving = false;
+    _savingDay.reset();
     _screen->setSaving(false);
     if (failure) {
         _showSnackPopup(u"Gagal menyimpan: "_s + *failure, true);
         co_return false;
     }
-    if (tanggal == _tanggal) {
-        _dayHasCopy = true;
-        if (serial == _editSerial)
-            _markClean();
-    }
-    _showSnackPopup(u"Data berhasil disimpan"_s);
-    co_return true;
+    if (tanggal == _tanggal && serial == _editSerial)
+        _markClean();
+    if (outcome.kept.isEmpty())
+        _showSnackPopup(u"Data berhasil disimpan"_s);
+    _tellOutcome(outcome);
+    co_return outcome.kept.isEmpty();
 }

@@ -2,9 +2,12 @@
 
 #include "backend/backend.h"
 #include "model/bahan_pokok_entry.h"
+#include "model/bahan_pokok_save.h"
 #include "service/log_service.h"
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -44,8 +47,9 @@ public:
     bool isStarted() const { return _started; }         // the first loads are done (or failed)
     BahanPokokScreen *screen() const { return _screen; }
 
-    // The save: checks every row, writes the day's local copy, then one bulk upsert. True when
-    // it was stored; refusals and failures show their popup.
+    // The save: checks the rows changed since they were read, writes the day's local copy, settles
+    // an earlier save of the day whose answer never came, then one save call. True when every row
+    // was stored; refusals, failures and rows left as another device stored them show their popup.
     QCoro::Task<bool> simpan();
     // True when the page may be left or its day changed; asks about unsaved changes.
     QCoro::Task<bool> confirmLeaveIfDirty();
@@ -65,6 +69,11 @@ signals:
 private:
     QCoro::Task<> _fetchUsahaFromUser();
     QCoro::Task<> _fetchStoredDay();
+    QCoro::Task<> _settleDay(QDate day);
+    bahan_pokok_save::Outcome _takeAnswer(const QDate &tanggal, const QString &idUsaha, const QJsonArray &sent,
+                                          const QJsonObject &answer);
+    void _renumberClashes(const bahan_pokok_save::Outcome &outcome);
+    void _tellOutcome(const bahan_pokok_save::Outcome &outcome);
     QCoro::Task<> _fetchJenisFromDB();
     QCoro::Task<> _fetchItemTemplatesFromDB();
     QCoro::Task<> _refresh();
@@ -101,7 +110,7 @@ private:
     std::optional<QSet<QString>> _storedIds;   // every item ID the business stored, once read
     QList<std::pair<QString, QString>> _provisional;   // items added before the stored IDs were known
     QSet<QString> _expanded;
-    bool _dayHasCopy = false;
+    std::optional<QDate> _savingDay;   // the day of the save that runs
     quint64 _dayGeneration = 0;
     RealtimeChannel *_channel = nullptr;
     bool _refreshing = false;

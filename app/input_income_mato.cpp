@@ -10,6 +10,7 @@
 #include "widget/top_toast.h"
 
 #include "backend/errors.h"
+#include "app_clock.h"
 #include "format.h"
 
 #include <QDebug>
@@ -18,6 +19,7 @@
 #include <QScopeGuard>
 #include <QShowEvent>
 #include <QSlider>
+#include <QUuid>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -123,7 +125,7 @@ QCoro::Task<> InputIncomeMato::_fetchData()
 
 QCoro::Task<> InputIncomeMato::applyPreset(QString key)
 {
-    const std::optional<Period> p = period::pick(presets(), key, QDate::currentDate());
+    const std::optional<Period> p = period::pick(presets(), key, app_clock::today());
     if (!p)
         co_return;
     co_await setRange(*p);
@@ -165,7 +167,7 @@ void InputIncomeMato::clearDates()
 
 QCoro::Task<> InputIncomeMato::_selectDate(bool start)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = app_clock::today();
     QPointer self(this);
     const std::optional<QDate> picked = co_await askDay(this, today, firstDate(), today,
                                                         start ? u"startDatePicker"_s : u"endDatePicker"_s);
@@ -179,7 +181,7 @@ QCoro::Task<> InputIncomeMato::_selectDate(bool start)
 
 QCoro::Task<> InputIncomeMato::_openRangePicker()
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = app_clock::today();
     const auto inBounds = [&](QDate d) { return std::clamp(d, firstDate(), today); };
     const DateRange initial{inBounds(_start.isValid() ? _start : period::monthOf(today).start),
                             inBounds(_end.isValid() ? _end : today)};
@@ -285,12 +287,14 @@ QCoro::Task<bool> InputIncomeMato::simpanKeSupabase()
     }
 
     std::optional<QString> failure;
+    bool newerStored = false;
     try {
         const QJsonObject row =
-            incomeRow(*id, range.start, range.end, shares(laba, pct, mato), QDateTime::currentDateTime());
-        co_await _db.from(u"income_per_mato"_s).insert(row).execute();
+            incomeRow(*id, range.start, range.end, shares(laba, pct, mato), app_clock::now());
+        co_await _store(*id, row);
     } catch (const PostgrestException &e) {
         failure = u"Gagal menyimpan (DB): "_s + e.message;
+        newerStored = e.code == u"40001"_s;
     } catch (const std::exception &e) {
         failure = u"Gagal menyimpan: "_s + QString::fromUtf8(e.what());
     }
@@ -298,6 +302,8 @@ QCoro::Task<bool> InputIncomeMato::simpanKeSupabase()
         qWarning().noquote() << u"❌ "_s + *failure;
         if (self)
             co_await untilClosed(showTopToast(this, *failure, AppIcon::Warning, kFailureToast));
+        if (self && newerStored)
+            co_await _fetchData();   // what the other save was made of
         co_return false;   // still dirty: the percentage was not stored
     }
     if (!self)
@@ -308,6 +314,39 @@ QCoro::Task<bool> InputIncomeMato::simpanKeSupabase()
     _savedPctKaryawan = pct;
     _updateDirty();
     co_return true;
+}
+
+// One save under an ID chosen once: sent twice it stores one row. While an earlier save's outcome is
+// unknown, the same row goes again under that ID; another row first has the backend close it, so it
+// cannot land beside the new one later. The save carries the newest row ID read just before, and the
+// backend refuses it (40001) should a newer row of an overlapping period be stored by then.
+QCoro::Task<> InputIncomeMato::_store(QString idUsaha, QJsonObject row)
+{
+    QPointer self(this);
+    Backend &db = _db;   // the page may close while this runs; the save still finishes
+    if (_unsettled && !sameSave(_unsettled->row, row)) {
+        QJsonObject ask;
+        ask.insert(u"p_id_usaha"_s, idUsaha);
+        ask.insert(u"p_jenis"_s, u"income_per_mato"_s);
+        ask.insert(u"p_id_simpan"_s, _unsettled->id);
+        co_await db.rpc(u"status_simpan"_s, ask);
+        if (!self)
+            co_return;
+        _unsettled.reset();
+    }
+    if (!_unsettled)
+        _unsettled = Unsettled{QUuid::createUuid().toString(QUuid::WithoutBraces), row};
+    const QString idSimpan = _unsettled->id;
+    const std::optional<QJsonObject> newest = co_await db.from(u"income_per_mato"_s)
+                                                  .select(u"id"_s)
+                                                  .eq(u"id_usaha"_s, idUsaha)
+                                                  .order(u"id"_s, false)
+                                                  .limit(1)
+                                                  .maybeSingle();
+    const qint64 versi = newest ? newest->value(u"id"_s).toInteger() : 0;
+    co_await db.rpc(u"simpan_income_per_mato"_s, simpanArgs(row, idSimpan, versi));
+    if (self && _unsettled && _unsettled->id == idSimpan)
+        _unsettled.reset();
 }
 
 // --- leaving -------------------------------------------------------------------------------------

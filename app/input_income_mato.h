@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <QJsonObject>
 #include <QCoro/QCoroTask>
 
 #include <optional>
@@ -94,6 +95,7 @@ private:
     // state and actions (input_income_mato.cpp)
     QCoro::Task<std::optional<QString>> _resolveidUsaha();
     QCoro::Task<> _fetchData();
+    QCoro::Task<> _store(QString idUsaha, QJsonObject row);
     QCoro::Task<> _selectDate(bool start);
     QCoro::Task<> _openRangePicker();
     QCoro::Task<> _openLaporanIncomeMato();
@@ -125,6 +127,13 @@ private:
     decimal::Decimal _labaBersih;
     qint64 _totalMato = 0;
     std::optional<period::Period> _figuresFor;   // the period the figures were loaded for
+    // A save that ended without a plain answer: its ID and row, until the backend has said.
+    struct Unsettled
+    {
+        QString id;
+        QJsonObject row;
+    };
+    std::optional<Unsettled> _unsettled;
     quint64 _loadGeneration = 0;                 // an answer whose number is no longer current is dropped
     DirtyFlag _dirty{[this](bool dirty) { emit dirtyChanged(dirty); }};
     int _savedPctKaryawan = 50;

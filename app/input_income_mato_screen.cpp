@@ -14,6 +14,7 @@
 #include "widget/style_helpers.h"
 #include "widget/theme.h"
 
+#include "app_clock.h"
 #include "format.h"
 
 #include <QHBoxLayout>
@@ -39,7 +40,7 @@ QLabel *boldLabel(const QString &text, QWidget *parent, double px = 0)
     QFont f = label->font();
     f.setBold(true);
     if (px > 0)
-        f.setPixelSize(int(px * theme::currentTextScale().factor));
+        f.setPixelSize(int(std::lround(px)));
     label->setFont(f);
     label->setStyleSheet(u"color: "_s + theme::css(theme::text()) + u"; background: transparent;"_s);
     return label;
@@ -318,7 +319,7 @@ void InputIncomeMato::_renderPeriod()
     const std::optional<qint64> days = rangeDays(_start, _end);
     _cardBadge->setDays(days);
     _underBadge->setDays(days);
-    const QDate today = QDate::currentDate();
+    const QDate today = app_clock::today();
     for (PresetChip *chip : std::as_const(_chips))
         chip->setSelected(period::pick(presets(), chip->property("presetKey").toString(), today)
                           == std::optional<period::Period>(period::Period{_start, _end}));

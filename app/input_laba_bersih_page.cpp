@@ -10,6 +10,7 @@
 #include "widget/top_toast.h"
 
 #include "backend/errors.h"
+#include "app_clock.h"
 #include "format.h"
 
 #include <QDebug>
@@ -297,7 +298,7 @@ QCoro::Task<> InputLabaBersihPage::_pickStartDate()
 {
     QPointer self(this);
     const std::optional<QDate> picked =
-        co_await askDay(this, _start, QDate(2020, 1, 1), QDate::currentDate(), u"startDatePicker"_s);
+        co_await askDay(this, _start, QDate(2020, 1, 1), app_clock::today(), u"startDatePicker"_s);
     if (!self || !picked)
         co_return;
     co_await setStartDate(*picked);
@@ -309,7 +310,7 @@ QCoro::Task<> InputLabaBersihPage::_pickEndDate()
         co_return;
     QPointer self(this);
     const std::optional<QDate> picked =
-        co_await askDay(this, _end, QDate(2020, 1, 1), QDate::currentDate(), u"endDatePicker"_s);
+        co_await askDay(this, _end, QDate(2020, 1, 1), app_clock::today(), u"endDatePicker"_s);
     if (!self || !picked)
         co_return;
     co_await setEndDate(*picked);

@@ -13,6 +13,8 @@ QueryBuilder labaBersihRecapQuery(Backend &db, const QString &recap, const QStri
                                   const laba_bersih::Range &range);
 
 // The number of days stored (the rows sent when the answer is no number). Throws what a read, the
-// row building or the call throws; nothing is stored unless the call succeeds.
+// row building or the call throws; nothing is stored unless the call succeeds. The call carries an
+// ID and the newest save of the range read with the recaps: a save of the range stored since
+// refuses it (code 40001), so a save that arrives late never puts older rows back.
 QCoro::Task<qint64> simpanLabaBersih(Backend &db, QString idUsaha, laba_bersih::Range range,
                                      laba_bersih::FixedCosts costs);

@@ -29,7 +29,7 @@ namespace {
 constexpr int kWideHeader = 720;     // from this inner width the header is one row
 constexpr int kLongBusyLabel = 380;  // from this width the busy button names the report
 constexpr int kMaxContentWidth = 980;
-constexpr int kNarrow = 460;         // below this inner width buttons and pills take two rows
+constexpr int kNarrow = 460;         // below this inner width "Tampilkan" goes under the pills
 
 QString dateText(QDate d)
 {
@@ -39,11 +39,7 @@ QString dateText(QDate d)
 QLabel *bold(const QString &text, QWidget *parent, int weight = QFont::Bold, double px = 0)
 {
     auto *label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setWeight(QFont::Weight(weight));
-    if (px > 0)
-        f.setPixelSize(int(px * theme::currentTextScale().factor));
-    label->setFont(f);
+    label->setFont(theme::font(px > 0 ? px : 14, weight));   // the body size unless given
     return label;
 }
 
@@ -142,8 +138,9 @@ QWidget *InputLabaBersihPage::_buildContent()
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(u"color: "_s + theme::css(theme::divider()) + u";"_s);
     col->addWidget(divider);
-    auto *heading = bold(u"Biaya Lain-Lain"_s, column, QFont::Black);
-    heading->setStyleSheet(u"color: white;"_s);   // on the dark veil
+    // Black at 87 % as every text of the page: white on the veiled wallpaper read poorly.
+    auto *heading = bold(u"Biaya Lain-Lain"_s, column, QFont::Black, 16);
+    heading->setStyleSheet(u"color: "_s + theme::css(theme::text()) + u";"_s);
     col->addWidget(heading);
     _biayaCards = new QVBoxLayout;
     _biayaCards->setSpacing(10);
@@ -199,6 +196,9 @@ QWidget *InputLabaBersihPage::_buildHeaderCard()
     toggle->setSpacing(0);
     toggle->addWidget(_harianButton);
     toggle->addWidget(_periodeButton);
+    // The button and the toggle share one row at every width, under the title or beside it.
+    _actionsGrid->addWidget(_laporanButton, 0, 0, Qt::AlignLeft);
+    _actionsGrid->addWidget(_modeToggle, 0, 1, Qt::AlignLeft);
     _headerGrid = new QGridLayout;
     _headerGrid->setHorizontalSpacing(12);
     _headerGrid->setVerticalSpacing(10);
@@ -255,10 +255,6 @@ QWidget *InputLabaBersihPage::_buildHeaderCard()
 void InputLabaBersihPage::_arrange(int width)
 {
     const bool narrow = width < kNarrow;
-    _actionsGrid->removeWidget(_laporanButton);
-    _actionsGrid->removeWidget(_modeToggle);
-    _actionsGrid->addWidget(_laporanButton, 0, 0, Qt::AlignLeft);
-    _actionsGrid->addWidget(_modeToggle, narrow ? 1 : 0, narrow ? 0 : 1, Qt::AlignLeft);
     for (QWidget *w : {static_cast<QWidget *>(_startPill), static_cast<QWidget *>(_endPill),
                        static_cast<QWidget *>(_tampilkanButton)})
         _datesGrid->removeWidget(w);

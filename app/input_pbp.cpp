@@ -6,6 +6,8 @@
 #include "model/stok_day.h"
 #include "model/stok_fifo.h"
 #include "model/stok_report.h"
+#include "model/stok_simpan.h"
+#include "service/simpan_stok.h"
 #include "widget/dialogs.h"
 #include "widget/icons.h"
 #include "widget/input_frame.h"
@@ -13,6 +15,7 @@
 #include "widget/navigator.h"
 #include "widget/top_toast.h"
 
+#include "app_clock.h"
 #include "format.h"
 
 #include <QDateTime>
@@ -108,6 +111,16 @@ QCoro::Task<> InputPBP::_load()
         QHash<QString, stok_fifo::Opening> openings;
         QStringList entries;
         if (day) {
+            // A save of this day whose answer never came is settled first, so that it cannot land
+            // after this read; when the backend cannot be asked, the versions read still keep it out.
+            if (!_saving) {
+                try {
+                    co_await simpan_stok::settle(_db, stok_simpan::kLaporanStok, _idUsaha, *day);
+                } catch (const std::exception &) {
+                }
+                if (!self)
+                    co_return;
+            }
             // The day's purchases of every category (an item bought in any of them is not carried)
             // and what the backend knows of each item before the day, side by side.
             QJsonObject args;
@@ -198,7 +211,7 @@ QCoro::Task<> InputPBP::changeKategori(QString kategori)
 QCoro::Task<> InputPBP::_pickDate()
 {
     QPointer self(this);
-    const QDate today = QDate::currentDate();
+    const QDate today = app_clock::today();
     const std::optional<QDate> picked = co_await askDay(this, stok_day::pickerInitialDate(_selectedDate, today),
                                                         stok_day::pickerFirstDate(), today, u"stokDatePicker"_s);
     if (!self || !picked)
@@ -208,7 +221,7 @@ QCoro::Task<> InputPBP::_pickDate()
 
 QCoro::Task<> InputPBP::_applyPreset(QString key)
 {
-    if (const std::optional<QDate> day = stok_day::presetDay(key, QDateTime::currentDateTime()))
+    if (const std::optional<QDate> day = stok_day::presetDay(key, app_clock::now()))
         co_await changeDate(*day);
 }
 
@@ -251,8 +264,12 @@ QCoro::Task<bool> InputPBP::simpan()
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
 
+    const QDate day = *_selectedDate;
+    const quint64 generation = _loadGeneration;   // the rows shown belong to this load
     QPointer self(this);
     std::optional<QString> failure;
+    QStringList conflicts;
+    const quint64 editsAtStart = _edits;
     try {
         // The rows as they are now: edits made while the save runs are not in it and stay unsaved.
         QList<stok_fifo::Row> rows;
@@ -269,37 +286,67 @@ QCoro::Task<bool> InputPBP::simpan()
             showTopToast(this, u"Tidak ada data bahan untuk disimpan"_s, AppIcon::Info);
             co_return false;
         }
+        QJsonArray saved = stok_fifo::saveRows(rows, awal, ambil, _model->openings());
         QJsonObject args;
         args.insert(u"p_id_usaha"_s, _idUsaha);
-        args.insert(u"p_tanggal"_s, isoDate(*_selectedDate));
+        args.insert(u"p_tanggal"_s, isoDate(day));
         const auto kategori = stok_report::kategoriFilter(*_selectedKategori);
         args.insert(u"p_kategori"_s, kategori ? QJsonValue(*kategori) : QJsonValue(QJsonValue::Null));
-        args.insert(u"p_rows"_s, stok_fifo::saveRows(rows, awal, ambil, _model->openings()));
 
-        const quint64 editsAtStart = _edits;
         _saving = true;
         _screen->setSaving(true);
-        co_await _db.rpc(u"simpan_laporan_stok"_s, args);
+        // A save of this day whose answer never came is settled first: the versions it stored are
+        // the ones these rows stand on now.
+        const std::optional<simpan_stok::Settled> earlier =
+            co_await simpan_stok::settle(_db, stok_simpan::kLaporanStok, _idUsaha, day);
         if (!self)
-            co_return true;
-        co_await untilClosed(showTopToast(this, u"Data stok berhasil disimpan"_s, AppIcon::CheckCircle));
+            co_return false;
+        if (earlier && earlier->answer) {
+            const auto moves = stok_simpan::rebases(earlier->pending.rows, *earlier->answer);
+            saved = stok_simpan::rebased(saved, moves);
+            if (generation == _loadGeneration)
+                _model->rebase(moves);
+        }
+        args.insert(u"p_rows"_s, saved);
+        const QJsonObject answer = co_await simpan_stok::send(_db, stok_simpan::kLaporanStok, u"simpan_laporan_stok"_s,
+                                                              args, _idUsaha, day, saved);
         if (!self)
-            co_return true;
-        if (_edits == editsAtStart)
-            _markClean();
-        _saving = false;
-        _screen->setSaving(false);
-        co_return true;
+            co_return stok_simpan::conflictNames(answer).isEmpty();
+        if (generation == _loadGeneration)
+            _model->rebase(stok_simpan::rebases(saved, answer));
+        conflicts = stok_simpan::conflictNames(answer);
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
     if (!self)
         co_return false;
-    co_await untilClosed(showTopToast(this, u"Gagal menyimpan: "_s + *failure, AppIcon::Warning,
-                                      std::chrono::milliseconds(4200)));
-    if (self) {
+    const auto done = [this] {
         _saving = false;
         _screen->setSaving(false);
+    };
+    if (failure) {
+        co_await untilClosed(showTopToast(this, u"Gagal menyimpan: "_s + *failure, AppIcon::Warning,
+                                          std::chrono::milliseconds(4200)));
+        if (self)
+            done();
+        co_return false;
     }
-    co_return false;
+    if (!conflicts.isEmpty()) {
+        // The other rows are stored; the ones changed elsewhere show what is stored now.
+        co_await untilClosed(showTopToast(this, stok_simpan::stokConflictMessage(conflicts), AppIcon::Warning,
+                                          std::chrono::milliseconds(4200)));
+        if (!self)
+            co_return false;
+        done();
+        if (generation == _loadGeneration)
+            co_await _load();
+        co_return false;
+    }
+    co_await untilClosed(showTopToast(this, u"Data stok berhasil disimpan"_s, AppIcon::CheckCircle));
+    if (!self)
+        co_return true;
+    if (_edits == editsAtStart)
+        _markClean();
+    done();
+    co_return true;
 }

@@ -60,6 +60,15 @@ void StokTableModel::clear()
     setDay({}, {});
 }
 
+void StokTableModel::rebase(const QHash<QString, stok_simpan::Rebase> &moves)
+{
+    for (stok_fifo::Row &r : _rows) {
+        const auto it = moves.constFind(r.idBahan);
+        if (it != moves.cend() && r.versi == it->dari)
+            r.versi = it->ke;
+    }
+}
+
 void StokTableModel::setSearch(const QString &query)
 {
     if (query == _search)
@@ -190,7 +199,7 @@ QVariant StokTableModel::headerData(int section, Qt::Orientation orientation, in
     case Qt::DisplayRole:
         return section == 0 ? u" "_s : headers().value(section - 1);
     case Qt::FontRole: {
-        QFont f = theme::font(16, QFont::Bold);
+        QFont f = theme::shownFont(16, QFont::Bold);
         return f;
     }
     case Qt::ForegroundRole:

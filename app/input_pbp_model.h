@@ -8,6 +8,7 @@
 
 #include "model/decimal.h"
 #include "model/stok_fifo.h"
+#include "model/stok_simpan.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -30,6 +31,9 @@ public:
     // A day's rows with their cells as they open, and the opening state their value comes from.
     void setDay(QList<stok_fifo::Row> rows, QHash<QString, stok_fifo::Opening> openings);
     void clear();
+    // A save's versions: each row stored moves on to the version the save gave it, where it still
+    // has the one the save was sent with.
+    void rebase(const QHash<QString, stok_simpan::Rebase> &moves);
     // The trimmed, lower-case search text; rows whose item ID or name contains it are shown.
     void setSearch(const QString &query);
 

@@ -222,8 +222,15 @@ QWidget *InputPBPScreen::_kategoriCard()
     _kategori->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _kategori->view()->setMaximumHeight(320);
     _kategori->setStyleSheet(u"QComboBox { background: white; border: 1px solid "_s + theme::css(theme::hint())
-                             + u"; border-radius: 14px; padding: 0 12px; }"
-                               u"QComboBox::drop-down { border: none; width: 28px; }"_s);
+                             + u"; border-radius: 14px; padding: 0 12px 0 40px; }"
+                               u"QComboBox::drop-down { border: none; width: 28px; }"
+                               u"QComboBox::down-arrow { image: url("_s + iconResource(AppIcon::ExpandMore)
+                             + u"); width: 18px; height: 18px; }"_s);
+    // The category icon leads the box before a choice as after it.
+    auto *icon = new QLabel(_kategori);
+    icon->setPixmap(iconPixmap(AppIcon::Inventory, theme::ink(), 18));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    icon->setGeometry(14, 11, 18, 18);
     col->addWidget(_kategori);
     connect(_kategori, &QComboBox::activated, this, [this](int i) { emit kategoriChosen(_kategori->itemText(i)); });
     return card;
@@ -258,6 +265,7 @@ void InputPBPScreen::_arrangeDateCard()
 {
     const int available = _dateCard->contentsRect().width() - 32;
     _save->setFixedWidth(std::max(0, qRound(simpanButtonWidth(available))));
+    _save->setBusyLabel(available >= 380 ? u"Menyimpan Laporan..."_s : u"Menyimpan..."_s);
     // "Lihat Laporan" sits at the right end of the buttons' line, or on a line of its own when narrow.
     const int oneLine = _pick->sizeHint().width() + _clear->sizeHint().width() + _laporan->sizeHint().width() + 24;
     for (QWidget *w : {static_cast<QWidget *>(_pick), static_cast<QWidget *>(_clear),
@@ -282,7 +290,7 @@ void InputPBPScreen::setCategories(const QStringList &entries, const std::option
     const QSignalBlocker block(_kategori);
     _kategori->clear();
     for (const QString &e : entries)
-        _kategori->addItem(appIcon(AppIcon::Inventory), e);
+        _kategori->addItem(e);
     _kategori->setCurrentIndex(selected ? int(entries.indexOf(*selected)) : -1);
 }
 

@@ -13,6 +13,7 @@
 #include "widget/top_toast.h"
 
 #include "backend/backend.h"
+#include "app_clock.h"
 #include "format.h"
 #include "preferences.h"
 
@@ -106,7 +107,7 @@ QWidget *summaryPill(const QString &caption, AppIcon icon, QLabel *&amount, QWid
 } // namespace
 
 InputTransaksiPage::InputTransaksiPage(QString idUsaha, Backend &db, QWidget *parent)
-    : QWidget(parent), _idUsaha(std::move(idUsaha)), _db(db), _tanggal(QDate::currentDate())
+    : QWidget(parent), _idUsaha(std::move(idUsaha)), _db(db), _tanggal(app_clock::today())
 {
     auto *content = new QWidget;
     content->setAttribute(Qt::WA_TranslucentBackground);
@@ -481,7 +482,7 @@ QCoro::Task<> InputTransaksiPage::_pickDate()
 {
     QPointer self(this);
     // 1 January 2020 to today.
-    const QDate today = QDate::currentDate();
+    const QDate today = app_clock::today();
     const std::optional<QDate> picked = co_await askDay(this, _tanggal, QDate(2020, 1, 1), today, u"transaksiDatePicker"_s);
     if (!self || !picked)
         co_return;

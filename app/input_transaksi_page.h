@@ -83,7 +83,7 @@ private:
     void _unfreeze();
     void _dropSavedRows(const QString &key, const QDate &tanggal, const EntryRows &saved);
     QCoro::Task<bool> _saveForLeave();
-    QCoro::Task<> _resolvePending(QString key, QDate tanggal);
+    QCoro::Task<std::optional<bool>> _settlePending(QString key, QDate tanggal);
     QCoro::Task<> _send(QDate tanggal, QJsonArray groups, QString saveId);
     QCoro::Task<bool> _simpanKeSupabase();
     QCoro::Task<> _pickDate();

@@ -1,6 +1,8 @@
 // The sales input's save: the day's local copy, a save left unresolved earlier, then the rows typed.
 // A save whose answer never came is kept (ID, groups, rows) beside the local copy until the backend
 // says whether it applied it; its rows stay frozen meanwhile, so they are counted exactly once.
+// The backend closes a save it is asked about and never applied, so a request still on its way
+// cannot count those amounts after the page has released them.
 
 #include "input_transaksi_page.h"
 
@@ -41,13 +43,6 @@ void dropFromLocalCopy(const QString &key, const QString &pendingKey, const Entr
     prefs.setString(key, QString::fromUtf8(encodeLocalCopy(copy)));
 }
 
-// A refusal the backend answered before touching the day (a 4xx): nothing of the save counted. A 5xx
-// may come from a gateway that lost the answer, so the save stays pending (resending it is safe).
-bool refusedOutright(const PostgrestException &e)
-{
-    return e.status >= 400 && e.status < 500;
-}
-
 } // namespace
 
 void InputTransaksiPage::_freezePending()
@@ -83,31 +78,36 @@ QCoro::Task<> InputTransaksiPage::_send(QDate tanggal, QJsonArray groups, QStrin
     co_await _db.rpc(u"simpan_transaksi_harian"_s, args);
 }
 
-// A save of the day left without an answer is sent again under its own ID: the backend counts an ID
-// once, so this stores it when the first never arrived and changes nothing when it did (should the
-// lost request still arrive later, it is that ID again). Throws when this cannot be settled now; the
-// save then stays pending.
-QCoro::Task<> InputTransaksiPage::_resolvePending(QString key, QDate tanggal)
+// Asks the backend whether the day's held save was applied. It answers once a save of the day still
+// running has ended, and closes a save it never applied, so the answer is final even if the request
+// is still on its way. Applied: its rows leave the page and the local copy. Not applied: they are
+// free to be saved anew. Nullopt when nothing is held; throws when the backend cannot be asked, and
+// the save stays held.
+QCoro::Task<std::optional<bool>> InputTransaksiPage::_settlePending(QString key, QDate tanggal)
 {
     const QString pendingKey = pendingSaveKey(_idUsaha, tanggal);
     const std::optional<PendingSave> pending = readPending(pendingKey);
     if (!pending)
-        co_return;
+        co_return std::nullopt;
+    QJsonObject args;
+    args.insert(u"p_id_usaha"_s, _idUsaha);
+    args.insert(u"p_tanggal"_s, isoDate(tanggal));
+    args.insert(u"p_id_simpan"_s, pending->id);
     QPointer self(this);
-    try {
-        co_await _send(tanggal, pending->groups, pending->id);
-    } catch (const PostgrestException &e) {
-        if (refusedOutright(e)) {   // none of it counted: its rows are free to be saved anew
-            Preferences().remove(pendingKey);
-            if (self)
-                _unfreeze();
-        }
-        throw;
+    const QJsonValue applied = co_await _db.rpc(u"status_simpan_transaksi_harian"_s, args);
+    if (!applied.isBool())
+        throw BackendError(u"Status penyimpanan tidak terbaca"_s);
+    if (applied.toBool()) {
+        if (self)
+            _dropSavedRows(key, tanggal, pending->rows);
+        else
+            dropFromLocalCopy(key, pendingKey, pending->rows);
+    } else {
+        Preferences().remove(pendingKey);
+        if (self && _tanggal == tanggal)
+            _unfreeze();
     }
-    if (self)
-        _dropSavedRows(key, tanggal, pending->rows);
-    else
-        dropFromLocalCopy(key, pendingKey, pending->rows);
+    co_return applied.toBool();
 }
 
 void InputTransaksiPage::_unfreeze()
@@ -167,14 +167,15 @@ QCoro::Task<bool> InputTransaksiPage::_simpanKeSupabase()
 
     std::optional<QString> failure;
     try {
-        const bool hadPending = readPending(pendingKey).has_value();
-        co_await _resolvePending(key, tanggal);
+        // A save of the day left without an answer is settled first: nothing new goes out for the
+        // day while it is not known whether those amounts were counted.
+        const std::optional<bool> settled = co_await _settlePending(key, tanggal);
         if (!self)
             co_return false;
 
         const EntryRows taken = _tanggal == tanggal ? _rows : EntryRows{};
         const QList<GroupDelta> groups = buildGroupedDelta(taken);
-        if (groups.isEmpty() && !hadPending) {
+        if (groups.isEmpty() && settled != true) {
             co_await untilClosed(showTopToast(this, u"Tidak ada data untuk disimpan"_s, AppIcon::Info));
             co_return false;
         }
@@ -185,21 +186,32 @@ QCoro::Task<bool> InputTransaksiPage::_simpanKeSupabase()
             _frozen = takenUids(_rows, taken);
             _rebuildCards(RowKind::Penjualan);
             _rebuildCards(RowKind::Beban);
+            std::exception_ptr sendFailure;
             try {
                 co_await _send(tanggal, pending.groups, pending.id);
-            } catch (const PostgrestException &e) {
-                if (refusedOutright(e)) {
-                    Preferences().remove(pendingKey);
-                    if (self)
-                        _unfreeze();
-                }
-                throw;
+            } catch (...) {
+                sendFailure = std::current_exception();
             }
-            if (!self) {
+            if (sendFailure) {
+                // No answer, or a refusal that may be the answer to the network layer's own resend of
+                // a request that went through (a 4xx says only that this arrival was not applied):
+                // the backend says which.
+                std::optional<bool> applied;
+                try {
+                    applied = co_await _settlePending(key, tanggal);
+                } catch (const std::exception &e) {
+                    qWarning().noquote() << u"Status simpan belum terjawab: "_s + QString::fromUtf8(e.what());
+                }
+                if (applied != true)
+                    std::rethrow_exception(sendFailure);   // rows free again, or still held
+                if (!self)
+                    co_return true;
+            } else if (!self) {
                 dropFromLocalCopy(key, pendingKey, taken);
                 co_return true;
+            } else {
+                _dropSavedRows(key, tanggal, taken);
             }
-            _dropSavedRows(key, tanggal, taken);
         }
         stored = true;
 

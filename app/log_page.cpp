@@ -85,10 +85,9 @@ void LogPage::_setLoading(bool loading)
     _refreshButton->setEnabled(!loading);
 }
 
-void LogPage::_showRows(QJsonArray rows)
+QJsonArray LogPage::rows() const
 {
-    _rows = std::move(rows);
-    _list->setTiles(log_tile::tilesOf(_rows));
+    return _list->cards()->rows();
 }
 
 void LogPage::_refresh()
@@ -104,18 +103,18 @@ QCoro::Task<> LogPage::fetchLogs()
     try {
         if (!_db.auth().currentUser())
             throw std::runtime_error("User belum login");
+        if (_stream) {
+            co_await _stream->reload();   // its answer reaches the list through rowsReset
+            if (self)
+                _setLoading(false);
+            co_return;
+        }
         const std::optional<QString> idUsaha = co_await profileBusinessId(_db);
         if (!self)
             co_return;
         if (!idUsaha || idUsaha->isEmpty())
             throw std::runtime_error("Profil tidak punya id_usaha");
-        QJsonArray rows = co_await _db.from(kTable).select().eq(u"id_usaha"_s, *idUsaha).order(u"waktu"_s).execute();
-        if (!self)
-            co_return;
-        _showRows(std::move(rows));
-        _setLoading(false);
-        if (!_stream)
-            _openStream(*idUsaha);
+        _openStream(*idUsaha);   // the load ends with the stream's first read
     } catch (const std::exception &e) {
         logFailure(QString::fromUtf8(e.what()));
         if (self)
@@ -126,13 +125,40 @@ QCoro::Task<> LogPage::fetchLogs()
 void LogPage::_openStream(const QString &idUsaha)
 {
     _stream = _db.stream(kTable, {u"id"_s});
+    _streamReady = false;
     _stream->eq(u"id_usaha"_s, idUsaha).order(u"waktu"_s, false);
-    connect(_stream.get(), &TableStream::rowsChanged, this, [this](const QJsonArray &rows) { _showRows(rows); });
-    // The client rejoins by itself; the list stays as it is meanwhile.
-    connect(_stream.get(), &TableStream::failed, this, [](const QString &message) {
-        qDebug().noquote() << u"\u274C Log langsung terputus: "_s + message;
+    TableStream *stream = _stream.get();
+    connect(stream, &TableStream::rowsReset, this, [this, stream] {
+        // Behind the spinner the list keeps the size it last had (none at first): give it the size
+        // it will show at, so the cards are measured once, at their width.
+        if (!_list->isVisible())
+            _list->setGeometry(_stack->contentsRect());
+        _list->setRows(stream->orderedRows());
+    });
+    connect(stream, &TableStream::rowsEdited, _list, &LogListView::applyEdits);
+    connect(stream, &TableStream::readEnded, this, [this](const QString &error) {
+        if (!_streamReady)
+            _onFirstRead(error);
+    });
+    // The client rejoins by itself; the list stays as it is meanwhile. A load's failure has its own line.
+    connect(stream, &TableStream::failed, this, [this](const QString &message) {
+        if (_streamReady && !_loading)
+            qDebug().noquote() << u"\u274C Log langsung terputus: "_s + message;
     });
     _stream->start();
+}
+
+// The first read is the page's first load: without it there is no live list to keep.
+void LogPage::_onFirstRead(const QString &error)
+{
+    if (error.isEmpty()) {
+        _streamReady = true;
+    } else {
+        logFailure(error);
+        _stream->disconnect(this);
+        _stream.release()->deleteLater();   // inside its own signal: it goes once that returns
+    }
+    _setLoading(false);
 }
 
 void LogPage::resizeEvent(QResizeEvent *event)

@@ -24,14 +24,15 @@ public:
     explicit LogPage(Backend &db = Backend::instance(), QWidget *parent = nullptr);
     ~LogPage() override;   // leaves the live stream
 
-    // Loads the business's rows and opens the live stream after the first success; also the
-    // refresh. Never fails: a failure writes the console line and keeps the rows.
+    // Loads the business's rows: the first time by opening the live stream, whose first read
+    // serves the list; later (the refresh) by the stream reading again. Never fails: a failure
+    // writes the console line and keeps the rows.
     QCoro::Task<> fetchLogs();
 
     // What the screen shows, for the tests.
     bool loading() const { return _loading; }
-    const QJsonArray &rows() const { return _rows; }
-    bool streaming() const { return _stream != nullptr; }
+    QJsonArray rows() const;
+    bool streaming() const { return _stream && _streamReady; }
     LogListView *list() const { return _list; }
     QToolButton *refreshButton() const { return _refreshButton; }
 
@@ -41,15 +42,15 @@ protected:
 private:
     void _buildScreen();
     void _setLoading(bool loading);
-    void _showRows(QJsonArray rows);
     void _openStream(const QString &idUsaha);
+    void _onFirstRead(const QString &error);
     void _refresh();   // a refresh the user asked for; none while a load runs
     void _applyCompact();
 
     Backend &_db;
-    QJsonArray _rows;
     bool _loading = true;
     std::unique_ptr<TableStream> _stream;
+    bool _streamReady = false;   // its first read succeeded
     QStackedWidget *_stack = nullptr;
     LogListView *_list = nullptr;
     QToolButton *_refreshButton = nullptr;

@@ -1,6 +1,5 @@
 #include "log_page_list.h"
 
-#include "widget/style_helpers.h"
 #include "widget/theme.h"
 
 #include <QFontMetrics>
@@ -49,41 +48,24 @@ int layOutDetail(QTextLayout &layout, int width, int lineStep)
     return y;
 }
 
+// A white card with its border and a soft shadow 6 px down: a few widening, fading layers in
+// place of a blur.
+void drawCardShape(QPainter &painter, const QRect &rect, int radius)
+{
+    const QRectF card = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 4; ++i) {
+        QColor c = kShadow;
+        c.setAlphaF(kShadow.alphaF() * (4 - i) / 4.0);
+        painter.setBrush(c);
+        painter.drawRoundedRect(card.translated(0, 2 + i).adjusted(-i / 2.0, 0, i / 2.0, i), radius + i, radius + i);
+    }
+    painter.setBrush(Qt::white);
+    painter.setPen(QPen(kBorder, 1));
+    painter.drawRoundedRect(card, radius, radius);
+}
+
 } // namespace
-
-int LogListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(_tiles.size());
-}
-
-QVariant LogListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= _tiles.size())
-        return {};
-    const Tile &t = _tiles.at(index.row());
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return log_tile::title(t);
-    if (role == Qt::ToolTipRole)
-        return plainToolTip(log_tile::title(t));
-    return {};
-}
-
-void LogListModel::setTiles(QList<Tile> tiles)
-{
-    beginResetModel();
-    _tiles = std::move(tiles);
-    endResetModel();
-}
-
-int LogListModel::rowOf(const QString &key) const
-{
-    if (key.isEmpty())
-        return -1;
-    for (int i = 0; i < _tiles.size(); ++i)
-        if (_tiles.at(i).key == key)
-            return i;
-    return -1;
-}
 
 LogTileDelegate::LogTileDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
@@ -97,43 +79,93 @@ void LogTileDelegate::setCompact(bool compact)
 
 QFont LogTileDelegate::titleFont() const
 {
-    return theme::font(metrics().titlePx, QFont::Bold);
+    return theme::shownFont(metrics().titlePx, QFont::Bold);
 }
 
 QFont LogTileDelegate::detailFont() const
 {
-    return theme::font(metrics().detailPx);
+    return theme::shownFont(metrics().detailPx);
 }
 
 QFont LogTileDelegate::timeFont() const
 {
-    return theme::font(metrics().timePx);
+    return theme::shownFont(metrics().timePx);
+}
+
+const LogTileDelegate::Measures &LogTileDelegate::_measures() const
+{
+    const double scale = theme::currentTextScale().factor;
+    if (_m.compact != _compact || _m.scale != scale || _m.titleHeight == 0) {
+        _m = Measures{};
+        _m.compact = _compact;
+        _m.scale = scale;
+        _m.title = titleFont();
+        _m.detail = detailFont();
+        _m.time = timeFont();
+        _m.titleHeight = QFontMetrics(_m.title).height();
+        _m.timeHeight = QFontMetrics(_m.time).height();
+        _m.detailLine = lineHeight(_m.detail, metrics().detailLineHeight);
+    }
+    return _m;
+}
+
+// A card's height asks for the detail's lines at every width of the list, for thousands of
+// cards: a detail of plain Latin text that is clearly narrower than the line takes one line
+// without being laid out (its characters' advances, summed, with room to spare for kerning).
+int LogTileDelegate::_detailHeight(const QString &detail, int width) const
+{
+    const Measures &m = _measures();
+    float advance = 0;
+    bool plain = true;
+    for (const QChar c : detail) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u > 0xff) {
+            plain = false;
+            break;
+        }
+        float &a = m.latin[u];
+        if (a == 0)
+            a = float(QFontMetricsF(m.detail).horizontalAdvance(c));
+        advance += a;
+    }
+    if (plain && advance <= width * 0.9f - 2)
+        return m.detailLine;
+    QTextLayout layout(detail, m.detail);
+    return layOutDetail(layout, width, m.detailLine);
+}
+
+quint64 LogTileDelegate::_layoutKey(int width) const
+{
+    const Measures &m = _measures();
+    // Never 0, which marks a card not yet measured.
+    return (quint64(std::max(0, width)) << 32) | (quint64(m.compact) << 31) | (quint64(std::lround(m.scale * 1000)) << 1) | 1;
 }
 
 QString LogTileDelegate::shownTitle(const Tile &tile, int width) const
 {
-    const LogCardGeometry g = geometry(tile, width);
-    return QFontMetrics(titleFont()).elidedText(log_tile::title(tile), Qt::ElideRight, g.title.width());
+    const log_tile::Metrics m = metrics();
+    const int titleWidth = std::max(1, std::max(1, width - 2 * m.padding) - m.dot - m.dotGap);
+    return QFontMetrics(_measures().title).elidedText(log_tile::title(tile), Qt::ElideRight, titleWidth);
 }
 
 LogCardGeometry LogTileDelegate::geometry(const Tile &tile, int width) const
 {
     const log_tile::Metrics m = metrics();
+    const Measures &f = _measures();
     LogCardGeometry g;
     const int inner = std::max(1, width - 2 * m.padding);
     int y = m.padding;
-    const int titleHeight = QFontMetrics(titleFont()).height();
+    const int titleHeight = f.titleHeight;
     g.dot = QRect(m.padding, y + (titleHeight - m.dot) / 2, m.dot, m.dot);
     g.title = QRect(m.padding + m.dot + m.dotGap, y, std::max(1, inner - m.dot - m.dotGap), titleHeight);
     y += titleHeight + m.gap;
     if (!tile.detail.isEmpty()) {
-        QTextLayout layout(tile.detail, detailFont());
-        const int h = layOutDetail(layout, inner, lineHeight(detailFont(), m.detailLineHeight));
+        const int h = _detailHeight(tile.detail, inner);
         g.detail = QRect(m.padding, y, inner, h);
         y += h;
     }
     y += m.gap;
-    const int timeHeight = QFontMetrics(timeFont()).height();
+    const int timeHeight = f.timeHeight;
     g.time = QRect(m.padding, y, inner, timeHeight);
     y += timeHeight + m.padding;
     g.card = QRect(0, 0, width, y);
@@ -145,37 +177,71 @@ QSize LogTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
 {
     const auto *model = qobject_cast<const LogListModel *>(index.model());
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
-    if (!model || !view || index.row() >= model->tiles().size())
+    if (!model || !view || index.row() >= model->rowCount())
         return QStyledItemDelegate::sizeHint(option, index);
     const int width = view->viewport()->width();
-    return {width, geometry(model->tiles().at(index.row()), width).rowHeight};
+    const quint64 layout = _layoutKey(width);
+    int height = model->cachedHeight(index.row(), layout);
+    if (height == 0) {
+        // Only the detail varies between cards: the rest of the card's measures need no texts.
+        Tile texts;
+        texts.detail = log_tile::detailOf(model->row(index.row()));
+        height = geometry(texts, width).rowHeight;
+        model->cacheHeight(index.row(), layout, height);
+    }
+    return {width, height};
+}
+
+// The card's face, border and shadow are drawn once for the list's width, on a card just taller
+// than its corners; a card of any height then takes its top, its bottom and as many copies of its
+// straight middle as it needs: a repaint copies pixels instead of filling shapes.
+void LogTileDelegate::_drawCardBack(QPainter *painter, const QRect &card) const
+{
+    const int radius = metrics().radius;
+    const int edge = radius + 16;     // the corner, the shadow's reach below it, and room around
+    const int middle = 64;            // rows of the straight part, copied as often as needed
+    const int pad = 8;                // room for the shadow around the card
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QSize size(card.width() + 2 * pad, 2 * edge + middle);
+    if (card.height() + 2 * pad < 2 * edge) {
+        drawCardShape(*painter, card, radius);   // too low to have a straight middle
+        return;
+    }
+    if (_back.isNull() || _back.deviceIndependentSize().toSize() != size || _back.devicePixelRatio() != dpr
+        || _backRadius != radius) {
+        QPixmap back(size * dpr);
+        back.setDevicePixelRatio(dpr);
+        back.fill(Qt::transparent);
+        QPainter p(&back);
+        p.setRenderHint(QPainter::Antialiasing);
+        drawCardShape(p, QRect(pad, pad, card.width(), size.height() - 2 * pad), radius);
+        _back = back;
+        _backRadius = radius;
+    }
+    const auto part = [&](int y, int sourceY, int rows) {
+        painter->drawPixmap(QPointF(card.left() - pad, y), _back,
+                            QRectF(0, sourceY * dpr, _back.width(), rows * dpr));
+    };
+    const int top = card.top() - pad, bottom = card.bottom() + 1 + pad;
+    part(top, 0, edge);
+    for (int y = top + edge; y < bottom - edge; y += middle)
+        part(y, edge, std::min(middle, bottom - edge - y));
+    part(bottom - edge, edge + middle, edge);
 }
 
 void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const LogListModel *>(index.model());
-    if (!model || index.row() >= model->tiles().size())
+    if (!model || index.row() >= model->rowCount())
         return;
-    const Tile &tile = model->tiles().at(index.row());
+    const Tile tile = model->tile(index.row());
     const log_tile::Metrics m = metrics();
     const LogCardGeometry g = geometry(tile, option.rect.width());
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(option.rect.topLeft());
-
-    // A soft shadow 6 px down: a few widening, fading layers in place of a blur.
-    const QRectF card = QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter->setPen(Qt::NoPen);
-    for (int i = 0; i < 4; ++i) {
-        QColor c = kShadow;
-        c.setAlphaF(kShadow.alphaF() * (4 - i) / 4.0);
-        painter->setBrush(c);
-        painter->drawRoundedRect(card.translated(0, 2 + i).adjusted(-i / 2.0, 0, i / 2.0, i), m.radius + i, m.radius + i);
-    }
-    painter->setBrush(Qt::white);
-    painter->setPen(QPen(kBorder, 1));
-    painter->drawRoundedRect(card, m.radius, m.radius);
+    _drawCardBack(painter, g.card);
 
     painter->setPen(Qt::NoPen);
     painter->setBrush(theme::error());
@@ -222,31 +288,66 @@ bool LogListView::_atTop() const
     return verticalScrollBar()->value() <= verticalScrollBar()->minimum();
 }
 
-void LogListView::setTiles(QList<Tile> tiles)
+LogListView::Anchor LogListView::_anchor() const
 {
-    QString anchorKey;
-    int anchorOffset = 0;
-    if (!_atTop()) {
-        const QModelIndex top = indexAt(QPoint(1, 1));
-        if (top.isValid()) {
-            anchorKey = _model->tiles().at(top.row()).key;
-            anchorOffset = visualRect(top).top();
-        }
+    Anchor a;
+    a.value = verticalScrollBar()->value();
+    if (_atTop())
+        return a;
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    if (top.isValid()) {
+        a.row = top.row();
+        a.offset = visualRect(top).top();
     }
-    const int oldValue = verticalScrollBar()->value();
-    _model->setTiles(std::move(tiles));
+    return a;
+}
+
+// Lays the cards out again and puts the anchor's card (now at row) back where it was.
+void LogListView::_keep(const Anchor &anchor, int row)
+{
     doItemsLayout();
-    if (anchorKey.isEmpty()) {
-        verticalScrollBar()->setValue(oldValue);
-        return;
-    }
-    const int row = _model->rowOf(anchorKey);
-    if (row < 0) {
-        verticalScrollBar()->setValue(oldValue);   // the card left: stay near where the reader was
+    if (row < 0 || row >= _model->rowCount()) {
+        verticalScrollBar()->setValue(anchor.value);   // the card left: stay near where the reader was
         return;
     }
     const QRect rect = visualRect(_model->index(row));
-    verticalScrollBar()->setValue(verticalScrollBar()->value() + rect.top() - anchorOffset);
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + rect.top() - anchor.offset);
+}
+
+void LogListView::setRows(const QList<QJsonObject> &rows)
+{
+    const Anchor anchor = _anchor();
+    const QString key = anchor.row >= 0 ? log_tile::keyOf(_model->row(anchor.row)) : QString();
+    _model->setRows(rows);
+    _keep(anchor, _model->rowOf(key));
+}
+
+void LogListView::applyEdits(const QList<RowEdit> &edits)
+{
+    const Anchor anchor = _anchor();
+    int row = anchor.row;
+    for (const RowEdit &e : edits) {
+        if (row < 0)
+            break;
+        if (e.kind == RowEdit::Kind::Insert && e.row <= row)
+            ++row;
+        else if (e.kind == RowEdit::Kind::Remove && e.row < row)
+            --row;
+        else if (e.kind == RowEdit::Kind::Remove && e.row == row)
+            row = -1;
+    }
+    _model->applyEdits(edits);
+    _keep(anchor, row);
+}
+
+void LogListView::setTiles(const QList<Tile> &tiles)
+{
+    QList<QJsonObject> rows;
+    rows.reserve(tiles.size());
+    for (const Tile &t : tiles)
+        rows.append(QJsonObject{{u"id"_s, t.key}, {u"aktivitas"_s, t.aktivitas}, {u"halaman"_s, t.halaman},
+                                {u"detail"_s, t.detail}, {u"waktu"_s, t.waktu}});
+    setRows(rows);
 }
 
 void LogListView::paintEvent(QPaintEvent *event)
@@ -256,7 +357,7 @@ void LogListView::paintEvent(QPaintEvent *event)
         return;
     QPainter p(viewport());
     p.setPen(kEmpty);
-    p.setFont(theme::font(16, QFont::DemiBold));
+    p.setFont(theme::shownFont(16, QFont::DemiBold, this));
     const int h = QFontMetrics(p.font()).height();
     p.drawText(QRect(0, 120, viewport()->width(), h), Qt::AlignCenter, kEmptyText);
 }

@@ -1,33 +1,18 @@
 #pragma once
-// The activity-log list: a model of cards, a delegate that paints them, and the view that keeps
-// the reading position, shows the empty text and turns an overscroll at the top into a refresh.
+// The activity-log list: a delegate that paints the cards, and the view that keeps the reading
+// position, shows the empty text and turns an overscroll at the top into a refresh.
 
+#include "log_page_model.h"
 #include "model/log_tile.h"
 
-#include <QAbstractListModel>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QListView>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
+#include <array>
 #include <optional>
-
-class LogListModel final : public QAbstractListModel
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(LogListModel)
-public:
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-
-    void setTiles(QList<log_tile::Tile> tiles);
-    const QList<log_tile::Tile> &tiles() const { return _tiles; }
-    int rowOf(const QString &key) const;   // -1 when no card has it
-
-private:
-    QList<log_tile::Tile> _tiles;
-};
 
 // Where a card's parts sit inside its row rectangle (its top-left at 0,0).
 struct LogCardGeometry
@@ -61,7 +46,24 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    // The fonts and line heights of the current type, measured once for every card.
+    struct Measures
+    {
+        bool compact = false;
+        double scale = 0;
+        QFont title, detail, time;
+        int titleHeight = 0, timeHeight = 0, detailLine = 0;
+        mutable std::array<float, 256> latin{};   // detail advances of Latin-1 characters, 0: not yet
+    };
+    const Measures &_measures() const;
+    void _drawCardBack(QPainter *painter, const QRect &card) const;
+    int _detailHeight(const QString &detail, int width) const;
+    quint64 _layoutKey(int width) const;
+
     bool _compact = false;
+    mutable Measures _m;
+    mutable QPixmap _back;   // the card's back, to stretch
+    mutable int _backRadius = 0;
 };
 
 class LogListView final : public QListView
@@ -73,9 +75,11 @@ public:
 
     LogListModel *cards() const { return _model; }
     LogTileDelegate *tileDelegate() const { return _delegate; }
-    // Replaces the cards; the card at the top of the view stays where it is, unless the view
-    // was at its top, where new cards show.
-    void setTiles(QList<log_tile::Tile> tiles);
+    // Replace the cards (a whole list), or change them in place: either way the card at the top
+    // of the view stays where it is, unless the view was at its top, where new cards show.
+    void setRows(const QList<QJsonObject> &rows);
+    void applyEdits(const QList<RowEdit> &edits);
+    void setTiles(const QList<log_tile::Tile> &tiles);   // cards of these texts (tests, screenshots)
     bool showsEmptyText() const { return _model->rowCount() == 0; }
 
     static constexpr int kWheelPull = 360;   // three notches past the top
@@ -93,6 +97,15 @@ protected:
 
 private:
     bool _atTop() const;
+    // The card at the top of the view and how far down its top is; none at the top of the list.
+    struct Anchor
+    {
+        int row = -1;
+        int offset = 0;
+        int value = 0;   // the scroll bar's value then
+    };
+    Anchor _anchor() const;
+    void _keep(const Anchor &anchor, int row);
 
     LogListModel *_model;
     LogTileDelegate *_delegate;

@@ -1,9 +1,16 @@
-// One-row REST read through lorenta-server, timed with a lean client (one raw keep-alive socket),
-// against the same transaction through libpq (role, claims and query in one pipeline), with the
-// plain query through libpq and a bare HTTP hop in front of the database beside it.
+// One-row REST read through lorenta-server, timed with a lean client (one raw keep-alive socket).
+// Beside it, in the same loop and in turns so that the machine's noise falls on all alike: the
+// same transaction through libpq (role, claims and query in one pipeline), the plain query, and a
+// bare HTTP hop in front of the database, once running the server's own statements (built by the
+// server's code) and once the transaction's.
 //   bench_rest_latency --url URL --anon KEY --token JWT --conninfo C --usaha ID [--requests N] [--runs R]
 
 #include "bench_util.h"
+#include "pg.h"
+#include "rest_catalog.h"
+#include "rest_query.h"
+#include "rest_sql.h"
+#include "server_config.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -12,6 +19,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <arpa/inet.h>
@@ -88,23 +96,18 @@ QJsonObject tokenClaims(const QByteArray &token)
 }
 
 // One read's transaction: begin read only, the request settings, the query, commit, all
-// prepared and sent in one pipeline with one Sync. Answers the query's first value.
+// prepared and sent in one pipeline with one Sync. Answers the query's result.
 class PipelinedRead
 {
 public:
-    struct Statement
-    {
-        QByteArray sql;
-        std::vector<QByteArray> params;
-    };
-
-    PipelinedRead(PGconn *c, Statement settings, Statement read) : _c(c), _settings(std::move(settings)), _read(std::move(read))
+    PipelinedRead(PGconn *c, lorenta::PgStatement settings, lorenta::PgStatement read)
+        : _c(c), _settings(std::move(settings)), _read(std::move(read))
     {
         prepare("settings", _settings);
         prepare("read", _read);
     }
 
-    QByteArray once()
+    lorenta::PgResult once()
     {
         if (PQenterPipelineMode(_c) != 1)
             die("pipeline mode", PQerrorMessage(_c));
@@ -116,17 +119,14 @@ public:
                   && PQsendQueryParams(_c, "commit", 0, nullptr, nullptr, nullptr, nullptr, 0) && PQpipelineSync(_c);
         if (!ok)
             die("pipeline send", PQerrorMessage(_c));
-        QByteArray first;
+        lorenta::PgResult answer(nullptr);
         for (int command = 0; command < 4; ++command) {
             PGresult *r = PQgetResult(_c);
             const auto status = PQresultStatus(r);
             if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
                 die("pipelined read failed:", PQresultErrorMessage(r));
-            if (command == 2) {
-                if (PQntuples(r) != 1)
-                    die("pipelined read saw no row");
-                first = QByteArray(PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0));
-            }
+            if (command == 2)
+                answer = lorenta::PgResult(std::exchange(r, nullptr));
             PQclear(r);
             while ((r = PQgetResult(_c)))
                 PQclear(r);
@@ -136,19 +136,21 @@ public:
             die("pipeline sync missing");
         PQclear(sync);
         PQexitPipelineMode(_c);
-        return first;
+        if (answer.rows() < 1)
+            die("pipelined read saw no row");
+        return answer;
     }
 
 private:
-    static std::vector<const char *> values(const Statement &st)
+    static std::vector<const char *> values(const lorenta::PgStatement &st)
     {
         std::vector<const char *> v;
-        for (const QByteArray &p : st.params)
-            v.push_back(p.constData());
+        for (const std::optional<QByteArray> &p : st.params)
+            v.push_back(p ? p->constData() : nullptr);
         return v;
     }
 
-    void prepare(const char *name, const Statement &st)
+    void prepare(const char *name, const lorenta::PgStatement &st)
     {
         PGresult *r = PQprepare(_c, name, st.sql.constData(), int(st.params.size()), nullptr);
         if (PQresultStatus(r) != PGRES_COMMAND_OK)
@@ -157,7 +159,7 @@ private:
     }
 
     PGconn *_c;
-    Statement _settings, _read;
+    lorenta::PgStatement _settings, _read;
 };
 
 QByteArray claimsWithRole(const QJsonObject &claims)
@@ -167,33 +169,51 @@ QByteArray claimsWithRole(const QJsonObject &claims)
     return QJsonDocument(withRole).toJson(QJsonDocument::Compact);
 }
 
+// The transaction the server runs for the request: its settings and its read statement, made by
+// the server's own code from the request's query string and the table as the server sees it.
+struct ServerStatements
+{
+    lorenta::PgStatement settings, read;
+};
+
+ServerStatements serverStatements(const QByteArray &conninfo, const QByteArray &query, const QJsonObject &claims)
+{
+    using namespace lorenta;
+    using namespace lorenta::rest;
+    const ServerConfig defaults;   // the server runs with its defaults here
+    PgConnection c(conninfo);
+    Catalog catalog;
+    const auto table = catalog.table(c, u"usaha"_s);
+    if (!table)
+        die("no table usaha");
+    auto parsed = parseQuery(decodeQueryString(query));
+    if (std::holds_alternative<QueryError>(parsed))
+        die("bad query", query);
+    SqlParams params;
+    auto sql = readSql(*table, qualifiedName(*table), std::get<ParsedQuery>(parsed), ReadPage{0, defaults.maxRows},
+                       false, false, {}, params);
+    if (std::holds_alternative<RestFailure>(sql))
+        die("the server's read cannot be built");
+    return {settingsStatement({"authenticated", claimsWithRole(claims), claims.value(u"sub").toString().toUtf8(),
+                               "GET", "/rest/v1/usaha", defaults.authenticatedStatementTimeoutMs}),
+            PgStatement{std::get<QString>(sql).toUtf8(), std::move(params.values)}};
+}
+
 // The least any HTTP front of the database pays here: a thread that reads each request head,
-// runs the server's own statements for the read (its settings and its JSON wrapper) in one
-// pipeline and answers the body, with no parsing, routing or checks. Its latency against the
-// libpq transaction shows how much of the goal the hop alone takes.
+// runs one read's transaction in one pipeline and answers a body, with no parsing, routing or
+// checks. With the server's statements its body is the server's, put together by the server's
+// code; with the reference's, the first value of the row.
 class BareHop
 {
 public:
-    BareHop(const QByteArray &conninfo, const QJsonObject &claims, const QByteArray &usaha)
+    BareHop(const QByteArray &conninfo, lorenta::PgStatement settings, lorenta::PgStatement read,
+            bool serverShape)
+        : _serverShape(serverShape)
     {
         _conn = PQconnectdb(conninfo.constData());
         if (PQstatus(_conn) != CONNECTION_OK)
             die("libpq:", PQerrorMessage(_conn));
-        _read = std::make_unique<PipelinedRead>(
-            _conn,
-            PipelinedRead::Statement{
-                "select set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
-                "set_config('request.jwt.claims', $2, true), set_config('request.jwt.claim.sub', $3, true), "
-                "set_config('request.method', $4, true), set_config('request.path', $5, true), "
-                "set_config('statement_timeout', $6, true)",
-                {"authenticated", claimsWithRole(claims), claims.value(u"sub").toString().toUtf8(), "GET",
-                 "/rest/v1/usaha", "8000"}},
-            PipelinedRead::Statement{
-                "select coalesce(json_agg(pgrst_t), '[]')::text, '', count(*), null, null from (select "
-                "\"usaha\".\"id_usaha\" as \"id_usaha\", \"usaha\".\"nama_usaha\" as \"nama_usaha\", "
-                "\"usaha\".\"lokasi\" as \"lokasi\" from \"public\".\"usaha\" where (\"usaha\".\"id_usaha\" = $1) "
-                "limit $2::bigint offset $3::bigint) pgrst_t",
-                {usaha, "1000", "0"}});
+        _read = std::make_unique<PipelinedRead>(_conn, std::move(settings), std::move(read));
         _listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -237,7 +257,8 @@ private:
             in.append(buf, n);
             for (qsizetype end = in.indexOf("\r\n\r\n"); end >= 0; end = in.indexOf("\r\n\r\n")) {
                 in.remove(0, end + 4);
-                const QByteArray body = _read->once();
+                const lorenta::PgResult r = _read->once();
+                const QByteArray body = _serverShape ? lorenta::rest::readOutcome(r).array : r.value(0, 0);
                 const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n"
                                           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
                 (void)::send(c, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
@@ -246,6 +267,7 @@ private:
         ::close(c);
     }
 
+    const bool _serverShape;
     PGconn *_conn = nullptr;
     std::unique_ptr<PipelinedRead> _read;
     int _listener = -1;
@@ -268,9 +290,10 @@ int main(int argc, char *argv[])
     const int requests = bench::intArg(args, u"--requests"_s, 200);
     const int runs = bench::intArg(args, u"--runs"_s, 5);
 
-    const QByteArray request = "GET /rest/v1/usaha?select=id_usaha,nama_usaha,lokasi&id_usaha=eq." + usaha
-                               + " HTTP/1.1\r\nHost: " + url.host().toLatin1() + "\r\napikey: " + anon
-                               + "\r\nAuthorization: Bearer " + token + "\r\nAccept-Profile: public\r\n\r\n";
+    const QByteArray query = "select=id_usaha,nama_usaha,lokasi&id_usaha=eq." + usaha;
+    const QByteArray request = "GET /rest/v1/usaha?" + query + " HTTP/1.1\r\nHost: " + url.host().toLatin1()
+                               + "\r\napikey: " + anon + "\r\nAuthorization: Bearer " + token
+                               + "\r\nAccept-Profile: public\r\n\r\n";
     LeanClient http(url, request);
     auto restOnce = [&] {
         const QByteArray answer = http.once();
@@ -278,66 +301,77 @@ int main(int argc, char *argv[])
             die("REST read failed:", answer);
     };
 
+    const QJsonObject claims = tokenClaims(token);
+    const lorenta::PgStatement referenceSettings{
+        "select set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
+        "set_config('request.jwt.claim.sub', $3, true)",
+        {"authenticated", claimsWithRole(claims), claims.value(u"sub").toString().toUtf8()}};
+    const lorenta::PgStatement referenceRead{"select id_usaha, nama_usaha, lokasi from public.usaha where id_usaha = $1",
+                                             {usaha}};
     PGconn *conn = PQconnectdb(conninfo.constData());
     if (PQstatus(conn) != CONNECTION_OK)
         die("libpq:", PQerrorMessage(conn));
-    const QJsonObject claims = tokenClaims(token);
-    PipelinedRead transaction(
-        conn,
-        {"select set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
-         "set_config('request.jwt.claim.sub', $3, true)",
-         {"authenticated", claimsWithRole(claims), claims.value(u"sub").toString().toUtf8()}},
-        {"select id_usaha, nama_usaha, lokasi from public.usaha where id_usaha = $1", {usaha}});
-    BareHop hop(conninfo, claims, usaha);
-    LeanClient bare(QUrl(u"http://127.0.0.1:"_s + QString::number(hop.port())), request);
-    auto bareOnce = [&] {
-        if (!bare.once().contains(usaha))
-            die("bare hop read failed");
+    PipelinedRead transaction(conn, referenceSettings, referenceRead);
+    auto transactionOnce = [&] {
+        if (transaction.once().value(0, 0) != usaha)
+            die("libpq transaction saw another row");
     };
     const char *params[] = {usaha.constData()};
     auto plainOnce = [&] {
-        PGresult *r = PQexecParams(conn, "select id_usaha, nama_usaha, lokasi from public.usaha where id_usaha = $1",
-                                   1, nullptr, params, nullptr, nullptr, 0);
+        PGresult *r = PQexecParams(conn, referenceRead.sql.constData(), 1, nullptr, params, nullptr, nullptr, 0);
         if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1)
             die("libpq read failed:", PQerrorMessage(conn));
         PQclear(r);
     };
 
-    restOnce();   // warm the connection, the server's caches and its prepared statements
-    transaction.once();
-    plainOnce();
-    bareOnce();
-    bench::Samples rest, tx, plain;
+    ServerStatements server = serverStatements(conninfo, query, claims);
+    BareHop serverHop(conninfo, std::move(server.settings), std::move(server.read), true);
+    BareHop referenceHop(conninfo, referenceSettings, referenceRead, false);
+    LeanClient toServerHop(QUrl(u"http://127.0.0.1:"_s + QString::number(serverHop.port())), request);
+    LeanClient toReferenceHop(QUrl(u"http://127.0.0.1:"_s + QString::number(referenceHop.port())), request);
+    auto serverHopOnce = [&] {
+        if (!toServerHop.once().contains(usaha))
+            die("bare hop (server's statements) read failed");
+    };
+    auto referenceHopOnce = [&] {
+        if (!toReferenceHop.once().contains(usaha))
+            die("bare hop (reference statements) read failed");
+    };
+
+    // Each iteration times every kind once, starting with another kind each time, so neither
+    // a noisy moment nor the order favours one of them.
+    struct Kind
+    {
+        std::function<void()> once;
+        bench::Samples runs, perRun;
+    };
+    std::vector<Kind> kinds{{restOnce, {}, {}}, {transactionOnce, {}, {}}, {plainOnce, {}, {}},
+                            {serverHopOnce, {}, {}}, {referenceHopOnce, {}, {}}};
+    for (Kind &k : kinds)
+        k.once();   // warm the connections, the server's caches and prepared statements
     for (int run = 0; run < runs; ++run) {
-        bench::Samples perRequest, perTransaction, perQuery;
-        for (int i = 0; i < requests; ++i) {
-            perRequest.add(bench::timeMs(restOnce) * 1000);
-            perTransaction.add(bench::timeMs([&] { transaction.once(); }) * 1000);
-            perQuery.add(bench::timeMs(plainOnce) * 1000);
-        }
-        rest.add(perRequest.median());
-        tx.add(perTransaction.median());
-        plain.add(perQuery.median());
-    }
-    // The hop in a phase of its own, in the same rhythm, so it leaves the figures above alone.
-    bench::Samples hopped, hopTx;
-    for (int run = 0; run < runs; ++run) {
-        bench::Samples perHop, perTransaction;
-        for (int i = 0; i < requests; ++i) {
-            perHop.add(bench::timeMs(bareOnce) * 1000);
-            perTransaction.add(bench::timeMs([&] { transaction.once(); }) * 1000);
-            plainOnce();
-        }
-        hopped.add(perHop.median());
-        hopTx.add(perTransaction.median());
+        for (Kind &k : kinds)
+            k.perRun = {};
+        for (int i = 0; i < requests; ++i)
+            for (size_t j = 0; j < kinds.size(); ++j) {
+                Kind &k = kinds[(size_t(i) + j) % kinds.size()];
+                k.perRun.add(bench::timeMs(k.once) * 1000);
+            }
+        for (Kind &k : kinds)
+            k.runs.add(k.perRun.median());
     }
     PQfinish(conn);
+    const bench::Samples &rest = kinds[0].runs, &tx = kinds[1].runs, &plain = kinds[2].runs,
+                         &serverHopped = kinds[3].runs, &referenceHopped = kinds[4].runs;
+    auto ratio = [](const bench::Samples &a, const bench::Samples &b) {
+        return QString::number(b.median() > 0 ? a.median() / b.median() : 0, 'f', 2) + u'x';
+    };
     bench::report(u"B1"_s, u"one-row REST read (lorenta-server, raw socket client), median latency"_s, u"µs"_s, rest,
-                  u"same transaction through libpq, one pipeline"_s, tx,
-                  QString::number(requests) + u" requests a run; the plain query through libpq: "_s
-                      + bench::num(plain.median()) + u" µs; a bare HTTP hop running the server's statements: "_s
-                      + bench::num(hopped.median()) + u" µs ("_s
-                      + QString::number(hopTx.median() > 0 ? hopped.median() / hopTx.median() : 0, 'f', 2)
-                      + u"x the transaction timed beside it)"_s);
+                  u"a bare HTTP hop running the transaction through libpq, same loop"_s, referenceHopped,
+                  QString::number(requests) + u" requests a run, all kinds in turns; the transaction through libpq "_s
+                      + u"alone: "_s + bench::num(tx.median()) + u" µs (REST "_s + ratio(rest, tx)
+                      + u"), the plain query: "_s + bench::num(plain.median())
+                      + u" µs; the bare hop running the server's statements: "_s + bench::num(serverHopped.median())
+                      + u" µs (REST "_s + ratio(rest, serverHopped) + u')');
     return 0;
 }

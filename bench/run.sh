@@ -5,10 +5,13 @@
 #   bench/run.sh --tiny     each benchmark once on two weeks of data, in the test build (CI)
 #   bench/run.sh --only-server   B1 and B2 alone (the local server against libpq and pgbench),
 #                           building only what they need; prints the results, bench/RESULTS.md is kept
+#   bench/run.sh --only NAME     bench/NAME.cpp alone, building only what it needs; its rows of
+#                           bench/RESULTS.md are replaced, the others kept
 set -euo pipefail
-tiny="" only_server=""
+tiny="" only_server="" only=""
 [ "${1:-}" = "--tiny" ] && tiny=1
 [ "${1:-}" = "--only-server" ] && only_server=1
+[ "${1:-}" = "--only" ] && only=${2:?"--only needs a benchmark name (bench/NAME.cpp)"}
 here=$(cd "$(dirname "$0")/.." && pwd)
 if [ -n "$tiny" ]; then
   export LORENTA_BUILD=${LORENTA_BUILD:-$here/build}
@@ -20,16 +23,16 @@ source "$here/scripts/common.sh"
 
 "$here/scripts/deps.sh"
 need=(wrk)
-[ -z "$tiny" ] && [ -z "$only_server" ] && need+=(libreoffice-calc)
+[ -z "$tiny" ] && [ -z "$only_server" ] && [ -z "$only" ] && need+=(libreoffice-calc)
 missing=()
 for p in "${need[@]}"; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p"); done
 if ((${#missing[@]})); then
   echo "Installing for the benchmarks: ${missing[*]}"
   "$here/scripts/apt_install.sh" "${missing[@]}"
 fi
-if [ -n "$only_server" ]; then
+if [ -n "$only_server" ] || [ -n "$only" ]; then
   cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j"$jobs" --target lorenta-server bench_rest_latency >"$build/build.log" 2>&1 ||
+  cmake --build "$build" -j"$jobs" --target lorenta-server "bench_${only:-rest_latency}" >"$build/build.log" 2>&1 ||
     { tail -40 "$build/build.log" >&2; exit 1; }
 elif [ -z "$tiny" ]; then
   lorenta_build
@@ -64,6 +67,8 @@ tool() { echo "$build/bench/bench_$1"; }
 common=(--url "$SERVER_URL" --anon "$ANON_KEY" --token "$token" --conninfo "$PG_CONN" --usaha "$usaha"
         --email user1@usaha1.bench --password bench-password --runs "$runs")
 
+# B1 and B2, unless one benchmark alone was asked for.
+if [ -z "$only" ]; then
 echo "B1: one-row REST read against the same transaction through libpq"
 run "$(tool rest_latency)" "${common[@]}" --requests "$requests"
 
@@ -107,9 +112,13 @@ line = "|".join(["RESULT", "B2", "small-read throughput, 50 connections (lorenta
 print(line); open(path, "a").write(line + "\n")
 PY
 
+fi
+
 [ -n "$only_server" ] && { echo "Server benchmarks done:"; grep '^RESULT|B[12]|' "$results"; exit 0; }
 
-for b in client_read save_day pdf_report startup dashboard_charts log_page save_laba_bersih laporan_lb laporan_stok save_bahan_pokok stok_day; do
+benches=(client_read save_day pdf_report startup dashboard_charts log_page save_laba_bersih laporan_lb laporan_stok save_bahan_pokok stok_day)
+[ -n "$only" ] && benches=("$only")
+for b in "${benches[@]}"; do
   [ -x "$(tool $b)" ] || { echo "bench_$b is not built; skipped"; continue; }
   echo "bench_$b"
   extra=()
@@ -118,6 +127,38 @@ for b in client_read save_day pdf_report startup dashboard_charts log_page save_
 done
 
 [ -n "$tiny" ] && { echo "Tiny run done: $(grep -c '^RESULT' "$results") results"; exit 0; }
+
+if [ -n "$only" ]; then
+  # The rows of this benchmark's ids take the place of the old ones; new ids go after the last row.
+  python3 - "$results" "$here/bench/RESULTS.md" "$only" "$runs" <<'PY'
+import datetime, sys
+results, path, name, runs = sys.argv[1:5]
+new = []
+for line in open(results):
+    if line.startswith("RESULT|"):
+        f = line.rstrip("\n").split("|")
+        new.append((f[1], f"| {f[1]} | {f[2]} | {f[4]} {f[3]} | {f[5]} | {f[6]} | {f[7]} | {f[8]} | {f[9]} |"))
+ids = {i for i, _ in new}
+out, placed = [], False
+for line in open(path).read().splitlines():
+    cells = line.split("|")
+    if line.startswith("| ") and len(cells) > 2 and cells[1].strip() in ids:
+        if not placed:
+            out.extend(row for _, row in new)
+            placed = True
+        continue
+    out.append(line)
+if not placed:
+    last = max(i for i, l in enumerate(out) if l.startswith("| "))
+    out[last + 1:last + 1] = [row for _, row in new]
+day = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
+out += ["", f"{', '.join(sorted(ids))}: from a later `bench/run.sh --only {name}` run ({day}, same machine, "
+            f"median of {runs} runs)."]
+open(path, "w").write("\n".join(out) + "\n")
+PY
+  echo "Updated bench/RESULTS.md with the rows of bench_$only"
+  exit 0
+fi
 
 {
   echo "# Benchmark results"

@@ -1,4 +1,4 @@
-// The purchase save of a day with 150 items (the page's one bulk upsert, records built by its save
+// The purchase save of a day with 150 items (the page's one save call, records built by its save
 // rules) against one direct SQL upsert of the same rows.
 //   bench_save_bahan_pokok --url U --anon K --email E --password P --conninfo C --usaha ID
 
@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
 
 #include <libpq-fe.h>
 
@@ -32,6 +34,8 @@ int main(int argc, char *argv[])
             row.jumlah = u"1,5"_s;
             row.satuan = u"kg"_s;
             row.harga = u"12.500"_s;
+            row.edited = true;   // typed on a day without stored rows
+            row.versi = 0;
             category.rows.append(row);
         }
         items.append(category);
@@ -46,14 +50,20 @@ int main(int argc, char *argv[])
         // Days far from the seeded ones: every run inserts its 150 rows.
         const QDate day = QDate(2042, 1, 1).addDays(run);
         viaSave.add(bench::timeMs([&] {
-            const QJsonArray records = bahan_pokok_save::purchaseRecords(usaha, day, items);
-            QCoro::waitFor(client->from(u"bahan_pokok"_s)
-                               .upsert(records, {u"id_usaha"_s, u"tanggal"_s, u"id_bahan"_s})
-                               .execute());
+            QJsonObject call{{u"p_id_usaha"_s, usaha}, {u"p_tanggal"_s, day.toString(Qt::ISODate)},
+                             {u"p_rows"_s, bahan_pokok_save::purchaseRecords(items)},
+                             {u"p_id_simpan"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)}};
+            QCoro::waitFor(client->rpc(u"simpan_bahan_pokok"_s, call));
         }));
-        const QByteArray json =
-            QJsonDocument(bahan_pokok_save::purchaseRecords(usaha, QDate(2043, 1, 1).addDays(run), items))
-                .toJson(QJsonDocument::Compact);
+        QJsonArray rows = bahan_pokok_save::purchaseRecords(items);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QJsonObject r = rows[i].toObject();
+            r.insert(u"id_usaha"_s, usaha);
+            r.insert(u"tanggal"_s, QDate(2043, 1, 1).addDays(run).toString(Qt::ISODate));
+            r.insert(u"total"_s, 18750);
+            rows.replace(i, r);
+        }
+        const QByteArray json = QJsonDocument(rows).toJson(QJsonDocument::Compact);
         const QByteArray sql =
             "insert into public.bahan_pokok (id_usaha, tanggal, jenis, id_bahan, nama_bahan, jumlah, satuan, harga, total) "
             "select r.id_usaha, r.tanggal, r.jenis, r.id_bahan, r.nama_bahan, r.jumlah, r.satuan, r.harga, r.total "
@@ -65,7 +75,7 @@ int main(int argc, char *argv[])
         direct.add(bench::timeMs([&] { bench::execDirect(conn, sql, {json}, "direct upsert"); }));
     }
     PQfinish(conn);
-    bench::report(u"B13"_s, u"purchase save of a day with 150 items (one bulk upsert)"_s, u"ms"_s, viaSave,
+    bench::report(u"B13"_s, u"purchase save of a day with 150 items (one save call)"_s, u"ms"_s, viaSave,
                   u"one direct upsert of the 150 rows (libpq)"_s, direct,
                   u"1 round trip, records built and checked by the page's save rules"_s);
     return 0;

@@ -8,10 +8,12 @@
 
 #include "model/stok_cell.h"
 #include "model/stok_fifo.h"
+#include "model/stok_simpan.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUuid>
 
 #include <libpq-fe.h>
 
@@ -111,7 +113,19 @@ int main(int argc, char *argv[])
     QList<decimal::Decimal> oneMore = ambil;
     oneMore[0] += decimal::Decimal(1);
     const QJsonArray oneChanged = stok_fifo::saveRows(firstRows, awal, oneMore, firstOpenings);
-    QCoro::waitFor(client->rpc(u"simpan_laporan_stok"_s, saveArgs(asStored)));   // warms the pooled session
+    // Each save names the versions of the rows it read and moves them on with its answer, as the page does.
+    QJsonArray saves[2] = {oneChanged, asStored};
+    const auto rebaseAll = [&](const QJsonArray &sent, const QJsonObject &answer) {
+        const auto moves = stok_simpan::rebases(sent, answer);
+        for (QJsonArray &s : saves)
+            s = stok_simpan::rebased(s, moves);
+    };
+    const auto save = [&](int which) {
+        QJsonObject call = saveArgs(saves[which]);
+        call.insert(u"p_id_simpan"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        rebaseAll(saves[which], QCoro::waitFor(client->rpc(u"simpan_laporan_stok"_s, call)).toObject());
+    };
+    save(1);   // warms the pooled session
 
     const QByteArray item = firstRows[0].idBahan.toUtf8(), firstUtf8 = first.toUtf8();
     const char *laterParams[] = {id.constData(), item.constData(), firstUtf8.constData()};
@@ -124,15 +138,11 @@ int main(int argc, char *argv[])
 
     bench::Samples oneItem, unchanged;
     for (int run = 0; run < runs; ++run) {
-        oneItem.add(bench::timeMs([&] {
-            QCoro::waitFor(client->rpc(u"simpan_laporan_stok"_s, saveArgs(run % 2 ? asStored : oneChanged)));
-        }));
-        unchanged.add(bench::timeMs([&] {
-            QCoro::waitFor(client->rpc(u"simpan_laporan_stok"_s, saveArgs(run % 2 ? asStored : oneChanged)));
-        }));
+        oneItem.add(bench::timeMs([&] { save(run % 2); }));
+        unchanged.add(bench::timeMs([&] { save(run % 2); }));
     }
     if (runs % 2)
-        QCoro::waitFor(client->rpc(u"simpan_laporan_stok"_s, saveArgs(asStored)));
+        save(1);
     bench::report(u"B14c"_s, u"stock save of a day five years back, one item's usage changed (the whole write)"_s,
                   u"ms"_s, oneItem, u"the same save changing nothing"_s, unchanged,
                   QString::number(asStored.size()) + u" items saved, "_s + laterDays
@@ -144,7 +154,14 @@ int main(int argc, char *argv[])
     QList<decimal::Decimal> allMore = ambil;
     for (decimal::Decimal &a : allMore)
         a += decimal::Decimal(1);
-    const auto direct = [&](const QJsonArray &saved) {
+    QJsonArray allChanged = stok_fifo::saveRows(firstRows, awal, allMore, firstOpenings);
+    for (qsizetype i = 0; i < allChanged.size(); ++i) {   // the versions the saves above left
+        QJsonObject r = allChanged[i].toObject();
+        r.insert(u"versi"_s, saves[1][i].toObject().value(u"versi"_s));
+        allChanged.replace(i, r);
+    }
+    QJsonArray allBack = saves[1];
+    const auto direct = [&](QJsonArray &saved) {
         const QByteArray claims = QJsonDocument(QJsonObject{{u"sub"_s, client->auth().currentUser()->id},
                                                             {u"role"_s, u"authenticated"_s}})
                                       .toJson(QJsonDocument::Compact);
@@ -155,18 +172,23 @@ int main(int argc, char *argv[])
         PQclear(PQexecParams(conn, "select set_config('role', 'authenticated', true),"
                                    " set_config('request.jwt.claims', $1, true)",
                              1, nullptr, setup, nullptr, nullptr, 0));
-        PGresult *r = PQexecParams(conn, "select public.simpan_laporan_stok($1, $2::date, null, $3::jsonb)", 3,
-                                   nullptr, call, nullptr, nullptr, 0);
+        PGresult *r = PQexecParams(conn, "select public.simpan_laporan_stok($1, $2::date, null, $3::jsonb,"
+                                   " gen_random_uuid())", 3, nullptr, call, nullptr, nullptr, 0);
         const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+        if (ok) {
+            const QJsonObject answer = QJsonDocument::fromJson(QByteArray(PQgetvalue(r, 0, 0))).object();
+            const auto moves = stok_simpan::rebases(saved, answer);
+            for (QJsonArray *s : {&allChanged, &allBack})
+                *s = stok_simpan::rebased(*s, moves);
+        }
         PQclear(r);
         PQclear(PQexec(conn, ok ? "commit" : "rollback"));
         return ok;
     };
-    const QJsonArray allChanged = stok_fifo::saveRows(firstRows, awal, allMore, firstOpenings);
     bench::Samples everyItem, everyItemBack;
     bool stored = true;
     everyItem.add(bench::timeMs([&] { stored = direct(allChanged) && stored; }));
-    everyItemBack.add(bench::timeMs([&] { stored = direct(asStored) && stored; }));
+    everyItemBack.add(bench::timeMs([&] { stored = direct(allBack) && stored; }));
     bench::report(u"B14d"_s, u"the same save with every item's usage changed (libpq, the whole write)"_s, u"ms"_s,
                   everyItem, u"the save changing them back"_s, everyItemBack,
                   QString::number(asStored.size()) + u" items, each with "_s + laterDays

@@ -1,6 +1,8 @@
 #pragma once
 // App-wide formats: money, plain numbers, dates and timestamps in the "id_ID" locale.
 
+#include "app_clock.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QJsonValue>
@@ -40,7 +42,7 @@ double lenientNumber(const QVariant &value);
 // Dates travel to the backend and into preference keys as "yyyy-MM-dd".
 QString isoDate(const QDate &date);
 // Local timestamps as ISO 8601 text without a zone offset, with milliseconds ("2024-05-31T14:07:09.123").
-QString isoLocalDateTime(const QDateTime &local = QDateTime::currentDateTime());
+QString isoLocalDateTime(const QDateTime &local = app_clock::now());
 // A date on screen in "id_ID" (default "d MMMM yyyy": "31 Mei 2024").
 QString formatTanggal(const QDate &date, const QString &pattern = QStringLiteral("d MMMM yyyy"));
 QString formatTanggalWaktu(const QDateTime &dt,

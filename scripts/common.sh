@@ -8,9 +8,14 @@ export PGOPTIONS="-c client_min_messages=warning"
 # Let checkouts in sibling folders share cached objects (paths are hashed relative to the parent).
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$here")} CCACHE_NOHASHDIR=true
 
+# lorenta_build [TARGET...]: configures the build the one way every script does (so that none undoes
+# another's: the backend is chosen when the application starts, not here) and builds the targets,
+# all of them when none is named.
 lorenta_build() {
-  cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE="${LORENTA_BUILD_TYPE:-Debug}" "$@" >/dev/null
-  if ! cmake --build "$build" -j"$jobs" >"$build/build.log" 2>&1; then
+  cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE="${LORENTA_BUILD_TYPE:-Debug}" >/dev/null
+  local targets=()
+  (($#)) && targets=(--target "$@")
+  if ! cmake --build "$build" -j"$jobs" "${targets[@]}" >"$build/build.log" 2>&1; then
     grep -E -B2 -A6 'error|Error' "$build/build.log" | head -120 >&2
     echo "Build failed; the whole log is $build/build.log" >&2
     return 1

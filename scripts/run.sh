@@ -14,7 +14,8 @@ MSG
 fi
 
 "$here/scripts/deps.sh"
-lorenta_build
+# The window and the local backend only; the tests and benchmarks are scripts/test.sh's.
+lorenta_build lorenta lorenta-server
 
 rundir="$build/pg-run"
 lorenta_database "$rundir" lorenta
@@ -32,6 +33,7 @@ else
 fi
 echo "Local backend at $SERVER_URL (database port $PG_PORT); it keeps running after the window closes."
 
-# The backend is a build setting; point this build at the local one.
-lorenta_build -DLORENTA_SUPABASE_URL="$SERVER_URL" -DLORENTA_SUPABASE_ANON_KEY="$ANON_KEY" -DLORENTA_WEB_SITE="$SERVER_URL"
+# The backend is chosen at start: another port or key rebuilds nothing. Options given to this
+# script (--url, --anon-key, --web-site) win over these.
+export LORENTA_SUPABASE_URL="$SERVER_URL" LORENTA_SUPABASE_ANON_KEY="$ANON_KEY" LORENTA_WEB_SITE="$SERVER_URL"
 exec "$build/app/lorenta" "$@"

@@ -46,14 +46,22 @@ HttpResponse Api::handle(const HttpRequest &request) const
     if (served)
         if (std::optional<HttpResponse> refusal = refusedKey(request))
             return *refusal;
-    static const QString rest = QStringLiteral("/rest/v1/");
-    if (request.path.startsWith(rest))
-        return _rest->handle(request, request.path.mid(rest.size()));
-    static const QString auth = QStringLiteral("/auth/v1/");
-    if (request.path.startsWith(auth))
-        return _auth->handle(request, request.path.mid(auth.size()));
-    if (request.path == u"/rest/v1")
-        return _rest->handle(request, {});
+    try {
+        static const QString rest = QStringLiteral("/rest/v1/");
+        if (request.path.startsWith(rest))
+            return _rest->handle(request, request.path.mid(rest.size()));
+        static const QString auth = QStringLiteral("/auth/v1/");
+        if (request.path.startsWith(auth))
+            return _auth->handle(request, request.path.mid(auth.size()));
+        if (request.path == u"/rest/v1")
+            return _rest->handle(request, {});
+    } catch (const PgPoolBusy &) {
+        // Answered rather than left waiting, so one client's slow requests cannot hold up everyone.
+        HttpResponse busy = HttpResponse::json(
+            503, R"({"code":"PGRST003","details":null,"hint":null,"message":"Timed out acquiring connection from connection pool."})");
+        busy.setHeader("Retry-After", "1");
+        return busy;
+    }
     // The realtime endpoint takes WebSocket handshakes only; one it could not take ends here.
     if (request.path == QLatin1String(kRealtimePath))
         return HttpResponse::json(400, R"({"error":"Bad Request: a WebSocket handshake with its key and version is expected"})");

@@ -5,23 +5,21 @@
 namespace lorenta {
 
 AttemptLimiter::AttemptLimiter(int limit, int windowSeconds)
-    : _limit(std::max(1, limit)), _windowMs(qint64(windowSeconds) * 1000)
+    : _intervalMs(std::max<qint64>(1, qint64(windowSeconds) * 1000 / std::max(1, limit))),
+      _burstMs(_intervalMs * (std::max(1, limit) - 1))
 {
 }
 
 std::optional<int> AttemptLimiter::take(const QString &key, qint64 nowMs)
 {
     const std::lock_guard lock(_mutex);
-    QList<qint64> &times = _failures[key];
-    // The list holds the last _limit failures: blocked while the oldest is inside the window.
-    if (times.size() >= _limit) {
-        const qint64 freeAt = times.first() + _windowMs;
-        if (freeAt > nowMs)
-            return int((freeAt - nowMs + 999) / 1000);
-        times.removeFirst();
-    }
-    times.append(nowMs);
-    if (_failures.size() >= _sweepAt)
+    qint64 &clearAt = _clearAt[key];
+    const qint64 from = std::max(clearAt, nowMs);
+    // Allowed while the failures before it leave room for one more within the burst.
+    if (from - nowMs > _burstMs)
+        return int((from - nowMs - _burstMs + 999) / 1000);
+    clearAt = from + _intervalMs;
+    if (_clearAt.size() >= _sweepAt)
         _dropStale(nowMs);
     return std::nullopt;
 }
@@ -29,27 +27,22 @@ std::optional<int> AttemptLimiter::take(const QString &key, qint64 nowMs)
 void AttemptLimiter::giveBack(const QString &key)
 {
     const std::lock_guard lock(_mutex);
-    const auto it = _failures.find(key);
-    if (it == _failures.end())
-        return;
-    if (!it->isEmpty())
-        it->removeLast();
-    if (it->isEmpty())
-        _failures.erase(it);
+    if (const auto it = _clearAt.find(key); it != _clearAt.end())
+        *it -= _intervalMs;
 }
 
 void AttemptLimiter::forget(const QString &key)
 {
     const std::lock_guard lock(_mutex);
-    _failures.remove(key);
+    _clearAt.remove(key);
 }
 
-// Keys whose newest failure left the window count for nothing: drop them, so a stream of
-// made-up addresses cannot grow the table without end.
+// Keys whose failures are paid off count for nothing: drop them, so a stream of made-up addresses
+// cannot grow the table without end.
 void AttemptLimiter::_dropStale(qint64 nowMs)
 {
-    _failures.removeIf([&](const auto &entry) { return entry.value().isEmpty() || entry.value().last() + _windowMs <= nowMs; });
-    _sweepAt = std::max<qsizetype>(1024, _failures.size() * 2);
+    _clearAt.removeIf([&](const auto &entry) { return entry.value() <= nowMs; });
+    _sweepAt = std::max<qsizetype>(1024, _clearAt.size() * 2);
 }
 
 } // namespace lorenta

@@ -1,7 +1,8 @@
 #pragma once
-// Counts failed attempts per key (an e-mail address, a client address) within a sliding window.
+// Spaces out failed attempts per key (an e-mail address, a client address): a burst of `limit` at
+// once, then one more each window / limit. A blocked key is free again after that short wait, not
+// after the whole window, so its owner is never kept out for long.
 #include <QHash>
-#include <QList>
 #include <QString>
 
 #include <mutex>
@@ -13,12 +14,12 @@ class AttemptLimiter final
 {
     Q_DISABLE_COPY_MOVE(AttemptLimiter)
 public:
-    // `limit` failures within `windowSeconds` block the key until the oldest of them is older.
+    // `limit` failures at once; afterwards they refill at `limit` per `windowSeconds`.
     AttemptLimiter(int limit, int windowSeconds);
 
     // Counts an attempt as failed up front, so attempts running at once are all counted; or,
-    // when the key is blocked, counts nothing and gives the seconds until it may try again.
-    // Thread-safe, as are the others.
+    // when the key has used its allowance, counts nothing and gives the seconds until it may try
+    // again. Thread-safe, as are the others.
     std::optional<int> take(const QString &key, qint64 nowMs);
     // The attempt just taken succeeded after all: it no longer counts.
     void giveBack(const QString &key);
@@ -28,10 +29,11 @@ public:
 private:
     void _dropStale(qint64 nowMs);
 
-    const int _limit;
-    const qint64 _windowMs;
+    const qint64 _intervalMs;   // one failure's weight
+    const qint64 _burstMs;      // what the failures may add up to beyond the current one
     std::mutex _mutex;
-    QHash<QString, QList<qint64>> _failures;   // oldest first, at most _limit each
+    // When the key's failures would be paid off at one per interval; in the past means none count.
+    QHash<QString, qint64> _clearAt;
     qsizetype _sweepAt = 1024;
 };
 

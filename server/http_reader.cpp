@@ -242,6 +242,7 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
     }
 
     std::optional<QByteArrayView> lengthHeader;
+    r.headers.reserve(16);   // room for what clients send, so the list need not grow
     for (qsizetype pos = lineEnd + 2; lineEnd >= 0 && pos <= head.size();) {
         qsizetype eol = indexOfCrlf(head, pos);
         if (eol < 0)
@@ -308,13 +309,13 @@ HttpReadResult readHttpRequest(QByteArrayView bytes, const HttpLimits &limits)
         if (auto *e = std::get_if<HttpReadError>(&body))
             return *e;
         if (std::holds_alternative<HttpNeedMore>(body))
-            return HttpNeedMore{expectContinue && bytes.size() == bodyStart};
+            return HttpNeedMore{expectContinue && bytes.size() == bodyStart, true};
         r.body = std::move(std::get<Chunked>(body).body);
         parsed.consumed = std::get<Chunked>(body).end;
         return parsed;
     }
     if (bytes.size() - bodyStart < length)
-        return HttpNeedMore{expectContinue && bytes.size() == bodyStart};
+        return HttpNeedMore{expectContinue && bytes.size() == bodyStart, true, bodyStart + length};
     r.body = bytes.sliced(bodyStart, length).toByteArray();
     parsed.consumed = bodyStart + length;
     return parsed;

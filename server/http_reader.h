@@ -25,6 +25,8 @@ struct HttpParsed
 struct HttpNeedMore
 {
     bool sendContinue = false;  // the headers are in and ask for "100 Continue" before the body
+    bool headComplete = false;  // only (more of) the body is missing
+    qsizetype requestBytes = -1; // the whole request's size once its head names it; -1 for chunked
 };
 
 // Answered with `status`, then the connection closes: the rest of its bytes cannot be trusted.

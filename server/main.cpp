@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QWebSocket>
 
+#include <malloc.h>
+
 using namespace lorenta;
 
 int main(int argc, char *argv[])
@@ -23,6 +25,9 @@ int main(int argc, char *argv[])
     // notifier changes, two extra system calls for every answer a connection thread writes.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
+    // Blocks of a megabyte and more (request bodies, their JSON) are mapped and unmapped on their
+    // own: otherwise the allocator raises that threshold as they are freed, and keeps them.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     QCoreApplication app(argc, argv);
     // Installed first: a SIGTERM that arrives while starting still ends the server cleanly.
     SignalWatcher watcher;
@@ -55,8 +60,9 @@ int main(int argc, char *argv[])
     // Auth neither runs as the start-up login nor as requests do: a login of its own, limited to its tables.
     const QByteArray authConninfo = conninfoWithLogin(adminConninfo, kAuthRole, config.authPassword);
     const int workers = std::max(8, QThread::idealThreadCount() * 2);
-    PgPool authPool(authConninfo, workers);
-    PgPool pool(requestConninfo, workers);
+    const std::chrono::seconds poolWait(config.poolTimeout);
+    PgPool authPool(authConninfo, workers, poolWait);
+    PgPool pool(requestConninfo, workers, poolWait);
     try {
         // Fail at start, not at the first request, when the database is unreachable.
         {
@@ -84,8 +90,13 @@ int main(int argc, char *argv[])
     Api api(config, pool, authPool);
     HttpServerSettings http;
     http.request.maxBodyBytes = config.maxBodyBytes;
+    http.maxBodyMemory = config.maxBodyMemory;
+    http.readTimeoutMs = config.readTimeout * 1000;
     http.idleTimeoutMs = config.idleTimeout * 1000;
     http.maxConnections = config.maxConnections;
+    // Writes hold at most three quarters of each pool, so reads always find a connection.
+    http.longRequestThreads = std::max(1, workers * 3 / 4);
+    http.longRequestWaitMs = config.poolTimeout * 1000;
     HttpServer server([&api](const HttpRequest &r) { return api.handle(r); }, workers, http);
 
     // ---- Realtime: WebSocket upgrades on /realtime/v1/websocket are handed to this callback. ----
@@ -105,8 +116,8 @@ int main(int argc, char *argv[])
         realtime.accept(std::unique_ptr<QWebSocket>(socket));
     });
     // Refused upgrades get an HTTP answer, as the hosted service gives them.
-    server.setUpgradeCheck([&realtime](const QUrl &url, const QString &peer) -> std::optional<HttpResponse> {
-        const std::optional<UpgradeRefusal> refused = realtime.refusal(url, peer);
+    server.setUpgradeCheck([&realtime](const QUrl &url, const QString &) -> std::optional<HttpResponse> {
+        const std::optional<UpgradeRefusal> refused = realtime.refusal(url);
         if (!refused)
             return std::nullopt;
         return HttpResponse::json(refused->status, QJsonDocument(QJsonObject{{u"error"_qs, refused->error}})

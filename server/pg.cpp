@@ -19,12 +19,18 @@ struct ParamArrays
         for (const auto &p : params) {
             values.push_back(p ? p->constData() : nullptr);
             lengths.push_back(p ? int(p->size()) : 0);
+            bytes += p ? p->size() : 0;
         }
     }
     int count() const { return int(values.size()); }
     QVarLengthArray<const char *, 16> values;
     QVarLengthArray<int, 16> lengths;
+    qsizetype bytes = 0;
 };
+
+// libpq keeps its send buffer as large as the largest statement it sent, for the session's life:
+// a connection that sent more than this is closed when given back, not kept.
+constexpr qsizetype kBulkyBytes = 1024 * 1024;
 
 // The descriptor whose hang-up cancels this thread's statement; -1 for none.
 thread_local int t_hangUpDescriptor = -1;
@@ -166,6 +172,7 @@ PgResult PgConnection::exec(const QByteArray &sql, const PgParams &params)
 {
     checkSession();
     const ParamArrays a(params);
+    _bulky = _bulky || a.bytes >= kBulkyBytes;
     PGresult *r = PQexecParams(_c, sql.constData(), a.count(), nullptr, a.values.data(), a.lengths.data(), nullptr, 0);
     const auto status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
@@ -235,6 +242,7 @@ std::vector<PgResult> PgConnection::pipelineOnce(const std::vector<PgStatement> 
         const PgStatement &st = statements[size_t(i)];
         const ParamArrays a(st.params);
         const int n = a.count();
+        _bulky = _bulky || a.bytes >= kBulkyBytes;
         if (!st.prepared) {
             ok = PQsendQueryParams(_c, st.sql.constData(), n, nullptr, a.values.data(), a.lengths.data(), nullptr, 0) == 1;
         } else {
@@ -341,14 +349,18 @@ void PgConnection::reset()
     renewCancel();
 }
 
-PgPool::PgPool(QByteArray conninfo, int size) : _conninfo(std::move(conninfo)), _free(size) {}
+PgPool::PgPool(QByteArray conninfo, int size, std::chrono::milliseconds waitBound)
+    : _conninfo(std::move(conninfo)), _waitBound(waitBound), _free(size)
+{
+}
 
 PgPool::~PgPool() = default;
 
 PgPool::Lease PgPool::acquire()
 {
     std::unique_lock lock(_mutex);
-    _available.wait(lock, [this] { return !_idle.empty() || _free > 0; });
+    if (!_available.wait_for(lock, _waitBound, [this] { return !_idle.empty() || _free > 0; }))
+        throw PgPoolBusy();
     if (!_idle.empty()) {
         auto c = std::move(_idle.back());
         _idle.pop_back();
@@ -397,10 +409,10 @@ void PgPool::giveBack(std::unique_ptr<PgConnection> c)
         std::lock_guard lock(_mutex);
         if (c)
             _lent.erase(std::remove(_lent.begin(), _lent.end(), c.get()), _lent.end());
-        if (c && c->healthy())
+        if (c && c->healthy() && !c->_bulky)
             _idle.push_back(std::move(c));
         else
-            ++_free;   // a broken connection is dropped; a new one may be opened in its place
+            ++_free;   // a broken or bulky one is dropped; a new one may be opened in its place
     }
     _available.notify_one();
 }
@@ -412,25 +424,27 @@ PgPool::Lease::~Lease()
 }
 
 namespace {
-std::vector<PgStatement> requestSteps(bool readOnly, const PgStatement &setup, const PgStatement &statement,
-                                      bool commitNow)
+std::vector<PgStatement> requestSteps(bool readOnly, PgStatement setup, PgStatement statement, bool commitNow)
 {
     // BEGIN and COMMIT are prepared too: parsed once per connection like the request's statements.
-    std::vector<PgStatement> steps{
-        PgStatement{readOnly ? "begin isolation level read committed read only" : "begin isolation level read committed",
-                    {}},
-        setup, statement};
+    // Their texts are literals, so a request copies none of them.
+    std::vector<PgStatement> steps;
+    steps.reserve(4);
+    steps.push_back(PgStatement{readOnly ? QByteArrayLiteral("begin isolation level read committed read only")
+                                         : QByteArrayLiteral("begin isolation level read committed"),
+                                {}});
+    steps.push_back(std::move(setup));
+    steps.push_back(std::move(statement));
     if (commitNow)
-        steps.push_back(PgStatement{"commit", {}});
+        steps.push_back(PgStatement{QByteArrayLiteral("commit"), {}});
     return steps;
 }
 } // namespace
 
-PgTransaction::PgTransaction(PgConnection &c, bool readOnly, const PgStatement &setup, const PgStatement &statement,
-                             bool commitNow)
+PgTransaction::PgTransaction(PgConnection &c, bool readOnly, PgStatement setup, PgStatement statement, bool commitNow)
     : _c(c), _open(false)   // a failed pipeline has already left the connection idle
 {
-    std::vector<PgResult> results = _c.pipeline(requestSteps(readOnly, setup, statement, commitNow));
+    std::vector<PgResult> results = _c.pipeline(requestSteps(readOnly, std::move(setup), std::move(statement), commitNow));
     _result = std::move(results[2]);
     _open = !commitNow;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -100,6 +101,7 @@ private:
     // Lent from the pool and not used since: the server may have ended the session meanwhile. A
     // pipeline finds that in its first answer; a plain statement polls the socket first.
     bool _unchecked = false;
+    bool _bulky = false;   // has sent a statement large enough that its buffers should go with it
 
     friend class PgPool;
 };
@@ -118,11 +120,18 @@ private:
     int _previous;
 };
 
-// A fixed number of connections; acquire() blocks while all are lent out.
+// Every connection of a pool stayed lent out for as long as a request may wait for one.
+class PgPoolBusy : public std::runtime_error
+{
+public:
+    PgPoolBusy() : std::runtime_error("no database connection became free in time") {}
+};
+
+// A fixed number of connections; acquire() waits while all are lent out, up to `waitBound`.
 class PgPool final
 {
 public:
-    PgPool(QByteArray conninfo, int size);
+    PgPool(QByteArray conninfo, int size, std::chrono::milliseconds waitBound = std::chrono::seconds(10));
     PgPool(const PgPool &) = delete;
     PgPool &operator=(const PgPool &) = delete;
     ~PgPool();
@@ -142,7 +151,8 @@ public:
         std::unique_ptr<PgConnection> _c;
     };
 
-    Lease acquire();   // throws PgException when no connection can be made
+    // Throws PgException when no connection can be made, PgPoolBusy when none came free in time.
+    Lease acquire();
     const QByteArray &conninfo() const { return _conninfo; }
     // Cancels the statements of every connection lent out (at shutdown, after the grace period).
     void cancelRunning();
@@ -152,6 +162,7 @@ private:
     Lease lend(std::unique_ptr<PgConnection> c);
 
     const QByteArray _conninfo;
+    const std::chrono::milliseconds _waitBound;
     std::mutex _mutex;
     std::condition_variable _available;
     std::vector<std::unique_ptr<PgConnection>> _idle;
@@ -166,8 +177,7 @@ public:
     PgTransaction(PgConnection &c, bool readOnly);
     // One request's transaction: BEGIN, `setup`, `statement` and, with `commitNow`, COMMIT in one
     // round trip; otherwise it stays open for the caller to decide.
-    PgTransaction(PgConnection &c, bool readOnly, const PgStatement &setup, const PgStatement &statement,
-                  bool commitNow);
+    PgTransaction(PgConnection &c, bool readOnly, PgStatement setup, PgStatement statement, bool commitNow);
     PgTransaction(const PgTransaction &) = delete;
     PgTransaction &operator=(const PgTransaction &) = delete;
     ~PgTransaction();

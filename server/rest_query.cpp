@@ -41,10 +41,10 @@ bool isReserved(QStringView key)
 }
 
 // Splits on top-level commas, honouring double quotes (with backslash escapes) and parentheses.
-// The parts keep every character but those commas.
-std::optional<QStringList> splitTopLevel(QStringView text)
+// The parts keep every character but those commas; they are views into `text`.
+std::optional<QList<QStringView>> splitTopLevel(QStringView text)
 {
-    QStringList parts;
+    QList<QStringView> parts;
     qsizetype start = 0;
     int depth = 0;
     bool quoted = false;
@@ -63,13 +63,13 @@ std::optional<QStringList> splitTopLevel(QStringView text)
             if (--depth < 0)
                 return std::nullopt;
         } else if (c == u',' && depth == 0) {
-            parts << text.sliced(start, i - start).toString();
+            parts << text.sliced(start, i - start);
             start = i + 1;
         }
     }
     if (quoted || depth != 0)
         return std::nullopt;
-    parts << text.sliced(start).toString();
+    parts << text.sliced(start);
     return parts;
 }
 
@@ -94,9 +94,13 @@ bool validIdentifier(QStringView name)
 {
     if (name.isEmpty())
         return false;
-    for (QChar c : name)
-        if (c == u'.' || c == u',' || c == u'(' || c == u')' || c == u'"' || c == u':' || c.category() == QChar::Other_Control)
+    for (QChar c : name) {
+        if (c == u'.' || c == u',' || c == u'(' || c == u')' || c == u'"' || c == u':')
             return false;
+        // Printable ASCII is never a control character; only the rest needs the Unicode tables.
+        if ((c.unicode() < 0x20 || c.unicode() >= 0x7f) && c.category() == QChar::Other_Control)
+            return false;
+    }
     return true;
 }
 
@@ -255,13 +259,13 @@ std::variant<std::vector<SelectField>, QueryError> parseSelect(const QString &te
         return parseError(u"select"_qs, text, u"unbalanced quotes or parentheses"_qs);
     std::vector<SelectField> fields;
     fields.reserve(parts->size());
-    for (const QString &item : *parts) {
-        const QString part = item.trimmed();
+    for (const QStringView item : *parts) {
+        const QStringView part = item.trimmed();
         if (part.isEmpty())
             continue;   // "a,,b" and a trailing comma are tolerated, as the client strips nothing
         if (part.contains(u'('))
             return QueryError{u"PGRST200"_qs, u"Embedding resources is not supported by this server"_qs,
-                              u"select item: "_qs + part};
+                              u"select item: "_qs % part};
         SelectField f;
         if (part == u"*") {
             f.star = true;
@@ -356,7 +360,8 @@ std::variant<Condition, QueryError> parseLogicAt(Condition::Kind kind, bool nega
     Condition node;
     node.kind = kind;
     node.negate = negate;
-    for (const QString &raw : *parts) {
+    for (const QStringView rawView : *parts) {
+        const QString raw = rawView.toString();
         QString part = raw;
         bool childNegate = false;
         if (part.startsWith(u"not.")) {
@@ -410,7 +415,8 @@ std::variant<std::vector<OrderTerm>, QueryError> parseOrder(const QString &text)
     const auto parts = splitTopLevel(text);
     if (!parts)
         return parseError(u"order"_qs, text, u"unbalanced quotes"_qs);
-    for (const QString &part : *parts) {
+    for (const QStringView partView : *parts) {
+        const QString part = partView.toString();
         QStringList tokens = part.split(u'.');
         OrderTerm t;
         auto field = parseField(QStringView(tokens.takeFirst()).trimmed());
@@ -438,10 +444,10 @@ std::variant<QStringList, QueryError> parseColumnList(const QString &text)
     if (!parts)
         return parseError(u"columns"_qs, text, u"unbalanced quotes"_qs);
     QStringList names;
-    for (const QString &p : *parts) {
+    for (const QStringView p : *parts) {
         const auto name = unquote(p.trimmed());
         if (!name || !validIdentifier(*name))
-            return parseError(u"columns"_qs, text, u"unexpected \""_qs + p + u"\" expecting a column name"_qs);
+            return parseError(u"columns"_qs, text, u"unexpected \""_qs % p % u"\" expecting a column name"_qs);
         names << *name;
     }
     return names;

@@ -140,29 +140,6 @@ QByteArray contentRange(qint64 offset, qint64 rows, std::optional<qint64> total)
     return QByteArray(text, end - text);
 }
 
-// What a statement returned: the rows as a JSON array, the first row alone, and counts.
-struct Outcome
-{
-    QByteArray array = "[]";
-    QByteArray first;
-    qint64 rows = 0;
-    std::optional<qint64> total;
-    qint64 inserted = -1;
-};
-
-Outcome readOutcome(const PgResult &r)
-{
-    Outcome o;
-    o.array = r.value(0, 0);
-    o.first = r.value(0, 1);
-    o.rows = r.value(0, 2).toLongLong();
-    if (r.columns() > 3 && !r.isNull(0, 3))
-        o.total = r.value(0, 3).toLongLong();
-    if (r.columns() > 4 && !r.isNull(0, 4))
-        o.inserted = r.value(0, 4).toLongLong();
-    return o;
-}
-
 // The rows a read asks for: offset and limit, narrowed by a Range header, at most max rows.
 ReadPage requestedPage(const ParsedQuery &q, const HttpRequest &request, qint64 maxRows)
 {
@@ -217,20 +194,11 @@ void applyPreferences(HttpResponse &r, const Preferences &p)
         r.setHeader("Preference-Applied", p.applied.join(", "));
 }
 
-// Its own statement ahead of the request's: folded into the same statement, the role would come
-// too late for row-level security, which is applied when the statement is planned.
-// The statement time-out is set before the request's statement starts, so it bounds that one.
+// The request's own settings, ahead of its statement.
 PgStatement setupStatement(const RequestIdentity &id, const HttpRequest &request, int timeoutMs)
 {
-    return PgStatement{
-        QByteArrayLiteral(
-            "select set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
-            "set_config('request.jwt.claims', $2, true), set_config('request.jwt.claim.sub', $3, true), "
-            "set_config('request.method', $4, true), set_config('request.path', $5, true), "
-            "set_config('statement_timeout', $6, true)"),
-        {id.role.toUtf8(), id.claimsJson,
-         id.claims.value(u"sub").toString().toUtf8(), request.method, request.path.toUtf8(),
-         QByteArray::number(timeoutMs)}};
+    return settingsStatement({id.role.toUtf8(), id.claimsJson, id.claims.value(u"sub").toString().toUtf8(),
+                              request.method, request.path.toUtf8(), timeoutMs});
 }
 
 QString tableNotFound(const QString &schema, const QString &name)
@@ -488,7 +456,7 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
                             + std::get<QString>(read);
         // Only a set asked for as one object decides between commit and rollback after the answer.
         const bool decideLater = fn.returnsSet && single;
-        PgTransaction tx(c, readOnly, setup, {sql.toUtf8(), params.values}, !decideLater);
+        PgTransaction tx(c, readOnly, setup, {sql.toUtf8(), std::move(params.values)}, !decideLater);
         const Outcome o = readOutcome(tx.result());
         if (const auto f = outOfRange(page.offset, o.total)) {
             if (decideLater)
@@ -526,8 +494,6 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         }
         return result;
     };
-    const QString target = qualifiedName(*table);
-    const QString qualifier = quoteIdent(table->name);
 
     if (reading) {
         const ReadPage page = requestedPage(q, request, _config.maxRows);
@@ -541,9 +507,10 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         });
         if (auto *f = std::get_if<RestFailure>(&statement))
             return restErrorResponse(*f);
-        const Statement &st = std::get<Statement>(statement);
+        Statement &st = std::get<Statement>(statement);
 
-        PgTransaction tx(c, true, setupStatement(id, request, statementTimeout(id.role)), {st.sql.toUtf8(), st.params}, true);
+        PgTransaction tx(c, true, setupStatement(id, request, statementTimeout(id.role)),
+                         {st.sql.toUtf8(), std::move(st.params)}, true);
         const Outcome o = readOutcome(tx.result());
         if (const auto f = outOfRange(page.offset, o.total))
             return restErrorResponse(*f);
@@ -556,6 +523,8 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         return r;
     }
 
+    const QString target = qualifiedName(*table);
+    const QString qualifier = quoteIdent(table->name);
     const bool isInsert = method == "POST";
     const bool isUpdate = method == "PATCH";
     const bool isDelete = method == "DELETE";

@@ -53,6 +53,17 @@ void SqlParams::appendTo(QString &sql, std::optional<QByteArray> value)
     sql += QLatin1StringView(digits, end - digits);
 }
 
+PgStatement settingsStatement(const RequestSettings &s)
+{
+    return PgStatement{
+        QByteArrayLiteral(
+            "select set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
+            "set_config('request.jwt.claims', $2, true), set_config('request.jwt.claim.sub', $3, true), "
+            "set_config('request.method', $4, true), set_config('request.path', $5, true), "
+            "set_config('statement_timeout', $6, true)"),
+        {s.role, s.claimsJson, s.sub, s.method, s.path, QByteArray::number(s.statementTimeoutMs)}};
+}
+
 RestFailure unknownColumn(const TableInfo &t, const QString &column)
 {
     RestFailure f;
@@ -97,11 +108,6 @@ void appendPath(QString &sql, QStringView qualifier, QStringView column, const J
     sql += u')';
 }
 
-void appendFieldRef(QString &sql, const TableInfo &t, QStringView column, const JsonPath &path, SqlParams &params)
-{
-    appendPath(sql, quoteIdent(t.name), column, path, params);
-}
-
 // What stands between the column and the value's parameter.
 QStringView comparison(FilterOp op)
 {
@@ -139,13 +145,14 @@ QStringView isTest(const QString &value)
     return u" is unknown";
 }
 
-Failed appendFilter(QString &sql, const TableInfo &t, const Filter &f, SqlParams &params)
+// `qualifier` is the quoted name of the rows, as quoteIdent(t.name) gives it.
+Failed appendFilter(QString &sql, const TableInfo &t, QStringView qualifier, const Filter &f, SqlParams &params)
 {
     if (!t.column(f.column))
         return unknownColumn(t, f.column);
     if (f.negate)
         sql += u"not (";
-    appendFieldRef(sql, t, f.column, f.path, params);
+    appendPath(sql, qualifier, f.column, f.path, params);
     switch (f.op) {
     case FilterOp::Like:
     case FilterOp::Ilike: {
@@ -173,13 +180,13 @@ Failed appendFilter(QString &sql, const TableInfo &t, const Filter &f, SqlParams
     return std::nullopt;
 }
 
-Failed appendCondition(QString &sql, const TableInfo &t, const Condition &c, SqlParams &params)
+Failed appendCondition(QString &sql, const TableInfo &t, QStringView qualifier, const Condition &c, SqlParams &params)
 {
     if (c.negate)
         sql += u"not (";
     const bool isAnd = c.kind == Condition::Kind::And;
     if (c.kind == Condition::Kind::Leaf) {
-        if (Failed f = appendFilter(sql, t, c.leaf, params))
+        if (Failed f = appendFilter(sql, t, qualifier, c.leaf, params))
             return f;
     } else if (c.children.empty()) {
         sql += isAnd ? QStringView(u"true") : QStringView(u"false");
@@ -188,7 +195,7 @@ Failed appendCondition(QString &sql, const TableInfo &t, const Condition &c, Sql
             if (i > 0)
                 sql += isAnd ? QStringView(u" and ") : QStringView(u" or ");
             sql += u'(';
-            if (Failed f = appendCondition(sql, t, c.children[i], params))
+            if (Failed f = appendCondition(sql, t, qualifier, c.children[i], params))
                 return f;
             sql += u')';
         }
@@ -203,13 +210,15 @@ Failed appendCondition(QString &sql, const TableInfo &t, const Condition &c, Sql
 Built<QString> whereSql(const TableInfo &t, const std::vector<Condition> &where, SqlParams &params)
 {
     QString sql;
-    if (!where.empty())
-        sql.reserve(64 * qsizetype(where.size()));
+    if (where.empty())
+        return sql;
+    sql.reserve(64 * qsizetype(where.size()));
+    const QString qualifier = quoteIdent(t.name);
     for (size_t i = 0; i < where.size(); ++i) {
         if (i > 0)
             sql += u" and ";
         sql += u'(';
-        if (Failed f = appendCondition(sql, t, where[i], params))
+        if (Failed f = appendCondition(sql, t, qualifier, where[i], params))
             return *f;
         sql += u')';
     }
@@ -260,12 +269,15 @@ Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> 
 Built<QString> orderSql(const TableInfo &t, const std::vector<OrderTerm> &order, SqlParams &params)
 {
     QString sql;
+    if (order.empty())
+        return sql;
+    const QString qualifier = quoteIdent(t.name);
     for (const OrderTerm &o : order) {
         if (!t.column(o.column))
             return unknownColumn(t, o.column);
         if (!sql.isEmpty())
             sql += u", ";
-        appendFieldRef(sql, t, o.column, o.path, params);
+        appendPath(sql, qualifier, o.column, o.path, params);
         if (o.ascending)
             sql += *o.ascending ? QStringView(u" asc") : QStringView(u" desc");
         if (o.nullsFirst)
@@ -310,11 +322,27 @@ Built<QString> readSql(const TableInfo &t, const QString &from, const ParsedQuer
         rows += u" order by "_qs % o;
     rows += u" limit ";
     params.appendTo(rows, QByteArray::number(page.limit));
-    rows += u"::bigint offset ";
-    params.appendTo(rows, QByteArray::number(page.offset));
     rows += u"::bigint";
+    if (page.offset != 0) {   // a read from the first row leaves it out: one parameter less
+        rows += u" offset ";
+        params.appendTo(rows, QByteArray::number(page.offset));
+        rows += u"::bigint";
+    }
     const QString total = count ? u"(select count(*) from "_qs % from % whereClause % u')' : u"null"_qs;
     return outcomeSql(rows, firstRow, total);
+}
+
+Outcome readOutcome(const PgResult &r)
+{
+    Outcome o;
+    o.array = r.value(0, 0);
+    o.first = r.value(0, 1);
+    o.rows = r.value(0, 2).toLongLong();
+    if (r.columns() > 3 && !r.isNull(0, 3))
+        o.total = r.value(0, 3).toLongLong();
+    if (r.columns() > 4 && !r.isNull(0, 4))
+        o.inserted = r.value(0, 4).toLongLong();
+    return o;
 }
 
 } // namespace lorenta::rest

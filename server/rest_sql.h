@@ -21,6 +21,16 @@ struct SqlParams
     void appendTo(QString &sql, std::optional<QByteArray> value);   // writes "$n" at the end of `sql`
 };
 
+// What a request runs as, set by a statement of its own ahead of the request's: folded into the
+// same statement, the role would come too late for row-level security, which is applied when the
+// statement is planned. The time-out is set before the request's statement starts, so it bounds it.
+struct RequestSettings
+{
+    QByteArray role, claimsJson, sub, method, path;
+    int statementTimeoutMs = 0;   // 0 for none
+};
+PgStatement settingsStatement(const RequestSettings &settings);
+
 template <typename T> using Built = std::variant<T, RestFailure>;
 
 RestFailure unknownColumn(const TableInfo &t, const QString &column);
@@ -52,5 +62,17 @@ struct ReadPage
 };
 Built<QString> readSql(const TableInfo &t, const QString &from, const ParsedQuery &q, ReadPage page, bool firstRow,
                        bool count, const CastTypes &casts, SqlParams &params, const QString &scalar = {});
+
+// What a statement built by outcomeSql or readSql returned: the rows as a JSON array, the first
+// row alone, and counts.
+struct Outcome
+{
+    QByteArray array = "[]";
+    QByteArray first;
+    qint64 rows = 0;
+    std::optional<qint64> total;
+    qint64 inserted = -1;
+};
+Outcome readOutcome(const PgResult &r);
 
 } // namespace lorenta::rest

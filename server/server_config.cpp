@@ -33,8 +33,11 @@ constexpr Option kOptions[] = {
     {"anon-statement-timeout-ms", "LORENTA_ANON_STATEMENT_TIMEOUT_MS", false},
     {"authenticated-statement-timeout-ms", "LORENTA_AUTHENTICATED_STATEMENT_TIMEOUT_MS", false},
     {"max-body-bytes", "LORENTA_MAX_BODY_BYTES", false},
+    {"max-body-memory", "LORENTA_MAX_BODY_MEMORY", false},
+    {"read-timeout", "LORENTA_READ_TIMEOUT", false},
     {"idle-timeout", "LORENTA_IDLE_TIMEOUT", false},
     {"max-connections", "LORENTA_MAX_CONNECTIONS", false},
+    {"pool-timeout", "LORENTA_POOL_TIMEOUT", false},
     {"shutdown-grace", "LORENTA_SHUTDOWN_GRACE", false},
 };
 
@@ -51,8 +54,11 @@ constexpr IntSetting kIntSettings[] = {
     {"anon-statement-timeout-ms", &ServerConfig::anonStatementTimeoutMs, 0, 3'600'000},
     {"authenticated-statement-timeout-ms", &ServerConfig::authenticatedStatementTimeoutMs, 0, 3'600'000},
     {"max-body-bytes", &ServerConfig::maxBodyBytes, 1, 1024 * 1024 * 1024},
+    {"max-body-memory", &ServerConfig::maxBodyMemory, 1, 1024 * 1024 * 1024},
+    {"read-timeout", &ServerConfig::readTimeout, 1, 3600},
     {"idle-timeout", &ServerConfig::idleTimeout, 1, 24 * 3600},
     {"max-connections", &ServerConfig::maxConnections, 1, 100'000},
+    {"pool-timeout", &ServerConfig::poolTimeout, 1, 3600},
     {"shutdown-grace", &ServerConfig::shutdownGrace, 0, 3600},
 };
 
@@ -86,22 +92,30 @@ QString serverUsage()
         "                      [--sign-in-window 300] [--realtime-max-bindings 100]\n"
         "                      [--realtime-max-channels 100] [--realtime-max-sockets 20]\n"
         "                      [--anon-statement-timeout-ms 3000] [--authenticated-statement-timeout-ms 8000]\n"
-        "                      [--max-body-bytes 33554432] [--idle-timeout 60] [--max-connections 512]\n"
-        "                      [--shutdown-grace 10]\n"
+        "                      [--max-body-bytes 33554432] [--max-body-memory 67108864]\n"
+        "                      [--read-timeout 10] [--idle-timeout 60] [--max-connections 512]\n"
+        "                      [--pool-timeout 10] [--shutdown-grace 10]\n"
         "Each option can also come from the environment: LORENTA_DB, LORENTA_ADMIN_DB,\n"
         "LORENTA_AUTHENTICATOR_PASSWORD, LORENTA_AUTH_PASSWORD, LORENTA_PORT, LORENTA_DATA_DIR,\n"
         "LORENTA_LISTEN, LORENTA_JWT_SECRET, LORENTA_MAX_ROWS, LORENTA_JWT_EXP,\n"
         "LORENTA_REQUIRE_CONFIRMATION=1, LORENTA_BCRYPT_COST, LORENTA_SIGN_IN_ATTEMPTS_PER_EMAIL,\n"
         "LORENTA_SIGN_IN_ATTEMPTS_PER_CLIENT, LORENTA_SIGN_IN_WINDOW, LORENTA_REALTIME_MAX_BINDINGS,\n"
         "LORENTA_REALTIME_MAX_CHANNELS, LORENTA_REALTIME_MAX_SOCKETS, LORENTA_ANON_STATEMENT_TIMEOUT_MS,\n"
-        "LORENTA_AUTHENTICATED_STATEMENT_TIMEOUT_MS, LORENTA_MAX_BODY_BYTES, LORENTA_IDLE_TIMEOUT,\n"
-        "LORENTA_MAX_CONNECTIONS, LORENTA_SHUTDOWN_GRACE.\n"
-        "Failed password sign-ins beyond the attempts per e-mail address or per client address within\n"
-        "the window (seconds) are answered 429. The realtime caps are bindings per join, channels per\n"
-        "socket and sockets per client address. A statement time-out of 0 means none. A request whose\n"
-        "body is larger than --max-body-bytes is answered 413; a connection idle for --idle-timeout\n"
-        "seconds is closed. On SIGTERM the server stops accepting, lets running requests finish for\n"
-        "--shutdown-grace seconds, then cancels their queries and exits.\n"
+        "LORENTA_AUTHENTICATED_STATEMENT_TIMEOUT_MS, LORENTA_MAX_BODY_BYTES, LORENTA_MAX_BODY_MEMORY,\n"
+        "LORENTA_READ_TIMEOUT, LORENTA_IDLE_TIMEOUT, LORENTA_MAX_CONNECTIONS, LORENTA_POOL_TIMEOUT,\n"
+        "LORENTA_SHUTDOWN_GRACE.\n"
+        "Failed password sign-ins per e-mail address and per client address may come that many at\n"
+        "once, then as many again per window (seconds); one beyond is answered 429 for the wait until\n"
+        "the next is due (window / attempts). The realtime caps are bindings per join, channels per\n"
+        "socket and sockets per signed-in user (per key before a socket signs in, where the oldest\n"
+        "gives way). A statement time-out of 0 means none. A request whose body is larger than\n"
+        "--max-body-bytes is answered 413, and 503 when bodies being read take --max-body-memory\n"
+        "bytes; a request not in within --read-timeout seconds of its first byte is answered 408; a\n"
+        "connection idle for --idle-timeout seconds is closed, and at --max-connections the one idle\n"
+        "longest makes room. A request waits at most --pool-timeout seconds for a database connection\n"
+        "(or for a thread, for any but GET and HEAD), then is answered 503 with Retry-After. On SIGTERM\n"
+        "the server stops accepting, lets running requests finish for --shutdown-grace seconds, then\n"
+        "cancels their queries and exits.\n"
         "Requests run under a login without superuser that may only switch to anon, authenticated and\n"
         "service_role. With --admin-db that login is --db's and --admin-db does the start-up work;\n"
         "with --db alone, --db does it and requests log in over it as role authenticator (created\n"

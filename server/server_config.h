@@ -27,24 +27,34 @@ struct ServerConfig
     int jwtExp = 3600;
     bool requireEmailConfirmation = false;
     int bcryptCost = 10;                      // work factor of stored password hashes
-    // Failed password sign-ins allowed within signInWindow seconds, per e-mail address and per
-    // client address; further attempts are answered 429 until the window has moved on.
+    // Failed password sign-ins per e-mail address and per client address: that many at once, then
+    // as many again per signInWindow seconds. An attempt beyond is answered 429 for the short wait
+    // until the next is due (window / attempts), the right password included.
     int signInAttemptsPerEmail = 10;
     int signInAttemptsPerClient = 30;
     int signInWindow = 300;
     // Realtime caps: postgres_changes bindings in one join, channels of one socket, and open
-    // sockets from one client address.
+    // sockets of one signed-in user (or of one key, before a socket signs in: there the oldest
+    // gives way to a new one).
     int realtimeMaxBindings = 100;
     int realtimeMaxChannels = 100;
     int realtimeMaxSockets = 20;
     // Statement time-outs per role in milliseconds (0: none), as the hosted defaults.
     int anonStatementTimeoutMs = 3000;
     int authenticatedStatementTimeoutMs = 8000;
-    // HTTP: a larger announced body is refused with 413 before it is read; a connection with no
-    // request for idleTimeout seconds is closed; beyond maxConnections new ones are refused.
+    // HTTP: a larger announced body is refused with 413 before it is read; bodies being read or
+    // answered take at most maxBodyMemory bytes together (past it, 503); a request must arrive
+    // within readTimeout seconds of its first byte (408); a connection with no request for
+    // idleTimeout seconds is closed; at maxConnections the one idle longest makes room, and only
+    // when none is idle are new ones refused.
     int maxBodyBytes = 32 * 1024 * 1024;
+    int maxBodyMemory = 64 * 1024 * 1024;
+    int readTimeout = 10;
     int idleTimeout = 60;
     int maxConnections = 512;
+    // Seconds a request waits for a database connection, or for a thread to run a write on,
+    // before it is answered 503 with Retry-After.
+    int poolTimeout = 10;
     // On SIGTERM, running requests get this many seconds to finish before their queries are cancelled.
     int shutdownGrace = 10;
     bool help = false;

@@ -1,6 +1,7 @@
 #include "dashboard/dashboard_charts.h"
 
 #include "dashboard/ctx_x.h"
+#include "app_clock.h"
 #include "format.h"
 #include "model/chart_series.h"
 #include "pdf/picture_pdf.h"
@@ -265,7 +266,7 @@ QCoro::Task<> DashboardCharts::_load(QPointer<ChartBlock> block)
 
 void DashboardCharts::applyRangePreset(const QString &key)
 {
-    const auto bounds = period::dashboardBounds(key, QDateTime::currentDateTime());
+    const auto bounds = period::dashboardBounds(key, app_clock::now());
     if (!bounds)
         return;
     _state.presetKey = key;
@@ -287,7 +288,7 @@ void DashboardCharts::setEnd(const QDateTime &end)
 
 QCoro::Task<> DashboardCharts::pickStart()
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = app_clock::today();
     const QDate initial = _state.bounds.start ? _state.bounds.start->date() : today;
     QPointer self(this);
     const auto day = co_await askDay(this, initial, period::pickerFirstDate(), today, u"startDayDialog"_s);
@@ -297,7 +298,7 @@ QCoro::Task<> DashboardCharts::pickStart()
 
 QCoro::Task<> DashboardCharts::pickEnd()
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = app_clock::today();
     // A "Bulan Ini" end lies after today, beyond the last day offered: the picker opens on today.
     const QDate initial = _state.bounds.end ? _state.bounds.end->date()
                           : _state.bounds.start ? _state.bounds.start->date() : today;

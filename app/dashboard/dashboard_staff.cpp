@@ -20,6 +20,7 @@
 #include "widget/style_helpers.h"
 #include "widget/theme.h"
 #include "widget/top_toast.h"
+#include "app_clock.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -305,13 +306,13 @@ QCoro::Task<> DashboardStaff::refreshPage()
 
 void DashboardStaff::applyPreset(const QString &key)
 {
-    _period = staff_period::applyPreset(_period, key, QDateTime::currentDateTime());
+    _period = staff_period::applyPreset(_period, key, app_clock::now());
     _rebuild();
 }
 
 QCoro::Task<> DashboardStaff::pickDate(bool start)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = app_clock::today();
     const QDate initial = start ? staff_period::initialStart(_period, today) : staff_period::initialEnd(_period, today);
     QPointer self(this);
     const std::optional<QDate> day = co_await askDay(this, initial, period::pickerFirstDate(), period::pickerLastDate(today),
@@ -341,7 +342,7 @@ QCoro::Task<> DashboardStaff::exportPendapatanSayaToPdf()
                 emit exportFinished();
             co_return;
         }
-        const staff_income_pdf::Heading heading{_namaUsaha, _lokasi, _userEmail, QDateTime::currentDateTime()};
+        const staff_income_pdf::Heading heading{_namaUsaha, _lokasi, _userEmail, app_clock::now()};
         const QByteArray pdf = renderTextPdf(staff_income_pdf::document(staff_income::figuresFrom(*row), heading));
         // Printed, saved, opened or cancelled: the export has done its part either way.
         co_await presentPdf(this, pdf, {}, pdfFileName(u"pendapatan-saya"_s));

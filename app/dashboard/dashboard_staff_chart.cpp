@@ -1,5 +1,6 @@
 #include "dashboard/dashboard_staff_chart.h"
 
+#include "app_clock.h"
 #include "format.h"
 #include "widget/icons.h"
 #include "widget/line_chart.h"
@@ -147,7 +148,7 @@ QCoro::Task<QJsonArray> DashboardStaffChart::_fetchTotalHasilSeries(std::optiona
                                                        .maybeSingle();
         if (!profile)
             co_return QJsonArray();
-        co_return profilePoint(*profile, QDateTime::currentDateTime(), start, end);
+        co_return profilePoint(*profile, app_clock::now(), start, end);
     } catch (const std::exception &e) {
         qWarning().noquote() << u"fallback profiles failed: "_s + QString::fromUtf8(e.what());
     }

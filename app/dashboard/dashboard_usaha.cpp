@@ -2,6 +2,7 @@
 
 #include "dashboard/dashboard_drawer.h"
 #include "dashboard/laporan_hub.h"
+#include "app_settings.h"
 #include "format.h"
 #include "model/welcome.h"
 #include "service/session.h"
@@ -12,7 +13,6 @@
 #include "widget/helper_card.h"
 #include "widget/icons.h"
 #include "widget/navigator.h"
-#include "widget/placeholder.h"
 #include "widget/pop_notifier.h"
 #include "widget/side_drawer.h"
 #include "widget/style_helpers.h"
@@ -74,11 +74,6 @@ UsahaEditLook noticeLook()
     return look;
 }
 
-QFont scaled(const CtxX::Metrics &m, double px, int weight = QFont::Normal)
-{
-    return theme::unscaledFont(px * m.textScale, weight);
-}
-
 } // namespace
 
 Dashboardusaha::Dashboardusaha(QString idUsaha, QString namausaha, Backend &db, QWidget *parent)
@@ -107,8 +102,8 @@ Dashboardusaha::Dashboardusaha(QString idUsaha, QString namausaha, Backend &db, 
     bodyCol->addLayout(_contentLayout, 1);
 
     const QList<HelperItem> guides{
-        {u"Panduan Teks"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk teks."_s, QStringLiteral(LORENTA_HELP_TEXT_URL), HelperType::text},
-        {u"Panduan Video"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk video."_s, QStringLiteral(LORENTA_HELP_VIDEO_URL), HelperType::video}};
+        {u"Panduan Teks"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk teks."_s, app_settings::current().helpTextUrl, HelperType::text},
+        {u"Panduan Video"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk video."_s, app_settings::current().helpVideoUrl, HelperType::video}};
     new FloatingHelperButton(guides, u"Panduan Dashboard Usaha"_s, QMargins(0, 0, 6, 6), this);
 
     connect(_frame.menu, &QToolButton::clicked, this, [this] { openDrawer(); });
@@ -207,14 +202,16 @@ void Dashboardusaha::_updateMetrics()
 void Dashboardusaha::_applyMetrics()
 {
     const CtxX::Metrics &m = _metrics;
+    // The compact wrapper: the whole page shows its texts at the page's own scale.
+    theme::setTextFactor(this, m.textScale);
     _frame.appBar->setFixedHeight(m.appBarHeight);
     _frame.menu->setIcon(appIcon(AppIcon::Menu, theme::ink(), m.menuIcon));
     _frame.menu->setIconSize(QSize(m.menuIcon, m.menuIcon));
     _frame.logo->setPixmap(assets::pixmapForHeight(assets::kLogo, m.logoHeight));
-    _frame.title->setFont(scaled(m, m.titleText, QFont::Bold));
+    _frame.title->setFont(theme::font(m.titleText, QFont::Bold));
     _frame.refresh->setIcon(appIcon(AppIcon::Refresh, theme::ink(), m.refreshIcon));
     _frame.refresh->setIconSize(QSize(m.refreshIcon, m.refreshIcon));
-    _admin->setFont(scaled(m, m.adminText, QFont::Bold));
+    _admin->setFont(theme::font(m.adminText, QFont::Bold));
     if (auto *flow = static_cast<FlowLayout *>(_tabRow->layout()))
         flow->setGap(m.tabGap);
     for (int i = 0; i < _navButtons.size(); ++i) {
@@ -223,7 +220,7 @@ void Dashboardusaha::_applyMetrics()
         b->setFixedSize(m.tabButton);
         b->setIcon(appIcon(tabs()[i].icon, theme::ink(), m.tabIcon));
         b->setIconSize(QSize(m.tabIcon, m.tabIcon));
-        b->setFont(scaled(m, m.tabLabel, QFont::DemiBold));
+        b->setFont(theme::font(m.tabLabel, QFont::DemiBold));
         b->setStyleSheet(u"QPushButton { background: "_s + theme::css(active ? theme::tabActive() : QColor(Qt::white))
                          + u"; color: "_s + theme::css(theme::text()) + u"; border: 1px solid "_s
                          + theme::css(active ? theme::shadow() : theme::faintOutline()) + u"; border-bottom: "_s
@@ -292,14 +289,10 @@ void Dashboardusaha::_openReport(const QString &key)
     Navigator *nav = Navigator::of(this);
     if (!nav || nav->open(key, {{u"idUsaha"_s, _idUsaha}}))
         return;
-    // A report not built yet: a stand-in page under its title.
-    for (const LaporanEntry &e : laporanEntries()) {
-        if (e.key == key) {
-            auto *page = new QWidget;
-            setUpPlaceholder(page, e.title);
-            nav->push(page);
-        }
-    }
+    // Every report of the hub is in the shell's table; a key it lacks is a fault to show, not to hide.
+    qWarning().noquote() << u"❌ Laporan tanpa halaman: "_s + key;
+    PopNotifier::instance().show(NoticeType::Error, u"Gagal membuka laporan"_s,
+                                 u"Halaman laporan \"%1\" tidak ditemukan."_s.arg(key), this);
 }
 
 QCoro::Task<> Dashboardusaha::_loadNamausaha()

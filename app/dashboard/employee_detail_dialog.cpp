@@ -118,7 +118,8 @@ QJsonObject employeeData(const QJsonObject &row)
 {
     QJsonObject d{{u"id"_s, row.value(u"id"_s)},
                   {u"nama"_s, pay::asStr(row.value(u"nama"_s))},
-                  {u"jabatan"_s, pay::asStr(row.value(u"jabatan"_s))}};
+                  {u"jabatan"_s, pay::asStr(row.value(u"jabatan"_s))},
+                  {u"updated_at"_s, row.value(u"updated_at"_s).isString() ? row.value(u"updated_at"_s) : QJsonValue()}};
     for (const QString &c : kAmounts)
         d.insert(c, pay::asInt(row.value(c)));
     return d;
@@ -219,14 +220,7 @@ EmployeeDetailDialog::EmployeeDetailDialog(Backend &db, QJsonObject data, bool i
     foot->addWidget(_action);
     col->addLayout(foot);
 
-    // Start texts: counts as digits, money in the money form, the job title as it is.
-    for (auto it = _fields.cbegin(); it != _fields.cend(); ++it) {
-        const QString c = it.key();
-        QString text = c == u"jabatan"_s ? _data.value(c).toString() : QString::number(_data.value(c).toInteger());
-        it.value()->setText(text);
-        _accepted[c] = text;
-    }
-    _formatAllCurrencyControllers();
+    _fill();
 
     connect(x, &QPushButton::clicked, this, &QDialog::reject);
     connect(_close, &QPushButton::clicked, this, &QDialog::reject);
@@ -426,6 +420,19 @@ void EmployeeDetailDialog::_refresh()
     _actionSpinner->move(10, (_action->height() - _actionSpinner->height()) / 2);
 }
 
+// The texts of _data: counts as digits, money in the money form, the job title as it is.
+void EmployeeDetailDialog::_fill()
+{
+    for (auto it = _fields.cbegin(); it != _fields.cend(); ++it) {
+        const QString c = it.key();
+        QString text = c == u"jabatan"_s ? _data.value(c).toString() : QString::number(_data.value(c).toInteger());
+        it.value()->setText(text);
+        _accepted[c] = text;
+    }
+    _versions = {_data.value(u"updated_at"_s).toVariant()};
+    _formatAllCurrencyControllers();
+}
+
 void EmployeeDetailDialog::startEditing()
 {
     _editing = true;
@@ -489,16 +496,32 @@ QCoro::Task<> EmployeeDetailDialog::save()
         {u"updated_at"_s, isoLocalDateTime()},
     };
     const QVariant id = _data.value(u"id"_s).toVariant();
+    // The row as this dialog read it, or as one of its own saves left it (one whose answer was lost,
+    // or this one sent twice): anything else is another device's newer pay, never overwritten.
+    _versions.append(values.value(u"updated_at"_s).toVariant());
+    const QVariantList expected = _versions;
+    Backend &db = _db;
     QPointer self(this);
     _saving = true;
     _refresh();
+    bool newer = false;
+    std::optional<QJsonObject> fresh;
     try {
-        // Ask for the changed row back: an employee who left, or one of another business, changes
-        // nothing and is a failure.
-        const QJsonArray changed =
-            co_await _db.from(u"profiles"_s).update(values).eq(u"id"_s, id).select(u"id"_s).execute();
-        if (changed.isEmpty())
-            throw std::runtime_error("data karyawan tidak ditemukan");
+        const QJsonArray changed = co_await db.from(u"profiles"_s)
+                                       .update(values)
+                                       .eq(u"id"_s, id)
+                                       .oneOf(u"updated_at"_s, expected)
+                                       .select(u"id"_s)
+                                       .execute();
+        if (changed.isEmpty()) {
+            // An employee who left, or one of another business, changes nothing and is a failure;
+            // one whose pay was saved elsewhere meanwhile is shown as it is now.
+            fresh = co_await db.from(u"profiles"_s).select(u"*"_s).eq(u"id"_s, id).maybeSingle();
+            if (!fresh)
+                throw std::runtime_error("data karyawan tidak ditemukan");
+            newer = true;
+            throw std::runtime_error("data karyawan sudah diubah di perangkat lain, data terbaru dimuat");
+        }
         if (!self)
             co_return;
         _saving = false;
@@ -510,6 +533,10 @@ QCoro::Task<> EmployeeDetailDialog::save()
     }
     if (!self)
         co_return;
+    if (newer && fresh) {
+        _data = employeeData(*fresh);
+        _fill();
+    }
     _saving = false;
     _refresh();
 }

@@ -5,6 +5,7 @@
 
 #include "backend/backend.h"
 #include "model/pay.h"
+#include "app_clock.h"
 
 #include <QDate>
 #include <QDialog>
@@ -26,7 +27,7 @@ class Spinner;
 // The value of one mato of the period that holds today for the signed-in user's business: 0
 // without a user, business or period; the newest saved period when several hold today. Throws
 // when the read fails or the stored value is not a whole number.
-QCoro::Task<qint64> getIncomePerMatoValue(Backend &db, QDate today = QDate::currentDate());
+QCoro::Task<qint64> getIncomePerMatoValue(Backend &db, QDate today = app_clock::today());
 
 // The dialog's input from a profile row: "id", "nama", "jabatan" and the seven amounts.
 QJsonObject employeeData(const QJsonObject &row);
@@ -80,11 +81,13 @@ private:
     void _formatAllCurrencyControllers();
     pay::PayInput _input() const;
     void _refresh();
+    void _fill();
     void _placeColumns();
     void _sizeToWindow();
 
     Backend &_db;
-    const QJsonObject _data;
+    QJsonObject _data;                          // the row as read; its updated_at is the version saves expect
+    QVariantList _versions;                     // versions a save may find: the one read, and this dialog's own
     const bool _isPhone;
     QPointer<QWidget> _page;
     QPointer<QWidget> _veil;

@@ -26,7 +26,6 @@ LaporanCard::LaporanCard(const QString &title, const QString &subtitle, const Ct
     : QWidget(parent), _title(title), _detail(new QPushButton(u"Detail"_s, this))
 {
     const bool phone = m.windowClass == CtxX::WindowClass::Phone;
-    const double s = m.textScale;
     setObjectName(u"laporanCard"_s);
     setAttribute(Qt::WA_StyledBackground);
     setCursor(Qt::PointingHandCursor);
@@ -48,10 +47,10 @@ LaporanCard::LaporanCard(const QString &title, const QString &subtitle, const Ct
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto *titleLabel = new ElidedLabel(title, 1, this);
-    titleLabel->setFont(theme::unscaledFont(18 * s, QFont::Bold));
+    titleLabel->setFont(theme::font(18, QFont::Bold));
     titleLabel->setToolTip(title);
     auto *sub = new ElidedLabel(subtitle, 2, this);
-    sub->setFont(theme::unscaledFont(13.5 * s));
+    sub->setFont(theme::font(13.5));
     QPalette pal = sub->palette();
     pal.setColor(QPalette::WindowText, theme::mutedText());
     sub->setPalette(pal);
@@ -62,7 +61,7 @@ LaporanCard::LaporanCard(const QString &title, const QString &subtitle, const Ct
     _detail->setIcon(appIcon(AppIcon::ChevronRight, theme::ink(), 18));
     _detail->setLayoutDirection(Qt::RightToLeft);   // the chevron after the text
     _detail->setCursor(Qt::PointingHandCursor);
-    _detail->setFont(theme::unscaledFont(m.buttonText * s, QFont::Bold));
+    _detail->setFont(theme::font(m.buttonText, QFont::Bold));
     _detail->setStyleSheet(u"QPushButton { background: white; border: 1px solid "_s + theme::css(theme::chipOutline())
                            + u"; border-radius: 18px; min-height: 36px; padding: 0 14px; }"
                              u" QPushButton:hover { background: "_s + theme::css(theme::tileHover()) + u"; }"_s);

@@ -121,6 +121,35 @@ QString encodeItems(const Items &items)
     return QString::fromUtf8(jsonObjectText(categories));
 }
 
+QString encodeVersions(const Items &items)
+{
+    OrderedMembers categories;
+    for (const Category &c : items) {
+        OrderedMembers rows;
+        for (const ItemRow &r : c.rows)
+            rows.append({r.id, jsonText(QJsonObject{{u"versi"_s, r.versi}, {u"ubah"_s, r.edited}, {u"baru"_s, r.baru}})});
+        categories.append({c.nama, jsonObjectText(rows)});
+    }
+    return QString::fromUtf8(jsonObjectText(categories));
+}
+
+// Each row's version and flags from the versions text; rows it does not name keep theirs.
+void applyVersions(Items &items, const QString &text)
+{
+    const QJsonObject all = jsonValue(text.toUtf8()).toObject();
+    for (Category &c : items) {
+        const QJsonObject rows = all.value(c.nama).toObject();
+        for (ItemRow &r : c.rows) {
+            const QJsonObject v = rows.value(r.id).toObject();
+            if (v.isEmpty())
+                continue;
+            r.versi = v.value(u"versi"_s).toInteger(-1);
+            r.edited = v.value(u"ubah"_s).toBool();
+            r.baru = v.value(u"baru"_s).toBool();
+        }
+    }
+}
+
 QString encodeIds(const IdLists &lists)
 {
     OrderedMembers members;
@@ -136,10 +165,32 @@ bool isForeign(const DayTexts &texts, const QString &idUsaha)
 
 } // namespace
 
-QString itemsKey(const QDate &tanggal) { return u"bahan_pokok_"_s + isoDate(tanggal); }
-QString usedIdsKey(const QDate &tanggal) { return u"used_ids_"_s + isoDate(tanggal); }
-QString reusedIdsKey(const QDate &tanggal) { return u"reused_ids_"_s + isoDate(tanggal); }
+QString itemsKey(const QString &idUsaha, const QDate &tanggal)
+{
+    return u"bahan_pokok_"_s + idUsaha + u'_' + isoDate(tanggal);
+}
+QString usedIdsKey(const QString &idUsaha, const QDate &tanggal)
+{
+    return u"used_ids_"_s + idUsaha + u'_' + isoDate(tanggal);
+}
+QString reusedIdsKey(const QString &idUsaha, const QDate &tanggal)
+{
+    return u"reused_ids_"_s + idUsaha + u'_' + isoDate(tanggal);
+}
+QString versionsKey(const QString &idUsaha, const QDate &tanggal)
+{
+    return u"bahan_pokok_versi_"_s + idUsaha + u'_' + isoDate(tanggal);
+}
+
+QString legacyItemsKey(const QDate &tanggal) { return u"bahan_pokok_"_s + isoDate(tanggal); }
+QString legacyUsedIdsKey(const QDate &tanggal) { return u"used_ids_"_s + isoDate(tanggal); }
+QString legacyReusedIdsKey(const QDate &tanggal) { return u"reused_ids_"_s + isoDate(tanggal); }
 QString ownerKey(const QDate &tanggal) { return u"bahan_pokok_owner_"_s + isoDate(tanggal); }
+
+bool legacyIsOf(const DayTexts &legacy, const QString &idUsaha)
+{
+    return !isForeign(legacy, idUsaha);
+}
 
 DayCopy decodeDay(const QDate &tanggal, const DayTexts &texts, const QString &idUsaha)
 {
@@ -152,8 +203,10 @@ DayCopy decodeDay(const QDate &tanggal, const DayTexts &texts, const QString &id
         if (std::optional<Items> items = decodeItems(*texts.items)) {
             day.items = std::move(*items);
             day.hasItems = true;
+            if (texts.versions)
+                applyVersions(day.items, *texts.versions);
         } else {
-            day.skipped << itemsKey(tanggal);
+            day.skipped << (texts.legacy ? legacyItemsKey(tanggal) : itemsKey(idUsaha, tanggal));
         }
     }
     struct IdCopy {
@@ -161,8 +214,10 @@ DayCopy decodeDay(const QDate &tanggal, const DayTexts &texts, const QString &id
         IdLists &into;
         QString key;
     };
-    for (const IdCopy &c : {IdCopy{texts.usedIds, day.usedIds, usedIdsKey(tanggal)},
-                            IdCopy{texts.reusedIds, day.reusedIds, reusedIdsKey(tanggal)}}) {
+    for (const IdCopy &c :
+         {IdCopy{texts.usedIds, day.usedIds, texts.legacy ? legacyUsedIdsKey(tanggal) : usedIdsKey(idUsaha, tanggal)},
+          IdCopy{texts.reusedIds, day.reusedIds,
+                 texts.legacy ? legacyReusedIdsKey(tanggal) : reusedIdsKey(idUsaha, tanggal)}}) {
         if (!c.text)
             continue;
         if (std::optional<IdLists> ids = decodeIds(*c.text))
@@ -175,7 +230,7 @@ DayCopy decodeDay(const QDate &tanggal, const DayTexts &texts, const QString &id
 
 DayTexts encodeDay(const Items &items, const IdLists &usedIds, const IdLists &reusedIds, const QString &idUsaha)
 {
-    return {encodeItems(items), encodeIds(usedIds), encodeIds(reusedIds), idUsaha};
+    return {encodeItems(items), encodeIds(usedIds), encodeIds(reusedIds), idUsaha, encodeVersions(items)};
 }
 
 std::optional<QString> withoutCategory(const DayTexts &texts, const QString &jenis, const QString &idUsaha)

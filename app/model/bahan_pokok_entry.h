@@ -19,7 +19,10 @@ struct ItemRow {
     QString jumlah;   // as typed: "1,5"
     QString satuan;
     QString harga;    // grouped while typing: "12.500"
-    bool edited = false;   // typed into since the day loaded; never stored
+    // What the page knows of the day's stored row, kept in the local copy beside the texts:
+    bool edited = false;   // changed since that row was read or saved: the next save sends it
+    qint64 versi = -1;     // the version of that row the texts stand on; 0 none stored, -1 not known yet
+    bool baru = false;     // the ID was handed out on this page and no save has stored it yet
     friend bool operator==(const ItemRow &, const ItemRow &) = default;
 };
 

@@ -6,6 +6,7 @@
 #include "format.h"
 
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 
@@ -107,6 +108,20 @@ bool mergeTemplates(Items &items, const QList<Template> &templates)
     return appended;
 }
 
+ItemRow storedRow(const QJsonObject &o)
+{
+    ItemRow row;
+    row.id = trimmedText(o, u"id_bahan"_s);
+    row.nama = o.value(u"nama_bahan"_s).toString();
+    row.satuan = o.value(u"satuan"_s).toString();
+    const decimal::Decimal jumlah = decimal::Decimal::fromJson(o.value(u"jumlah"_s));
+    row.jumlah = jumlah.isZero() ? QString() : jumlah.toPlain();
+    const qint64 harga = decimal::Decimal::fromJson(o.value(u"harga"_s)).truncated();
+    row.harga = harga == 0 ? QString() : groupDigits(QString::number(harga));
+    row.versi = o.value(u"versi"_s).toInteger(0);
+    return row;
+}
+
 Items storedDay(const QJsonArray &rows)
 {
     Items items;
@@ -119,15 +134,7 @@ Items storedDay(const QJsonArray &rows)
         auto *category = categoryOf(items, jenis);
         if (hasId(*category, id))
             continue;
-        ItemRow row;
-        row.id = id;
-        row.nama = o.value(u"nama_bahan"_s).toString();
-        row.satuan = o.value(u"satuan"_s).toString();
-        const decimal::Decimal jumlah = decimal::Decimal::fromJson(o.value(u"jumlah"_s));
-        row.jumlah = jumlah.isZero() ? QString() : jumlah.toPlain();
-        const qint64 harga = decimal::Decimal::fromJson(o.value(u"harga"_s)).truncated();
-        row.harga = harga == 0 ? QString() : groupDigits(QString::number(harga));
-        category->rows.append(row);
+        category->rows.append(storedRow(o));
     }
     return items;
 }
@@ -135,20 +142,34 @@ Items storedDay(const QJsonArray &rows)
 bool mergeStoredDay(Items &items, const Items &stored)
 {
     bool changed = false;
+    QSet<std::pair<QString, QString>> met;
     for (const auto &day : stored) {
+        const bool known = bahan_pokok_entry::findCategory(items, day.nama) != nullptr;
         auto *category = categoryOf(items, day.nama);
+        changed = changed || !known;
         for (const ItemRow &row : day.rows) {
+            met.insert({day.nama, row.id});
             auto it = std::find_if(category->rows.begin(), category->rows.end(),
                                    [&](const ItemRow &r) { return r.id == row.id; });
             if (it == category->rows.end()) {
                 category->rows.append(row);
                 changed = true;
-            } else if (!it->edited && it->jumlah.trimmed().isEmpty() && it->harga.trimmed().isEmpty()) {
+            } else if (!it->edited && (it->versi < 0 || row.versi > it->versi)) {
                 *it = row;
                 changed = true;
             }
         }
-        changed = changed || category->rows.isEmpty();
+    }
+    for (auto &category : items) {
+        for (ItemRow &row : category.rows) {
+            if (row.versi >= 0 || met.contains({category.nama, row.id}))
+                continue;
+            row.versi = 0;
+            if (!row.jumlah.trimmed().isEmpty() || !row.harga.trimmed().isEmpty()) {
+                row.edited = true;
+                changed = true;
+            }
+        }
     }
     return changed;
 }

@@ -44,12 +44,17 @@ QSet<QString> storedIds(const QList<Template> &templates);
 bool mergeTemplates(Items &items, const QList<Template> &templates);
 
 // A day's stored `bahan_pokok` rows as the page shows them, in the order given: quantity as plain
-// decimals ("1.5"), price grouped ("12.500"), categories and IDs trimmed; rows without either left out.
+// decimals ("1.5"), price grouped ("12.500"), categories and IDs trimmed, each with its version;
+// rows without a category or ID left out.
+ItemRow storedRow(const QJsonObject &row);
 Items storedDay(const QJsonArray &rows);
 
-// A day's stored rows (storedDay) into the page: a row of the same category and ID that was not
-// typed into and holds no quantity or price (an item template) takes the stored values; the other
-// stored rows are appended, with their category when missing. True when anything changed.
+// All of a day's stored rows (storedDay) into the page. A row of the same category and ID that has
+// not changed since it was read takes the stored values when they are newer than its own (or its
+// version is not known); a changed row keeps its texts and version, so its save meets the newer
+// row. Other stored rows are appended, with their category when missing. A row no stored row
+// matches stands on none (version 0); one of a copy from before versions were kept that holds a
+// quantity or price was never stored and counts as changed. True when anything changed.
 bool mergeStoredDay(Items &items, const Items &stored);
 
 // Every row ID on the page, of every category.

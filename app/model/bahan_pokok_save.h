@@ -1,14 +1,16 @@
 #pragma once
 
-// What a purchase save sends: which rows, their quantity, price and total, and the `bahan_pokok`
-// records of one bulk upsert on (id_usaha, tanggal, id_bahan).
+// What a purchase save sends: which rows, their quantity, price and total, the p_rows of
+// simpan_bahan_pokok, and what its answer changes on the page.
 
 #include "model/bahan_pokok_entry.h"
 #include "model/decimal.h"
 
 #include <QDate>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -25,8 +27,8 @@ struct SaveRefused : std::runtime_error {
 // The item as messages name it: "Bayam (USHABC-SAY001)", or the ID alone without a name.
 QString itemLabel(const ItemRow &row);
 
-// A row is sent when it holds a quantity or a price, or was typed into since the day loaded, so an
-// untouched template or empty row never overwrites a stored purchase with 0.
+// A row is sent when it changed since the day's stored row was read or saved: what this device
+// did not change never goes back over what another device stored meanwhile.
 bool isSent(const ItemRow &row);
 
 struct Priced {
@@ -46,9 +48,36 @@ QList<ItemRow> pointQuantities(const Items &items);
 // The question for those rows: each quantity, its item and the number it is stored as.
 QString pointQuantityQuestion(const QList<ItemRow> &rows);
 
-// The records of the rows isSent picks, in screen order, keys as the table names them; every row is
-// checked before any is returned, so a refusal leaves nothing half-done. Also refused: two rows with
-// one ID, which the upsert cannot tell apart.
-QJsonArray purchaseRecords(const QString &idUsaha, const QDate &tanggal, const Items &items);
+// The rows isSent picks, in screen order, as simpan_bahan_pokok takes them: jenis, id_bahan,
+// nama_bahan, jumlah, satuan, harga, versi (the version read, 0 when none or not known) and baru.
+// Every row is checked before any is returned, so a refusal leaves nothing half-done. Also refused:
+// two rows with one ID, which the save cannot tell apart.
+QJsonArray purchaseRecords(const Items &items);
+
+// The same rows as the page holds them, for taking in the save's answer later (the page may be
+// closed before it comes): jenis, id, nama, jumlah, satuan, harga, versi, baru.
+QJsonArray sentRows(const Items &items);
+
+// What a save's answer changed on the page.
+struct Renamed {
+    QString nama;   // the item's name, trimmed
+    QString dari, ke;
+};
+struct Outcome {
+    QList<Renamed> renamed;   // new IDs that another item held, and the ID each item got
+    QStringList kept;         // itemLabel of each item left as stored: it changed elsewhere since
+    bool changed = false;     // a row of the page changed
+};
+
+// Takes a save's answer into the rows it sent (sentRows), found by category and ID; rows removed
+// or already moved on meanwhile are left alone. A stored row gets its new version and is no longer
+// changed unless it was edited since it was sent; an item whose new ID was taken gets the ID it was
+// stored under (also in `used`); an item left as stored shows what is stored now (empty when no row
+// is stored), unchanged.
+Outcome applyAnswer(Items &items, bahan_pokok_entry::IdLists &used, const QJsonArray &sent, const QJsonObject &answer);
+
+// The page's messages for them.
+QString renamedMessage(const QList<Renamed> &renamed);
+QString keptMessage(const QStringList &kept);
 
 } // namespace bahan_pokok_save

@@ -33,7 +33,8 @@ QByteArray textOrNull(const QString &s)
 }
 } // namespace
 
-OrderedMembers row(const QString &userId, const QString &email, const Draft &draft, const QDateTime &createdAt)
+OrderedMembers row(const QString &userId, const QString &email, const Draft &draft, const QDateTime &createdAt,
+                   const QString &idKirim)
 {
     return {
         {u"user_id"_s, jsonText(QJsonValue(userId))},
@@ -46,6 +47,7 @@ OrderedMembers row(const QString &userId, const QString &email, const Draft &dra
         {u"app_version"_s, "null"},
         {u"device_info"_s, "null"},
         {u"created_at"_s, jsonText(QJsonValue(createdAt.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s)))},
+        {u"id_kirim"_s, jsonText(QJsonValue(idKirim))},
     };
 }
 

@@ -34,9 +34,11 @@ struct Draft
 };
 
 // The row: user_id, user_email, id_usaha, kategori, subject, message, rating, app_version,
-// device_info, created_at (local time with milliseconds, no offset). An empty e-mail or business
-// becomes null.
-OrderedMembers row(const QString &userId, const QString &email, const Draft &draft, const QDateTime &createdAt);
+// device_info, created_at (local time with milliseconds, no offset), and id_kirim, the identity the
+// client chose for this feedback: a repeat of the insert stores nothing, and the hook's receiver
+// tells a second arrival of the same feedback by it. An empty e-mail or business becomes null.
+OrderedMembers row(const QString &userId, const QString &email, const Draft &draft, const QDateTime &createdAt,
+                   const QString &idKirim);
 QJsonObject rowObject(const OrderedMembers &row);
 // "payload=" and the row's JSON, percent-encoded so "+" and "&" survive.
 QByteArray hookBody(const OrderedMembers &row);

@@ -12,7 +12,7 @@ struct HelperItem
 {
     QString title;
     QString description;
-    QString url;   // the guide's link; empty: its button opens nothing
+    QString url;   // the guide's link; empty: not set up, its button says so
     HelperType type = HelperType::text;
     bool operator==(const HelperItem &) const = default;
 };

@@ -116,4 +116,22 @@ QJsonObject incomeRow(const QString &idUsaha, const QDate &s, const QDate &e, co
                        {u"created_at"_s, isoLocalDateTime(createdAt)}};
 }
 
+QJsonObject simpanArgs(const QJsonObject &row, const QString &idSimpan, qint64 versi)
+{
+    QJsonObject args;
+    for (auto it = row.begin(); it != row.end(); ++it)
+        args.insert(u"p_"_s + it.key(), it.value());
+    args.insert(u"p_id_simpan"_s, idSimpan);
+    args.insert(u"p_versi"_s, versi);
+    return args;
+}
+
+bool sameSave(const QJsonObject &a, const QJsonObject &b)
+{
+    QJsonObject x = a, y = b;
+    x.remove(u"created_at"_s);
+    y.remove(u"created_at"_s);
+    return x == y;
+}
+
 } // namespace income_mato

@@ -85,4 +85,10 @@ const QStringList &noticeParagraphs();
 QJsonObject incomeRow(const QString &idUsaha, const QDate &s, const QDate &e, const Shares &shares,
                       const QDateTime &createdAt);
 
+// The arguments of simpan_income_per_mato for that row: its save ID, and the highest row ID of the
+// business read before the save (0 for none), under which a newer overlapping row refuses it.
+QJsonObject simpanArgs(const QJsonObject &row, const QString &idSimpan, qint64 versi);
+// Whether two rows store the same thing, whenever they were built.
+bool sameSave(const QJsonObject &a, const QJsonObject &b);
+
 } // namespace income_mato

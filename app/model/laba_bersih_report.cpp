@@ -116,9 +116,18 @@ QList<Row> readRows(const QJsonArray &viewRows)
         const QJsonValue tanggal = r.value(u"tanggal");
         rows << Row{tanggal.isString() ? tanggal.toString() : QString(),
                     num(u"penjualan"), num(u"hpp"), num(u"laba_kotor"), num(u"beban_usaha"),
-                    num(u"sewa_penyusutan"), num(u"servis_kantor"), num(u"biaya_lain"), num(u"laba_bersih")};
+                    num(u"sewa_penyusutan"), num(u"servis_kantor"), num(u"biaya_lain"), num(u"laba_bersih"),
+                    r.value(u"versi").toInteger()};
     }
     return rows;
+}
+
+qint64 newestVersi(const QList<Row> &rows)
+{
+    qint64 newest = 0;
+    for (const Row &r : rows)
+        newest = std::max(newest, r.versi);
+    return newest;
 }
 
 void gatherFixedCosts(QList<Row> &rows)

@@ -23,7 +23,7 @@ using decimal::Decimal;
 inline const QString kView = QStringLiteral("laba_bersih_harian_v");
 inline const QString kColumns = QStringLiteral(
     "tanggal:periode, penjualan, hpp:beban_pokok, laba_kotor, beban_usaha, sewa_penyusutan, servis_kantor, "
-    "biaya_lain:nilai_biaya_lain, laba_bersih");
+    "biaya_lain:nilai_biaya_lain, laba_bersih, versi");
 
 // One day of the report; every amount read leniently (unreadable counts 0).
 struct Row
@@ -37,9 +37,12 @@ struct Row
     Decimal servisKantor;
     Decimal biayaLain;
     Decimal labaBersih;
+    qint64 versi = 0;   // the save that wrote the day; 0 for one stored before saves were numbered
     bool operator==(const Row &) const = default;
 };
 QList<Row> readRows(const QJsonArray &viewRows);
+// The newest save among the rows: a deletion of them removes no day saved after it.
+qint64 newestVersi(const QList<Row> &rows);
 
 // The nine columns, in table (and PDF) order, keyed by the row keys above, and their base widths.
 const QList<report_sort::ColSpec> &columns();

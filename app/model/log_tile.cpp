@@ -46,17 +46,18 @@ QString formatWaktu(const QString &waktu)
 
 Tile tileOf(const QJsonObject &row)
 {
-    return Tile{text(row.value(u"id"_s)), text(row.value(u"aktivitas"_s)), text(row.value(u"halaman"_s)),
-                text(row.value(u"detail"_s)), formatWaktu(text(row.value(u"waktu"_s)))};
+    return Tile{keyOf(row), text(row.value(u"aktivitas"_s)), text(row.value(u"halaman"_s)), detailOf(row),
+                formatWaktu(text(row.value(u"waktu"_s)))};
 }
 
-QList<Tile> tilesOf(const QJsonArray &rows)
+QString keyOf(const QJsonObject &row)
 {
-    QList<Tile> tiles;
-    tiles.reserve(rows.size());
-    for (const QJsonValue &v : rows)
-        tiles.append(tileOf(v.toObject()));
-    return tiles;
+    return text(row.value(u"id"_s));
+}
+
+QString detailOf(const QJsonObject &row)
+{
+    return text(row.value(u"detail"_s));
 }
 
 QString title(const Tile &tile)

@@ -24,9 +24,10 @@ struct Tile
     bool operator==(const Tile &) const = default;
 };
 
-// One card per row, in the rows' order; a missing or null column reads as "".
+// The card of a row; a missing or null column reads as "".
 Tile tileOf(const QJsonObject &row);
-QList<Tile> tilesOf(const QJsonArray &rows);
+QString keyOf(const QJsonObject &row);      // the card's key alone
+QString detailOf(const QJsonObject &row);   // the card's detail alone
 
 // "aktivitas – halaman".
 QString title(const Tile &tile);

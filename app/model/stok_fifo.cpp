@@ -88,7 +88,7 @@ QHash<QString, Opening> parseOpenings(const QJsonArray &answer)
         if (const QJsonObject t = o.value(u"tersimpan"_s).toObject(); !t.isEmpty())
             opening.tersimpan = Stored{textOf(t.value(u"kategori"_s)), nameOr(t.value(u"nama_bahan"_s), idBahan),
                                        textOf(t.value(u"satuan"_s)), Decimal::fromJson(t.value(u"awal"_s)),
-                                       Decimal::fromJson(t.value(u"ambil"_s))};
+                                       Decimal::fromJson(t.value(u"ambil"_s)), t.value(u"versi"_s).toInteger()};
         for (const QJsonValue &l : o.value(u"lapisan"_s).toArray()) {
             const Layer layer{Decimal::fromJson(l[u"jumlah"_s]), Decimal::fromJson(l[u"harga"_s])};
             if (layer.jumlah.isPositive())
@@ -134,6 +134,7 @@ QList<Row> buildRows(const QJsonArray &purchases, const QHash<QString, Opening> 
         const Decimal awal = o.tersimpan ? o.tersimpan->awal : o.sebelum ? o.sebelum->stokAkhir : Decimal();
         row.awalText = awal.toPlain();
         row.ambilText = (o.tersimpan ? o.tersimpan->ambil : Decimal()).toPlain();
+        row.versi = o.tersimpan ? o.tersimpan->versi : 0;
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
         return QString::compare(a.namaBahan.toLower(), b.namaBahan.toLower(), Qt::CaseSensitive) < 0;
@@ -180,7 +181,8 @@ QJsonArray saveRows(const QList<Row> &rows, const QList<Decimal> &awal, const QL
                                {u"awal"_s, a.toJson()},
                                {u"beli"_s, row.beli.toJson()},
                                {u"ambil"_s, u.toJson()},
-                               {u"total_harga"_s, rowValue(row, openings, u).toJson()}});
+                               {u"total_harga"_s, rowValue(row, openings, u).toJson()},
+                               {u"versi"_s, row.versi}});
     }
     return out;
 }

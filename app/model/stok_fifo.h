@@ -49,6 +49,7 @@ struct Stored     // the item's stock row stored for the day itself
 {
     QString kategori, namaBahan, satuan;
     Decimal awal, ambil;
+    qint64 versi = 0;   // the row's version, which a save names as the one it read
 };
 struct Opening
 {
@@ -72,6 +73,7 @@ struct Row
     Decimal harga;      // the purchase's unit price, 0 for a carried row
     QString awalText;   // the "Stok Awal" cell as it opens
     QString ambilText;  // the "Pemakaian" cell as it opens
+    qint64 versi = 0;   // the version of the item's row stored for the day, 0 when none was
 };
 
 // The rows of a day for `kategori` (kSemuaKategori: every category): the day's purchases of the
@@ -96,7 +98,7 @@ Decimal stokAkhir(Decimal awal, Decimal beli, Decimal ambil);
 
 // The p_rows of simpan_laporan_stok for rows with the given cell values (`awal` and `ambil`,
 // parallel to `rows`): id_bahan, kategori (the row's own), nama_bahan, satuan, awal, beli, ambil,
-// total_harga.
+// total_harga, versi (the version of the day's row the page read).
 QJsonArray saveRows(const QList<Row> &rows, const QList<Decimal> &awal, const QList<Decimal> &ambil,
                     const QHash<QString, Opening> &openings);
 

@@ -233,4 +233,20 @@ QString deleteAllLogDetail(const QDate &start, const QDate &end, const QString &
     return u"Delete All | Periode: "_s + periodText(start, end) + u" | Kategori: "_s + kategori;
 }
 
+QJsonArray deletionLines(const QList<Line> &lines, const std::optional<QSet<QString>> &ids)
+{
+    QJsonArray out;
+    for (const Line &l : lines) {
+        if (ids && !ids->contains(l.id))
+            continue;
+        out.append(QJsonObject{{u"id_bahan"_s, l.id},
+                               {u"awal"_s, l.awal.toPlain()},
+                               {u"beli"_s, l.beli.toPlain()},
+                               {u"ambil"_s, l.ambil.toPlain()},
+                               {u"stok_akhir"_s, l.akhir.toPlain()},
+                               {u"total_harga"_s, l.totalHarga.toPlain()}});
+    }
+    return out;
+}
+
 } // namespace stok_report

@@ -95,4 +95,8 @@ QString deleteAllQuestion(const QDate &start, const QDate &end, const QString &k
 QString deleteSelectedLogDetail(qsizetype count, const QDate &start, const QDate &end, const QString &kategori);
 QString deleteAllLogDetail(const QDate &start, const QDate &end, const QString &kategori);
 
+// The lines a deletion names, as hapus_laporan_stok compares them with what is stored: the item ID
+// and the five figures shown, as text; only the lines whose ID is in ids, or every line without ids.
+QJsonArray deletionLines(const QList<Line> &lines, const std::optional<QSet<QString>> &ids = std::nullopt);
+
 } // namespace stok_report

@@ -74,9 +74,11 @@ QList<DayRow> foldDays(const QJsonArray &stored)
         auto it = indexOf.constFind(day);
         if (it == indexOf.constEnd()) {
             it = indexOf.insert(day, days.size());
-            days.append(DayRow{day, 0, 0, 0, {}});
+            days.append(DayRow{day, 0, 0, 0, {}, {}});
         }
         DayRow &d = days[*it];
+        if (const QString id = jsonText(row.value(u"id")); !id.isEmpty())
+            d.ids.append(id);
         const double amount = std::abs(lenientNumber(row.value(u"jumlah")));
         const QString kind = jsonText(row.value(u"jenis_transaksi")).toLower();
         if (kind == u"penjualan")

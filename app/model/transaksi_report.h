@@ -27,6 +27,7 @@ struct DayRow
     double bebanUsaha = 0; // sum of the magnitudes of the day's operating-expense amounts
     double labaKotor = 0;  // penjualan - bebanUsaha
     QString keterangan;    // first non-empty note of the day, or the em dash
+    QStringList ids;       // the day's stored rows, which a deletion of the day removes
     bool operator==(const DayRow &) const = default;
 };
 

@@ -86,6 +86,29 @@ QCoro::Task<> insertUsaha(Backend &db, const QString &id, const QString &namaUsa
     co_await db.from(u"usaha"_s).insert(row).execute();
 }
 
+// A sign-up sent twice (its answer lost, the network layer sends it again) meets the account its
+// first arrival made. That account is this registration's when the same password opens it and it
+// holds the name, role and business just sent (for an admin, the business made a moment ago): the
+// registration succeeded. The session that shows it is closed again at once.
+QCoro::Task<bool> madeByThisSignUp(Backend &db, QString email, QString password, QJsonObject sent)
+{
+    bool mine = false;
+    try {
+        const AuthResponse answer = co_await db.auth().signInWithPassword(email, password, AuthPage::kSignInLimit);
+        if (answer.user) {
+            const QJsonObject meta = answer.user->raw.value(u"user_metadata"_s).toObject();
+            mine = true;
+            for (const QString key : {u"nama"_s, u"role"_s, u"id_usaha"_s})
+                mine = mine && meta.value(key) == sent.value(key);
+        }
+        if (answer.session || answer.user)
+            co_await db.auth().signOut();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Akun pendaftaran tidak dapat diperiksa:" << e.what();
+    }
+    co_return mine;
+}
+
 } // namespace
 
 AuthPage::AuthPage(Backend &db, QWidget *parent)
@@ -346,8 +369,8 @@ void AuthPage::_layoutCards()
 {
     const int available = std::max(0, width() - 48);
     const int cardWidth = available <= 600 ? available : 520;
-    for (QWidget *frame : std::as_const(_cardFrames))
-        frame->setFixedWidth(cardWidth);
+    for (QFrame *frame : std::as_const(_cardFrames))
+        sizeAuthCard(frame, cardWidth, available);
     _toggle->setFixedWidth(width() < kToggleWidth ? std::max(0, width() - 48) : kToggleWidth);
     for (QPushButton *button : {_loginButton, _signUpButton})
         button->setFixedWidth(cardWidth * 9 / 10);
@@ -575,10 +598,18 @@ QCoro::Task<> AuthPage::_signUp()
         if (!self)
             co_return;
 
-        const AuthResponse answer =
-            co_await db.auth().signUp(email, password, signUpMetadata(nama, role, idUsaha, adminSecret),
-                                      productWebPage(u"/auth-callback/index.html"_s).toString());
-        if (isAlreadyRegistered(answer))
+        const QJsonObject meta = signUpMetadata(nama, role, idUsaha, adminSecret);
+        bool taken = false;
+        try {
+            const AuthResponse answer =
+                co_await db.auth().signUp(email, password, meta, productWebPage(u"/auth-callback/index.html"_s).toString());
+            taken = isAlreadyRegistered(answer);
+        } catch (const AuthException &e) {
+            if (!isAlreadyRegistered(e))
+                throw;
+            taken = true;
+        }
+        if (taken && !co_await madeByThisSignUp(db, email, password, meta))
             throw AuthException(u"User already registered"_s, 422, u"user_already_exists"_s);
         done = true;
     } catch (const AuthException &e) {

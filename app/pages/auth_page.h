@@ -11,6 +11,7 @@
 
 enum class AppIcon;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -84,7 +85,7 @@ private:
     QPushButton *_registerTabButton = nullptr;
     QStackedWidget *_cards = nullptr;
     QWidget *_toggle = nullptr;
-    QList<QWidget *> _cardFrames;
+    QList<QFrame *> _cardFrames;
 
     QString _role;   // "", "admin_usaha" or "staff"
     UsahaIdDebounce *_debounce = nullptr;

@@ -1,4 +1,5 @@
 #include "pages/auth_widgets.h"
+#include "app_settings.h"
 #include "widget/theme.h"
 
 #include "widget/app_background.h"
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -64,12 +67,20 @@ AuthCard authCard(const QString &title)
     auto *heading = new QLabel(title);
     heading->setObjectName(u"cardTitle"_s);
     heading->setAlignment(Qt::AlignCenter);
-    QFont font = heading->font();
-    font.setBold(true);
-    font.setPointSize(20);
-    heading->setFont(font);
+    heading->setWordWrap(true);
+    heading->setFont(theme::font(20, QFont::Bold));
     col->addWidget(heading);
     return {outer, frame, col};
+}
+
+void sizeAuthCard(QFrame *frame, int cardWidth, int available)
+{
+    frame->setFixedWidth(cardWidth);
+    // Sides of at most a twentieth of the card, so that a button 90 % of its width fits inside.
+    const int side = std::min(24, cardWidth / 20);
+    frame->layout()->setContentsMargins(side, 20, side, 20);
+    if (auto *heading = frame->findChild<QLabel *>(u"cardTitle"_s))
+        heading->setFont(theme::font(available < 360 ? 18 : 20, QFont::Bold));
 }
 
 QString fieldStyle()
@@ -202,7 +213,7 @@ QScrollArea *placeOnWallpaper(QWidget *page, QWidget *content)
 
 QUrl productWebPage(const QString &path)
 {
-    QString site = QStringLiteral(LORENTA_WEB_SITE);
+    QString site = app_settings::current().webSite;
     while (site.endsWith(u'/'))
         site.chop(1);
     return QUrl(site + path);

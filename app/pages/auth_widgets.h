@@ -23,6 +23,8 @@ struct AuthCard
     QVBoxLayout *body;   // below the title
 };
 AuthCard authCard(const QString &title);
+// The card at its width; its title 18 when less than 360 px of width is available, else 20.
+void sizeAuthCard(QFrame *frame, int cardWidth, int available);
 
 QLabel *fieldLabel(const QString &text);
 // A label and a field below it, added to `into`.

@@ -4,6 +4,7 @@
 #include "widget/navigator.h"
 #include "widget/page_frame.h"
 #include "widget/title_bar.h"
+#include "widget/top_toast.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -69,7 +70,13 @@ void HelperPage::_layoutCards()
         _compact = g.compact;
         for (const HelperItem &item : _items) {
             auto *card = new HelperCard(item, _compact, _grid);
-            connect(card, &HelperCard::openRequested, this, [](const QString &url) { _openUrl(url); });
+            connect(card, &HelperCard::openRequested, this, [this](const QString &url) {
+                // A build without the guide's link: say so rather than a button that does nothing.
+                if (url.trimmed().isEmpty())
+                    showTopToast(this, u"Panduan belum tersedia: tautannya belum diatur."_s, AppIcon::Info);
+                else
+                    _openUrl(url);
+            });
             card->show();
             _cards.append(card);
         }

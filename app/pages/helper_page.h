@@ -22,8 +22,8 @@ public:
     const QString &title() const { return _title; }
     QList<HelperCard *> cards() const { return _cards; }
 
-    // Hands url to the desktop's URL handler. An empty link, or one nothing can open, shows
-    // nothing.
+    // Hands url to the desktop's URL handler; one nothing can open shows nothing. A card whose
+    // link is empty (not set up in this build) shows a toast that says so instead.
     static void _openUrl(const QString &url);
 
 protected:

@@ -2,16 +2,19 @@
 #include "pages/laporanLB.h"
 
 #include "pdf/report_pdf.h"
+#include "widget/dialogs.h"
 #include "widget/report_frame.h"
 
+#include <QJsonArray>
 #include <QPointer>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 using namespace laba_bersih_report;
 
 namespace {
 
-const QString kTable = u"laba_bersih"_s;
+const QString kHapus = u"hapus_laba_bersih"_s;
 
 ReportSetup setup()
 {
@@ -84,11 +87,23 @@ QCoro::Task<> LaporanLBPage::_deleteSelected()
 {
     const qsizetype count = _frame->selected().size();
     QPointer self(this);
-    if (co_await _frame->deleteSelected(_db, _db.from(kTable).remove().eq(u"id_usaha"_s, _idUsaha), u"tanggal"_s,
-                                        deleteSelectedQuestion(count), kLogAktivitas,
-                                        selectedDeleteLogDetail(count, _periodeLabel()), kLogHalaman)
+    if (co_await _frame->deleteSelectedCall(_db, kHapus, [this](const QStringList &days) { return _deletion(days); },
+                                            deleteSelectedQuestion(count), kLogAktivitas,
+                                            selectedDeleteLogDetail(count, _periodeLabel()), kLogHalaman)
         && self)
         co_await _fetchData();
+}
+
+// The deletion of these listed days as the report read them, under an ID of its own: sent twice it
+// deletes and reports once, and arriving late it leaves a day saved again since.
+QJsonObject LaporanLBPage::_deletion(const QStringList &days) const
+{
+    QJsonObject args;
+    args.insert(u"p_id_usaha"_s, _idUsaha);
+    args.insert(u"p_tanggal"_s, QJsonArray::fromStringList(days));
+    args.insert(u"p_versi"_s, newestVersi(_rows));
+    args.insert(u"p_id_simpan"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    return args;
 }
 
 QCoro::Task<> LaporanLBPage::_deleteAll()
@@ -104,13 +119,20 @@ QCoro::Task<> LaporanLBPage::_deleteAll()
         co_return;
     }
     const QString label = _periodeLabel();
+    const Totals totals = sumTotals(_rows);
     QPointer self(this);
-    if (co_await _frame->deleteAll(_db,
-                                   _db.from(kTable).remove().eq(u"id_usaha"_s, _idUsaha)
-                                       .gte(u"tanggal"_s, shown->start.toString(Qt::ISODate))
-                                       .lte(u"tanggal"_s, shown->end.toString(Qt::ISODate)),
-                                   deleteAllQuestion(label), kLogAktivitas, allDeleteLogDetail(label, sumTotals(_rows)),
-                                   kLogHalaman)
+    const bool confirmed = co_await askConfirm(this, u"Hapus semua data?"_s, deleteAllQuestion(label));
+    if (!self || !confirmed)
+        co_return;
+    QStringList days;
+    for (const Row &r : _rows)
+        days.append(r.tanggal);
+    const WriteResult result =
+        co_await writeLoggedCall(_db, kHapus, _deletion(days), kLogAktivitas, allDeleteLogDetail(label, totals), kLogHalaman);
+    if (!self)
+        co_return;
+    if (co_await _frame->reportDeletion(result, u"Semua data pada filter ini berhasil dihapus."_s,
+                                        u"Gagal hapus semua: "_s)
         && self)
         co_await _fetchData();
 }

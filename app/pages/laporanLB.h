@@ -31,6 +31,7 @@ public:
     // The page's actions; buttons start them without waiting, tests await them.
     QCoro::Task<> _fetchData();
     void _applySort(std::optional<int> columnIndex = {}, std::optional<bool> ascending = {});
+    QJsonObject _deletion(const QStringList &days) const;
     QCoro::Task<> _deleteSelected();
     QCoro::Task<> _deleteAll();
     QCoro::Task<> _exportPdf();

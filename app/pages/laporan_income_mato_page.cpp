@@ -10,20 +10,25 @@
 #include "widget/style_helpers.h"
 #include "widget/wide_table.h"
 
+#include "app_clock.h"
 #include "format.h"
 
 #include <QGridLayout>
+#include <QJsonArray>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTableView>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 using namespace income_mato_report;
 using period::Period;
 
 namespace {
+
+const QString kHapus = u"hapus_income_per_mato"_s;
 
 constexpr int kNarrow = 600;   // below this width the export button goes under the badge
 
@@ -51,6 +56,7 @@ ReportSetup setup()
     s.baseWidths = QList<qreal>(kBaseWidths.begin(), kBaseWidths.end());
     s.loadFailureToast = std::chrono::milliseconds(1800);
     s.sortable = false;   // newest period first, always
+    s.exportIcon = true;  // the filter bar carries the labelled "Export PDF"
     return s;
 }
 
@@ -150,11 +156,24 @@ QCoro::Task<> LaporanIncomeMatoPage::_deleteSelected()
 {
     const qsizetype count = _frame->selected().size();
     QPointer self(this);
-    if (co_await _frame->deleteSelected(_db, _db.from(kTable).remove().eq(u"id_usaha"_s, _idUsaha), u"id"_s,
-                                        deleteSelectedQuestion(count), kLogAktivitas,
-                                        selectedDeleteLogDetail(count, _rangeTitle()), kLogHalaman)
+    if (co_await _frame->deleteSelectedCall(_db, kHapus, [this](const QStringList &ids) { return _deletion(ids); },
+                                            deleteSelectedQuestion(count), kLogAktivitas,
+                                            selectedDeleteLogDetail(count, _rangeTitle()), kLogHalaman)
         && self)
         co_await _fetchData();
+}
+
+// The deletion of these listed rows, under an ID of its own: sent twice it deletes and reports once.
+QJsonObject LaporanIncomeMatoPage::_deletion(const QStringList &ids) const
+{
+    QJsonArray keys;
+    for (const QString &id : ids)
+        keys.append(id.toLongLong());
+    QJsonObject args;
+    args.insert(u"p_id_usaha"_s, _idUsaha);
+    args.insert(u"p_ids"_s, keys);
+    args.insert(u"p_id_simpan"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    return args;
 }
 
 QCoro::Task<> LaporanIncomeMatoPage::_deleteAll()
@@ -171,12 +190,19 @@ QCoro::Task<> LaporanIncomeMatoPage::_deleteAll()
     }
     const QString title = _rangeTitle();
     QPointer self(this);
-    // The load's overlap rule: exactly the periods the range lists.
-    if (co_await _frame->deleteAll(_db,
-                                   _db.from(kTable).remove().eq(u"id_usaha"_s, _idUsaha)
-                                       .gte(u"tanggal_akhir"_s, isoDate(shown->start))
-                                       .lte(u"tanggal_awal"_s, isoDate(shown->end)),
-                                   deleteAllQuestion(title), kLogAktivitas, allDeleteLogDetail(title), kLogHalaman)
+    const bool confirmed = co_await askConfirm(this, u"Hapus semua data?"_s, deleteAllQuestion(title));
+    if (!self || !confirmed)
+        co_return;
+    // Exactly the periods the range lists, as loaded.
+    QStringList ids;
+    for (const auto &r : _rows)
+        ids.append(r.id);
+    const WriteResult result =
+        co_await writeLoggedCall(_db, kHapus, _deletion(ids), kLogAktivitas, allDeleteLogDetail(title), kLogHalaman);
+    if (!self)
+        co_return;
+    if (co_await _frame->reportDeletion(result, u"Semua data pada filter ini berhasil dihapus."_s,
+                                        u"Gagal hapus semua: "_s)
         && self)
         co_await _fetchData();
 }

@@ -35,6 +35,7 @@ public:
 
     // The page's actions; buttons start them without waiting, tests await them.
     QCoro::Task<> _fetchData();
+    QJsonObject _deletion(const QStringList &ids) const;
     QCoro::Task<> _deleteSelected();
     QCoro::Task<> _deleteAll();
     QCoro::Task<> _exportPdf();

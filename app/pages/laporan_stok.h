@@ -4,6 +4,8 @@
 #include "model/period.h"
 #include "model/stok_report.h"
 
+#include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -59,8 +61,9 @@ private:
     QCoro::Task<> _reload();   // categories, then the lines
     void _showRows();
     void _showKategori();
-    // The backend's filter: the rows' period and category, as the lines on screen were read.
-    QueryBuilder _rowsFilter(const period::Period &period, const QString &kategori);
+    // hapus_laporan_stok's arguments for the lines on screen (all, or those of ids).
+    QJsonObject _deletion(const period::Period &period, const QString &kategori,
+                          const std::optional<QSet<QString>> &ids = std::nullopt) const;
 
     const QString _idUsaha;
     Backend &_db;

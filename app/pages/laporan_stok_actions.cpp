@@ -2,28 +2,40 @@
 // deleting everything the filter covers, and the PDF.
 #include "pages/laporan_stok.h"
 
+#include "service/logged_write.h"
 #include "widget/dialogs.h"
 #include "widget/icons.h"
 #include "widget/report_frame.h"
 #include "widget/theme.h"
+#include "app_clock.h"
 
 #include <QDebug>
 #include <QPointer>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 using namespace stok_report;
 using period::Period;
 
-QueryBuilder LaporanStok::_rowsFilter(const Period &period, const QString &kategori)
+namespace {
+const QString kHapus = u"hapus_laporan_stok"_s;
+} // namespace
+
+// The deletion of the lines on screen (all, or those of ids) for the period and category they were
+// read for, under an ID of its own: sent twice it deletes and logs once, and arriving late it leaves
+// every line saved again since it was read.
+QJsonObject LaporanStok::_deletion(const Period &period, const QString &kategori,
+                                   const std::optional<QSet<QString>> &ids) const
 {
-    QueryBuilder q = _db.from(u"laporan_stok"_s)
-                         .remove()
-                         .eq(u"id_usaha"_s, _idUsaha)
-                         .gte(u"tanggal"_s, period.start.toString(Qt::ISODate))
-                         .lte(u"tanggal"_s, period.end.toString(Qt::ISODate));
-    if (const std::optional<QString> only = kategoriFilter(kategori))
-        q.eq(u"kategori"_s, *only);
-    return q;
+    const std::optional<QString> only = kategoriFilter(kategori);
+    QJsonObject args;
+    args.insert(u"p_id_usaha"_s, _idUsaha);
+    args.insert(u"p_awal"_s, period.start.toString(Qt::ISODate));
+    args.insert(u"p_akhir"_s, period.end.toString(Qt::ISODate));
+    args.insert(u"p_kategori"_s, only ? QJsonValue(*only) : QJsonValue(QJsonValue::Null));
+    args.insert(u"p_baris"_s, deletionLines(_rows, ids));
+    args.insert(u"p_id_simpan"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    return args;
 }
 
 QCoro::Task<> LaporanStok::_deleteSelected()
@@ -34,15 +46,15 @@ QCoro::Task<> LaporanStok::_deleteSelected()
         co_return;
     const Period period = *shown;
     const QString kategori = *_rowsKategori;
-    QStringList ids = _frame->selected().values();
-    ids.sort();
+    const qsizetype count = _frame->selected().size();
+    const QJsonObject args = _deletion(period, kategori, _frame->selected());   // the lines as confirmed
     QPointer self(this);
-    const bool confirmed = co_await askConfirm(this, u"Hapus data terpilih?"_s, deleteSelectedQuestion(ids.size()));
+    const bool confirmed = co_await askConfirm(this, u"Hapus data terpilih?"_s, deleteSelectedQuestion(count));
     if (!self || !confirmed)
         co_return;
-    const WriteResult result = co_await _frame->deleteKeys(
-        _db, _rowsFilter(period, kategori), u"id_bahan"_s, ids, kLogAktivitas,
-        deleteSelectedLogDetail(ids.size(), period.start, period.end, kategori), kLogHalaman);
+    const WriteResult result =
+        co_await writeLoggedCall(_db, kHapus, args, kLogAktivitas,
+                                 deleteSelectedLogDetail(count, period.start, period.end, kategori), kLogHalaman);
     if (!self)
         co_return;
     if (result.error.isEmpty())
@@ -58,14 +70,15 @@ QCoro::Task<> LaporanStok::_deleteAll()
         co_return;
     const Period period = *shown;
     const QString kategori = *_rowsKategori;
+    const QJsonObject args = _deletion(period, kategori);
     QPointer self(this);
     const bool confirmed =
         co_await askConfirm(this, u"Hapus semua data?"_s, deleteAllQuestion(period.start, period.end, kategori));
     if (!self || !confirmed)
         co_return;
     const WriteResult result =
-        co_await _frame->writeLogged(_db, _rowsFilter(period, kategori), kLogAktivitas,
-                                     deleteAllLogDetail(period.start, period.end, kategori), kLogHalaman);
+        co_await writeLoggedCall(_db, kHapus, args, kLogAktivitas,
+                                 deleteAllLogDetail(period.start, period.end, kategori), kLogHalaman);
     if (!self)
         co_return;
     if (co_await _frame->reportDeletion(result, u"Semua data pada filter ini berhasil dihapus."_s,
@@ -99,5 +112,5 @@ QCoro::Task<> LaporanStok::_exportPdf()
     pdf.table.headerText = Qt::white;
     pdf.table.alternateFill = theme::pdfStripe();
     pdf.box->border = theme::pdfBoxOutline();
-    co_await _frame->sharePdf(std::move(pdf), pdfFileName(QDateTime::currentDateTime()), PdfFailure::Console);
+    co_await _frame->sharePdf(std::move(pdf), pdfFileName(app_clock::now()), PdfFailure::Console);
 }

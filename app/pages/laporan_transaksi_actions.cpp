@@ -6,6 +6,7 @@
 #include "format.h"
 #include "pages/laporan_transaksi_detail.h"
 #include "pdf/report_pdf.h"
+#include "service/logged_write.h"
 #include "widget/dialogs.h"
 #include "widget/icons.h"
 #include "widget/report_frame.h"
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QUuid>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroSignal>
@@ -44,17 +46,23 @@ QCoro::Task<> LaporanTransaksiPage::_editKeterangan(QString day, QString current
     const std::optional<QString> note = co_await askText(this, question);
     if (!self || !note)
         co_return;
-    QJsonObject values;
-    values.insert(QStringLiteral("keterangan"), *note);   // an empty note is stored as empty text
-    const WriteResult result = co_await _frame->writeLogged(_db,
-        _db.from(kTable).update(values).eq(QStringLiteral("id_usaha"), _idUsaha).eq(QStringLiteral("tanggal"), day),
-        QStringLiteral("edit_keterangan_transaksi"), noteLogDetail(day, *note), kLogHalamanNote);
+    // From the note shown to the new one: a note saved elsewhere meanwhile is never written over.
+    QJsonObject args;
+    args.insert(QStringLiteral("p_id_usaha"), _idUsaha);
+    args.insert(QStringLiteral("p_tanggal"), day);
+    args.insert(QStringLiteral("p_lama"), initial.isEmpty() ? QJsonValue() : QJsonValue(initial));
+    args.insert(QStringLiteral("p_baru"), *note);   // an empty note is stored as empty text
+    const WriteResult result =
+        co_await writeLoggedCall(_db, QStringLiteral("ubah_keterangan_transaksi"), args,
+                                 QStringLiteral("edit_keterangan_transaksi"), noteLogDetail(day, *note), kLogHalamanNote);
     if (!self)
         co_return;
     const QString &error = result.error;
     const bool changed = result.changed;
     if (!error.isEmpty()) {
         co_await _frame->toast(QStringLiteral("Gagal simpan: ") + error, AppIcon::Warning);
+        if (self && result.newerStored())
+            co_await _fetchData();   // the note as it is now
         co_return;
     }
     // No row of that day any more (deleted elsewhere, or not ours): say so, and show what is stored.
@@ -94,6 +102,22 @@ QCoro::Task<> LaporanTransaksiPage::_openDetail(QString day)
     showDayDetailDialog(this, day, detail);
 }
 
+// The deletion of the stored rows the report listed for these days, under an ID of its own: sent
+// twice it deletes and reports once, and arriving late it removes no row saved after the load.
+QJsonObject LaporanTransaksiPage::_deletion(const QStringList &days) const
+{
+    QJsonArray ids;
+    for (const DayRow &d : _rows)
+        if (days.contains(d.tanggal))
+            for (const QString &id : d.ids)
+                ids.append(id);
+    QJsonObject args;
+    args.insert(QStringLiteral("p_id_usaha"), _idUsaha);
+    args.insert(QStringLiteral("p_ids"), ids);
+    args.insert(QStringLiteral("p_id_simpan"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    return args;
+}
+
 QCoro::Task<> LaporanTransaksiPage::_deleteSelected()
 {
     if (_frame->selected().isEmpty())
@@ -104,9 +128,9 @@ QCoro::Task<> LaporanTransaksiPage::_deleteSelected()
                                              QStringLiteral("%1 tanggal akan dihapus permanen.").arg(days.size()));
     if (!self || !confirmed)
         co_return;
-    const WriteResult result = co_await _frame->deleteKeys(
-        _db, _db.from(kTable).remove().eq(QStringLiteral("id_usaha"), _idUsaha), QStringLiteral("tanggal"), days,
-        QStringLiteral("hapus_transaksi"), selectedDeleteLogDetail(days), kLogHalamanDelete);
+    const WriteResult result = co_await writeLoggedCall(_db, QStringLiteral("hapus_transaksi_harian"),
+                                                        _deletion(days), QStringLiteral("hapus_transaksi"),
+                                                        selectedDeleteLogDetail(days), kLogHalamanDelete);
     if (!self)
         co_return;
     if (result.error.isEmpty())
@@ -124,16 +148,21 @@ QCoro::Task<> LaporanTransaksiPage::_deleteAll()
     const Period period = *_frame->rowsPeriod();
     const QString label = periodLabel(period);
     QPointer self(this);
-    if (co_await _frame->deleteAll(_db,
-                                   _db.from(kTable).remove().eq(QStringLiteral("id_usaha"), _idUsaha)
-                                       .gte(QStringLiteral("tanggal"), period.start.toString(Qt::ISODate))
-                                       .lte(QStringLiteral("tanggal"), period.end.toString(Qt::ISODate)),
-                                   QStringLiteral("Semua transaksi pada periode ") + label
-                                       + QStringLiteral(" akan dihapus permanen."),
-                                   QStringLiteral("hapus_transaksi"), periodDeleteLogDetail(period), kLogHalamanDelete,
-                                   QStringLiteral("Berhasil menghapus data periode ") + label,
-                                   QStringLiteral("Gagal menghapus: "))
-        && self)
+    const bool confirmed = co_await askConfirm(this, QStringLiteral("Hapus semua data?"),
+                                             QStringLiteral("Semua transaksi pada periode ") + label
+                                                 + QStringLiteral(" akan dihapus permanen."));
+    if (!self || !confirmed)
+        co_return;
+    QStringList all;
+    for (const DayRow &d : _rows)
+        all.append(d.tanggal);
+    const WriteResult result = co_await writeLoggedCall(_db, QStringLiteral("hapus_transaksi_harian"), _deletion(all),
+                                                        QStringLiteral("hapus_transaksi"), periodDeleteLogDetail(period),
+                                                        kLogHalamanDelete);
+    if (!self)
+        co_return;
+    const QString done = QStringLiteral("Berhasil menghapus data periode ") + label;
+    if (co_await _frame->reportDeletion(result, done) && self)
         co_await _fetchData();
 }
 

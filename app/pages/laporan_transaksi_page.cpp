@@ -6,14 +6,13 @@
 #include "widget/icons.h"
 #include "widget/report_frame.h"
 
-
 using namespace Qt::StringLiterals;
 using namespace transaksi_report;
 
 namespace {
 
 const QString kTable = u"transaksi_harian"_s;
-const QString kLoadColumns = u"tanggal, jenis_transaksi, jumlah, keterangan, kategori, sub_kategori, custom_label"_s;
+const QString kLoadColumns = u"id, tanggal, jenis_transaksi, jumlah, keterangan, kategori, sub_kategori, custom_label"_s;
 const QString kDetail = u"detail"_s;
 const QString kEdit = u"edit"_s;
 

@@ -59,6 +59,7 @@ public:
     void _toggleSelectMode();
     void _toggleSelectAllVisible();
     void _toggleDay(const QString &day);
+    QJsonObject _deletion(const QStringList &days) const;
     QCoro::Task<> _deleteSelected();
     QCoro::Task<> _deleteAll();
     QCoro::Task<> _exportPdf();

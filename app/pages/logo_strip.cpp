@@ -3,6 +3,7 @@
 #include "widget/assets.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -74,6 +75,16 @@ QSize LogoStrip::sizeHint() const
 {
     const int w = width() > 0 ? width() : 480;
     return {w, heightForWidth(w)};
+}
+
+void LogoStrip::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The rows follow the width; a scroll area's column does not always ask for the height that
+    // goes with a width, so the strip holds it itself and no row is cut off or left out.
+    const int h = heightForWidth(width());
+    if (h != minimumHeight() || h != maximumHeight())
+        setFixedHeight(h);
 }
 
 void LogoStrip::paintEvent(QPaintEvent *)

@@ -44,6 +44,18 @@ int settingsSidePadding(int windowWidth)
 
 namespace {
 
+// A button around a layout, as big as what the layout holds, also once its text size changes.
+class LayoutButton final : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override
+    {
+        return layout() ? layout()->sizeHint().expandedTo(QSize(0, 30)) : QPushButton::sizeHint();
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 QLabel *iconLabel(AppIcon icon, const QColor &color, int size)
 {
     auto *l = new QLabel;
@@ -178,8 +190,9 @@ QWidget *SettingsPage::_settingsContent()
     names->addWidget(_bannerName);
     names->addWidget(_bannerEmail);
     _bannerGrid->addLayout(names, 0, 1);
-    auto *pill = new QPushButton;
+    auto *pill = new LayoutButton;
     _idPill = pill;
+    pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     pill->setObjectName(u"idPill"_s);
     pill->setCursor(Qt::PointingHandCursor);
     pill->setStyleSheet(u"#idPill{background:%1; border-radius:15px; border:none;}"_s
@@ -194,7 +207,6 @@ QWidget *SettingsPage::_settingsContent()
     auto *copyMark = iconLabel(AppIcon::Copy, theme::settingsHeader(), 14);
     copyMark->setAttribute(Qt::WA_TransparentForMouseEvents);
     ph->addWidget(copyMark);
-    pill->setMinimumHeight(30);
     connect(pill, &QPushButton::clicked, this, [this] { _copyIdUsaha(); });
     placeBesideOrUnder(_bannerGrid, pill, false);
     v->addWidget(banner);
@@ -313,9 +325,6 @@ void SettingsPage::_refresh()
     _bannerName->setText(nama);
     _bannerEmail->setText(email);
     _bannerId->setText(u"ID Usaha: "_s + (_idUsaha.isEmpty() ? u"-"_s : _idUsaha));
-    // The pill is a button around a layout, which its own size hint does not see.
-    const QSize pill = _idPill->layout()->sizeHint();
-    _idPill->setFixedSize(pill.width(), std::max(30, pill.height()));
     _cardName->setText(nama);
     _cardEmail->setText(email);
     _cardRole->setText(_role.isEmpty() ? u"USER"_s : _role.toUpper());

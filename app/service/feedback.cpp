@@ -1,15 +1,18 @@
 #include "service/feedback.h"
 
+#include "app_settings.h"
 #include "backend/http.h"
 #include "service/log_service.h"
+#include "app_clock.h"
 
 #include <QDebug>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
 FeedbackHook &feedbackHook()
 {
-    static FeedbackHook hook{QUrl(QString::fromUtf8(LORENTA_FEEDBACK_HOOK_URL))};
+    static FeedbackHook hook{QUrl(app_settings::current().feedbackHookUrl)};
     return hook;
 }
 
@@ -37,15 +40,19 @@ FeedbackSender::FeedbackSender(Backend &db) : _db(db) {}
 
 QCoro::Task<> FeedbackSender::send(QString userId, QString email, feedback::Draft draft)
 {
-    if (!_stored || _stored->userId != userId || !(_stored->draft == draft)) {
-        _stored.reset();
-        OrderedMembers row = feedback::row(userId, email, draft, QDateTime::currentDateTime());
-        co_await _db.from(u"feedback"_s).insert(feedback::rowObject(row)).execute();
-        _stored = Stored{userId, draft, std::move(row)};
+    if (!_sending || _sending->userId != userId || !(_sending->draft == draft)) {
+        const QString idKirim = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        _sending = Sending{userId, draft, feedback::row(userId, email, draft, app_clock::now(), idKirim)};
     }
-    co_await postFeedbackHook(_db.network(), feedback::hookBody(_stored->row));
+    if (!_sending->stored) {
+        // A second arrival of the same identity stores nothing and answers as the first did.
+        const QJsonObject row = feedback::rowObject(_sending->row);
+        co_await _db.from(u"feedback"_s).insert(row).execute();
+        _sending->stored = true;
+    }
+    co_await postFeedbackHook(_db.network(), feedback::hookBody(_sending->row));
     const QString detail = feedback::logDetail(draft.kategori, draft.rating);
-    _stored.reset();
+    _sending.reset();
     LogService log(_db);
     co_await log.addLog(u"Kirim Feedback"_s, detail, u"Feedback"_s);
 }

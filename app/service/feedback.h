@@ -1,7 +1,9 @@
 #pragma once
 // Sending a feedback: the `feedback` row first, then the spreadsheet web hook with the same row,
-// then the "Kirim Feedback" log row. A retry of the same form after a failed hook reuses the row
-// already stored instead of inserting a second one.
+// then the "Kirim Feedback" log row. The row carries an identity chosen once per feedback: its insert
+// sent twice stores one row, and a retry of the same form after a failure (the insert's answer lost,
+// or the hook unreachable) goes under the same identity, so it neither stores a second row nor
+// looks like a new feedback to the hook.
 
 #include "backend/backend.h"
 #include "model/feedback.h"
@@ -13,7 +15,7 @@
 #include <chrono>
 #include <optional>
 
-// Where and how long the hook is called; main fills the URL from the build setting (or the
+// Where and how long the hook is called; main fills the URL from the settings (the build's, or the
 // LORENTA_FEEDBACK_HOOK_URL environment variable), tests point it at their receiver.
 struct FeedbackHook
 {
@@ -36,11 +38,12 @@ public:
 
 private:
     Backend &_db;
-    struct Stored
+    struct Sending
     {
         QString userId;
         feedback::Draft draft;
         OrderedMembers row;
+        bool stored = false;   // else its insert may or may not have reached the table
     };
-    std::optional<Stored> _stored;   // stored, but its hook or log step is still owed
+    std::optional<Sending> _sending;   // not yet through all three steps
 };

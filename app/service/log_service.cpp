@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QUuid>
 
 #include "backend/backend.h"
 
@@ -68,9 +69,10 @@ QCoro::Task<> LogService::addLog(QString aktivitas, QString detail, QString hala
         if (!profile)
             throw std::runtime_error("Data profil tidak ditemukan");
         const QString waktu = isoLocalDateTime();
-        co_await client->from(u"log_aktivitas"_s)
-            .insert(logRow(user->id, *profile, aktivitas, detail, halaman, waktu))
-            .execute();
+        // Under an identity of its own: sent twice (its answer lost), it is one row.
+        QJsonObject row = logRow(user->id, *profile, aktivitas, detail, halaman, waktu);
+        row.insert(u"id_log"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        co_await client->from(u"log_aktivitas"_s).insert(row).execute();
     } catch (const std::exception &e) {
         qWarning().noquote() << u"❌ Gagal menambahkan log: "_s + redactSecrets(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -21,10 +21,33 @@ QCoro::Task<WriteResult> writeLogged(Backend &db, QList<QueryBuilder> writes, QS
             const QJsonArray touched = co_await write.select(QStringLiteral("id")).execute();
             result.changed = result.changed || !touched.isEmpty();
         }
+    } catch (const PostgrestException &e) {
+        result.error = e.message;
+        result.code = e.code;
     } catch (const std::exception &e) {
         result.error = QString::fromUtf8(e.what());
     }
     if (result.changed && (!guarded || owner)) {
+        LogService log(db);
+        co_await log.addLog(aktivitas, detail, halaman);   // never throws
+    }
+    co_return result;
+}
+
+QCoro::Task<WriteResult> writeLoggedCall(Backend &db, QString fn, QJsonObject args, QString aktivitas, QString detail,
+                                         QString halaman)
+{
+    WriteResult result;
+    try {
+        const QJsonValue touched = co_await db.rpc(fn, args);
+        result.changed = touched.toInteger() > 0;
+    } catch (const PostgrestException &e) {
+        result.error = e.message;
+        result.code = e.code;
+    } catch (const std::exception &e) {
+        result.error = QString::fromUtf8(e.what());
+    }
+    if (result.changed) {
         LogService log(db);
         co_await log.addLog(aktivitas, detail, halaman);   // never throws
     }

@@ -3,6 +3,7 @@
 #include "shell/routes.h"
 #include "shell/text_scaler.h"
 #include "backend/backend.h"
+#include "widget/icons.h"
 #include "widget/page_overlay.h"
 #include "widget/side_drawer.h"
 #include "widget/wheel_guard.h"
@@ -159,15 +160,10 @@ void LorentaApp::_applyTextScale()
     const theme::TextScale scale = theme::textScaleFor(_window->width(), _options.platformTextScale);
     if (_scaleApplied && scale == _scale)
         return;
-    // What was built under the old scale is noted first, then carried over to the new one.
-    _scaler->prepare(_scale);
     _scale = scale;
     _scaleApplied = true;
     theme::setCurrentTextScale(scale);
-    // Body text is 14 px before scaling, as the toolkit's default body style.
-    QFont base = theme::unscaledFont(14 * scale.factor);
-    _window->setFont(base);
-    _window->setStyleSheet(theme::styleSheet(scale.compact));
-    _scaler->apply(scale);
+    _window->setStyleSheet(theme::styleSheet(scale.compact, iconResource(AppIcon::ExpandMore)));
+    _scaler->apply();
     emit textScaleChanged(scale);
 }

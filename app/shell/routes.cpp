@@ -16,13 +16,13 @@
 #include "pages/laporan_transaksi_page.h"
 #include "pages/settings_page.h"
 #include "splash_screen.h"
-#include "widget/placeholder.h"
 
 #include "pages/auth_page.h"
 #include "pages/reset_password_page.h"
 #include "backend/backend.h"
 #include "widget/navigator.h"
 #include "widget/title_bar.h"
+#include "app_clock.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -131,7 +131,7 @@ QHash<QString, Navigator::Destination> lorentaDestinations()
         nav.pushNamedAndRemoveAll(u"/dashboard"_s, args);
     });
     d.insert(u"lb"_s, [](Navigator &nav, const QVariantMap &args) {
-        nav.pushNamed(u"/input-laba"_s, {{u"idUsaha"_s, args.value(u"idUsaha"_s)}, {u"tanggal"_s, QDateTime::currentDateTime()}});
+        nav.pushNamed(u"/input-laba"_s, {{u"idUsaha"_s, args.value(u"idUsaha"_s)}, {u"tanggal"_s, app_clock::now()}});
     });
     d.insert(u"log"_s, [](Navigator &nav, const QVariantMap &) { nav.push(new LogPage); });
     d.insert(u"bbp"_s, push([](const QString &id) { return new InputBahanPokokPage(id); }));

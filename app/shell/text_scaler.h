@@ -1,11 +1,14 @@
 #pragma once
-// Carries the window's text scale to every text of the application, also to texts built before
-// the scale changed: fonts set on widgets (set under the scale in force when they were built) and
-// sizes written in style sheets (written unscaled, so scaled from the first show on). In the
-// compact theme, buttons that keep the theme's font get the compact button text.
+// Shows every text of the application at the text scale of its window. Pages give design sizes
+// (scale 1): in fonts (theme::font) and in style sheets. The scaler keeps each widget's design
+// and sets what the widget shows from it, at the widget's scale (theme::textFactor) and never
+// below theme::kMinTextPx: when the widget is polished, when its page gives it a new font or
+// sheet, when the window's scale changes and when a page gives its subtree a scale of its own.
+// What a widget shows therefore depends only on its design and the scale in force, never on the
+// scales it went through. In the compact theme, buttons that keep the theme's font get the
+// compact button text.
 
-#include "widget/theme.h"
-
+#include <QFont>
 #include <QObject>
 
 class QWidget;
@@ -16,22 +19,24 @@ class TextScaler final : public QObject
     Q_DISABLE_COPY_MOVE(TextScaler)
 public:
     explicit TextScaler(QObject *parent = nullptr);   // watches every widget of the application
-    ~TextScaler() override;
+    ~TextScaler() override;                           // gives the application its font back
 
-    // Before the new scale is current: notes what each widget shows under the old one.
-    void prepare(theme::TextScale from);
-    // Once the new scale is current and the window's own font and sheet are set.
-    void apply(theme::TextScale to);
+    // Once theme::currentTextScale() holds the new scale: every widget shows it.
+    void apply();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void _note(QWidget *w, double factor);
-    void _scale(QWidget *w, theme::TextScale scale);
-    void _scaleSheet(QWidget *w, double factor);
-    void _scaleFont(QWidget *w, double factor);
-    void _themeButton(QWidget *w, theme::TextScale scale);
+    void _learnFont(QWidget *w);    // its page set a font of its own, or took it back
+    void _learnSheet(QWidget *w);   // its page set a sheet
+    void _showTree(QWidget *root);  // root, then its children, parents before children
+    void _show(QWidget *w);
+    void _showSheet(QWidget *w, double factor);
+    void _markCompactButton(QWidget *w);
+    void _themeButton(QWidget *w);
+    void _showFont(QWidget *w, double factor);
 
-    bool _busy = false;   // our own changes raise the events we watch
+    const QFont _appFont;                // the application's font before us
+    const QWidget *_setting = nullptr;   // the widget we are changing: its events are ours
 };

@@ -92,10 +92,12 @@ QCoro::Task<std::optional<QDate>> askDay(QWidget *parent, QDate initial, QDate f
     dialog->setWindowTitle(u"Pilih tanggal"_s);
     dialog->setModal(true);
     auto *calendar = new QCalendarWidget(dialog);
+    // The locale first: its weeks start on Sunday, and a later change of the first day leaves the
+    // grid's highlight on the cell of the old layout.
+    calendar->setLocale(idLocale());
     calendar->setMinimumDate(first);
     calendar->setMaximumDate(last);
     calendar->setSelectedDate(std::clamp(initial, first, last));
-    calendar->setLocale(idLocale());
     auto *buttons = cancelAndAccept(dialog, u"Pilih"_s);
     QObject::connect(calendar, &QCalendarWidget::activated, dialog.data(), &QDialog::accept);
     auto *layout = new QVBoxLayout(dialog);

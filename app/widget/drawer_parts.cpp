@@ -198,7 +198,7 @@ void DrawerItem::paintEvent(QPaintEvent *)
     paintIcon(p, _icon, QRectF(box.left() + 12, box.center().y() - 11, 22, 22), fg);
     paintIcon(p, AppIcon::ChevronRight, QRectF(box.right() - 30, box.center().y() - 10, 20, 20), fg);
     p.setPen(fg);
-    p.setFont(theme::font(14, _selected ? QFont::DemiBold : QFont::Medium));
+    p.setFont(theme::shownFont(14, _selected ? QFont::DemiBold : QFont::Medium, this));
     const QRectF textBox(box.left() + 46, box.top(), box.width() - 46 - 36, box.height());
     p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(p.font()).elidedText(_label, Qt::ElideRight, int(textBox.width())));

@@ -45,9 +45,10 @@ int FlowLayout::doLayout(const QRect &rect, bool measureOnly) const
     int y = area.y();
     int lineHeight = 0;
     QList<QPair<QLayoutItem *, QRect>> line;
-    // A finished line, moved right by half its free width when centred.
+    // A finished line, moved right by half its free width when centred, by all of it when right-aligned.
     const auto place = [&] {
-        const int shift = _centered && !line.isEmpty() ? (area.right() + 1 - line.last().second.right() - 1) / 2 : 0;
+        const int free = line.isEmpty() ? 0 : area.right() - line.last().second.right();
+        const int shift = _right ? free : _centered ? free / 2 : 0;
         if (!measureOnly)
             for (const auto &[item, box] : line)
                 item->setGeometry(box.translated(std::max(0, shift), 0));

@@ -22,6 +22,8 @@ public:
     void setGeometry(const QRect &rect) override;
     // Each line centred in the width instead of starting at the left.
     void setCentered(bool centered) { _centered = centered; }
+    // Each line at the right of the width.
+    void setRightAligned(bool right) { _right = right; }
     void setGap(int gap) { _gap = gap; invalidate(); }
 
 private:
@@ -30,4 +32,5 @@ private:
     QList<QLayoutItem *> _items;
     int _gap;
     bool _centered = false;
+    bool _right = false;
 };

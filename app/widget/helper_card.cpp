@@ -10,6 +10,8 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -77,7 +79,9 @@ int ElidedLabel::heightForWidth(int width) const
 
 QSize ElidedLabel::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(_text), heightForWidth(std::max(width(), 1))};
+    // The text's true width, rounded up: at a width rounded down the last letter gives way to "…".
+    const int whole = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(_text))) + 1;
+    return {whole, heightForWidth(std::max(width(), 1))};
 }
 
 QSize ElidedLabel::minimumSizeHint() const

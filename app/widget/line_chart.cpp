@@ -30,12 +30,8 @@ constexpr int kRightRoom = 14;      // half a date label right of the last day
 constexpr int kAnimationMs = 150;
 constexpr double kDotRoom = 7;      // pixels: a dot's outer radius and a little
 
-QFont sized(QFont f, int pixels, QFont::Weight weight)
-{
-    f.setPixelSize(pixels);
-    f.setWeight(weight);
-    return f;
-}
+constexpr int kLabelGap = 8;        // pixels between two date labels at least
+constexpr int kLabelTop = 6;        // from the plot's bottom edge to the date labels
 
 // Category labels must be unique: equal texts (the same day in two years, two grid values that
 // shorten alike) get invisible zero-width spaces appended.
@@ -113,11 +109,45 @@ public:
 
 private:
     static constexpr int kPadX = 12, kPadY = 8, kGap = 8, kMaxText = 120;
-    QFont titleFont() const { return sized(font(), 11, QFont::DemiBold); }
-    QFont valueFont() const { return sized(font(), 14, QFont::ExtraBold); }
+    QFont titleFont() const { return theme::shownFont(11, QFont::DemiBold, this); }
+    QFont valueFont() const { return theme::shownFont(14, QFont::ExtraBold, this); }
 
     const LineChartLook &_look;
     QString _title, _value;
+};
+
+// The date labels, drawn whole at every repaint over the view (under the tooltip).
+class LineChart::DateStrip final : public QWidget
+{
+public:
+    explicit DateStrip(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+    // The labels, and the axis name centred under the plot in titleRect.
+    void setLabels(QList<LineChartLabel> labels, QString title, QRect titleRect)
+    {
+        _labels = std::move(labels);
+        _title = std::move(title);
+        _titleRect = titleRect;
+        update();
+    }
+    QFont labelFont() const { return theme::shownFont(12, QFont::DemiBold, this); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setFont(labelFont());
+        for (const LineChartLabel &l : std::as_const(_labels))
+            p.drawText(l.rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, l.text);
+        p.setFont(theme::shownFont(12, QFont::Bold, this));
+        p.drawText(_titleRect, Qt::AlignCenter | Qt::TextSingleLine, _title);
+    }
+
+private:
+    QList<LineChartLabel> _labels;   // in the viewport's coordinates
+    QString _title;
+    QRect _titleRect;
 };
 
 LineChartLook chartLook(const chart_series::ChartSizes &sizes, const QString &valueTitle)
@@ -180,12 +210,10 @@ LineChart::LineChart(LineChartLook look, QWidget *parent) : QWidget(parent), _lo
         axis->setLineVisible(false);
         axis->setLabelsColor(text);
         axis->setTitleBrush(text);
-        axis->setTitleFont(sized(font(), 12, QFont::Bold));
     }
     _xAxis->setGridLineVisible(false);
-    _xAxis->setLabelsFont(sized(font(), 12, QFont::DemiBold));
-    _xAxis->setTitleText(_look.dateTitle);
-    _yAxis->setLabelsFont(sized(font(), 11, QFont::Normal));
+    _xAxis->setLabelsVisible(false);   // the date strip draws them, and the axis name
+    _xAxis->setTitleVisible(false);
     _yAxis->setTitleText(_look.valueTitle);
     QPen gridPen(_look.grid, 1);
     gridPen.setDashPattern({6, 6});
@@ -212,7 +240,10 @@ LineChart::LineChart(LineChartLook look, QWidget *parent) : QWidget(parent), _lo
     _view->setFixedHeight(_look.height);
     _view->setMouseTracking(true);
     _view->viewport()->setMouseTracking(true);
+    // Every repaint draws the whole view: label texts change as the days scroll.
+    _view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     _view->viewport()->installEventFilter(this);
+    _dateStrip = new DateStrip(_view->viewport());
     _tip = new Tip(_look, _view->viewport());
 
     _bar = new QScrollBar(Qt::Horizontal);
@@ -233,7 +264,24 @@ LineChart::LineChart(LineChartLook look, QWidget *parent) : QWidget(parent), _lo
     box->addWidget(_view);
     box->addWidget(_bar);
     box->addWidget(_empty);
+    _applyFonts();
     setData({});
+}
+
+void LineChart::_applyFonts()
+{
+    _yAxis->setTitleFont(theme::shownFont(12, QFont::Bold, this));
+    _yAxis->setLabelsFont(theme::shownFont(11, QFont::Normal, this));
+}
+
+void LineChart::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The text scale moved (it reaches this widget as a new font).
+    if (event->type() == QEvent::FontChange && _chart) {
+        _applyFonts();
+        _placeDateLabels();
+    }
 }
 
 LineChart::~LineChart() = default;
@@ -334,15 +382,70 @@ void LineChart::_showWindow()
     _lower->replace(floor);
     _dots->replace(points);
 
-    QStringList used;
-    clearCategories(_xAxis);
-    _xAxis->setStartValue(x0);
-    for (int i = first; i <= last && i < n; ++i) {
-        const QString label = _data.labels.value(i);
-        if (!label.isEmpty() && i > x0 && i < x1)
-            _xAxis->append(unique(label, used), i);
-    }
     _xAxis->setRange(x0, x1);
+    _placeDateLabels();
+}
+
+int LineChart::_labelThinning() const
+{
+    // Labels keep their days while scrolling: every k-th labelled day, k as small as lets the
+    // widest label and a gap fit between two neighbours.
+    const qsizetype n = _data.values.size();
+    const auto [x0, x1] = _xWindow();
+    const double perDay = _plot.width() / std::max(1e-9, x1 - x0);
+    const QFontMetrics fm(_dateStrip->labelFont());
+    int widest = 0, closest = int(n);
+    for (int i = 0, previous = -1; i < n; ++i) {
+        if (_data.labels.value(i).isEmpty())
+            continue;
+        widest = std::max(widest, fm.horizontalAdvance(_data.labels.at(i)));
+        if (previous >= 0)
+            closest = std::min(closest, i - previous);
+        previous = i;
+    }
+    if (widest == 0 || closest >= n)
+        return 1;
+    return std::max(1, int(std::ceil((widest + kLabelGap) / (closest * perDay))));
+}
+
+void LineChart::_placeDateLabels()
+{
+    // In the viewport's coordinates, which are the chart's: the view keeps the chart its size.
+    _dateLabels.clear();
+    const qsizetype n = _data.values.size();
+    if (n > 0 && !_view->isHidden()) {
+        const auto [x0, x1] = _xWindow();
+        const int k = _labelThinning();
+        const QFontMetrics fm(_dateStrip->labelFont());
+        const int top = int(std::ceil(_plot.bottom())) + kLabelTop;
+        const int right = _view->viewport()->width();
+        int rank = 0;
+        for (int i = 0; i < n; ++i) {
+            const QString text = _data.labels.value(i);
+            if (text.isEmpty())
+                continue;
+            if (rank++ % k != 0 || i <= x0 || i >= x1)
+                continue;
+            const double x = _plot.left() + (i - x0) / (x1 - x0) * _plot.width();
+            const int w = fm.horizontalAdvance(text) + 2;
+            const QRect r(int(std::lround(x - w / 2.0)), top, w, fm.height());
+            if (r.left() < 0 || r.right() >= right)
+                continue;   // cut by the edge while scrolling: left out whole
+            _dateLabels.append({i, text, r});
+        }
+    }
+    _dateStrip->setGeometry(_view->viewport()->rect());
+    const QRect titleRect(int(_plot.left()), int(std::ceil(_plot.bottom())) + _look.dateStrip, int(_plot.width()),
+                          _look.titleSpace);
+    _dateStrip->setLabels(_dateLabels, _data.values.isEmpty() ? QString() : _look.dateTitle, titleRect);
+}
+
+QList<LineChartLabel> LineChart::dateLabels() const
+{
+    QList<LineChartLabel> out = _dateLabels;
+    for (LineChartLabel &l : out)
+        l.rect.translate(_view->pos());
+    return out;
 }
 
 QRectF LineChart::plotArea() const
@@ -383,6 +486,9 @@ bool LineChart::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::Leave:
             _hideTip();
+            break;
+        case QEvent::Resize:
+            _placeDateLabels();   // the plot moved within the view
             break;
         case QEvent::Wheel:
             // A sideways wheel scrolls the days; an upright one is left to the page.

@@ -7,14 +7,16 @@
 // are handed to the chart.
 //
 // The caller decides what is drawn: the y range and its grid lines, which days carry a label, the
-// texts and the sizes. Colours default to the chart's own look; text takes the widget's font and
-// palette.
+// texts and the sizes. Colours default to the chart's own look; text takes the widget's palette
+// and is shown at the widget's text scale. The date labels are drawn by the chart itself, not by
+// the axis, so that scrolling leaves no stale label behind and no two labels overlap.
 
 #include "widget/theme.h"
 
 #include <QColor>
 #include <QList>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -69,6 +71,14 @@ struct LineChartData
     double neededWidth = 0; // the width the whole series asks for; wider than the widget scrolls
 };
 
+// A date label as drawn under the plot.
+struct LineChartLabel
+{
+    int day = 0;
+    QString text;
+    QRect rect;   // in the chart widget's coordinates
+};
+
 class LineChart final : public QWidget
 {
     Q_OBJECT
@@ -88,19 +98,26 @@ public:
     bool scrolls() const;
     QScrollBar *scrollBar() const { return _bar; }
     QWidget *surface() const;   // receives the pointer
+    // The date labels drawn now: the days in view that carry one, thinned so that none touch.
+    QList<LineChartLabel> dateLabels() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class Tip;
+    class DateStrip;
 
     void _layoutPlot();
     void _showWindow();
     void _hover(QPointF at);
     void _hideTip();
     std::pair<double, double> _xWindow() const;
+    void _applyFonts();
+    void _placeDateLabels();
+    int _labelThinning() const;
 
     const LineChartLook _look;
     LineChartData _data;
@@ -117,6 +134,8 @@ private:
     QScrollBar *_bar = nullptr;
     QLabel *_empty = nullptr;
     Tip *_tip = nullptr;
+    DateStrip *_dateStrip = nullptr;   // draws the date labels over the view
+    QList<LineChartLabel> _dateLabels;   // in the view's coordinates
     double _floor = 0;     // bottom of the drawn range: the area fills down to it
     QRectF _plot;          // the chart's plot area, in the chart's coordinates
     int _tipDay = -1;

@@ -5,6 +5,7 @@
 #include "widget/flow_layout.h"
 #include "widget/preset_chip.h"
 #include "widget/icons.h"
+#include "widget/wrap_row.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,19 +28,17 @@ PeriodFilterBar::PeriodFilterBar(const QString &title, const QList<Preset> &pres
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(10);
 
-    auto *top = new QHBoxLayout;
-    auto *caption = new QLabel(title, this);
+    auto *caption = new QLabel(title);
     caption->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px; color: ")
         + theme::css(theme::text()) + QStringLiteral(";"));
-    top->addWidget(caption);
-    top->addStretch(1);
+    auto *top = new WrapRow(caption, this);
     _range = new QPushButton(appIcon(AppIcon::DateRange, Qt::white), QStringLiteral("Rentang Tanggal"), this);
     _range->setObjectName(QStringLiteral("rangeButton"));
     _clear = new QPushButton(QStringLiteral("Clear"), this);
     _clear->setObjectName(QStringLiteral("clearButton"));
-    top->addWidget(_range);
-    top->addWidget(_clear);
-    column->addLayout(top);
+    top->addTrailing(_range);
+    top->addTrailing(_clear);
+    column->addWidget(top);
 
     auto *pills = new QHBoxLayout;
     _start = new DatePill(QStringLiteral("Tanggal Awal"), QStringLiteral("\u2014"), this);

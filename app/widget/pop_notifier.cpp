@@ -75,8 +75,8 @@ void NoticeWidget::_place()
     const int textW = w - 2 * kPad - kIcon - kGap;
     int h = 0;
     if (showsTitle())
-        h += QFontMetrics(theme::font(15, QFont::Bold)).height() + 2;
-    h += QFontMetrics(theme::font(14, QFont::Bold))
+        h += QFontMetrics(theme::shownFont(15, QFont::Bold)).height() + 2;
+    h += QFontMetrics(theme::shownFont(14, QFont::Bold))
              .boundingRect(QRect(0, 0, textW, 10000), Qt::TextWordWrap, _message)
              .height();
     h = std::max(h, kIcon) + 2 * kPad;
@@ -140,14 +140,14 @@ void NoticeWidget::paintEvent(QPaintEvent *)
     int y = kPad;
     p.setPen(Qt::white);
     if (showsTitle()) {
-        const QFont tf = theme::font(15, QFont::Bold);
+        const QFont tf = theme::shownFont(15, QFont::Bold);
         p.setFont(tf);
         const QFontMetrics fm(tf);
         p.drawText(QRect(x, y, textW, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    fm.elidedText(_title, Qt::ElideRight, textW));
         y += fm.height() + 2;
     }
-    p.setFont(theme::font(14, QFont::Bold));
+    p.setFont(theme::shownFont(14, QFont::Bold));
     p.drawText(QRect(x, y, textW, height() - y - kPad + 4), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, _message);
 }
 

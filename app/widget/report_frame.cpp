@@ -12,6 +12,7 @@
 #include "widget/title_bar.h"
 #include "widget/top_toast.h"
 #include "widget/wide_table.h"
+#include "app_clock.h"
 
 #include <QHBoxLayout>
 #include <QDebug>
@@ -63,7 +64,7 @@ void ReportFrame::attach(QWidget *page, ReportPageHooks hooks)
     answer(&ReportFrame::deleteAllRequested, std::move(hooks.deleteAll));
     answer(&ReportFrame::exportRequested, std::move(hooks.exportPdf));
 
-    setPeriod(period::monthOf(QDate::currentDate()));
+    setPeriod(period::monthOf(app_clock::today()));
     if (hooks.load)
         hooks.load();   // not awaited: the screen shows the spinner meanwhile
 }
@@ -126,7 +127,11 @@ void ReportFrame::_build()
     _deleteAllButton = titleButton(appIcon(AppIcon::Delete, theme::accent()), u"Hapus Semua"_s, _titleBar);
     _deleteAllButton->setStyleSheet(_deleteAllButton->styleSheet() + u"QPushButton { color: "_s
                                     + theme::css(theme::accent()) + u"; }"_s);
-    _exportButton = titleButton(appIcon(AppIcon::Pdf), u"Export PDF"_s, _titleBar);
+    _exportButton = titleButton(appIcon(AppIcon::Pdf), _setup.exportIcon ? QString() : u"Export PDF"_s, _titleBar);
+    if (_setup.exportIcon) {
+        _exportButton->setToolTip(u"Export PDF"_s);
+        _exportButton->setAccessibleName(u"Export PDF"_s);
+    }
     _titleBar->addWidget(_selectButton);
     _titleBar->addWidget(_deleteAllButton);
     if (_setup.exportInFilterBar)
@@ -200,7 +205,7 @@ void ReportFrame::setPeriod(std::optional<Period> period)
 
 bool ReportFrame::applyPreset(const QString &key)
 {
-    const std::optional<Period> p = period::pick(_setup.presets, key, QDate::currentDate());
+    const std::optional<Period> p = period::pick(_setup.presets, key, app_clock::today());
     if (!p)
         return false;
     setPeriod(p);
@@ -209,7 +214,7 @@ bool ReportFrame::applyPreset(const QString &key)
 
 QCoro::Task<bool> ReportFrame::openRangePicker()
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = app_clock::today();
     const DateRange initial{_period ? _period->start : period::monthOf(today).start, _period ? _period->end : today};
     QPointer self(this);
     const std::optional<DateRange> chosen =
@@ -370,28 +375,9 @@ void ReportFrame::leaveSelectMode()
     refresh();
 }
 
-QCoro::Task<WriteResult> ReportFrame::writeLogged(Backend &db, QueryBuilder write, QString aktivitas, QString detail,
-                                                  QString halaman)
-{
-    // Not tied to this frame: what was written is logged, also when the page closed meanwhile.
-    return ::writeLogged(db, std::move(write), std::move(aktivitas), std::move(detail), std::move(halaman));
-}
-
-QCoro::Task<WriteResult> ReportFrame::deleteKeys(Backend &db, QueryBuilder base, QString column, QStringList keys,
-                                                 QString aktivitas, QString detail, QString halaman)
-{
-    QList<QueryBuilder> writes;
-    for (qsizetype i = 0; i < keys.size(); i += kDeleteBatch) {
-        QVariantList part;
-        for (const QString &k : keys.mid(i, kDeleteBatch))
-            part.append(k);
-        writes.append(QueryBuilder(base).in(column, part));
-    }
-    return ::writeLogged(db, std::move(writes), std::move(aktivitas), std::move(detail), std::move(halaman));
-}
-
-QCoro::Task<bool> ReportFrame::deleteSelected(Backend &db, QueryBuilder base, QString column, QString question,
-                                              QString aktivitas, QString detail, QString halaman)
+QCoro::Task<bool> ReportFrame::deleteSelectedCall(Backend &db, QString fn,
+                                                  std::function<QJsonObject(const QStringList &)> args,
+                                                  QString question, QString aktivitas, QString detail, QString halaman)
 {
     if (_selected.isEmpty())
         co_return false;
@@ -401,27 +387,12 @@ QCoro::Task<bool> ReportFrame::deleteSelected(Backend &db, QueryBuilder base, QS
     const bool confirmed = co_await askConfirm(this, u"Hapus data terpilih?"_s, question);
     if (!self || !confirmed)
         co_return false;
-    const WriteResult result = co_await deleteKeys(db, std::move(base), std::move(column), std::move(keys),
-                                                   std::move(aktivitas), std::move(detail), std::move(halaman));
+    const WriteResult result = co_await writeLoggedCall(db, fn, args(keys), aktivitas, detail, halaman);
     if (!self)
         co_return false;
     if (result.error.isEmpty())
         leaveSelectMode();
     co_return co_await reportDeletion(result, u"Data terpilih berhasil dihapus."_s, u"Gagal hapus: "_s);
-}
-
-QCoro::Task<bool> ReportFrame::deleteAll(Backend &db, QueryBuilder write, QString question, QString aktivitas,
-                                         QString detail, QString halaman, QString done, QString failedPrefix)
-{
-    QPointer self(this);
-    const bool confirmed = co_await askConfirm(this, u"Hapus semua data?"_s, question);
-    if (!self || !confirmed)
-        co_return false;
-    const WriteResult result = co_await writeLogged(db, std::move(write), std::move(aktivitas), std::move(detail),
-                                                    std::move(halaman));
-    if (!self)
-        co_return false;
-    co_return co_await reportDeletion(result, std::move(done), std::move(failedPrefix));
 }
 
 QCoro::Task<bool> ReportFrame::reportDeletion(WriteResult result, QString done, QString failedPrefix)

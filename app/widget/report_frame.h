@@ -7,7 +7,8 @@
 //
 // A page attaches the frame with its answers to loadRequested (start its load: it builds the query
 // and calls runLoad), cleared (drop its rows), sortRequested (sort its rows, then setRows), and the
-// three action signals. The deletions (deleteSelected, deleteAll) and the PDF hand-off live here once.
+// three action signals. The deletion of the selection, its end on screen and the PDF hand-off live
+// here once.
 
 #include "backend/backend.h"
 #include "model/period.h"
@@ -49,6 +50,7 @@ struct ReportSetup
     QString loadFailurePrefix = QStringLiteral("Gagal memuat data: ");
     bool sortable = true;             // header taps, the sort menu and the arrows
     bool exportInFilterBar = false;   // "Export PDF" at the end of the filter bar, not in the title bar
+    bool exportIcon = false;          // the title bar's export as a PDF icon, "Export PDF" its tooltip
     QString pdfFileBase;              // the PDF's file name before its period: "laporan-transaksi"
 };
 
@@ -115,28 +117,16 @@ public:
     void toggleAllListed();
     void leaveSelectMode();                               // empties the selection too
 
-    // The deletion step: the write and its log row (when rows were touched, also once the page
-    // has closed meanwhile), then its end on screen: the failure (failedPrefix + error), "Tidak
-    // ada data yang dihapus" when nothing was removed, else done. True when the page should reload.
-    QCoro::Task<WriteResult> writeLogged(Backend &db, QueryBuilder write, QString aktivitas, QString detail,
-                                         QString halaman);
-    // The deletion of the rows whose column is one of keys: base (a remove() with its filters) sent
-    // once per kDeleteBatch keys, so that no request grows past a URL's bounds; one log row.
-    static constexpr qsizetype kDeleteBatch = 100;
-    QCoro::Task<WriteResult> deleteKeys(Backend &db, QueryBuilder base, QString column, QStringList keys,
-                                        QString aktivitas, QString detail, QString halaman);
+    // The deletion's end on screen: the failure (failedPrefix + error), "Tidak ada data yang
+    // dihapus" when nothing was removed, else done. True when the page should reload.
     QCoro::Task<bool> reportDeletion(WriteResult result, QString done,
                                      QString failedPrefix = QStringLiteral("Gagal menghapus: "));
-    // "Hapus Terpilih": question confirmed, then the selected keys deleted through deleteKeys and
-    // the end reported; select mode ends once the write succeeded. True when the page should reload.
-    QCoro::Task<bool> deleteSelected(Backend &db, QueryBuilder base, QString column, QString question,
-                                     QString aktivitas, QString detail, QString halaman);
-    // "Hapus Semua": question confirmed, then write (the period's rows) through writeLogged and the
-    // end reported with done or failedPrefix. True when the page should reload.
-    QCoro::Task<bool> deleteAll(Backend &db, QueryBuilder write, QString question, QString aktivitas, QString detail,
-                                QString halaman,
-                                QString done = QStringLiteral("Semua data pada filter ini berhasil dihapus."),
-                                QString failedPrefix = QStringLiteral("Gagal hapus semua: "));
+    // "Hapus Terpilih": question confirmed, then the selected keys deleted through one backend
+    // function (fn, with the arguments args makes of the selected keys) that deletes exactly the rows
+    // the report listed, under an ID of this deletion, its log row written once; the end reported and
+    // select mode left once the write succeeded. True when the page should reload.
+    QCoro::Task<bool> deleteSelectedCall(Backend &db, QString fn, std::function<QJsonObject(const QStringList &)> args,
+                                         QString question, QString aktivitas, QString detail, QString halaman);
 
     // Export: false, with its toast, while a load runs or with no rows; sharePdf renders the
     // report, hands it to the print or share dialog and says how that ended.

@@ -2,6 +2,7 @@
 #include "widget/theme.h"
 
 #include "widget/icons.h"
+#include "widget/wrap_row.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,20 +21,21 @@ SelectionBar::SelectionBar(QWidget *parent) : QFrame(parent)
             + theme::css(theme::accent()) + QStringLiteral("; color: white; border-radius: 12px; padding: 5px 14px; }"
         "QPushButton#deleteSelected:disabled { background: ")
             + theme::css(theme::accentDisabled()) + QStringLiteral("; }"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 16, 10);
-    _count = new QLabel(this);
+    auto *frame = new QHBoxLayout(this);
+    frame->setContentsMargins(16, 10, 16, 10);
+    _count = new QLabel;
     _count->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    row->addWidget(_count, 1);
+    auto *row = new WrapRow(_count, this);   // the count above the buttons on a narrow window
+    frame->addWidget(row);
     _toggleAll = new QPushButton(this);
     _toggleAll->setProperty("outlined", true);
     _cancel = new QPushButton(QStringLiteral("Batal"), this);
     _cancel->setProperty("outlined", true);
     _delete = new QPushButton(appIcon(AppIcon::Delete, Qt::white), QStringLiteral("Hapus Terpilih"), this);
     _delete->setObjectName(QStringLiteral("deleteSelected"));
-    row->addWidget(_toggleAll);
-    row->addWidget(_cancel);
-    row->addWidget(_delete);
+    row->addTrailing(_toggleAll);
+    row->addTrailing(_cancel);
+    row->addTrailing(_delete);
     connect(_toggleAll, &QPushButton::clicked, this, &SelectionBar::toggleAllClicked);
     connect(_cancel, &QPushButton::clicked, this, &SelectionBar::cancelClicked);
     connect(_delete, &QPushButton::clicked, this, &SelectionBar::deleteClicked);

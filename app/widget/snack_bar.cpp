@@ -41,7 +41,7 @@ void SnackBar::_place()
 {
     QWidget *host = parentWidget();
     const int w = std::min(host->width() - 24, 560);
-    const QFont f = theme::font(14);
+    const QFont f = theme::shownFont(14);
     const int textH = QFontMetrics(f).boundingRect(QRect(0, 0, w - 2 * kPad, 10000), Qt::TextWordWrap, _text).height();
     const int h = textH + 2 * 14;
     setGeometry((host->width() - w) / 2, host->height() - h - 16, w, h);
@@ -68,7 +68,7 @@ void SnackBar::paintEvent(QPaintEvent *)
     box.addRoundedRect(QRectF(rect()), 8, 8);
     p.fillPath(box, _background);
     p.setPen(Qt::white);
-    p.setFont(theme::font(14));
+    p.setFont(theme::shownFont(14));
     p.drawText(rect().adjusted(kPad, 0, -kPad, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, _text);
 }
 

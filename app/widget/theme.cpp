@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -226,9 +227,54 @@ void setCurrentTextScale(TextScale scale)
     g_scale = scale;
 }
 
+int shownPx(double designPx, double factor)
+{
+    return std::max(kMinTextPx, int(std::lround(designPx * factor)));
+}
+
+double shownPt(double designPt, double factor)
+{
+    return std::max(kMinTextPx * 0.75, std::round(designPt * factor * 10) / 10);
+}
+
+void setTextFactor(QWidget *subtree, std::optional<double> factor)
+{
+    const QVariant value = factor ? QVariant(*factor) : QVariant();
+    if (subtree->property(kTextFactorProperty) != value)
+        subtree->setProperty(kTextFactorProperty, value);
+}
+
+double textFactor(const QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (const QVariant f = w->property(kTextFactorProperty); f.isValid())
+            return f.toDouble();
+    return currentTextScale().factor;
+}
+
 QFont font(double px, int weight)
 {
-    return unscaledFont(px * currentTextScale().factor, weight);
+    // Kerning is on by default; setting it again changes nothing drawn and marks the font as a
+    // design font, which the shell then tells from copies of a shown font.
+    QFont f = unscaledFont(px, weight);
+    f.setKerning(true);
+    return f;
+}
+
+bool isDesignFont(const QFont &f)
+{
+    return (f.resolveMask() & QFont::KerningResolved) != 0;
+}
+
+QFont withoutDesignMark(QFont f)
+{
+    f.setResolveMask(f.resolveMask() & ~uint(QFont::KerningResolved));
+    return f;
+}
+
+QFont shownFont(double px, int weight, const QWidget *within)
+{
+    return unscaledFont(shownPx(px, within ? textFactor(within) : currentTextScale().factor), weight);
 }
 
 namespace {
@@ -247,16 +293,16 @@ bool sheetSetsFontSize(const QString &sheet)
 
 QString scaledStyleSheet(const QString &sheet, double factor)
 {
-    if (factor == 1.0 || !sheetSetsFontSize(sheet))
+    if (!sheetSetsFontSize(sheet))
         return sheet;
     QString out;
     qsizetype from = 0;
     for (auto it = sheetFontSize().globalMatch(sheet); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        const double size = m.captured(2).toDouble() * factor;
+        const double size = m.captured(2).toDouble();
         const bool px = m.captured(3) == u"px";
         out += QStringView(sheet).mid(from, m.capturedStart(2) - from);
-        out += px ? QString::number(std::max(1, int(std::lround(size)))) : QString::number(std::round(size * 10) / 10);
+        out += px ? QString::number(shownPx(size, factor)) : QString::number(shownPt(size, factor));
         out += m.captured(3);
         from = m.capturedEnd(3);
     }
@@ -286,16 +332,21 @@ QPalette palette()
     return p;
 }
 
-QString styleSheet(bool compact)
+QString styleSheet(bool compact, const QString &comboArrow)
 {
     // Only the shapes and spacing of the theme: colours come from the palette, sizes of text from
-    // the window font, so that pages keep control of their own looks.
+    // the window font, so that pages keep control of their own looks. The compact buttons are
+    // only those without a sheet of their own (the shell marks them): a page's own button look
+    // holds at every width, and no minimum height of the theme's replaces the page's.
     QString css = u"QToolTip { color: white; background: #3B2E2D; border: none; padding: 4px 8px; }"_s;
+    // One drop-down arrow for every combo box: the style's own sits in a dark sunken frame.
+    css += u" QComboBox::drop-down { border: none; width: 26px; }"
+           " QComboBox::down-arrow { image: url(%1); width: 18px; height: 18px; }"_s.arg(comboArrow);
     if (compact) {
         css += uR"(
-QPushButton { padding: 8px 14px; min-height: 20px; border-radius: 18px; font-weight: 600; }
+QPushButton[%1="true"] { padding: 8px 14px; border-radius: 18px; font-weight: 600; }
 QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QDateEdit, QSpinBox, QDoubleSpinBox { padding: 10px; }
-)"_s;
+)"_s.arg(QLatin1StringView(kCompactButtonProperty));
     }
     return css;
 }

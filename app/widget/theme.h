@@ -7,6 +7,10 @@
 #include <QPalette>
 #include <QString>
 
+#include <optional>
+
+class QWidget;
+
 namespace theme {
 
 inline constexpr QRgb kSeed = 0xFFE74C3C;
@@ -162,23 +166,50 @@ TextScale textScaleFor(int logicalWidth, double platformFactor);
 TextScale currentTextScale();
 void setCurrentTextScale(TextScale scale);
 
+// No text is shown smaller than this, whatever the scale.
+inline constexpr int kMinTextPx = 10;
+// The pixel size a text of designPx at scale 1 is shown at under factor: rounded, at least
+// kMinTextPx. Points the same way (the floor in points at 96 dpi).
+int shownPx(double designPx, double factor);
+double shownPt(double designPt, double factor);
+
+// A page may give its subtree a text scale of its own (the admin dashboard's compact wrapper);
+// none gives the window's back. The shell rescales the subtree when it changes.
+void setTextFactor(QWidget *subtree, std::optional<double> factor);
+// The factor the texts of w are shown at: the nearest one set on w or its parents, else the
+// window's (currentTextScale()).
+double textFactor(const QWidget *w);
+// The name of the dynamic property setTextFactor uses (the shell watches it).
+inline constexpr char kTextFactorProperty[] = "_lorentaTextFactor";
+
 // Registers the bundled Poppins files; returns the family that text uses ("Poppins", or a close
 // sans-serif when the files are not bundled). Safe to call more than once.
 QString loadFonts();
 QString fontFamily();
 
-// A font of px logical pixels before scaling, multiplied by the application's current text scale.
+// A font of px logical pixels at scale 1, the design size. Set on a widget (or written in its
+// style sheet) it is shown at the window's text scale: the shell scales every widget's text, also
+// when the scale changes later, so pages always give design sizes.
 QFont font(double px, int weight = QFont::Normal);
-// The same without the text scale (for rendering outside the window, e.g. PDF pages).
+// Whether f is (set from) such a design font, and f without that mark (as the shell shows it).
+bool isDesignFont(const QFont &f);
+QFont withoutDesignMark(QFont f);
+// The font as shown now (shownPx), for text a widget paints, measures or hands to a model itself:
+// at the scale of `within` when given, else the window's.
+QFont shownFont(double px, int weight = QFont::Normal, const QWidget *within = nullptr);
+// Exactly px, never scaled (PDF pages, marks drawn inside fixed shapes).
 QFont unscaledFont(double px, int weight = QFont::Normal);
 
 // Whether a style sheet sets a font size ("font-size: 11px", "font: bold 14px"; px or pt).
 bool sheetSetsFontSize(const QString &sheet);
-// The sheet with every such size multiplied by factor (px rounded, at least 1); the rest as is.
+// The sheet with every such size shown at factor (shownPx, shownPt); the rest as is.
 QString scaledStyleSheet(const QString &sheet, double factor);
 
 QPalette palette();
-// The style sheet of the root window: the base look, and the compact rules when compact.
-QString styleSheet(bool compact);
+// The style sheet of the root window: the base look, and the compact rules when compact;
+// comboArrow is the image of every drop-down arrow (the shell names the icon, theme knows none).
+QString styleSheet(bool compact, const QString &comboArrow);
+// The property that marks a push button without a sheet of its own for the compact button look.
+inline constexpr char kCompactButtonProperty[] = "lorentaCompactButton";
 
 } // namespace theme

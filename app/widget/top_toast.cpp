@@ -92,7 +92,7 @@ void TopToast::close()
 
 void TopToast::_layoutPill()
 {
-    const QFont f = theme::font(14, QFont::Bold);
+    const QFont f = theme::shownFont(14, QFont::Bold);
     const QFontMetrics fm(f);
     const int iconSpace = _options.icon ? kIcon + kGap : 0;
     const int maxText = std::max(40, width() - 2 * kMargin - 2 * kPadH - iconSpace);
@@ -141,7 +141,7 @@ void TopToast::paintEvent(QPaintEvent *)
         paintIcon(p, *_options.icon, QRectF(_pill.x() + kPadH, _pill.center().y() - kIcon / 2.0 + 0.5, kIcon, kIcon),
                   _options.foreground);
     p.setPen(_options.foreground);
-    p.setFont(theme::font(14, QFont::Bold));
+    p.setFont(theme::shownFont(14, QFont::Bold));
     p.drawText(_textRect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, _message);
 }
 

@@ -7,6 +7,8 @@
 #include "widget/theme.h"
 
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,19 +117,53 @@ QCoro::Task<bool> UsahaEditDialog::save()
         co_return false;
     }
     QPointer self(this);
+    Backend &db = _db;
+    const QString idUsaha = *_idUsaha;
     _saving = true;
     _save->setBusy(true);
     bool ok = false;
+    std::optional<QJsonObject> newer;
     try {
-        QJsonObject values{{u"nama_usaha"_s, nama}, {u"lokasi"_s, lokasi}, {u"updated_at"_s, isoLocalDateTime()}};
-        // Ask for the changed rows back: an ID that matches no row (or one we may not change) is a failure.
-        const QJsonArray changed =
-            co_await _db.from(u"usaha"_s).update(values).eq(u"id_usaha"_s, *_idUsaha).select(u"id_usaha"_s).execute();
-        if (changed.isEmpty())
-            throw std::runtime_error("data usaha tidak ditemukan");
+        if (!_versions) {
+            const std::optional<QJsonObject> row =
+                co_await db.from(u"usaha"_s).select(u"updated_at"_s).eq(u"id_usaha"_s, idUsaha).maybeSingle();
+            if (!row)
+                throw std::runtime_error("data usaha tidak ditemukan");
+            if (self)
+                _versions = QVariantList{row->value(u"updated_at"_s).toVariant()};
+        }
+        if (!self)
+            co_return false;
+        const QJsonObject values{{u"nama_usaha"_s, nama}, {u"lokasi"_s, lokasi}, {u"updated_at"_s, isoLocalDateTime()}};
+        _versions->append(values.value(u"updated_at"_s).toVariant());
+        const QVariantList expected = *_versions;
+        // Ask for the changed rows back: an ID that matches no row (or one we may not change) is a
+        // failure, and so is a row another device has changed since (a save that came too late
+        // must not put older values back).
+        const QJsonArray changed = co_await db.from(u"usaha"_s)
+                                       .update(values)
+                                       .eq(u"id_usaha"_s, idUsaha)
+                                       .oneOf(u"updated_at"_s, expected)
+                                       .select(u"id_usaha"_s)
+                                       .execute();
+        if (changed.isEmpty()) {
+            newer = co_await db.from(u"usaha"_s)
+                        .select(u"nama_usaha, lokasi, updated_at"_s)
+                        .eq(u"id_usaha"_s, idUsaha)
+                        .maybeSingle();
+            if (!newer)
+                throw std::runtime_error("data usaha tidak ditemukan");
+            throw std::runtime_error("data usaha sudah diubah di perangkat lain, data terbaru dimuat");
+        }
         ok = true;
     } catch (const std::exception &e) {
         look.failed(page, QString::fromUtf8(e.what()));
+    }
+    if (self && newer) {
+        // What is stored now, for the user to edit again.
+        _nama->setText(newer->value(u"nama_usaha"_s).toString());
+        _lokasi->setText(newer->value(u"lokasi"_s).toString());
+        _versions = QVariantList{newer->value(u"updated_at"_s).toVariant()};
     }
     if (!self)
         co_return ok;

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 
 #include <qcoro/qcorotask.h>
 
@@ -71,4 +72,7 @@ private:
     UsahaEditLook _look;
     bool _saving = false;
     std::optional<int> _closeWhenSaved;
+    // Versions (updated_at) a save may find: the one read before this dialog's first save, and
+    // those of its own saves, whose answers may have been lost.
+    std::optional<QVariantList> _versions;
 };

@@ -63,9 +63,10 @@ QueryBuilder Backend::from(const QString &table)
     return QueryBuilder(this, table);
 }
 
-QCoro::Task<QJsonValue> Backend::rpc(const QString &fn, const QJsonObject &args, std::chrono::milliseconds timeout)
+QCoro::Task<QJsonValue> Backend::rpc(const QString &fn, const QJsonObject &args,
+                                     std::optional<std::chrono::milliseconds> timeout)
 {
-    return restRpc(QPointer<BackendConnection>(this), fn, args, timeout);
+    return restRpc(QPointer<BackendConnection>(this), fn, args, timeout.value_or(options().requestLimit));
 }
 
 RealtimeChannel *Backend::channel(const QString &name)

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class Backend final : public BackendConnection
 {
@@ -30,8 +31,9 @@ public:
     static Backend &instance();                   // after initialize()
 
     QueryBuilder from(const QString &table);
+    // No timeout: the client's requestLimit.
     QCoro::Task<QJsonValue> rpc(const QString &fn, const QJsonObject &args = {},
-                                std::chrono::milliseconds timeout = std::chrono::seconds(30));
+                                std::optional<std::chrono::milliseconds> timeout = std::nullopt);
     Auth &auth() { return *_auth; }
     RealtimeChannel *channel(const QString &name);   // owned by the client
     QCoro::Task<> removeChannel(RealtimeChannel *);

@@ -2,10 +2,21 @@
 
 #include "backend/realtime.h"
 #include "backend/rest_url.h"
+#include "app_settings.h"
 
 #include <QNetworkRequest>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray clientInfo()
+{
+    static const QByteArray info = "lorenta-qt/" + app_settings::version().toUtf8();
+    return info;
+}
+
+} // namespace
 
 BackendConnection::BackendConnection(BackendOptions options, QObject *parent)
     : QObject(parent), _options(std::move(options))
@@ -35,7 +46,7 @@ void BackendConnection::applyRestHeaders(QNetworkRequest &request) const
     if (!request.hasRawHeader("Authorization"))
         request.setRawHeader("Authorization", bearer());
     if (!request.hasRawHeader("X-Client-Info"))
-        request.setRawHeader("X-Client-Info", "lorenta-qt/" LORENTA_VERSION);
+        request.setRawHeader("X-Client-Info", clientInfo());
 }
 
 void BackendConnection::applyAuthHeaders(QNetworkRequest &request, const QString &userToken) const
@@ -45,5 +56,5 @@ void BackendConnection::applyAuthHeaders(QNetworkRequest &request, const QString
                          "Bearer " + (userToken.isEmpty() ? _options.anonKey : userToken).toUtf8());
     request.setRawHeader("Content-Type", "application/json;charset=UTF-8");
     request.setRawHeader("X-Supabase-Api-Version", "2024-01-01");
-    request.setRawHeader("X-Client-Info", "lorenta-qt/" LORENTA_VERSION);
+    request.setRawHeader("X-Client-Info", clientInfo());
 }

@@ -27,6 +27,8 @@ struct BackendOptions
     bool restoreSession = true;                 // restore a saved session in the background at start
     // Longest wait on the store; after one call runs out of time the sign-in lives in memory only.
     std::chrono::milliseconds secretStoreLimit = std::chrono::seconds(3);
+    // Time limit of a REST request or function call that sets none of its own.
+    std::chrono::milliseconds requestLimit = std::chrono::seconds(30);
     // The most rows the server answers to one request (a hosted project's max rows); a longer
     // read comes in pages of this size.
     int maxRows = 1000;

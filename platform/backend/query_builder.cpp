@@ -22,7 +22,11 @@ QByteArray RestRequest::header(const QByteArray &name) const
     return {};
 }
 
-QueryBuilder::QueryBuilder(BackendConnection *backend, QString table) : _backend(backend), _table(std::move(table)) {}
+QueryBuilder::QueryBuilder(BackendConnection *backend, QString table) : _backend(backend), _table(std::move(table))
+{
+    if (backend)
+        _timeout = backend->options().requestLimit;
+}
 
 QueryBuilder &QueryBuilder::select(const QString &columns)
 {
@@ -59,6 +63,19 @@ QueryBuilder &QueryBuilder::lte(const QString &col, const QVariant &v) { return 
 QueryBuilder &QueryBuilder::in(const QString &col, const QVariantList &values)
 {
     return filter(col, u"in."_s + inList(values));
+}
+QueryBuilder &QueryBuilder::oneOf(const QString &col, const QVariantList &values)
+{
+    QVariantList given;
+    for (const QVariant &v : values)
+        if (!v.isNull())
+            given.append(v);
+    if (given.size() == values.size())
+        return in(col, given);
+    QString tree = u"("_s + col + u".is.null"_s;
+    if (!given.isEmpty())
+        tree += u","_s + col + u".in."_s + inList(given);
+    return filter(u"or"_s, tree + u")"_s);
 }
 QueryBuilder &QueryBuilder::isNull(const QString &col) { return filter(col, u"is.null"_s); }
 QueryBuilder &QueryBuilder::notNull(const QString &col) { return filter(col, u"not.is.null"_s); }

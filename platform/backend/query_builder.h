@@ -54,6 +54,8 @@ public:
     QueryBuilder &lt(const QString &col, const QVariant &v);
     QueryBuilder &lte(const QString &col, const QVariant &v);
     QueryBuilder &in(const QString &col, const QVariantList &values);
+    // col equals one of values, where a null value stands for IS NULL (a version a write expects).
+    QueryBuilder &oneOf(const QString &col, const QVariantList &values);
     QueryBuilder &isNull(const QString &col);
     QueryBuilder &notNull(const QString &col);
     QueryBuilder &match(const QVariantMap &colValues);
@@ -61,7 +63,7 @@ public:
     QueryBuilder &order(const QString &col, std::optional<bool> ascending = {},
                         std::optional<bool> nullsFirst = {});
     QueryBuilder &limit(int n);
-    QueryBuilder &timeout(std::chrono::milliseconds);
+    QueryBuilder &timeout(std::chrono::milliseconds);   // default: the client's requestLimit
     // Columns that identify a row; used as the tie-breaker when a read must be paged. Default "id".
     QueryBuilder &primaryKey(const QStringList &columns);
 

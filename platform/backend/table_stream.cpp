@@ -2,11 +2,17 @@
 
 #include "backend/connection.h"
 #include "backend/errors.h"
+#include "backend/front_room.h"
 #include "backend/query_builder.h"
 #include "backend/realtime.h"
 #include "backend/rest_url.h"
 
+#include <QJsonDocument>
+#include <QMetaMethod>
+
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -62,6 +68,46 @@ bool lessThan(const QJsonValue &a, const QJsonValue &b)
         return a.toString() < b.toString();
     return false;
 }
+
+// The primary key of a row as one text (1 and 1.0 alike, as samePrimaryKey sees them); none when
+// a key column is missing, since such a row matches no other.
+std::optional<QString> idOf(const QJsonObject &row, const QStringList &primaryKey)
+{
+    if (primaryKey.isEmpty())
+        return std::nullopt;
+    QString id;
+    for (const QString &col : primaryKey) {
+        const QJsonValue v = row.value(col);
+        switch (v.type()) {
+        case QJsonValue::Undefined:
+            return std::nullopt;
+        case QJsonValue::Double: {
+            // A whole number (every serial key) in its plain digits, which are quick to write and
+            // never look like the exponent or point of any other number.
+            const double d = v.toDouble();
+            if (std::trunc(d) == d && std::abs(d) < 9007199254740992.0)
+                id += u'n' + QString::number(qint64(d));
+            else
+                id += u'n' + QString::number(d, 'g', 17);
+            break;
+        }
+        case QJsonValue::String:
+            id += u's' + v.toString();
+            break;
+        case QJsonValue::Bool:
+            id += v.toBool() ? u"b1"_s : u"b0"_s;
+            break;
+        case QJsonValue::Null:
+            id += u'z';
+            break;
+        default:
+            id += u'j' + QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
+            break;
+        }
+        id += QChar(0x1f);
+    }
+    return id;
+}
 } // namespace
 
 void sortRows(QList<QJsonObject> &rows, const QString &col, bool ascending)
@@ -84,11 +130,177 @@ bool isPassingReadFailure(const std::exception &e)
     return false;
 }
 
+// ---- ordered rows ----
+
+OrderedRows::OrderedRows(QStringList primaryKey, std::optional<std::pair<QString, bool>> order, std::optional<int> limit)
+    : _primaryKey(std::move(primaryKey)), _order(std::move(order)), _limit(limit)
+{
+}
+
+OrderedRows::Key OrderedRows::_keyOf(const QJsonObject &row) const
+{
+    if (!_order)
+        return {};
+    const QJsonValue v = row.value(_order->first);
+    Key k;
+    k.family = family(v);
+    if (k.family == 0)
+        k.number = v.toDouble();
+    else if (k.family == 1)
+        k.text = v.toString();
+    return k;
+}
+
+bool OrderedRows::_before(const Key &a, const Key &b) const
+{
+    if (!_order)
+        return false;   // every row equal: each new one goes last
+    if (a.family != b.family)
+        return a.family < b.family;   // families keep one place whatever the direction
+    if (a.family == 2)
+        return false;
+    const Key &x = _order->second ? a : b;
+    const Key &y = _order->second ? b : a;
+    return x.family == 0 ? x.number < y.number : x.text < y.text;
+}
+
+int OrderedRows::_upperBound(const Key &k) const
+{
+    const auto it = std::upper_bound(_keys.cbegin(), _keys.cend(), k,
+                                     [this](const Key &a, const Key &b) { return _before(a, b); });
+    return int(it - _keys.cbegin());
+}
+
+int OrderedRows::_indexOf(const QString &id) const
+{
+    const auto held = _held.constFind(id);
+    if (held == _held.cend())
+        return -1;
+    const auto less = [this](const Key &a, const Key &b) { return _before(a, b); };
+    const auto [first, last] = std::equal_range(_keys.cbegin(), _keys.cend(), *held, less);
+    for (auto it = first; it != last; ++it) {
+        const int i = int(it - _keys.cbegin());
+        if (idOf(_rows.at(i), _primaryKey) == id)
+            return i;
+    }
+    return -1;
+}
+
+void OrderedRows::reset(const QJsonArray &rows)
+{
+    QList<QJsonObject> objects;
+    QList<Key> keys;
+    objects.reserve(rows.size());
+    keys.reserve(rows.size());
+    for (const QJsonValue &v : rows) {
+        objects.append(v.toObject());
+        keys.append(_keyOf(objects.last()));
+    }
+    const auto less = [this](const Key &a, const Key &b) { return _before(a, b); };
+    if (!std::is_sorted(keys.cbegin(), keys.cend(), less)) {
+        // The server sorts by its own rules; where they differ from this one, this one holds.
+        QList<int> order(objects.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(keys.at(a), keys.at(b)); });
+        QList<QJsonObject> sortedRows;
+        QList<Key> sortedKeys;
+        sortedRows.reserve(order.size());
+        sortedKeys.reserve(order.size());
+        for (int i : std::as_const(order)) {
+            sortedRows.append(objects.at(i));
+            sortedKeys.append(keys.at(i));
+        }
+        objects = std::move(sortedRows);
+        keys = std::move(sortedKeys);
+    }
+    if (_limit && objects.size() > *_limit) {
+        objects.resize(std::max(0, *_limit));
+        keys.resize(objects.size());
+    }
+    _rows = std::move(objects);
+    _keys = std::move(keys);
+    if (_order) {
+        // New rows come mostly at one end: make room there now, so the first of them moves no
+        // list of thousands into a new block while it shows.
+        makeRoomAtFront(_rows);
+        makeRoomAtFront(_keys);
+    }
+    _held.clear();
+    _held.reserve(_rows.size());
+    for (qsizetype i = 0; i < _rows.size(); ++i)
+        if (const std::optional<QString> id = idOf(_rows.at(i), _primaryKey))
+            _held.insert(*id, _keys.at(i));
+}
+
+void OrderedRows::_insert(const QJsonObject &row, QList<RowEdit> &edits)
+{
+    const Key k = _keyOf(row);
+    const int at = _upperBound(k);
+    _rows.insert(at, row);
+    _keys.insert(at, k);
+    if (const std::optional<QString> id = idOf(row, _primaryKey))
+        _held.insert(*id, k);
+    edits.append({RowEdit::Kind::Insert, at, row});
+    if (_limit && _rows.size() > *_limit)
+        _removeAt(int(_rows.size()) - 1, edits);
+}
+
+void OrderedRows::_removeAt(int i, QList<RowEdit> &edits)
+{
+    if (const std::optional<QString> id = idOf(_rows.at(i), _primaryKey))
+        _held.remove(*id);
+    _rows.removeAt(i);
+    _keys.removeAt(i);
+    edits.append({RowEdit::Kind::Remove, i, {}});
+}
+
+QList<RowEdit> OrderedRows::apply(const PostgresChange &change)
+{
+    QList<RowEdit> edits;
+    const bool removal = change.type == ChangeEvent::Delete;
+    const std::optional<QString> id = idOf(removal ? change.oldRecord : change.record, _primaryKey);
+    const int at = id ? _indexOf(*id) : -1;
+    switch (change.type) {
+    case ChangeEvent::Insert:
+    case ChangeEvent::Update: {
+        if (at < 0) {
+            _insert(change.record, edits);
+            break;
+        }
+        // In place while the neighbours still allow it; otherwise out and in again at its place.
+        const Key k = _keyOf(change.record);
+        const bool fits = (at == 0 || !_before(k, _keys.at(at - 1)))
+                          && (at + 1 == _keys.size() || !_before(_keys.at(at + 1), k));
+        if (fits) {
+            _rows[at] = change.record;
+            _keys[at] = k;
+            _held.insert(*id, k);
+            edits.append({RowEdit::Kind::Replace, at, change.record});
+        } else {
+            _removeAt(at, edits);
+            _insert(change.record, edits);
+        }
+        break;
+    }
+    case ChangeEvent::Delete:
+        if (at >= 0)
+            _removeAt(at, edits);
+        break;
+    case ChangeEvent::All:
+        break;
+    }
+    return edits;
+}
+
+// ---- the stream ----
+
 TableStream::TableStream(BackendConnection &backend, QString table, QStringList primaryKey, QObject *parent)
     : QObject(parent), _backend(backend), _table(std::move(table)), _primaryKey(std::move(primaryKey))
 {
     _retry.setSingleShot(true);
-    connect(&_retry, &QTimer::timeout, this, [this] { _fetch(); });
+    connect(&_retry, &QTimer::timeout, this, &TableStream::_readQuietly);
+    _joinWait.setSingleShot(true);
+    connect(&_joinWait, &QTimer::timeout, this, &TableStream::_readUnlessRead);
 }
 
 TableStream::~TableStream()
@@ -120,6 +332,7 @@ void TableStream::start()
 {
     if (_channel)
         return;
+    _rows = OrderedRows(_primaryKey, _order, _limit);
     static int streams = 0;
     const QString name = u"public:"_s + _table + u':' + QString::number(++streams);
     const QString filter = _eq ? _eq->first + u"=eq."_s + filterText(_eq->second) : QString();
@@ -141,83 +354,114 @@ void TableStream::start()
             return;
         switch (status) {
         case ChannelStatus::Subscribed:
-            // Changes made while the channel was down never arrive: read the table again.
-            self->_retry.stop();
-            self->_fetch();
+            // The first read, or a rejoin: changes made while the channel was down never arrive.
+            self->_readQuietly();
             break;
         case ChannelStatus::ChannelError:
             if (error != kRealtimeConnectionLost)   // a dropped socket rejoins by itself
                 emit self->failed(error);
+            if (self)
+                self->_readUnlessRead();
             break;
         case ChannelStatus::Closed:
             emit self->failed(u"Saluran realtime ditutup oleh server."_s);
+            if (self)
+                self->_readUnlessRead();
             break;
         case ChannelStatus::TimedOut:
-            break;   // the channel tries again
+            self->_readUnlessRead();   // the channel tries again
+            break;
         }
     });
-    _fetch();
+    // Without the feed the rows still show: a socket that cannot open reads at once, a join that
+    // takes long reads after a while.
+    connect(&_backend.realtime(), &RealtimeClient::disconnected, this, &TableStream::_readUnlessRead);
+    _joinWait.start(kJoinWaitMs);
+}
+
+void TableStream::_readUnlessRead()
+{
+    if (!_everRead && !_stopping)
+        _readQuietly();
 }
 
 QJsonArray TableStream::rows() const
 {
     QJsonArray a;
-    for (const QJsonObject &o : _rows)
+    for (const QJsonObject &o : _rows.rows())
         a.append(o);
     return a;
 }
 
-QCoro::Task<> TableStream::_fetch()
+QCoro::Task<> TableStream::reload()
 {
-    if (_fetching) {
-        _fetchAgain = true;   // the read in flight may predate the (re)join
-        co_return;
+    co_await _read();
+}
+
+QCoro::Task<> TableStream::_readQuietly()
+{
+    try {
+        co_await _read();
+    } catch (const std::exception &) {
+        // Told through readEnded and failed.
     }
-    _fetching = true;
+}
+
+QCoro::Task<> TableStream::_read()
+{
+    const quint64 generation = ++_generation;
+    _reading = true;
+    _everRead = true;
+    _joinWait.stop();
     _retry.stop();
+    // Changes not yet applied: the answer decides, and they are replayed onto it.
+    _buffered += std::exchange(_pending, {});
+    QueryBuilder q(&_backend, _table);
+    q.select().primaryKey(_primaryKey);
+    if (_eq)
+        q.eq(_eq->first, _eq->second);
+    if (_order)
+        q.order(_order->first, _order->second);
+    if (_limit)
+        q.limit(*_limit);
     QPointer self(this);
     QJsonArray snapshot;
-    do {
-        _fetchAgain = false;
-        QueryBuilder q(&_backend, _table);
-        q.select().primaryKey(_primaryKey);
-        if (_eq)
-            q.eq(_eq->first, _eq->second);
-        if (_order)
-            q.order(_order->first, _order->second);
-        if (_limit)
-            q.limit(*_limit);
-        try {
-            snapshot = co_await q.execute();
-        } catch (const std::exception &e) {
-            if (!self)
-                co_return;
-            _fetching = false;
+    try {
+        snapshot = co_await q.execute();
+    } catch (const std::exception &e) {
+        if (self && generation == _generation) {
+            _reading = false;
+            const QString message = QString::fromUtf8(e.what());
             if (!_stopping && isPassingReadFailure(e)) {
                 // A server that stops or restarts drops the read; the socket comes back by itself,
                 // and so does the list. Changes heard meanwhile stay buffered for the next read.
                 _retryLater();
-                co_return;
+            } else {
+                _buffered.clear();
+                emit failed(message);
             }
-            _buffered.clear();
-            emit failed(QString::fromUtf8(e.what()));
-            co_return;
+            if (self)
+                emit readEnded(message);
         }
-        if (!self)
-            co_return;
-    } while (_fetchAgain);
-
-    _rows.clear();
-    for (const QJsonValue &v : std::as_const(snapshot))
-        _rows.append(v.toObject());
-    // Changes that arrived during the read, in order: replaying them onto the snapshot ends at the
-    // newest state whether or not the snapshot already held them.
+        throw;
+    }
+    if (!self || generation != _generation)
+        co_return;   // closed, or a newer read decides
+    _reading = false;
+    _rows.reset(snapshot);
+    snapshot = {};
+    // Replaying the changes heard during the read ends at the newest state whether or not the
+    // answer already held them.
     for (const PostgresChange &c : std::as_const(_buffered))
-        applyChange(_rows, c, _primaryKey);
+        _rows.apply(c);
     _buffered.clear();
-    _fetching = false;
     _retries = 0;
-    _publish();
+    emit rowsReset();
+    if (!self)
+        co_return;
+    _emitRowsChanged();
+    if (self)
+        emit readEnded(QString());
 }
 
 void TableStream::_retryLater()
@@ -229,19 +473,37 @@ void TableStream::_onChange(const PostgresChange &change)
 {
     if (change.table != _table)
         return;
-    if (_fetching || _retry.isActive()) {
+    if (_reading || !_everRead || _retry.isActive()) {
         _buffered.append(change);
         return;
     }
-    applyChange(_rows, change, _primaryKey);
-    _publish();
+    _pending.append(change);
+    if (!_flushPosted) {
+        // The changes that arrive in this turn of the event loop go to the rows as one batch.
+        _flushPosted = true;
+        QMetaObject::invokeMethod(this, &TableStream::_flush, Qt::QueuedConnection);
+    }
 }
 
-void TableStream::_publish()
+void TableStream::_flush()
 {
-    if (_order)
-        sortRows(_rows, _order->first, _order->second);
-    if (_limit && _rows.size() > *_limit)
-        _rows.resize(*_limit);
-    emit rowsChanged(rows());
+    _flushPosted = false;
+    if (_pending.isEmpty())
+        return;
+    QList<RowEdit> edits;
+    for (const PostgresChange &c : std::exchange(_pending, {}))
+        edits += _rows.apply(c);
+    if (edits.isEmpty())
+        return;
+    QPointer self(this);
+    emit rowsEdited(edits);
+    if (self)
+        _emitRowsChanged();
+}
+
+void TableStream::_emitRowsChanged()
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&TableStream::rowsChanged);
+    if (isSignalConnected(signal))
+        emit rowsChanged(rows());
 }

@@ -1,7 +1,9 @@
 #pragma once
-// A live table: an initial select, then every change of the realtime feed merged by primary key,
-// kept in order and re-read after each rejoin.
+// A live table: the rows read once the change feed is joined (and again after each rejoin), then
+// every change of the feed merged by primary key in place, the changes of one turn of the event
+// loop together.
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -30,6 +32,54 @@ void sortRows(QList<QJsonObject> &rows, const QString &col, bool ascending);
 // slow, stopping, its query cancelled), so that reading again later may succeed.
 bool isPassingReadFailure(const std::exception &e);
 
+// One step a change made to an ordered list; row is the index at the moment of that step.
+struct RowEdit
+{
+    enum class Kind { Insert, Remove, Replace };
+    Kind kind = Kind::Insert;
+    int row = 0;
+    QJsonObject record;   // the row put in (Insert, Replace)
+};
+
+// Rows in the order of one column by sortRows' rule (numbers and texts each in the direction,
+// anything else after both), a row after the rows equal to it; without an order, as they came.
+// A row is found by its primary key through an index and placed by binary search, so a change
+// costs no sort and no scan of the list.
+class OrderedRows
+{
+public:
+    explicit OrderedRows(QStringList primaryKey = {}, std::optional<std::pair<QString, bool>> order = {},
+                         std::optional<int> limit = {});
+
+    // A read's answer; its order is kept where the rule sees equal rows.
+    void reset(const QJsonArray &rows);
+    // The steps the change took, none when it changed nothing held.
+    QList<RowEdit> apply(const PostgresChange &change);
+
+    const QList<QJsonObject> &rows() const { return _rows; }
+
+private:
+    struct Key
+    {
+        int family = 2;   // 0 number, 1 text, 2 anything else
+        double number = 0;
+        QString text;
+    };
+    Key _keyOf(const QJsonObject &row) const;
+    bool _before(const Key &a, const Key &b) const;
+    int _upperBound(const Key &k) const;
+    int _indexOf(const QString &id) const;
+    void _insert(const QJsonObject &row, QList<RowEdit> &edits);
+    void _removeAt(int i, QList<RowEdit> &edits);
+
+    QStringList _primaryKey;
+    std::optional<std::pair<QString, bool>> _order;
+    std::optional<int> _limit;
+    QList<QJsonObject> _rows;
+    QList<Key> _keys;            // the order column of each row, read once
+    QHash<QString, Key> _held;   // primary key (as text) of each held row and its order key
+};
+
 class TableStream final : public QObject
 {
     Q_OBJECT
@@ -41,19 +91,33 @@ public:
     TableStream &eq(const QString &col, const QVariant &v);   // one filter: it is the realtime filter too
     TableStream &order(const QString &col, bool ascending);
     TableStream &limit(int n);
+    // Joins the change feed; the rows are read once it is joined (at once when it cannot be), and
+    // again after every rejoin, since changes made meanwhile never arrive.
     void start();
+    // Reads the rows again now; throws what the read threw (the rows stay as they were).
+    QCoro::Task<> reload();
 
+    const QList<QJsonObject> &orderedRows() const { return _rows.rows(); }
     QJsonArray rows() const;
 
+    // How long the first read waits for the join before it reads anyway.
+    static constexpr int kJoinWaitMs = 2000;
+
 signals:
-    void rowsChanged(const QJsonArray &rows);
+    void rowsReset();                              // a read's answer replaced the rows
+    void rowsEdited(const QList<RowEdit> &edits);  // the live changes of one turn, applied in place
+    void rowsChanged(const QJsonArray &rows);      // the whole list after either (built only when heard)
+    void readEnded(const QString &error);          // after each read that decides the rows; "" on success
     void failed(const QString &message);
 
 private:
-    QCoro::Task<> _fetch();
+    QCoro::Task<> _read();
+    QCoro::Task<> _readQuietly();
+    void _readUnlessRead();
     void _retryLater();
     void _onChange(const PostgresChange &change);
-    void _publish();
+    void _flush();
+    void _emitRowsChanged();
 
     BackendConnection &_backend;
     const QString _table;
@@ -62,11 +126,15 @@ private:
     std::optional<std::pair<QString, bool>> _order;
     std::optional<int> _limit;
     QPointer<RealtimeChannel> _channel;
-    QList<QJsonObject> _rows;
-    QList<PostgresChange> _buffered;   // changes that arrive while a read runs
+    OrderedRows _rows;
+    QList<PostgresChange> _pending;    // heard in this turn of the event loop
+    QList<PostgresChange> _buffered;   // heard while a read runs: replayed onto its answer
     QTimer _retry;                     // the next read after one the server could not answer
+    QTimer _joinWait;                  // the first read without waiting longer for the join
+    quint64 _generation = 0;           // the newest read; an older answer is dropped
     int _retries = 0;
-    bool _fetching = false;
-    bool _fetchAgain = false;
+    bool _reading = false;             // the newest read runs
+    bool _everRead = false;
+    bool _flushPosted = false;
     bool _stopping = false;
 };

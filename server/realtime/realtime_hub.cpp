@@ -22,6 +22,12 @@ QUrlQuery queryOf(const QUrl &url)
     return QUrlQuery(url.query(QUrl::FullyEncoded));
 }
 
+QString userOf(const QJsonObject &claims)
+{
+    const QString sub = claims.value("sub"_L1).toString();
+    return sub.isEmpty() ? QString() : u"user:"_s + sub;
+}
+
 } // namespace
 
 RealtimeHub::RealtimeHub(QByteArray conninfo, TokenVerifier verifier, QByteArray adminConninfo, QObject *parent)
@@ -77,7 +83,7 @@ bool RealtimeHub::start(QString *error)
     return ok;
 }
 
-std::optional<UpgradeRefusal> RealtimeHub::refusal(const QUrl &url, const QString &peer) const
+std::optional<UpgradeRefusal> RealtimeHub::refusal(const QUrl &url) const
 {
     const QUrlQuery q = queryOf(url);
     if (!phoenixVsnFromString(q.queryItemValue(u"vsn"_s)))
@@ -85,8 +91,8 @@ std::optional<UpgradeRefusal> RealtimeHub::refusal(const QUrl &url, const QStrin
     const TokenCheck check = checkToken(q.queryItemValue(u"apikey"_s, QUrl::FullyDecoded));
     if (!check.claims)
         return UpgradeRefusal{401, check.error};
-    if (_socketsByPeer.value(peer) >= _limits.socketsPerClient)
-        return UpgradeRefusal{429, u"Too many connections: at most %1 from one address"_s.arg(_limits.socketsPerClient)};
+    if (const QString user = userOf(*check.claims); !user.isEmpty() && _socketsOf.value(user) >= _limits.socketsPerUser)
+        return UpgradeRefusal{429, u"Too many connections: at most %1 for one user"_s.arg(_limits.socketsPerUser)};
     return std::nullopt;
 }
 
@@ -96,8 +102,7 @@ void RealtimeHub::accept(std::unique_ptr<QWebSocket> socket)
         return;
     socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
     const QUrl url = socket->requestUrl();
-    const QString peer = socket->peerAddress().toString();
-    if (const std::optional<UpgradeRefusal> refused = refusal(url, peer)) {
+    if (const std::optional<UpgradeRefusal> refused = refusal(url)) {
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated, refused->error);
         // Let the close frame go out before the socket goes.
         QWebSocket *raw = socket.release();
@@ -106,25 +111,66 @@ void RealtimeHub::accept(std::unique_ptr<QWebSocket> socket)
     }
     const QUrlQuery q = queryOf(url);
     const PhoenixVsn vsn = *phoenixVsnFromString(q.queryItemValue(u"vsn"_s));
+    const QString apiKey = q.queryItemValue(u"apikey"_s, QUrl::FullyDecoded);
+    QString owner = userOf(*checkToken(apiKey).claims);
+    if (owner.isEmpty()) {
+        owner = u"key:"_s + apiKey;
+        if (_socketsOf.value(owner) >= _limits.socketsPerUser)
+            _giveWay(owner);
+    }
     const quint64 id = _nextSession++;
-    auto *session = new RealtimeSession(id, std::move(socket), vsn, q.queryItemValue(u"apikey"_s, QUrl::FullyDecoded),
-                                        *this, _idleTimeout);
+    auto *session = new RealtimeSession(id, std::move(socket), vsn, apiKey, *this, _idleTimeout);
     session->setParent(this);
     connect(session, &RealtimeSession::closed, this, &RealtimeHub::_sessionClosed);
     _sessions.insert(id, session);
-    _peerOf.insert(id, peer);
-    ++_socketsByPeer[peer];
+    _ownerOf.insert(id, owner);
+    ++_socketsOf[owner];
+}
+
+// The oldest socket of the owner closes and counts no more.
+void RealtimeHub::_giveWay(const QString &owner)
+{
+    quint64 oldest = 0;
+    for (auto it = _ownerOf.cbegin(); it != _ownerOf.cend(); ++it)
+        if (it.value() == owner && (oldest == 0 || it.key() < oldest))
+            oldest = it.key();
+    if (oldest == 0)
+        return;
+    _count(owner, -1);
+    _ownerOf[oldest].clear();
+    if (RealtimeSession *s = _sessions.value(oldest))
+        s->close(QWebSocketProtocol::CloseCodePolicyViolated, u"Too many connections: a newer one took its place"_s);
+}
+
+void RealtimeHub::_count(const QString &owner, int change)
+{
+    if (owner.isEmpty())
+        return;
+    int &n = _socketsOf[owner];
+    n += change;
+    if (n <= 0)
+        _socketsOf.remove(owner);
+}
+
+std::optional<QString> RealtimeHub::signIn(quint64 session, const QJsonObject &claims)
+{
+    const QString user = userOf(claims);
+    const auto owner = _ownerOf.find(session);
+    if (user.isEmpty() || owner == _ownerOf.end() || *owner == user)
+        return std::nullopt;
+    if (_socketsOf.value(user) >= _limits.socketsPerUser)
+        return u"Too many connections: at most %1 for one user"_s.arg(_limits.socketsPerUser);
+    _count(*owner, -1);
+    *owner = user;
+    _count(user, +1);
+    return std::nullopt;
 }
 
 void RealtimeHub::_sessionClosed(quint64 id)
 {
     if (RealtimeSession *s = _sessions.take(id))
         s->deleteLater();
-    if (const auto peer = _peerOf.constFind(id); peer != _peerOf.constEnd()) {
-        if (--_socketsByPeer[*peer] <= 0)
-            _socketsByPeer.remove(*peer);
-        _peerOf.erase(peer);
-    }
+    _count(_ownerOf.take(id), -1);
     QMetaObject::invokeMethod(_feed, [feed = _feed, id] { feed->dropSession(id); }, Qt::QueuedConnection);
 }
 

@@ -30,12 +30,15 @@ struct TokenCheck
 };
 
 // How much one client may hold: postgres_changes bindings in one join, channels on one socket,
-// open sockets from one address. Past a cap the join or the upgrade is refused.
+// open sockets of one signed-in user. Past a cap the join or the upgrade is refused. A socket
+// counts for its key until a join signs it in; there, past the cap, the key's oldest socket gives
+// way to the new one, so that sockets nobody signed in cannot keep anyone else out (every local
+// client has the same address and the same anonymous key).
 struct RealtimeLimits
 {
     int bindingsPerJoin = 100;
     int channelsPerSocket = 100;
-    int socketsPerClient = 20;
+    int socketsPerUser = 20;
 };
 
 // Why an upgrade request is not taken: the HTTP status to answer and the reason.
@@ -60,10 +63,10 @@ public:
     // feed keeps retrying in the background and joins are refused until it succeeds.
     bool start(QString *error = nullptr);
 
-    // Why an upgrade request from this address for this URL would not be taken (serializer
-    // version, apikey, sockets already open), or nothing when it would be. Lets the HTTP side
-    // answer before upgrading.
-    std::optional<UpgradeRefusal> refusal(const QUrl &url, const QString &peer) const;
+    // Why an upgrade request for this URL would not be taken (serializer version, apikey, the
+    // sockets its user already has open), or nothing when it would be. Lets the HTTP side answer
+    // before upgrading.
+    std::optional<UpgradeRefusal> refusal(const QUrl &url) const;
 
     // Takes a WebSocket that arrived on the realtime path.
     void accept(std::unique_ptr<QWebSocket> socket);
@@ -81,16 +84,23 @@ public:
     void subscribe(const Subscription &subscription, quint64 serial);
     void updateClaims(quint64 session, const QString &topic, const QString &role, const QByteArray &claims);
     void unsubscribe(quint64 session, const QString &topic);
+    // A join's claims name the socket's user: from now on it counts for that user. Gives the
+    // reason to refuse the join when the user has all the sockets allowed already.
+    std::optional<QString> signIn(quint64 session, const QJsonObject &claims);
 
 private:
     void _sessionClosed(quint64 id);
+    void _giveWay(const QString &owner);
+    void _count(const QString &owner, int change);
 
     TokenVerifier _verifier;
     QThread _thread;
     ChangeFeed *_feed = nullptr;    // lives in _thread, deleted when it finishes
     QHash<quint64, QPointer<RealtimeSession>> _sessions;
-    QHash<quint64, QString> _peerOf;
-    QHash<QString, int> _socketsByPeer;
+    // Whom each socket counts for ("user:" and the subject, or "key:" and its apikey), and how
+    // many each has; a socket given way to counts for nobody while it closes.
+    QHash<quint64, QString> _ownerOf;
+    QHash<QString, int> _socketsOf;
     quint64 _nextSession = 1;
     bool _startCalled = false;
     std::chrono::milliseconds _idleTimeout = std::chrono::seconds(60);

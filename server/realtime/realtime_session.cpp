@@ -152,6 +152,10 @@ void RealtimeSession::_join(const PhoenixFrame &f)
         _reply(f, u"error"_s, reason(check.error));
         return;
     }
+    if (const std::optional<QString> refused = _hub.signIn(_id, *check.claims)) {
+        _reply(f, u"error"_s, reason(*refused));
+        return;
+    }
 
     Channel ch;
     ch.joinRef = f.joinRef;

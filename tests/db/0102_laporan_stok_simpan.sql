@@ -68,7 +68,7 @@ select results_eq($$select * from pg_temp.pembuka('2025-03-01')$$,
   $$values ('AYM', null::date, null::numeric, 0::numeric, '[]'::jsonb, 0::numeric),
            ('GRM', null, null, 15, '[]', 0)$$,
   'the first day knows only its own rows');
-select results_eq($$select p.sebelum, p.tersimpan from public.stok_pembuka('USH-AAA-AAA-001', '2025-03-04') p
+select results_eq($$select p.sebelum, p.tersimpan - 'versi' from public.stok_pembuka('USH-AAA-AAA-001', '2025-03-04') p
                    where p.id_bahan = 'TOM'$$,
   $$values ('{"tanggal": "2025-03-03", "kategori": "Sayur ", "nama_bahan": "Tomat Merah", "satuan": "kg",
               "stok_akhir": 8}'::jsonb,

@@ -1,10 +1,12 @@
 // Registering on the sign-in page against the local server: a business admin (business row,
-// account, profile from the metadata), an employee of an existing or unknown business, an address
-// already registered, and two admins registering at the same moment.
+// account, profile from the metadata), one whose business row or sign-up was sent twice, an
+// employee of an existing or unknown business, an address already registered, and two admins
+// registering at the same moment.
 
 #include "auth_fixture.h"
 #include "await_task.h"
 #include "backend/backend.h"
+#include "fault_proxy.h"
 #include "shell/lorenta_app.h"
 #include "pages/auth_page.h"
 #include "model/usaha_id.h"
@@ -70,8 +72,11 @@ private slots:
     void init();
     void cleanup();
     void adminRegistersBusinessAndAccount();
+    void resentRegistrationIsItsOwn_data();
+    void resentRegistrationIsItsOwn();
     void staffRegistration_data();
     void staffRegistration();
+    void addressAlreadyRegistered_data();
     void addressAlreadyRegistered();
     void twoAdminsAtOnceGetDistinctIds();
 
@@ -141,6 +146,41 @@ void TestAuthRegister::adminRegistersBusinessAndAccount()
     QVERIFY(again.session);
 }
 
+// The business row's answer lost: Qt sends the insert again, which meets the row it has just made.
+// That is the registration's own business, not a taken number: one row, and the account is its admin.
+// The same for the account's sign-up: its repeat answers the account not yet confirmed.
+void TestAuthRegister::resentRegistrationIsItsOwn_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("business row") << u"/rest/v1/usaha"_s;
+    QTest::newRow("sign-up") << u"/auth/v1/signup"_s;
+}
+void TestAuthRegister::resentRegistrationIsItsOwn()
+{
+    QFETCH(QString, path);
+    FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
+    proxy.add("POST", path, FaultProxy::Fault::DropAnswer);
+    const auto db = proxy.client(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"));
+    auto *p = new AuthPage(*db);
+    _app->nav().push(p);
+    const QString email = uniqueEmail(u"ulang"_s);
+    const QString nama = u"Kedai Ulang "_s + email.section(u'@', 0, 0).right(6);
+    fillAccount(p, u"Rina"_s, email, u"rahasia123"_s);
+    chooseRole(p, u"admin_usaha"_s);
+    field(p, "namaUsaha")->setText(nama);
+    field(p, "lokasi")->setText(u"Bekasi"_s);
+    QTest::mouseClick(p->findChild<QPushButton *>(u"signUpButton"_s), Qt::LeftButton);
+    QCOMPARE(takeTopToast(20000), u"Berhasil mendaftar — silakan verifikasi lewat email anda"_s);
+    QVERIFY(proxy.exchanges("POST", path).size() >= 2);
+
+    const QStringList rows = testSql("select id_usaha from public.usaha where nama_usaha = $1", {nama.toUtf8()});
+    QCOMPARE(rows.size(), 1);
+    const QStringList profile = profileOf(email);
+    QCOMPARE(profile.value(1), u"admin_usaha"_s);
+    QCOMPARE(profile.value(2), rows.first());
+    _app.reset();   // the page goes before its client does
+}
+
 void TestAuthRegister::staffRegistration_data()
 {
     QTest::addColumn<bool>("businessExists");
@@ -179,8 +219,16 @@ void TestAuthRegister::staffRegistration()
     }
 }
 
+// Also with the same password: the account holds another name, so it is not this registration's.
+void TestAuthRegister::addressAlreadyRegistered_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("another password") << u"lainlagi99"_s;
+    QTest::newRow("the same password") << u"rahasia123"_s;
+}
 void TestAuthRegister::addressAlreadyRegistered()
 {
+    QFETCH(QString, password);
     const QString idUsaha = makeUsaha(u"Warung Uji"_s);
     const QString email = uniqueEmail(u"dobel"_s);
     QVERIFY(!signUpAccount(email, u"rahasia123"_s,
@@ -188,7 +236,7 @@ void TestAuthRegister::addressAlreadyRegistered()
                  .isEmpty());
 
     AuthPage *p = page();
-    fillAccount(p, u"Budi Lain"_s, email, u"lainlagi99"_s);
+    fillAccount(p, u"Budi Lain"_s, email, password);
     chooseRole(p, u"staff"_s);
     field(p, "idUsaha")->setText(idUsaha);
     auto *daftar = p->findChild<QPushButton *>(u"signUpButton"_s);

@@ -1,6 +1,8 @@
 // The purchase input against a lorenta-server of the test's own: one request per save, what a save
 // leaves out, a day opened from its stored rows, edits during a save, a failing save behind the
-// leave check, deleting a category, and the live refresh under a burst of another client's rows.
+// leave check, deleting a category, the live refresh under a burst of another client's rows, two
+// businesses on one computer, and (through the fault proxy) saves whose request comes late or
+// whose answer is lost, two windows handing out one new ID, and another device's newer rows.
 
 #include "input_bahan_pokok_page.h"
 #include "input_bahan_pokok_page_card.h"
@@ -12,9 +14,12 @@
 #include "await_task.h"
 #include "backend/backend.h"
 #include "client_tenant.h"
+#include "fault_proxy.h"
 #include "preferences.h"
 #include "server_fixture.h"
+#include "toast_log.h"
 #include "ui_probe.h"
+#include "test_clock.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -26,9 +31,13 @@
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using lorenta::PgConnection;
+using Fault = FaultProxy::Fault;
 
 namespace {
+
+const QString kSaveCall = u"/rest/v1/rpc/simpan_bahan_pokok"_s;
 
 QWidget *shownTopLevel(const QString &name)
 {
@@ -73,7 +82,7 @@ class BahanPokokSave final : public QObject
     std::unique_ptr<Backend> _db;
     QStringList _writes;   // "POST /rest/v1/bahan_pokok" and the like, as the client sent them
 
-    QString today() const { return isoDay(QDate::currentDate()); }
+    QString today() const { return isoDay(app_clock::today()); }
     static QString isoDay(const QDate &d) { return d.toString(Qt::ISODate); }
 
     void storeRow(const QString &tanggal, const QString &jenis, const QString &id, const QString &nama,
@@ -98,13 +107,33 @@ class BahanPokokSave final : public QObject
         return out;
     }
 
-    std::unique_ptr<InputBahanPokokPage> openPage()
+    std::unique_ptr<InputBahanPokokPage> openPage(Backend *db = nullptr, const QString &idUsaha = {})
     {
-        auto page = std::make_unique<InputBahanPokokPage>(_tenant.idUsaha, *_db);
+        auto page = std::make_unique<InputBahanPokokPage>(idUsaha.isEmpty() ? _tenant.idUsaha : idUsaha,
+                                                          db ? *db : *_db);
         page->resize(800, 900);
         page->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(page->isStarted(), 10000); }();
         return page;
+    }
+
+    // A client of its own through the proxy, signed in as the business's admin.
+    std::unique_ptr<Backend> viaProxy(FaultProxy &proxy, const ClientTenant &who)
+    {
+        return proxy.signedInClient(QString::fromUtf8(_server.anonKey), who.email, who.password, 3000ms);
+    }
+
+    // The purchase save meets `fault`, whichever way the page sends it (the save call, or the
+    // table's upsert of older builds).
+    static void onSave(FaultProxy &proxy, Fault fault, int times = 1)
+    {
+        proxy.add("POST", kSaveCall, fault, times);
+        proxy.add("POST", u"/rest/v1/bahan_pokok"_s, fault, times);
+    }
+    static void retype(QLineEdit *field, const QString &text)
+    {
+        field->selectAll();
+        QTest::keyClicks(field, text);
     }
 
     int writesTo(const QString &table) const
@@ -117,6 +146,7 @@ class BahanPokokSave final : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         if (!ServerProcess::environmentReady())
             QSKIP("LORENTA_SERVER_BIN / LORENTA_TEST_PG not set (run scripts/test.sh)");
         QVERIFY(_prefs.isValid());
@@ -171,11 +201,11 @@ private slots:
         _writes.clear();
         QVERIFY(awaitTask(page->simpan()));
         QCOMPARE(takeTopToast(), u"Data berhasil disimpan"_s);
-        QCOMPARE(writesTo(u"bahan_pokok"_s), 1);
+        QCOMPARE(writesTo(u"rpc/simpan_bahan_pokok"_s), 1);
+        QCOMPARE(writesTo(u"bahan_pokok"_s), 0);
         QCOMPARE(day(today()), QStringList{u"USHCLT-SAY001|Bayam|1.5|12500|18750"_s});
         QVERIFY(!page->isDirty());
-        const auto copy = Preferences().getString(bahan_pokok_copy::ownerKey(QDate::currentDate()));
-        QCOMPARE(copy, std::optional<QString>(_tenant.idUsaha));
+        QVERIFY(Preferences().getString(bahan_pokok_copy::itemsKey(_tenant.idUsaha, app_clock::today())));
     }
 
     void aDayWithoutCopyKeepsItsPurchases()
@@ -192,7 +222,8 @@ private slots:
         kol->selectAll();
         QTest::keyClicks(kol, u"3"_s);
         QVERIFY(awaitTask(page->simpan()));
-        QCOMPARE(day(d), (QStringList{u"USHCLT-SAY001|Bayam|1.5|12000|18000"_s, u"USHCLT-SAY002|Kol|3|5000|15000"_s}));
+        // Bayam, not changed on the page, is not sent: it stays exactly as stored.
+        QCOMPARE(day(d), (QStringList{u"USHCLT-SAY001|Bayam|1.5|12000|18000.0"_s, u"USHCLT-SAY002|Kol|3|5000|15000"_s}));
     }
 
     void editsDuringASaveStayDirty()
@@ -264,7 +295,7 @@ private slots:
         QCOMPARE(left.text(0, 0), u"0"_s);
         QCOMPARE(left.text(0, 1), u"0"_s);
         QCOMPARE(left.text(0, 2), u"1"_s);
-        const auto copy = Preferences().getString(bahan_pokok_copy::itemsKey(QDate::currentDate()));
+        const auto copy = Preferences().getString(bahan_pokok_copy::itemsKey(_tenant.idUsaha, app_clock::today()));
         QVERIFY(copy && !copy->contains(u"Sayur"_s) && copy->contains(u"Bumbu"_s));
         QVERIFY(page->isDirty());
         // A refresh does not bring it back.
@@ -291,6 +322,164 @@ private slots:
         QTest::qWait(1000);
         const int refreshes = page->refreshCount() - before;
         QVERIFY2(refreshes < 30, qPrintable(QString::number(refreshes)));
+    }
+
+    // The save's request is held until the page gave up ("Gagal menyimpan"); the next save stores
+    // Kol 9; then the held request reaches the server. The save told failed stores nothing.
+    void aSaveToldFailedNeverLandsLater()
+    {
+        storeRow(today(), u"Sayur"_s, u"USHCLT-SAY001"_s, u"Kol"_s, u"1"_s, u"1000"_s);
+        FaultProxy proxy(_server.url);
+        auto db = viaProxy(proxy, _tenant);
+        ToastLog toasts;
+        auto page = openPage(db.get());
+        QTRY_VERIFY(card(*page, u"Sayur"_s, u"USHCLT-SAY001"_s)
+                    && card(*page, u"Sayur"_s, u"USHCLT-SAY001"_s)->jumlahField()->text() == u"1");
+        retype(card(*page, u"Sayur"_s, u"USHCLT-SAY001"_s)->jumlahField(), u"7"_s);
+        onSave(proxy, Fault::Hold);
+        QVERIFY(!awaitTask(page->simpan()));
+        QTRY_VERIFY(!toasts.messages.isEmpty() && toasts.messages.last().startsWith(u"Gagal menyimpan: "_s));
+        toasts.messages.clear();
+
+        retype(card(*page, u"Sayur"_s, u"USHCLT-SAY001"_s)->jumlahField(), u"9"_s);
+        QVERIFY(awaitTask(page->simpan()));
+        QTRY_VERIFY(toasts.messages.contains(u"Data berhasil disimpan"_s));
+        QCOMPARE(day(today()), QStringList{u"USHCLT-SAY001|Kol|9|1000|9000"_s});
+
+        proxy.release();
+        QTRY_VERIFY(std::any_of(proxy.exchanges().cbegin(), proxy.exchanges().cend(), [](const auto &e) {
+            return e.fault == Fault::Hold && e.status != 0;
+        }));
+        QCOMPARE(day(today()), QStringList{u"USHCLT-SAY001|Kol|9|1000|9000"_s});
+    }
+
+    // Every answer to the save is lost, Qt's resend's too: the page asks whether it was applied,
+    // says it was saved, and the day's next save builds on it.
+    void aLostAnswerIsSettledAsSaved()
+    {
+        FaultProxy proxy(_server.url);
+        auto db = viaProxy(proxy, _tenant);
+        ToastLog toasts;
+        auto page = openPage(db.get());
+        page->screen()->jenisField()->setText(u"Sayur"_s);
+        page->addJenis();
+        page->addBarang(u"Sayur"_s);
+        BahanPokokCard *kol = page->screen()->section(u"Sayur"_s)->cards()[0];
+        QTest::keyClicks(kol->namaField(), u"Kol"_s);
+        QTest::keyClicks(kol->jumlahField(), u"7"_s);
+        QTest::keyClicks(kol->hargaField(), u"1000"_s);
+        onSave(proxy, Fault::DropAnswer, 5);
+        toasts.messages.clear();
+        QVERIFY(awaitTask(page->simpan()));
+        QTRY_VERIFY(toasts.messages.contains(u"Data berhasil disimpan"_s));
+        QVERIFY(!page->isDirty());
+        QCOMPARE(day(today()), QStringList{u"USHCLT-SAY001|Kol|7|1000|7000"_s});
+
+        proxy.clearFaults();
+        toasts.messages.clear();
+        retype(page->screen()->section(u"Sayur"_s)->cards()[0]->jumlahField(), u"9"_s);
+        QVERIFY(awaitTask(page->simpan()));
+        QTRY_VERIFY(toasts.messages.contains(u"Data berhasil disimpan"_s));
+        QCOMPARE(day(today()), QStringList{u"USHCLT-SAY001|Kol|9|1000|9000"_s});
+    }
+
+    // Two windows of the business each add an item and get the same new ID: the second save
+    // stores its item under the next number and says so; both purchases stay. Its first answer
+    // is lost, and Qt's resend gets the same answer.
+    void twoWindowsAddingOneNewIdKeepBoth()
+    {
+        storeRow(u"2025-01-05"_s, u"Sayur"_s, u"USHCLT-SAY001"_s, u"Bayam"_s, u"1"_s, u"3000"_s);
+        storeRow(u"2025-01-05"_s, u"Sayur"_s, u"USHCLT-SAY002"_s, u"Kol"_s, u"1"_s, u"5000"_s);
+        FaultProxy proxy(_server.url);
+        auto db = viaProxy(proxy, _tenant);
+        ToastLog toasts;
+        auto first = openPage();
+        auto second = openPage(db.get());
+        first->addBarang(u"Sayur"_s);
+        second->addBarang(u"Sayur"_s);
+        QCOMPARE(first->items()[0].rows.last().id, u"USHCLT-SAY003"_s);
+        QCOMPARE(second->items()[0].rows.last().id, u"USHCLT-SAY003"_s);
+        BahanPokokCard *wortel = card(*first, u"Sayur"_s, u"USHCLT-SAY003"_s);
+        QTest::keyClicks(wortel->namaField(), u"Wortel"_s);
+        QTest::keyClicks(wortel->jumlahField(), u"2"_s);
+        BahanPokokCard *sawi = card(*second, u"Sayur"_s, u"USHCLT-SAY003"_s);
+        QTest::keyClicks(sawi->namaField(), u"Sawi"_s);
+        QTest::keyClicks(sawi->jumlahField(), u"3"_s);
+
+        QVERIFY(awaitTask(first->simpan()));
+        onSave(proxy, Fault::DropAnswer);
+        QVERIFY(awaitTask(second->simpan()));
+        QVERIFY(proxy.reached("POST", kSaveCall) + proxy.reached("POST", u"/rest/v1/bahan_pokok"_s) >= 2);
+        QCOMPARE(day(today()), (QStringList{u"USHCLT-SAY003|Wortel|2|0|0"_s, u"USHCLT-SAY004|Sawi|3|0|0"_s}));
+        QTRY_VERIFY(toasts.messages.contains(u"ID USHCLT-SAY003 sudah dipakai barang lain, jadi Sawi disimpan dengan ID"
+                                         " USHCLT-SAY004."_s));
+        QVERIFY(card(*second, u"Sayur"_s, u"USHCLT-SAY004"_s));
+        QCOMPARE(card(*second, u"Sayur"_s, u"USHCLT-SAY004"_s)->namaField()->text(), u"Sawi"_s);
+    }
+
+    // Device X saved Kol 2, device Y then Kol 5. X opens the day again from its copy and saves
+    // another item: Kol stays 5. X then types Kol 3 while Y stores 6: X's save keeps 6, says so,
+    // and shows it. X's answers are lost once each; Qt's resends get the same answers.
+    void aCopyNeverPutsBackAnOlderValue()
+    {
+        storeRow(today(), u"Sayur"_s, u"USHCLT-SAY001"_s, u"Kol"_s, u"1"_s, u"1000"_s);
+        storeRow(today(), u"Sayur"_s, u"USHCLT-SAY002"_s, u"Bayam"_s, u"1"_s, u"3000"_s);
+        FaultProxy proxy(_server.url);
+        auto db = viaProxy(proxy, _tenant);
+        ToastLog toasts;
+        const auto elsewhere = [&](const QString &jumlah) {   // device Y's save of Kol
+            _pg->exec("update public.bahan_pokok set jumlah = $2::numeric, total = $2::numeric * harga"
+                      " where id_usaha = $1 and tanggal = $3 and id_bahan = 'USHCLT-SAY001'",
+                      {_tenant.idUsaha.toUtf8(), jumlah.toUtf8(), today().toUtf8()});
+        };
+        auto x = openPage(db.get());
+        QTRY_VERIFY(card(*x, u"Sayur"_s, u"USHCLT-SAY001"_s)
+                    && card(*x, u"Sayur"_s, u"USHCLT-SAY001"_s)->jumlahField()->text() == u"1");
+        retype(card(*x, u"Sayur"_s, u"USHCLT-SAY001"_s)->jumlahField(), u"2"_s);
+        QVERIFY(awaitTask(x->simpan()));
+        x.reset();
+        elsewhere(u"5"_s);
+
+        x = openPage(db.get());
+        retype(card(*x, u"Sayur"_s, u"USHCLT-SAY002"_s)->jumlahField(), u"4"_s);
+        onSave(proxy, Fault::DropAnswer);
+        QVERIFY(awaitTask(x->simpan()));
+        QCOMPARE(day(today()), (QStringList{u"USHCLT-SAY001|Kol|5|1000|5000"_s, u"USHCLT-SAY002|Bayam|4|3000|12000"_s}));
+        QTRY_COMPARE(card(*x, u"Sayur"_s, u"USHCLT-SAY001"_s)->jumlahField()->text(), u"5"_s);
+
+        retype(card(*x, u"Sayur"_s, u"USHCLT-SAY001"_s)->jumlahField(), u"3"_s);
+        elsewhere(u"6"_s);
+        onSave(proxy, Fault::DropAnswer);
+        QVERIFY(!awaitTask(x->simpan()));
+        QCOMPARE(day(today()), (QStringList{u"USHCLT-SAY001|Kol|6|1000|6000"_s, u"USHCLT-SAY002|Bayam|4|3000|12000"_s}));
+        QTRY_VERIFY(toasts.messages.contains(u"Tidak disimpan karena sudah diubah di perangkat lain: Kol (USHCLT-SAY001)."
+                                         " Yang tersimpan sekarang ditampilkan."_s));
+        QCOMPARE(card(*x, u"Sayur"_s, u"USHCLT-SAY001"_s)->jumlahField()->text(), u"6"_s);
+    }
+
+    // One computer, two businesses, one day: neither takes the other's copy, and a save of one
+    // leaves the other's copy (a category saved with no items lives only there).
+    void twoBusinessesKeepTheirCopies()
+    {
+        const ClientTenant other = ClientTenant::create(*_pg);
+        auto page = openPage();
+        page->screen()->jenisField()->setText(u"Minuman"_s);
+        page->addJenis();
+        QVERIFY(awaitTask(page->simpan()));
+        page.reset();
+
+        FaultProxy proxy(_server.url);   // no faults: only a client of its own
+        auto db = viaProxy(proxy, other);
+        auto theirs = openPage(db.get(), other.idUsaha);
+        QVERIFY(!theirs->screen()->section(u"Minuman"_s));
+        theirs->screen()->jenisField()->setText(u"Roti"_s);
+        theirs->addJenis();
+        QVERIFY(awaitTask(theirs->simpan()));
+        theirs.reset();
+
+        page = openPage();
+        QVERIFY(page->screen()->section(u"Minuman"_s));
+        QVERIFY(!page->screen()->section(u"Roti"_s));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "shell/lorenta_app.h"
 #include "widget/line_chart.h"
 #include "widget/preset_chip.h"
+#include "test_clock.h"
 
 #include <QTest>
 
@@ -61,6 +62,7 @@ private:
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         if (!app_session::available())
             QSKIP("needs the local server and its database (run scripts/test.sh)");
         try {
@@ -73,7 +75,7 @@ private slots:
         } catch (const std::exception &e) {
             QFAIL(qPrintable(u"preparing the businesses failed: "_s + QString::fromUtf8(e.what())));
         }
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         _first = QDate(today.year(), today.month(), 1);
         // Two rows on the first day make one point; the third day stands next to it.
         sale(_admin.idUsaha, _first, 1000);

@@ -26,6 +26,7 @@
 #include "widget/save_button.h"
 #include "widget/side_drawer.h"
 #include "widget/usaha_edit_dialog.h"
+#include "test_clock.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,7 +86,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { LORENTA_NEED_TEST_SERVER(); }
+    void initTestCase()
+    {
+        test_clock::hold();
+        LORENTA_NEED_TEST_SERVER();
+    }
     void init()
     {
         LORENTA_SIGN_UP(_biz, TestBusiness::create(u"Warung Makan Sederhana"_s, u"Ancol"_s));
@@ -212,7 +217,7 @@ private slots:
             QCOMPARE(qobject_cast<InputBahanPokokPage *>(now)->idUsaha(), _biz.admin.idUsaha);
         }
         if (key == u"lb"_s)
-            QVERIFY(qAbs(qobject_cast<InputLabaBersihPage *>(now)->tanggal().secsTo(QDateTime::currentDateTime())) < 5);
+            QVERIFY(qAbs(qobject_cast<InputLabaBersihPage *>(now)->tanggal().secsTo(app_clock::now())) < 5);
         if (auto *p = qobject_cast<InputPBP *>(now))
             QCOMPARE(p->idUsaha(), _biz.admin.idUsaha);
         if (auto *f = qobject_cast<FeedbackPage *>(now))

@@ -3,6 +3,7 @@
 #include "app_session.h"
 #include "await_task.h"
 #include "backend/backend.h"
+#include "fault_proxy.h"
 #include "dashboard/dashboard_usaha.h"
 #include "dashboard/employee_detail_dialog.h"
 #include "dashboard/employees_tab.h"
@@ -10,6 +11,7 @@
 #include "test_business.h"
 #include "ui_probe.h"
 #include "widget/pop_notifier.h"
+#include "test_clock.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,7 +31,7 @@ private:
     QString _staffId;
     std::unique_ptr<NoticeLog> _log;
 
-    static QString day(int offset) { return QDate::currentDate().addDays(offset).toString(Qt::ISODate); }
+    static QString day(int offset) { return app_clock::today().addDays(offset).toString(Qt::ISODate); }
     void period(int from, int to, qint64 value, const QString &createdAt)
     {
         app_session::exec(u"insert into public.income_per_mato (id_usaha, tanggal_awal, tanggal_akhir, income_per_mato,"
@@ -49,9 +51,10 @@ private:
         [&] { QTRY_VERIFY_WITH_TIMEOUT(t && !t->isLoading(), 5000); }();
         return t;
     }
-    EmployeeDetailDialog *dialogFor(const QString &id)
+    EmployeeDetailDialog *dialogFor(const QString &id, Backend *db = nullptr)
     {
-        auto *d = new EmployeeDetailDialog(app_session::backend(), employeeData(profile(id)), false, _app->nav().current());
+        auto *d = new EmployeeDetailDialog(db ? *db : app_session::backend(), employeeData(profile(id)), false,
+                                           _app->nav().current());
         d->setAttribute(Qt::WA_DeleteOnClose);
         d->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(d->lookup() != EmployeeDetailDialog::Lookup::Pending, 5000); }();
@@ -66,7 +69,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { LORENTA_NEED_TEST_SERVER(); }
+    void initTestCase()
+    {
+        test_clock::hold();
+        LORENTA_NEED_TEST_SERVER();
+    }
     void init()
     {
         TestBusiness other;
@@ -181,6 +188,51 @@ private slots:
         QVERIFY(gone.isNull() || !gone->isVisible());
         QCOMPARE(_log->notices, QStringList());
         QCOMPARE(profile(_biz.admin.userId).value(u"skor_mato"_s).toInteger(), qint64(4));
+    }
+
+    // A save held past the client's limit, then a second one: the first, arriving last, is refused
+    // instead of putting its older pay over the newer.
+    void lateSaveNeverOverwritesNewerPay()
+    {
+        FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
+        proxy.add("PATCH", u"/rest/v1/profiles"_s, FaultProxy::Fault::Hold);
+        const auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email,
+                                             _biz.admin.password, std::chrono::milliseconds(1500));
+        _app->nav().push(new QWidget);
+        EmployeeDetailDialog *d = dialogFor(_staffId, db.get());
+        d->startEditing();
+        type(d, u"skor_mato"_s, u"7"_s);
+        awaitTask(d->save());
+        QTRY_COMPARE(_log->notices.size(), 1);   // its time limit
+        type(d, u"skor_mato"_s, u"9"_s);
+        QPointer<EmployeeDetailDialog> gone(d);
+        awaitTask(d->save());
+        QVERIFY(gone.isNull() || !gone->isVisible());
+        proxy.release();
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.exchanges("PATCH", u"/rest/v1/profiles"_s).first().status != 0, 10000);
+        QCOMPARE(proxy.exchanges("PATCH", u"/rest/v1/profiles"_s).first().answer, QByteArray("[]"));
+        QCOMPARE(profile(_staffId).value(u"skor_mato"_s).toInteger(), qint64(9));
+    }
+
+    // Pay saved from another device after the dialog read it: the save says so and shows what is
+    // stored; only a save from there on stores.
+    void anotherDevicesPayIsShownNotOverwritten()
+    {
+        _app->nav().push(new QWidget);
+        EmployeeDetailDialog *d = dialogFor(_staffId);
+        app_session::exec(u"update public.profiles set skor_mato = 5, updated_at = now() where id = $1::uuid"_s, {_staffId});
+        d->startEditing();
+        type(d, u"skor_mato"_s, u"8"_s);
+        awaitTask(d->save());
+        QTRY_COMPARE(_log->notices.size(), 1);
+        QCOMPARE(_log->notices.first(), u"Gagal update|Tidak dapat menyimpan: data karyawan sudah diubah di perangkat lain, "
+                                         u"data terbaru dimuat"_s);
+        QCOMPARE(profile(_staffId).value(u"skor_mato"_s).toInteger(), qint64(5));
+        QVERIFY(d->isVisible() && d->isEditing());
+        QCOMPARE(d->field(u"skor_mato"_s)->text(), u"5"_s);
+        type(d, u"skor_mato"_s, u"8"_s);
+        awaitTask(d->save());
+        QCOMPARE(profile(_staffId).value(u"skor_mato"_s).toInteger(), qint64(8));
     }
 
     void anotherBusinessesRowIsRefused()

@@ -4,6 +4,7 @@
 #include "await_task.h"
 #include "backend/backend.h"
 #include "fake_rest.h"
+#include "fault_proxy.h"
 #include "feedbackPage.h"
 #include "ordered_json.h"
 #include "service/feedback.h"
@@ -11,6 +12,7 @@
 #include "test_business.h"
 #include "widget/navigator.h"
 #include "widget/top_toast.h"
+#include "test_clock.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -41,7 +43,7 @@ private:
     {
         return app_session::query(
             u"select id, user_id::text, user_email, id_usaha, kategori, subject, message, rating, app_version, "
-            u"device_info, to_char(created_at, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS') as created_at "
+            u"device_info, to_char(created_at, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS') as created_at, id_kirim::text "
             u"from public.feedback where user_id = $1::uuid order by id"_s,
             {_biz.admin.userId});
     }
@@ -69,13 +71,28 @@ private:
                     b->click();
     }
     void send() { _page->findChild<QPushButton *>(u"sendFeedback"_s)->click(); }
+    void replacePage(Backend &db)
+    {
+        delete _page;
+        _page = new FeedbackPage(QString(), db);
+        _app->nav().push(_page);
+    }
+    static QJsonObject payloadOf(const FakeRestRequest &post)
+    {
+        const QUrlQuery form(QString::fromUtf8(post.body));
+        return QJsonDocument::fromJson(form.queryItemValue(u"payload"_s, QUrl::FullyDecoded).toUtf8()).object();
+    }
     void waitIdle()
     {
         QTRY_VERIFY_WITH_TIMEOUT(!_page || !_page->isSending(), 10000);
     }
 
 private slots:
-    void initTestCase() { LORENTA_NEED_TEST_SERVER(); }
+    void initTestCase()
+    {
+        test_clock::hold();
+        LORENTA_NEED_TEST_SERVER();
+    }
     void init()
     {
         LORENTA_SIGN_UP(_biz, TestBusiness::create(u"Kedai Kopi Senja"_s, u"Bogor"_s));
@@ -123,7 +140,7 @@ private slots:
         QVERIFY(row.value(u"rating"_s).isNull());
         QVERIFY(row.value(u"app_version"_s).isNull());
         const QDateTime created = QDateTime::fromString(row.value(u"created_at"_s).toString(), Qt::ISODateWithMs);
-        QVERIFY(qAbs(created.secsTo(QDateTime::currentDateTime())) < 30);
+        QVERIFY(qAbs(created.secsTo(app_clock::now())) < 30);
 
         const FakeRestRequest &post = _hook->requests().first();
         QCOMPARE(post.method, QByteArray("POST"));
@@ -136,8 +153,11 @@ private slots:
         for (const auto &m : *members)
             keys << m.first;
         QCOMPARE(keys, (QStringList{u"user_id"_s, u"user_email"_s, u"id_usaha"_s, u"kategori"_s, u"subject"_s,
-                                    u"message"_s, u"rating"_s, u"app_version"_s, u"device_info"_s, u"created_at"_s}));
+                                    u"message"_s, u"rating"_s, u"app_version"_s, u"device_info"_s, u"created_at"_s,
+                                    u"id_kirim"_s}));
         const QJsonObject sent = QJsonDocument::fromJson(payload).object();
+        QVERIFY(!row.value(u"id_kirim"_s).toString().isEmpty());
+        QCOMPARE(sent.value(u"id_kirim"_s).toString(), row.value(u"id_kirim"_s).toString());
         QCOMPARE(sent.value(u"subject"_s).toString(), row.value(u"subject"_s).toString());
         QCOMPARE(sent.value(u"user_id"_s).toString(), _biz.admin.userId);
         QCOMPARE(sent.value(u"created_at"_s).toString(), row.value(u"created_at"_s).toString());
@@ -229,6 +249,54 @@ private slots:
         send();
         QTRY_VERIFY_WITH_TIMEOUT(_page.isNull(), 10000);
         QCOMPARE(rows().size(), 2);
+    }
+
+    // The insert's answer lost (Qt sends it again by itself) and the hook's too: one row, and the hook
+    // hears the same feedback twice under one identity, the row's.
+    void lostAnswersStoreOneFeedback()
+    {
+        FaultProxy rest(qEnvironmentVariable("LORENTA_TEST_URL"));
+        rest.add("POST", u"/rest/v1/feedback"_s, FaultProxy::Fault::DropAnswer);
+        FaultProxy hook(_hook->url());
+        hook.add("POST", u"/exec"_s, FaultProxy::Fault::DropAnswer);
+        feedbackHook().url = QUrl(hook.url() + u"/exec"_s);
+        auto db = rest.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email, _biz.admin.password);
+        replacePage(*db);
+        fill(u"Judul"_s, u"Pesan yang cukup panjang"_s, 3);
+        send();
+        QTRY_VERIFY_WITH_TIMEOUT(_page.isNull(), 10000);
+        QCOMPARE(rest.exchanges("POST", u"/rest/v1/feedback"_s).size(), 2);
+        QCOMPARE(rows().size(), 1);
+        const QString identity = rows().first().toObject().value(u"id_kirim"_s).toString();
+        QVERIFY(!identity.isEmpty());
+        QCOMPARE(_hook->requests().size(), 2);
+        for (const FakeRestRequest &post : _hook->requests())
+            QCOMPARE(payloadOf(post).value(u"id_kirim"_s).toString(), identity);
+        QCOMPARE(logRows().size(), 1);
+    }
+
+    // The insert held past the client's limit: the page reports the failure; the held request then
+    // stores the row, and sending the same form again stores nothing more.
+    void resendAfterALateInsertStoresOneRow()
+    {
+        FaultProxy rest(qEnvironmentVariable("LORENTA_TEST_URL"));
+        rest.add("POST", u"/rest/v1/feedback"_s, FaultProxy::Fault::HoldUntilGivenUp);
+        auto db = rest.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email, _biz.admin.password,
+                                      std::chrono::milliseconds(1500));
+        replacePage(*db);
+        fill(u"Judul"_s, u"Pesan yang cukup panjang"_s, 0);
+        send();
+        QTRY_VERIFY_WITH_TIMEOUT(toastText().startsWith(u"Gagal mengirim: "_s), 10000);
+        waitIdle();
+        QTRY_COMPARE_WITH_TIMEOUT(rest.answered("POST", u"/rest/v1/feedback"_s), 1, 10000);
+        QCOMPARE(rows().size(), 1);   // it did arrive
+        QCOMPARE(_hook->requests().size(), 0);
+        send();
+        QTRY_VERIFY_WITH_TIMEOUT(_page.isNull(), 10000);
+        QCOMPARE(rows().size(), 1);
+        QCOMPARE(payloadOf(_hook->requests().first()).value(u"id_kirim"_s).toString(),
+                 rows().first().toObject().value(u"id_kirim"_s).toString());
+        QCOMPARE(logRows().size(), 1);
     }
 
     void businessOfAnotherIsRefused()

@@ -6,6 +6,7 @@
 #include "app_session.h"
 #include "await_task.h"
 #include "backend/backend.h"
+#include "fault_proxy.h"
 #include "input_income_mato.h"
 #include "model/income_mato.h"
 #include "pages/laporan_income_mato_page.h"
@@ -18,6 +19,7 @@
 #include "widget/selection_bar.h"
 #include "widget/top_toast.h"
 #include "widget/wide_table.h"
+#include "test_clock.h"
 
 #include <QDialog>
 #include <QJsonObject>
@@ -82,16 +84,16 @@ class IncomeMatoServerTest : public QObject
                                   {_biz.admin.idUsaha});
     }
 
-    std::unique_ptr<InputIncomeMato> openInput(const QString &idUsaha)
+    std::unique_ptr<InputIncomeMato> openInput(const QString &idUsaha, Backend *db = nullptr)
     {
-        auto page = std::make_unique<InputIncomeMato>(idUsaha, app_session::backend());
+        auto page = std::make_unique<InputIncomeMato>(idUsaha, db ? *db : app_session::backend());
         page->resize(900, 1000);
         page->show();
         return page;
     }
-    std::unique_ptr<LaporanIncomeMatoPage> openReport()
+    std::unique_ptr<LaporanIncomeMatoPage> openReport(Backend *db = nullptr)
     {
-        auto page = std::make_unique<LaporanIncomeMatoPage>(_biz.admin.idUsaha, app_session::backend());
+        auto page = std::make_unique<LaporanIncomeMatoPage>(_biz.admin.idUsaha, db ? *db : app_session::backend());
         showReport(*page, *page->frame());
         return page;
     }
@@ -114,6 +116,7 @@ class IncomeMatoServerTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         LORENTA_NEED_TEST_SERVER();
         try {
             _biz = TestBusiness::create(u"Warung Mato"_s, u"Solo"_s);
@@ -122,7 +125,7 @@ private slots:
         } catch (const std::exception &e) {
             QFAIL(qPrintable(u"preparing the business failed: "_s + QString::fromUtf8(e.what())));
         }
-        _month = period::monthOf(QDate::currentDate());
+        _month = period::monthOf(app_clock::today());
         // The notices of the first openings, out of the way.
         for (const char *name : {"incomeMatoNotice", "laporanMatoNotice"}) {
             std::unique_ptr<QWidget> page;
@@ -191,6 +194,64 @@ private slots:
         QCOMPARE(storedRows(_biz.admin.idUsaha).size(), 1);
     }
 
+    // One "Simpan" is one row, whatever became of its request: its answer lost (Qt sends it again by
+    // itself), or held past the client's limit and let through after the user saved again (the same
+    // row, or another percentage).
+    void lostOrLateSaveStoresOneRow_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("againAt");   // the employees' percentage of the second save; 0: none
+        QTest::newRow("answer lost") << int(FaultProxy::Fault::DropAnswer) << 0;
+        QTest::newRow("held, saved again") << int(FaultProxy::Fault::Hold) << 50;
+        QTest::newRow("held, saved at another percentage") << int(FaultProxy::Fault::Hold) << 40;
+    }
+    void lostOrLateSaveStoresOneRow()
+    {
+        QFETCH(int, fault);
+        QFETCH(int, againAt);
+        storeLaba(_biz.admin.idUsaha, key(_month.start), u"1000"_s);
+        FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
+        for (const QString &path : {u"/rest/v1/income_per_mato"_s, u"/rest/v1/rpc/simpan_income_per_mato"_s})
+            proxy.add("POST", path, FaultProxy::Fault(fault));
+        auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email, _biz.admin.password,
+                                       std::chrono::milliseconds(1500));
+        auto page = openInput(_biz.admin.idUsaha, db.get());
+        awaitTask(page->applyPreset(u"month"_s));
+        QVERIFY(page->figuresLoaded());
+        const bool held = FaultProxy::Fault(fault) == FaultProxy::Fault::Hold;
+        QCOMPARE(awaitTask(page->simpanKeSupabase()), !held);
+        if (againAt) {
+            page->slider()->setValue(100 - againAt);
+            QVERIFY(awaitTask(page->simpanKeSupabase()));
+            proxy.release();   // the first request arrives after all
+            QTRY_VERIFY_WITH_TIMEOUT(proxy.heldAnswered(), 10000);
+        }
+        const QJsonArray rows = storedRows(_biz.admin.idUsaha);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].toObject()[u"bagian_karyawan"_s].toInteger(), 10 * (againAt ? againAt : 50));
+    }
+
+    // The deletion's answer lost: Qt sends it again by itself, which deletes nothing more and answers
+    // as the first did, so the page reports the deletion and logs it once.
+    void resentDeletionReportsAndLogsOnce()
+    {
+        const QString id = storePeriod(_biz.admin.idUsaha, _month.start, _month.end);
+        FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
+        proxy.add("DELETE", u"/rest/v1/income_per_mato"_s, FaultProxy::Fault::DropAnswer);
+        proxy.add("POST", u"/rest/v1/rpc/hapus_income_per_mato"_s, FaultProxy::Fault::DropAnswer);
+        auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email, _biz.admin.password);
+        auto page = openReport(db.get());
+        const qsizetype logsBefore = logs().size();
+        QTest::mouseClick(page->frame()->selectButton(), Qt::LeftButton);
+        tapRow(*page, id);
+        QTest::mouseClick(page->frame()->selectionBar()->deleteButton(), Qt::LeftButton);
+        answerConfirmation(true);
+        QCOMPARE(takeTopToast(), u"Data terpilih berhasil dihapus."_s);
+        QCOMPARE(storedRows(_biz.admin.idUsaha).size(), 0);
+        QCOMPARE(logs().size(), logsBefore + 1);
+        settle(*page);
+    }
+
     // Another business's ID: the access rules refuse the row; the page stays dirty and the
     // percentage unsaved, and nothing is stored for either business.
     void refusedInsertKeepsThePageDirty()
@@ -213,7 +274,7 @@ private slots:
     // the day before 2024 is not counted.
     void semuaDataPastTheRowCap()
     {
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         app_session::exec(u"insert into public.laba_bersih (id_usaha, tanggal, total_laba_bersih)"
                           " select $1, d::date, 2 from generate_series('2024-01-01'::date, $2::date, '1 day') as d"_s,
                           {_biz.admin.idUsaha, key(today)});

@@ -1,7 +1,7 @@
 // The stock page against lorenta-server: a saved day opened again with its stored cells, "Semua
 // Kategori" against one category, a load that fails and a Simpan after it, two days whose
-// answers arrive out of order, and an earlier day saved again reaching the later days and the
-// report.
+// answers arrive out of order, an earlier day saved again reaching the later days and the
+// report, and saves whose request comes late or whose answer is lost (through the fault proxy).
 
 #include "input_pbp.h"
 #include "input_pbp_model.h"
@@ -11,7 +11,10 @@
 
 #include "backend/backend.h"
 #include "client_tenant.h"
+#include "fault_proxy.h"
+#include "preferences.h"
 #include "server_fixture.h"
+#include "toast_log.h"
 #include "ui_probe.h"
 
 #include "await_task.h"
@@ -19,9 +22,12 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Fault = FaultProxy::Fault;
 using lorenta::PgConnection;
 using Col = StokTableModel::Column;
 
@@ -38,15 +44,16 @@ class InputPBPServerTest final : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir _prefs;
     QByteArray _conninfo;
     std::unique_ptr<PgConnection> _pg;
     ServerProcess _server;
     ClientTenant _tenant;
     std::unique_ptr<Backend> _db;
 
-    std::unique_ptr<InputPBP> openPage()
+    std::unique_ptr<InputPBP> openPage(Backend *db = nullptr)
     {
-        auto page = std::make_unique<InputPBP>(_tenant.idUsaha, *_db);
+        auto page = std::make_unique<InputPBP>(_tenant.idUsaha, db ? *db : *_db);
         page->resize(1280, 900);
         page->show();
         QSignalSpy first(page.get(), &InputPBP::loadFinished);
@@ -92,6 +99,8 @@ private slots:
     {
         if (!ServerProcess::environmentReady())
             QSKIP("LORENTA_SERVER_BIN / LORENTA_TEST_PG not set (run scripts/test.sh)");
+        QVERIFY(_prefs.isValid());
+        Preferences::setDefaultPath(_prefs.filePath(u"prefs.ini"_s));
         _conninfo = clientSchemaDatabase(u"input_pbp_page"_s);
         _pg = std::make_unique<PgConnection>(_conninfo);
         // In this database of the test's own, the opening state fails on 9 May and is slow on 8 May.
@@ -252,6 +261,66 @@ private slots:
         QVERIFY(awaitTask(page->simpan()));
         QCOMPARE(stored(day(3)).size(), 2);
         QCOMPARE(stored(day(8)), QStringList{});
+    }
+
+    // The request of a save is held until the page gave up ("Gagal menyimpan"); the next save
+    // stores 5; then the held request reaches the server. The save told failed stores nothing.
+    void aSaveToldFailedNeverLandsLater()
+    {
+        buy(day(20), u"Buah"_s, u"APL"_s, u"Apel"_s, u"10"_s, u"3000"_s);
+        const QString rpc = u"/rest/v1/rpc/simpan_laporan_stok"_s;
+        FaultProxy proxy(_server.url);
+        auto db = proxy.client(QString::fromUtf8(_tenant.token()), 3000ms);
+        ToastLog toasts;
+        auto page = openPage(db.get());
+        awaitTask(page->changeDate(day(20)));
+        awaitTask(page->changeKategori(u"Buah"_s));
+        QCOMPARE(page->model()->rows().size(), 1);
+
+        type(*page, 0, Col::Pemakaian, u"3"_s);
+        proxy.add("POST", rpc, Fault::Hold);
+        QVERIFY(!awaitTask(page->simpan()));
+        QVERIFY2(toasts.messages.last().startsWith(u"Gagal menyimpan: "_s), qPrintable(toasts.messages.last()));
+        QCOMPARE(proxy.reached("POST", rpc), 0);
+
+        type(*page, 0, Col::Pemakaian, u"5"_s);
+        QVERIFY(awaitTask(page->simpan()));
+        QCOMPARE(toasts.messages.last(), u"Data stok berhasil disimpan"_s);
+        QCOMPARE(stored(day(20)), QStringList{u"APL|Buah|0|10|5|5|15000"_s});
+
+        proxy.release();
+        QTRY_VERIFY(proxy.exchanges("POST", rpc).first().status != 0);
+        QCOMPARE(stored(day(20)), QStringList{u"APL|Buah|0|10|5|5|15000"_s});
+    }
+
+    // The server stored the save, and every answer to it was lost (Qt's resend too): the page
+    // asks whether it was applied, says it was saved, and the next save of the day builds on it.
+    void aLostAnswerIsSettledAsSaved()
+    {
+        buy(day(21), u"Buah"_s, u"JRK"_s, u"Jeruk"_s, u"8"_s, u"2000"_s);
+        const QString rpc = u"/rest/v1/rpc/simpan_laporan_stok"_s;
+        FaultProxy proxy(_server.url);
+        auto db = proxy.client(QString::fromUtf8(_tenant.token()), 3000ms);
+        ToastLog toasts;
+        auto page = openPage(db.get());
+        awaitTask(page->changeDate(day(21)));
+        awaitTask(page->changeKategori(u"Buah"_s));
+        const int jeruk = page->model()->rows().size() - 1;   // sorted by name: Apel carried from the 20th first
+        QCOMPARE(cell(*page, jeruk, Col::Nama), u"Jeruk"_s);
+
+        type(*page, jeruk, Col::Pemakaian, u"2"_s);
+        proxy.add("POST", rpc, Fault::DropAnswer, 5);
+        QVERIFY(awaitTask(page->simpan()));
+        QCOMPARE(toasts.messages.last(), u"Data stok berhasil disimpan"_s);
+        QVERIFY(!page->isDirty());
+        QVERIFY(proxy.reached("POST", rpc) >= 1);
+        QVERIFY(stored(day(21)).contains(u"JRK|Buah|0|8|2|6|12000"_s));
+
+        proxy.clearFaults();
+        type(*page, jeruk, Col::Pemakaian, u"3"_s);
+        QVERIFY(awaitTask(page->simpan()));
+        QCOMPARE(toasts.messages.last(), u"Data stok berhasil disimpan"_s);
+        QVERIFY(stored(day(21)).contains(u"JRK|Buah|0|8|3|5|10000"_s));
     }
 };
 

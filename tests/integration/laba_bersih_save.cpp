@@ -5,6 +5,7 @@
 // costs.
 #include "input_laba_bersih_page.h"
 #include "input_laba_bersih_page_biaya.h"
+#include "input_laba_bersih_page_save.h"
 #include "model/laba_bersih.h"
 #include "widget/leave_check_dialog.h"
 #include "widget/money_field.h"
@@ -12,10 +13,12 @@
 #include "await_task.h"
 #include "backend/backend.h"
 #include "client_tenant.h"
+#include "fault_proxy.h"
 #include "format.h"
 #include "pg.h"
 #include "server_fixture.h"
 #include "toast_log.h"
+#include "test_clock.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -183,6 +186,7 @@ class LabaBersihSaveTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         if (!ServerProcess::environmentReady())
             QSKIP("LORENTA_SERVER_BIN and LORENTA_TEST_PG are unset (run scripts/test.sh)");
         _conninfo = clientSchemaDatabase(u"laba_bersih_save"_s);
@@ -226,6 +230,31 @@ private slots:
                  u"2025-01-04 21:00:00"_s);
     }
 
+    // The save as the page sends it, through the fault proxy: its answer lost (Qt sends it again by
+    // itself, which answers as the first did), and a save held past the client's limit that arrives
+    // after the next save of the range stored: refused, the newer rows stay.
+    void lostOrLateSaveKeepsTheNewerRows()
+    {
+        const Range range{iso("2025-06-02"), iso("2025-06-04")};
+        FaultProxy proxy(_server.url);
+        proxy.add("POST", u"/rest/v1/rpc/simpan_laba_bersih"_s, FaultProxy::Fault::DropAnswer);
+        auto db = proxy.client(QString::fromLatin1(_mine.token()), std::chrono::milliseconds(1500));
+        const auto costs = [](qint64 sewa) { return fixedCosts({BiayaItem{JenisBiaya::sewa, {}, sewa}}); };
+        QCOMPARE(awaitTask(simpanLabaBersih(*db, _mine.idUsaha, range, costs(50))), qint64(3));
+        QCOMPARE(proxy.exchanges("POST", u"/rest/v1/rpc/simpan_laba_bersih"_s).size(), 2);
+
+        proxy.add("POST", u"/rest/v1/rpc/simpan_laba_bersih"_s, FaultProxy::Fault::Hold);
+        QVERIFY_THROWS_EXCEPTION(TimeoutError, awaitTask(simpanLabaBersih(*db, _mine.idUsaha, range, costs(100))));
+        QCOMPARE(awaitTask(simpanLabaBersih(*db, _mine.idUsaha, range, costs(200))), qint64(3));
+        proxy.release();
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.exchanges("POST", u"/rest/v1/rpc/simpan_laba_bersih"_s)[2].status != 0, 10000);
+        QCOMPARE(proxy.exchanges("POST", u"/rest/v1/rpc/simpan_laba_bersih"_s)[2].status, 400);
+        QCOMPARE(sql("select string_agg(sewa_penyusutan::text, ' ' order by tanggal) from public.laba_bersih"
+                     " where id_usaha = $1 and tanggal between '2025-06-02' and '2025-06-04'",
+                     {_mine.idUsaha.toUtf8()}).text(0, 0),
+                 u"0 0 200"_s);
+    }
+
     void failureInsideTheCallLeavesTheStoredRows()
     {
         stored(_mine.idUsaha, "2025-02-01", 1, 0);
@@ -245,7 +274,7 @@ private slots:
         auto db = adminClient();
         try {
             awaitTask(save(*db, Range{iso("2025-02-01"), iso("2025-02-05")}, {BiayaItem{JenisBiaya::sewa, {}, 9}},
-                           QDateTime::currentDateTime()));
+                           app_clock::now()));
             QFAIL("the save went through");
         } catch (const PostgrestException &e) {   // the page shows "Gagal menyimpan (DB): " + its message
             QVERIFY2(e.message.contains(u"gagal disuntikkan"_s), qPrintable(e.message));
@@ -329,7 +358,7 @@ private slots:
                                                  {BiayaItem{JenisBiaya::sewa, {}, 300000},
                                                   BiayaItem{JenisBiaya::servis, {}, 30000},
                                                   BiayaItem{JenisBiaya::lainnya, u"Air"_s, 60000}},
-                                                 QDateTime::currentDateTime()));
+                                                 app_clock::now()));
         QCOMPARE(answer.toInteger(), qint64(1095));
 
         const auto mismatches = sql(R"sql(

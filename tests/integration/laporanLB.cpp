@@ -14,6 +14,7 @@
 #include "widget/selection_bar.h"
 #include "widget/top_toast.h"
 #include "widget/wide_table.h"
+#include "test_clock.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -102,6 +103,7 @@ class LaporanLBServerTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         LORENTA_NEED_TEST_SERVER();
         try {
             _biz = TestBusiness::create(u"Warung Laba"_s, u"Bandung"_s);
@@ -109,7 +111,7 @@ private slots:
         } catch (const std::exception &e) {
             QFAIL(qPrintable(u"preparing the business failed: "_s + QString::fromUtf8(e.what())));
         }
-        _month = period::monthOf(QDate::currentDate());
+        _month = period::monthOf(app_clock::today());
     }
 
     void init()
@@ -222,7 +224,7 @@ private slots:
     // of the read are cut under the day, so no day repeats or goes missing across the cut.
     void readsEveryDayPastTheServerCapUnderATiedSort()
     {
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         app_session::exec(u"insert into public.laba_bersih (id_usaha, tanggal, penjualan, sewa_penyusutan)"
                           " select $1, $2::date - i, 500, 1 from generate_series(0, 1199) as i"_s,
                           {_biz.admin.idUsaha, key(today)});

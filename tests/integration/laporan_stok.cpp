@@ -1,10 +1,11 @@
 // The stock-usage report against the local server, as the admin of a fresh business uses it: the
 // category list of a period and a choice it keeps, lines folded by the backend, "Hapus Terpilih"
-// under every category and "Hapus Semua" of a category with their activity-log rows, and the
-// last rows of a category going with it.
+// under every category and "Hapus Semua" of a category with their activity-log rows, the last
+// rows of a category going with it, and a deletion whose answer is lost or that arrives late.
 
 #include "app_session.h"
 #include "backend/backend.h"
+#include "fault_proxy.h"
 #include "pages/laporan_stok.h"
 #include "report_waits.h"
 #include "test_business.h"
@@ -14,6 +15,7 @@
 #include "widget/selection_bar.h"
 #include "widget/top_toast.h"
 #include "widget/wide_table.h"
+#include "test_clock.h"
 
 #include <QComboBox>
 #include <QJsonObject>
@@ -22,6 +24,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -103,9 +106,9 @@ class LaporanStokServerTest : public QObject
                                   {_biz.admin.idUsaha});
     }
 
-    std::unique_ptr<LaporanStok> openPage()
+    std::unique_ptr<LaporanStok> openPage(Backend *db = nullptr)
     {
-        auto page = std::make_unique<LaporanStok>(_biz.admin.idUsaha, app_session::backend());
+        auto page = std::make_unique<LaporanStok>(_biz.admin.idUsaha, db ? *db : app_session::backend());
         page->resize(1200, 800);
         page->show();
         return page;
@@ -129,6 +132,7 @@ class LaporanStokServerTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         LORENTA_NEED_TEST_SERVER();
         try {
             _biz = TestBusiness::create(u"Warung Stok"_s, u"Malang"_s);
@@ -136,7 +140,7 @@ private slots:
         } catch (const std::exception &e) {
             QFAIL(qPrintable(u"preparing the business failed: "_s + QString::fromUtf8(e.what())));
         }
-        _month = period::monthOf(QDate::currentDate());
+        _month = period::monthOf(app_clock::today());
     }
 
     void init()
@@ -273,6 +277,50 @@ private slots:
         QCOMPARE(logs().size(), logsBefore);
         settle(*page);
         QVERIFY(page->rows().isEmpty());
+    }
+
+    // "Hapus Semua" whose answer was lost (Qt sends it again by itself) deletes and logs once; one
+    // held past the client's limit, let through after another device saved an item again, leaves
+    // that item's rows as they are now.
+    void lostOrLateDeletionHolds_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("answer lost") << int(FaultProxy::Fault::DropAnswer);
+        QTest::newRow("held, an item saved again meanwhile") << int(FaultProxy::Fault::Hold);
+    }
+    void lostOrLateDeletionHolds()
+    {
+        QFETCH(int, fault);
+        const bool held = FaultProxy::Fault(fault) == FaultProxy::Fault::Hold;
+        store(_month.start, u"BWG"_s, u"Sayur"_s, u"Bawang"_s);
+        store(_month.start, u"CAB"_s, u"Sayur"_s, u"cabai"_s);
+        FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
+        for (const QByteArray method : {QByteArray("POST"), QByteArray("DELETE")})
+            proxy.add(method, method == "POST" ? u"/rest/v1/rpc/hapus_laporan_stok"_s : u"/rest/v1/laporan_stok"_s,
+                      FaultProxy::Fault(fault));
+        auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email, _biz.admin.password,
+                                       std::chrono::milliseconds(1500));
+        auto page = openPage(db.get());
+        showMonth(*page, u"Sayur"_s);
+        QCOMPARE(page->rows().size(), 2);
+        const qsizetype logsBefore = logs().size();
+
+        QTest::mouseClick(page->frame()->deleteAllButton(), Qt::LeftButton);
+        answerConfirmation(true);
+        if (!held) {
+            QCOMPARE(takeTopToast(), u"Semua data pada filter ini berhasil dihapus."_s);
+            QVERIFY(stored(_biz.admin.idUsaha).isEmpty());
+            QCOMPARE(logs().size(), logsBefore + 1);
+        } else {
+            QVERIFY(takeTopToast().startsWith(u"Gagal hapus semua: "_s));
+            app_session::exec(u"update public.laporan_stok set ambil = 3 where id_usaha = $1 and id_bahan = 'BWG'"_s,
+                              {_biz.admin.idUsaha});
+            proxy.release();   // the held deletion arrives after all
+            QTRY_VERIFY_WITH_TIMEOUT(proxy.heldAnswered(), 10000);
+            QCOMPARE(stored(_biz.admin.idUsaha), QStringList{u"BWG|Sayur|"_s + key(_month.start)});
+        }
+        settle(*page);
+        page.reset();   // the page goes before its client does
     }
 };
 

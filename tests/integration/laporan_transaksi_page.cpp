@@ -4,6 +4,7 @@
 
 #include "app_session.h"
 #include "backend/backend.h"
+#include "fault_proxy.h"
 #include "format.h"
 #include "pages/laporan_transaksi_page.h"
 #include "report_waits.h"
@@ -13,6 +14,7 @@
 #include "widget/selection_bar.h"
 #include "widget/top_toast.h"
 #include "widget/wide_table.h"
+#include "test_clock.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -116,9 +118,9 @@ class LaporanTransaksiServerTest : public QObject
                                   {_biz.admin.idUsaha, aktivitas});
     }
 
-    std::unique_ptr<LaporanTransaksiPage> openPage()
+    std::unique_ptr<LaporanTransaksiPage> openPage(Backend *db = nullptr)
     {
-        auto page = std::make_unique<LaporanTransaksiPage>(_biz.admin.idUsaha, app_session::backend());
+        auto page = std::make_unique<LaporanTransaksiPage>(_biz.admin.idUsaha, db ? *db : app_session::backend());
         showReport(*page, *page->frame());
         return page;
     }
@@ -151,6 +153,7 @@ class LaporanTransaksiServerTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         LORENTA_NEED_TEST_SERVER();
         try {
             _biz = TestBusiness::create(u"Warung Laporan"_s, u"Bandung"_s);
@@ -158,7 +161,7 @@ private slots:
         } catch (const std::exception &e) {
             QFAIL(qPrintable(u"preparing the business failed: "_s + QString::fromUtf8(e.what())));
         }
-        _month = monthOf(QDate::currentDate());
+        _month = monthOf(app_clock::today());
     }
 
     void init()
@@ -323,13 +326,13 @@ private slots:
         settle(*page);
     }
 
-    // "Hapus Terpilih" of years of days sends them in parts, none past a URL's bounds, one log row.
+    // "Hapus Terpilih" of years of days: every listed row goes, one log row.
     void manySelectedDaysGoInBoundedParts()
     {
         app_session::exec(u"insert into public.transaksi_harian (id_usaha, tanggal, jenis_transaksi, kategori, jumlah)"
                           " select $1, $2::date - i, 'penjualan', 'Cash', 1 from generate_series(0, 1099) as i"_s,
-                          {_biz.admin.idUsaha, key(QDate::currentDate())});
-        store(_otherUsaha, key(QDate::currentDate()), u"penjualan"_s, 1);
+                          {_biz.admin.idUsaha, key(app_clock::today())});
+        store(_otherUsaha, key(app_clock::today()), u"penjualan"_s, 1);
         const qsizetype logsBefore = logsOf(u"hapus_transaksi"_s).size();
         auto page = openPage();
         page->filterBar()->presetButton(u"all"_s)->click();
@@ -342,8 +345,8 @@ private slots:
         QTest::mouseClick(page->selectionBar()->deleteButton(), Qt::LeftButton);
         answerConfirmation(true);
         QCOMPARE(takeTopToast(15000), u"Berhasil menghapus %1 data"_s.arg(shown));
-        QCOMPARE(storedCount(_biz.admin.idUsaha, u"2020-01-01"_s, key(QDate::currentDate())), 0);
-        QCOMPARE(storedCount(_otherUsaha, key(QDate::currentDate()), key(QDate::currentDate())), 1);
+        QCOMPARE(storedCount(_biz.admin.idUsaha, u"2020-01-01"_s, key(app_clock::today())), 0);
+        QCOMPARE(storedCount(_otherUsaha, key(app_clock::today()), key(app_clock::today())), 1);
         QCOMPARE(logsOf(u"hapus_transaksi"_s).size(), logsBefore + 1);
         settle(*page);
     }
@@ -375,6 +378,76 @@ private slots:
         QCOMPARE(logsOf(u"hapus_transaksi"_s).size(), logsBefore);
         QTRY_VERIFY(page->rows().isEmpty());
         settle(*page);
+    }
+
+    // Through the fault proxy: the deletion's answer lost, so Qt sends it again by itself; the
+    // second arrival deletes nothing more and answers as the first did: the page reports the
+    // deletion and the log holds it once.
+    void resentDeletionReportsAndLogsOnce()
+    {
+        const QString day = key(_month.start);
+        store(day, u"penjualan"_s, 100);
+        FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
+        proxy.add("DELETE", u"/rest/v1/transaksi_harian"_s, FaultProxy::Fault::DropAnswer);
+        proxy.add("POST", u"/rest/v1/rpc/hapus_transaksi_harian"_s, FaultProxy::Fault::DropAnswer);
+        const auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email, _biz.admin.password);
+        auto page = openPage(db.get());
+        const qsizetype logsBefore = logsOf(u"hapus_transaksi"_s).size();
+        QTest::mouseClick(page->selectButton(), Qt::LeftButton);
+        tapCard(*page, day);
+        QTest::mouseClick(page->selectionBar()->deleteButton(), Qt::LeftButton);
+        answerConfirmation(true);
+        QCOMPARE(takeTopToast(), u"Berhasil menghapus 1 data"_s);
+        QCOMPARE(storedCount(day), 0);
+        QCOMPARE(logsOf(u"hapus_transaksi"_s).size(), logsBefore + 1);
+        settle(*page);
+    }
+
+    // "Hapus Semua" held past the client's limit arrives after another device saved a row of the
+    // period: it removes the rows the report listed, never the new one.
+    void lateDeletionSparesRowsSavedMeanwhile()
+    {
+        const QString day = key(_month.start);
+        store(day, u"penjualan"_s, 100);
+        FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
+        proxy.add("DELETE", u"/rest/v1/transaksi_harian"_s, FaultProxy::Fault::Hold);
+        proxy.add("POST", u"/rest/v1/rpc/hapus_transaksi_harian"_s, FaultProxy::Fault::Hold);
+        const auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email,
+                                             _biz.admin.password, std::chrono::milliseconds(1500));
+        auto page = openPage(db.get());
+        QTest::mouseClick(page->deleteAllButton(), Qt::LeftButton);
+        answerConfirmation(true);
+        QVERIFY(takeTopToast().startsWith(u"Gagal menghapus: "_s));
+        store(day, u"penjualan"_s, 40, u"Debit"_s);   // saved on another device meanwhile
+        proxy.release();
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.heldAnswered(), 10000);
+        const QJsonArray left = app_session::query(u"select kategori from public.transaksi_harian where id_usaha = $1"_s,
+                                                   {_biz.admin.idUsaha});
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left[0][u"kategori"_s].toString(), u"Debit"_s);
+        settle(*page);
+    }
+
+    // A note held past the client's limit arrives after the next edit stored: the newer note stays.
+    void lateNoteNeverOverwritesNewer()
+    {
+        const QString day = key(_month.start);
+        store(day, u"penjualan"_s, 100, u"Cash"_s, u"lama"_s);
+        FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
+        proxy.add("PATCH", u"/rest/v1/transaksi_harian"_s, FaultProxy::Fault::Hold);
+        proxy.add("POST", u"/rest/v1/rpc/ubah_keterangan_transaksi"_s, FaultProxy::Fault::Hold);
+        const auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email,
+                                             _biz.admin.password, std::chrono::milliseconds(1500));
+        auto page = openPage(db.get());
+        QCOMPARE(editNote(*page, day, u"pertama"_s), u"lama"_s);
+        QVERIFY(takeTopToast().startsWith(u"Gagal simpan: "_s));
+        settle(*page);
+        editNote(*page, day, u"kedua"_s);
+        QCOMPARE(takeTopToast(), u"Keterangan diperbarui"_s);
+        settle(*page);
+        proxy.release();
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.heldAnswered(), 10000);
+        QCOMPARE(notesOf(_biz.admin.idUsaha, day), QStringList{u"kedua"_s});
     }
 
     void loadReadsEveryRowPastTheServerCap()

@@ -1,7 +1,7 @@
-// The activity-log page against the local server: the business's rows newest first, another
-// business's rows never, rows written while the page is open (by the database and by another user
-// of the business), a business without rows, an account without a business, and a page closed
-// mid-load.
+// The activity-log page against the local server: the business's rows newest first (read once on
+// opening), another business's rows never, rows written while the page is open (by the database
+// and by another user of the business), a burst of changes on a large log, a business without
+// rows, an account without a business, and a page closed mid-load.
 #include "log_page.h"
 #include "log_page_list.h"
 #include "app_session.h"
@@ -10,6 +10,10 @@
 #include "service/log_service.h"
 
 #include <QJsonObject>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -94,11 +98,20 @@ private slots:
         addRow(admin.idUsaha, u"Baru"_s, u"2025-03-01T08:00:00"_s);
         addRow(other.idUsaha, u"Asing"_s, u"2025-02-01T08:00:00"_s);
 
+        // The reads of the log that reach the server (one request each, for so few rows).
+        QObject counting;
+        int reads = 0;
+        connect(&app_session::backend().network(), &QNetworkAccessManager::finished, &counting, [&](QNetworkReply *r) {
+            if (r->operation() == QNetworkAccessManager::GetOperation && r->url().path().endsWith(u"/log_aktivitas"_s))
+                ++reads;
+        });
         LogPage page(app_session::backend());
         QVERIFY(page.loading());
         QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 10000);
         QCOMPARE(aktivitasOf(page.rows()), (QStringList{u"Baru"_s, u"Lama"_s}));
         QVERIFY(page.streaming());
+        QTest::qWait(300);
+        QCOMPARE(reads, 1);   // the stream's first read is the page's load
 
         addRow(other.idUsaha, u"Asing lagi"_s, u"2025-02-15T08:00:00"_s);
         addRow(admin.idUsaha, u"Tengah"_s, u"2025-02-01T08:00:00"_s);
@@ -135,6 +148,75 @@ private slots:
         QCOMPARE(aktivitasOf(page.rows()), (QStringList{u"Tambah Data"_s, u"Pertama"_s}));
     }
 
+    // A burst on a log of thousands while the reader is halfway down: rows above and below the
+    // card being read, one changed, one deleted. The list takes them in place (never a whole new
+    // list), in the order a fresh read gives, each row once, and the card being read stays put.
+    void burstOnALargeLog()
+    {
+        app_session::Admin admin;
+        try {
+            admin = app_session::signUpAdmin(u"Warung Besar"_s, u"Bogor"_s);
+        } catch (const app_session::NoAuthService &) {
+            QSKIP("the local server answers no auth requests yet");
+        }
+        app_session::exec(u"insert into public.log_aktivitas (id_usaha, aktivitas, halaman, detail, waktu, nama, role) "
+                          "select $1, 'Baris ' || g, 'Uji', case when g % 5 = 0 then repeat('panjang ', 40) else 'pendek' end, "
+                          "timestamp '2025-01-01' + g * interval '1 minute', 'Uji', 'staff' from generate_series(1, 3000) g"_s,
+                          {admin.idUsaha});
+        LogPage page(app_session::backend());
+        page.resize(800, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading() && page.streaming(), 30000);
+        LogListView *list = page.list();
+        QCOMPARE(list->cards()->rowCount(), 3000);
+        QTest::qWait(300);
+
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+        QCoreApplication::processEvents();
+        const QModelIndex top = list->indexAt(QPoint(1, 1));
+        const QString readKey = log_tile::keyOf(list->cards()->row(top.row()));
+        const int readTop = list->visualRect(top).top();
+        QSignalSpy resets(list->cards(), &QAbstractItemModel::modelReset);
+
+        // One statement, one transaction: 100 newer rows, 20 among the old ones, a change and a delete.
+        app_session::exec(
+            u"with baru as (insert into public.log_aktivitas (id_usaha, aktivitas, halaman, detail, waktu, nama, role) "
+            "  select $1, 'Baru ' || g, 'Uji', 'baru', timestamp '2025-03-01' + g * interval '1 second', 'Uji', 'staff' "
+            "  from generate_series(1, 100) g), "
+            "sela as (insert into public.log_aktivitas (id_usaha, aktivitas, halaman, detail, waktu, nama, role) "
+            "  select $1, 'Sela ' || g, 'Uji', 'sela', timestamp '2025-01-01' + (g * 150) * interval '1 minute' "
+            "  + interval '30 seconds', 'Uji', 'staff' from generate_series(1, 20) g), "
+            "ubah as (update public.log_aktivitas set detail = 'diubah' where id_usaha = $1 and aktivitas = 'Baris 10'), "
+            "hapus as (delete from public.log_aktivitas where id_usaha = $1 and aktivitas = 'Baris 20') "
+            "select 1"_s,
+            {admin.idUsaha});
+        const auto detailOf = [&](const QString &aktivitas) {
+            for (const QJsonValue &v : page.rows())
+                if (v[u"aktivitas"_s].toString() == aktivitas)
+                    return v[u"detail"_s].toString();
+            return QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(list->cards()->rowCount() == 3000 + 120 - 1 && detailOf(u"Baris 10"_s) == u"diubah"_s,
+                                 20000);
+        QTest::qWait(300);
+        QCoreApplication::processEvents();
+
+        QStringList want, shown;
+        for (const QJsonValue &v : app_session::query(
+                 u"select id::text as id from public.log_aktivitas where id_usaha = $1 order by waktu desc"_s,
+                 {admin.idUsaha}))
+            want << v[u"id"_s].toString();
+        for (const QJsonValue &v : page.rows())
+            shown << QString::number(v[u"id"_s].toInteger());
+        QCOMPARE(shown, want);
+        QCOMPARE(QSet<QString>(shown.cbegin(), shown.cend()).size(), shown.size());
+        QCOMPARE(resets.size(), 0);
+        const int row = list->cards()->rowOf(readKey);
+        QVERIFY(row >= 0);
+        QCOMPARE(list->visualRect(list->cards()->index(row)).top(), readTop);
+    }
+
     void businessWithoutRows()
     {
         app_session::Admin admin;
@@ -165,6 +247,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 10000);
         QCOMPARE(aktivitasOf(page.rows()), QStringList{u"Terlewat"_s});
         QVERIFY(!page.list()->showsEmptyText());
+    }
+
+    // The first read is the page's load: when the log cannot be read, the line is written, the
+    // empty list shows and no live list is kept; a refresh then reads and goes live.
+    void aFailedFirstReadOpensNothing()
+    {
+        app_session::Admin admin;
+        try {
+            admin = app_session::signUpAdmin(u"Warung Tertutup"_s, u"Bogor"_s);
+        } catch (const app_session::NoAuthService &) {
+            QSKIP("the local server answers no auth requests yet");
+        }
+        addRow(admin.idUsaha, u"Tersimpan"_s, u"2025-01-01T08:00:00"_s);
+        struct Regrant
+        {
+            ~Regrant() { app_session::exec(u"grant select on public.log_aktivitas to authenticated"_s); }
+        } regrant;
+        app_session::exec(u"revoke select on public.log_aktivitas from authenticated"_s);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(u"^\u274C Gagal mengambil log: .+"_s));
+        LogPage page(app_session::backend());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 15000);
+        QVERIFY(!page.streaming());
+        QVERIFY(page.rows().isEmpty());
+        QVERIFY(page.list()->showsEmptyText());
+
+        app_session::exec(u"grant select on public.log_aktivitas to authenticated"_s);
+        page.refreshButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading() && page.streaming(), 15000);
+        QCOMPARE(aktivitasOf(page.rows()), QStringList{u"Tersimpan"_s});
+        QTest::qWait(300);
+        addRow(admin.idUsaha, u"Langsung"_s, u"2025-02-01T08:00:00"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(aktivitasOf(page.rows()), (QStringList{u"Langsung"_s, u"Tersimpan"_s}), 10000);
     }
 
     void accountWithoutABusiness()

@@ -2,7 +2,9 @@
 #include "app_session.h"
 #include "await_task.h"
 #include "backend/backend.h"
+#include "fault_proxy.h"
 #include "service/log_service.h"
+#include "test_clock.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -19,6 +21,7 @@ class LogServiceTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         if (!app_session::available())
             QSKIP("needs the local server (scripts/test.sh)");
     }
@@ -32,7 +35,7 @@ private slots:
             QSKIP("the local server answers no auth requests yet");
         }
         LogService log(app_session::backend());
-        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        const QDateTime before = app_clock::now().addSecs(-1);
         awaitTask(log.addLog(u"Simpan"_s, u"Detail uji"_s, u"Uji"_s));
         const QJsonArray rows = app_session::query(
             u"select user_id::text, nama, role, id_usaha, aktivitas, halaman, detail, waktu::text as waktu "
@@ -49,7 +52,21 @@ private slots:
         QCOMPARE(r.value(u"detail"_s).toString(), u"Detail uji"_s);
         // Local time without an offset, as written.
         const QDateTime waktu = QDateTime::fromString(r.value(u"waktu"_s).toString().replace(u' ', u'T'), Qt::ISODateWithMs);
-        QVERIFY2(waktu >= before && waktu <= QDateTime::currentDateTime().addSecs(1), qPrintable(r.value(u"waktu"_s).toString()));
+        QVERIFY2(waktu >= before && waktu <= app_clock::now().addSecs(1), qPrintable(r.value(u"waktu"_s).toString()));
+    }
+
+    // The insert's answer lost: Qt sends it again by itself, and the log still holds one row.
+    void lostAnswerWritesOneRow()
+    {
+        const app_session::Admin admin = app_session::signUpAdmin(u"Warung Ulang"_s, u"Ancol"_s, u"Tia"_s);
+        FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
+        proxy.add("POST", u"/rest/v1/log_aktivitas"_s, FaultProxy::Fault::DropAnswer);
+        const auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), admin.email, admin.password);
+        LogService log(*db);
+        awaitTask(log.addLog(u"Simpan"_s, u"Sekali"_s, u"Uji"_s));
+        QCOMPARE(proxy.exchanges("POST", u"/rest/v1/log_aktivitas"_s).size(), 2);
+        QCOMPARE(app_session::query(u"select 1 from public.log_aktivitas where user_id = $1::uuid"_s, {admin.userId}).size(),
+                 1);
     }
 
     // A page that owns the writer may close while the row is on its way: the write must not

@@ -1,6 +1,7 @@
 // The accumulating save of a day against a lorenta-server of the test's own: what the page stores,
-// a failure inside the save, saves of one day at once, a retried save, and what a running save
-// leaves of the page.
+// a failure inside the save, saves of one day at once, saves whose answer is lost, refused on the
+// network layer's own resend, or held past the client's limit (through the fault proxy), and what
+// a running save leaves of the page.
 
 #include "input_transaksi_page.h"
 #include "widget/leave_check_dialog.h"
@@ -12,6 +13,7 @@
 #include "backend/backend.h"
 #include "preferences.h"
 #include "format.h"
+#include "fault_proxy.h"
 #include "server_fixture.h"
 
 #include "pg.h"
@@ -29,9 +31,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QMutex>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QUrl>
 #include <QUuid>
 
@@ -44,6 +43,8 @@ using lorenta::PgConnection;
 namespace {
 
 constexpr auto kPassword = "rahasia123";
+const QString kSimpan = u"/rest/v1/rpc/simpan_transaksi_harian"_s;
+const QString kStatus = u"/rest/v1/rpc/status_simpan_transaksi_harian"_s;
 
 QString randomLetters(int n)
 {
@@ -73,110 +74,6 @@ public:
 private:
     QTimer _poll;
     QList<QPointer<TopToast>> _seen;
-};
-
-// Reads one HTTP message (head and Content-Length body) from a blocking socket.
-QByteArray readMessage(QTcpSocket &socket)
-{
-    QByteArray data;
-    qsizetype headEnd = -1;
-    qsizetype length = 0;
-    while (socket.state() == QAbstractSocket::ConnectedState || socket.bytesAvailable() > 0) {
-        if (headEnd < 0 && (headEnd = data.indexOf("\r\n\r\n")) >= 0) {
-            for (const QByteArray &line : data.left(headEnd).split('\n'))
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toLongLong();
-        }
-        if (headEnd >= 0 && data.size() >= headEnd + 4 + length)
-            return data;
-        if (!socket.waitForReadyRead(5000) && socket.bytesAvailable() == 0)
-            break;
-        data += socket.readAll();
-    }
-    return data;
-}
-
-// Forwards HTTP to the server, one request per connection and a thread per connection, and loses
-// the first `drops` saves: their answers after the server has applied them, or with `beforeServer`
-// the requests themselves, so the server never sees them.
-class LosingProxy final : public QTcpServer
-{
-public:
-    LosingProxy(QString upstream, int drops, bool beforeServer = false)
-        : _upstream(QUrl(upstream)), _drops(drops), _beforeServer(beforeServer)
-    {
-        listen(QHostAddress::LocalHost, 0);
-    }
-    ~LosingProxy() override
-    {
-        close();
-        for (auto &t : _threads)
-            t.join();
-    }
-    QStringList saveIds() const
-    {
-        const QMutexLocker lock(&_mutex);
-        return _saveIds;
-    }
-
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        _threads.emplace_back([this, descriptor] { _serve(descriptor); });
-    }
-
-private:
-    void _serve(qintptr descriptor)
-    {
-        QTcpSocket client;
-        client.setSocketDescriptor(descriptor);
-        const QByteArray request = readMessage(client);
-        if (request.isEmpty())
-            return;
-        if (_beforeServer && request.contains("/rpc/simpan_transaksi_harian")) {
-            const QMutexLocker lock(&_mutex);
-            if (_drops > 0) {
-                --_drops;
-                _saveIds << saveIdOf(request);
-                client.abort();   // the server never hears of it
-                return;
-            }
-        }
-        QTcpSocket upstream;
-        upstream.connectToHost(_upstream.host(), quint16(_upstream.port()));
-        if (!upstream.waitForConnected(5000))
-            return;
-        upstream.write(QByteArray(request).replace("\r\n\r\n", "\r\nConnection: close\r\n\r\n"));
-        upstream.waitForBytesWritten(5000);
-        const QByteArray response = readMessage(upstream);
-        if (request.contains("/rpc/simpan_transaksi_harian")) {
-            const QMutexLocker lock(&_mutex);
-            _saveIds << saveIdOf(request);
-            if (_drops > 0 && !_beforeServer) {
-                --_drops;
-                client.abort();   // applied, but the answer never arrives
-                return;
-            }
-        }
-        client.write(QByteArray(response).replace("\r\n\r\n", "\r\nConnection: close\r\n\r\n"));
-        client.waitForBytesWritten(5000);
-        client.disconnectFromHost();
-        if (client.state() != QAbstractSocket::UnconnectedState)
-            client.waitForDisconnected(1000);
-    }
-
-    static QString saveIdOf(const QByteArray &request)
-    {
-        const QJsonObject body = QJsonDocument::fromJson(request.mid(request.indexOf("\r\n\r\n") + 4)).object();
-        return body.value(u"p_id_simpan"_s).toString();
-    }
-
-    const QUrl _upstream;
-    int _drops;
-    const bool _beforeServer;
-    mutable QMutex _mutex;
-    QStringList _saveIds;
-    std::vector<std::thread> _threads;
 };
 
 } // namespace
@@ -215,11 +112,13 @@ class TransaksiHarianSaveTest : public QObject
 
     // A client signed in as the admin: by password where the server and client can, else by
     // restoring a saved sign-in state that holds a token of the fixture's secret.
-    std::unique_ptr<Backend> signedInClient(const QString &url = {}) const
+    std::unique_ptr<Backend> signedInClient(const QString &url = {},
+                                            std::chrono::milliseconds requestLimit = std::chrono::seconds(30)) const
     {
         auto store = std::make_shared<MemoryStore>();
         BackendOptions o;
         o.url = url.isEmpty() ? _server.url : url;
+        o.requestLimit = requestLimit;
         o.anonKey = QString::fromUtf8(_server.anonKey);
         o.autoRefresh = false;
         o.storageKeyOverride = u"sb-test-auth-token"_s;
@@ -537,49 +436,115 @@ private slots:
         QCOMPARE(day(tanggal), QStringList{u"penjualan|Kredit||=7000 x1"_s});
     }
 
+    // The save IDs of the saves and the status questions that went through the proxy, in order.
+    static QStringList ids(const FaultProxy &proxy, const QString &path)
+    {
+        QStringList out;
+        for (const auto &e : proxy.exchanges("POST", path))
+            out << e.json().toObject().value(u"p_id_simpan"_s).toString();
+        return out;
+    }
+
     void saveRetriedAfterALostAnswerCountsOnce()
     {
         REQUIRE_AUTH();
         const QDate tanggal(2025, 3, 9);
-        LosingProxy proxy(_server.url, 1);
-        auto db = signedInClient(u"http://127.0.0.1:"_s + QString::number(proxy.serverPort()));
+        FaultProxy proxy(_server.url);
+        proxy.add("POST", kSimpan, FaultProxy::Fault::DropAnswer);
+        auto db = signedInClient(proxy.url());
         auto page = openPage(*db, tanggal);
         type(*page, RowKind::Penjualan, u"Cash"_s, u"4000"_s);
-        awaitTask(page->simpan());
-        if (!page->rows().isEmpty()) {   // the lost answer surfaced as a failure: the user saves again
-            QVERIFY(page->isDirty());
-            awaitTask(page->simpan());
-        }
+        QVERIFY(awaitTask(page->simpan()));   // Qt sent it again by itself; the backend counted it once
         QVERIFY(page->rows().isEmpty());
         QCOMPARE(day(isoDate(tanggal)), QStringList{u"penjualan|Cash||=4000 x1"_s});
-        const QStringList ids = proxy.saveIds();
-        QCOMPARE(ids.size(), 2);
-        QCOMPARE(ids[0], ids[1]);
+        const QStringList sent = ids(proxy, kSimpan);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0], sent[1]);
 
         // A later save of other rows is a save of its own.
         type(*page, RowKind::Penjualan, u"Cash"_s, u"1"_s);
-        awaitTask(page->simpan());
+        QVERIFY(awaitTask(page->simpan()));
         QCOMPARE(day(isoDate(tanggal)), QStringList{u"penjualan|Cash||=4001 x1"_s});
-        QCOMPARE(proxy.saveIds().size(), 3);
-        QVERIFY(proxy.saveIds()[2] != ids[0]);
+        QCOMPARE(ids(proxy, kSimpan).size(), 3);
+        QVERIFY(ids(proxy, kSimpan)[2] != sent[0]);
     }
 
-    // A save whose answer never came is held, with its rows frozen, until it is settled: then it counts
-    // exactly once, whether it had reached the server or not, also after the day was reopened.
-    void unknownOutcomeCountsOnce_data()
+    // Whatever became of the request, "Simpan" leaves the amount counted exactly once: the page asks
+    // the backend about a save that ended without a plain answer before it sends anything new.
+    void unsettledSaveCountsOnce_data()
     {
-        QTest::addColumn<bool>("beforeServer");
-        QTest::newRow("applied, answer lost") << false;
-        QTest::newRow("never reached the server") << true;
+        QTest::addColumn<QList<int>>("faults");   // FaultProxy::Fault, then the status of an Answer
+        QTest::addColumn<bool>("storedAtOnce");
+        QTest::addColumn<int>("dag");   // the day of April the case saves
+        const auto drop = int(FaultProxy::Fault::DropAnswer);
+        const auto answer = int(FaultProxy::Fault::Answer);
+        const auto unsent = int(FaultProxy::Fault::CloseUnsent);
+        const auto hold = int(FaultProxy::Fault::Hold);
+        QTest::newRow("answer lost, Qt's resend refused 429") << QList<int>{drop, answer, 429} << true << 1;
+        QTest::newRow("answer lost, Qt's resend refused 401") << QList<int>{drop, answer, 401} << true << 2;
+        QTest::newRow("every answer lost") << QList<int>{drop, drop, drop, drop} << true << 3;
+        QTest::newRow("never reached the server") << QList<int>{unsent, unsent, unsent, unsent} << false << 4;
+        QTest::newRow("held past the client's limit") << QList<int>{hold} << false << 5;
     }
-    void unknownOutcomeCountsOnce()
+    void unsettledSaveCountsOnce()
     {
         REQUIRE_AUTH();
-        QFETCH(bool, beforeServer);
-        const QDate tanggal(2025, 3, beforeServer ? 11 : 10);
-        // Three: the network layer itself sends a request again when its connection drops unanswered.
-        LosingProxy proxy(_server.url, 3, beforeServer);
-        auto db = signedInClient(u"http://127.0.0.1:"_s + QString::number(proxy.serverPort()));
+        QFETCH(QList<int>, faults);
+        QFETCH(bool, storedAtOnce);
+        QFETCH(int, dag);
+        const QDate tanggal(2025, 4, dag);
+        FaultProxy proxy(_server.url);
+        for (qsizetype i = 0; i < faults.size(); ++i) {
+            const auto fault = FaultProxy::Fault(faults[i]);
+            const bool answer = fault == FaultProxy::Fault::Answer;
+            proxy.add("POST", kSimpan, fault, 1, answer ? faults[i + 1] : 0,
+                      answer ? QByteArray(R"({"code":"PGRST000","message":"ditolak"})") : QByteArray());
+            i += answer ? 1 : 0;
+        }
+        auto db = signedInClient(proxy.url(), std::chrono::milliseconds(1500));
+        auto page = openPage(*db, tanggal);
+        ToastRecorder toasts(page->window());
+        type(*page, RowKind::Penjualan, u"Cash"_s, u"4000"_s);
+        QCOMPARE(awaitTask(page->simpan()), storedAtOnce);
+        QVERIFY(page->frozenRows().isEmpty());   // settled: applied, or closed for good
+        QVERIFY(!Preferences().getString(pendingSaveKey(_idUsaha, tanggal)));
+        QCOMPARE(ids(proxy, kStatus).size(), 1);
+        if (storedAtOnce) {
+            QCOMPARE(toasts.messages.last(), u"Data berhasil disimpan (terakumulasi)"_s);
+            QVERIFY(page->rows().isEmpty());
+        } else {
+            QVERIFY(toasts.messages.last().startsWith(u"Gagal menyimpan data: "_s));
+            QCOMPARE(page->rows().penjualan.size(), 1);
+            if (FaultProxy::Fault(faults[0]) == FaultProxy::Fault::Hold) {
+                proxy.release();   // the held request arrives after all: it counts nothing
+                QTRY_VERIFY_WITH_TIMEOUT(proxy.exchanges("POST", kSimpan).first().status != 0, 10000);
+                QCOMPARE(proxy.exchanges("POST", kSimpan).first().status, 400);
+            }
+            QVERIFY(day(isoDate(tanggal)).isEmpty());
+            proxy.clearFaults();
+            QVERIFY(awaitTask(page->simpan()));   // the user saves again: a new ID
+            QVERIFY(ids(proxy, kSimpan).last() != ids(proxy, kSimpan).first());
+        }
+        QCOMPARE(day(isoDate(tanggal)), QStringList{u"penjualan|Cash||=4000 x1"_s});
+    }
+
+    // A save the backend cannot even be asked about stays held, its rows frozen, also after the day
+    // was reopened from its local copy; the next "Simpan" settles it first and saves the rest anew.
+    void unreachableSaveStaysHeld_data()
+    {
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("applied, then the server unreachable") << true;
+        QTest::newRow("the server unreachable throughout") << false;
+    }
+    void unreachableSaveStaysHeld()
+    {
+        REQUIRE_AUTH();
+        QFETCH(bool, applied);
+        const QDate tanggal(2025, 3, applied ? 10 : 11);
+        FaultProxy proxy(_server.url);
+        proxy.add("POST", kSimpan, applied ? FaultProxy::Fault::DropAnswer : FaultProxy::Fault::CloseUnsent, 10);
+        proxy.add("POST", kStatus, FaultProxy::Fault::CloseUnsent, 10);
+        auto db = signedInClient(proxy.url());
         {
             auto page = openPage(*db, tanggal);
             type(*page, RowKind::Penjualan, u"Cash"_s, u"4000"_s);
@@ -590,6 +555,7 @@ private slots:
             QTest::keyClicks(card->amountField(), u"0"_s);   // no edit reaches a held row
             QCOMPARE(page->rows().penjualan[0].amountText, u"4.000"_s);
         }
+        proxy.clearFaults();
         // Reopened from its local copy: the save is still held.
         auto page = openPage(*db, tanggal);
         QCOMPARE(page->rows().penjualan.size(), 1);
@@ -599,12 +565,10 @@ private slots:
         QVERIFY(page->rows().isEmpty());
         QVERIFY(page->frozenRows().isEmpty());
         QCOMPARE(day(isoDate(tanggal)), (QStringList{u"penjualan|Cash||=4000 x1"_s, u"penjualan|Debit||=500 x1"_s}));
-        // The held save went again under its own ID, the new row under a new one.
-        const QStringList ids = proxy.saveIds();
-        QVERIFY(ids.size() >= 3);
-        QCOMPARE(ids.count(ids[0]), ids.size() - 1);
-        QVERIFY(ids.last() != ids[0]);
         QVERIFY(!Preferences().getString(pendingSaveKey(_idUsaha, tanggal)));
+        const QStringList asked = ids(proxy, kStatus);
+        QCOMPARE(asked.last(), ids(proxy, kSimpan).first());   // settled under the held save's ID
+        QVERIFY(ids(proxy, kSimpan).last() != asked.last());   // then the rows went under a new one
 
         // The same amount typed again on purpose is a save of its own.
         type(*page, RowKind::Penjualan, u"Cash"_s, u"4000"_s);
@@ -616,17 +580,21 @@ private slots:
     // only when all of it stored; a plain "Simpan" meanwhile only says a save is running.
     void saveNowWaitsForTheRunningSave_data()
     {
-        QTest::addColumn<int>("drops");
-        QTest::newRow("the running save stores") << 0;
-        QTest::newRow("its answer is lost") << 3;
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("the running save stores") << true;
+        QTest::newRow("the server cannot be reached") << false;
     }
     void saveNowWaitsForTheRunningSave()
     {
         REQUIRE_AUTH();
-        QFETCH(int, drops);
-        const QDate tanggal(2025, 3, 12 + drops);
-        LosingProxy proxy(_server.url, drops);
-        auto db = signedInClient(u"http://127.0.0.1:"_s + QString::number(proxy.serverPort()));
+        QFETCH(bool, reachable);
+        const QDate tanggal(2025, 3, reachable ? 12 : 15);
+        FaultProxy proxy(_server.url);
+        if (!reachable) {
+            proxy.add("POST", kSimpan, FaultProxy::Fault::CloseUnsent, 10);
+            proxy.add("POST", kStatus, FaultProxy::Fault::CloseUnsent, 10);
+        }
+        auto db = signedInClient(proxy.url());
         auto page = openPage(*db, tanggal);
         ToastRecorder toasts(page.get());
         type(*page, RowKind::Penjualan, u"Cash"_s, u"7000"_s);
@@ -638,17 +606,17 @@ private slots:
         QVERIFY(!awaitTask(page->simpan()));
         answerLeaveCheck(u"Simpan sekarang"_s);
         const bool leaves = awaitTask(page->confirmLeaveIfDirty());
-        QCOMPARE(awaitTask(std::move(running)), drops == 0);
+        QCOMPARE(awaitTask(std::move(running)), reachable);
         QVERIFY(toasts.messages.contains(u"Penyimpanan sebelumnya masih berjalan, tunggu sebentar"_s));
-        QCOMPARE(leaves, drops == 0);
+        QCOMPARE(leaves, reachable);
         quint64 seed = 0;
         const EntryRows copy = decodeLocalCopy(Preferences().getString(prefsKey(_idUsaha, tanggal))->toUtf8(), seed);
-        if (drops == 0) {
+        if (reachable) {
             QCOMPARE(day(isoDate(tanggal)), (QStringList{u"penjualan|Cash||=7000 x1"_s, u"penjualan|Debit||=9000 x1"_s}));
             QVERIFY(page->rows().isEmpty());
             QVERIFY(copy.isEmpty());
         } else {
-            QCOMPARE(day(isoDate(tanggal)), QStringList{u"penjualan|Cash||=7000 x1"_s});
+            QVERIFY(day(isoDate(tanggal)).isEmpty());
             QCOMPARE(page->rows().penjualan.size(), 2);   // both kept on the page and in the copy
             QCOMPARE(copy.penjualan.size(), 2);
             QVERIFY(page->isDirty());

@@ -3,6 +3,7 @@
 #include "app_session.h"
 #include "await_task.h"
 #include "backend/backend.h"
+#include "fault_proxy.h"
 #include "dashboard/dashboard_usaha.h"
 #include "feedbackPage.h"
 #include "input_bahan_pokok_page.h"
@@ -20,6 +21,8 @@
 #include "widget/side_drawer.h"
 #include "widget/snack_bar.h"
 #include "widget/usaha_drawer.h"
+#include "test_clock.h"
+#include "widget/usaha_edit_dialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,7 +73,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { LORENTA_NEED_TEST_SERVER(); }
+    void initTestCase()
+    {
+        test_clock::hold();
+        LORENTA_NEED_TEST_SERVER();
+    }
     void init()
     {
         LORENTA_SIGN_UP(_biz, TestBusiness::create(u"Warung Makan Sederhana"_s, u"Ancol"_s));
@@ -146,7 +153,7 @@ private slots:
         if (key == u"lb"_s) {
             QCOMPARE(Navigator::routeName(now), u"/input-laba"_s);
             const QDateTime t = qobject_cast<InputLabaBersihPage *>(now)->tanggal();
-            QVERIFY(qAbs(t.secsTo(QDateTime::currentDateTime())) < 5);
+            QVERIFY(qAbs(t.secsTo(app_clock::now())) < 5);
         }
         if (auto *b = qobject_cast<InputBahanPokokPage *>(now))
             QCOMPARE(b->idUsaha(), _biz.admin.idUsaha);
@@ -248,6 +255,41 @@ private slots:
         // It can always be left.
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY(dialog.isNull());
+    }
+
+    // A save held past the client's limit, another device's change, then this dialog's next save:
+    // neither the next save nor the held one (arriving last) puts its name over the other device's;
+    // the dialog shows what is stored, and a save from there on stores.
+    void lateOrStaleEditNeverOverwritesNewer()
+    {
+        FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
+        proxy.add("PATCH", u"/rest/v1/usaha"_s, FaultProxy::Fault::Hold);
+        const auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email,
+                                             _biz.admin.password, std::chrono::milliseconds(1500));
+        QPointer<UsahaEditDialog> dialog = new UsahaEditDialog(*db, _biz.admin.idUsaha, _biz.admin.namaUsaha, _biz.admin.lokasi, _host);
+        dialog->show();
+        dialog->namaField()->setText(u"Warung Pertama"_s);
+        QVERIFY(!awaitTask(dialog->save()));
+        app_session::exec(u"update public.usaha set nama_usaha = 'Warung Lain', updated_at = now() where id_usaha = $1"_s,
+                          {_biz.admin.idUsaha});
+        const auto stored = [&] {
+            return app_session::query(u"select nama_usaha from public.usaha where id_usaha = $1"_s, {_biz.admin.idUsaha})
+                .first()[u"nama_usaha"_s].toString();
+        };
+
+        dialog->namaField()->setText(u"Warung Kedua"_s);
+        QVERIFY(!awaitTask(dialog->save()));
+        QTRY_COMPARE_WITH_TIMEOUT(snack(), u"Gagal menyimpan: data usaha sudah diubah di perangkat lain, data terbaru dimuat"_s,
+                                  5000);
+        QCOMPARE(dialog->namaField()->text(), u"Warung Lain"_s);
+        QCOMPARE(stored(), u"Warung Lain"_s);
+        proxy.release();
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.exchanges("PATCH", u"/rest/v1/usaha"_s).first().status != 0, 10000);
+        QCOMPARE(stored(), u"Warung Lain"_s);
+
+        dialog->namaField()->setText(u"Warung Kedua"_s);
+        QVERIFY(awaitTask(dialog->save()));
+        QCOMPARE(stored(), u"Warung Kedua"_s);
     }
 
     void editDialogWithoutIdLeavesByEscape()

@@ -897,13 +897,14 @@ void RealtimeHubTest::capsRefuseJoinsAndSockets()
     r = c.join(t + u"c"_s, {});
     QVERIFY(r && r->payload[u"status"_s] == u"ok"_s);
 
+    // Sockets nobody signed in count for their key: past the cap the oldest gives way.
     Client second(true), third(true), fourth(false);
     QVERIFY(second.open(_url, u"anon"_s));
     QVERIFY(third.open(_url, u"anon"_s));
-    fourth.open(_url, u"anon"_s);
-    QVERIFY(fourth.waitClosed());
-    QCOMPARE(fourth.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
-    QVERIFY(c.isOpen() && second.isOpen() && third.isOpen());
+    QVERIFY(fourth.open(_url, u"anon"_s));
+    QVERIFY(c.waitClosed());
+    QCOMPARE(c.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    QVERIFY(second.isOpen() && third.isOpen() && fourth.isOpen());
 }
 
 // A client that stops sending heartbeats is gone; its socket and channels do not linger.

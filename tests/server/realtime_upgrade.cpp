@@ -1,8 +1,9 @@
 // The realtime endpoint of a server process of the test's own: upgrades it will not take are
-// answered over HTTP before any upgrade, and one address holds only so many sockets.
+// answered over HTTP before any upgrade, and one user holds only so many sockets.
 #include "server_fixture.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -111,29 +112,65 @@ private slots:
         QCOMPARE(rawUpgrade(_server.url, "apikey=" + _server.anonKey + "&vsn=2.0.0").status, 101);
     }
 
-    void socketsPerAddressAreCapped()
+    // Sockets count for their signed-in user, or for their key before that: every local client has
+    // the same address and the same anonymous key, so there the oldest gives way instead of the
+    // new one being refused. A user past the cap is refused his next join.
+    void socketsAreCountedPerUser()
     {
         ServerProcess capped;
         const QString error = capped.start({u"--realtime-max-sockets"_s, u"2"_s});
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QUrl url(QString(capped.url).replace(u"http"_s, u"ws"_s) + u"/realtime/v1/websocket?apikey="_s
                        + QString::fromLatin1(capped.anonKey) + u"&vsn=2.0.0"_s);
-        QWebSocket first, second;
-        for (QWebSocket *ws : {&first, &second}) {
-            QSignalSpy connected(ws, &QWebSocket::connected);
-            ws->open(url);
-            QVERIFY(connected.wait(5000));
-        }
-        const RawAnswer refused = rawUpgrade(capped.url, "apikey=" + capped.anonKey + "&vsn=2.0.0");
+        auto open = [&](QWebSocket &ws) {
+            QSignalSpy connected(&ws, &QWebSocket::connected);
+            ws.open(url);
+            return connected.wait(5000);
+        };
+        // A join as `user` on its own topic; gives the reply's status.
+        auto join = [](QWebSocket &ws, const QString &user, const QString &topic) {
+            const QByteArray token = ServerProcess::token({{u"sub"_s, user}, {u"role"_s, u"authenticated"_s}});
+            QSignalSpy replies(&ws, &QWebSocket::textMessageReceived);
+            ws.sendTextMessage(u"[\"1\",\"1\",\"realtime:%1\",\"phx_join\",{\"config\":{},\"access_token\":\"%2\"}]"_s
+                                   .arg(topic, QString::fromLatin1(token)));
+            if (!replies.wait(5000))
+                return QString();
+            const QJsonArray frame = QJsonDocument::fromJson(replies.first().first().toString().toUtf8()).array();
+            return frame.at(4).toObject().value(u"status"_s).toString();
+        };
+
+        QWebSocket first, second, third;
+        QVERIFY(open(first));
+        QVERIFY(open(second));
+        QSignalSpy firstClosed(&first, &QWebSocket::disconnected);
+        QVERIFY(open(third));   // a third with the same key: the oldest makes room
+        QTRY_VERIFY_WITH_TIMEOUT(!firstClosed.isEmpty(), 5000);
+        QCOMPARE(second.state(), QAbstractSocket::ConnectedState);
+
+        const QString alice = u"a1111111-1111-4111-8111-111111111111"_s, bob = u"b2222222-2222-4222-8222-222222222222"_s;
+        QCOMPARE(join(second, alice, u"satu"_s), u"ok"_s);
+        QCOMPARE(join(third, alice, u"dua"_s), u"ok"_s);
+        // Signed in, they no longer give way, and do not count for the key.
+        QWebSocket fourth, fifth;
+        QVERIFY(open(fourth));
+        QVERIFY(open(fifth));
+        QTest::qWait(200);
+        QCOMPARE(second.state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(third.state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(join(fourth, alice, u"tiga"_s), u"error"_s);
+        QCOMPARE(join(fifth, bob, u"empat"_s), u"ok"_s);
+
+        // A user's own token as the key counts for him at the upgrade already.
+        const QByteArray aliceKey = ServerProcess::token({{u"sub"_s, alice}, {u"role"_s, u"authenticated"_s}});
+        const RawAnswer refused = rawUpgrade(capped.url, "apikey=" + aliceKey + "&vsn=2.0.0");
         QCOMPARE(refused.status, 429);
         QVERIFY(QJsonDocument::fromJson(refused.body).object().value(u"error"_s).toString().contains(u"Too many"_s));
-
         // A closed socket makes room once the server has seen it go.
-        first.close();
+        second.close();
         int status = 0;
         for (int i = 0; i < 50 && status != 101; ++i) {
             QTest::qWait(100);
-            status = rawUpgrade(capped.url, "apikey=" + capped.anonKey + "&vsn=2.0.0").status;
+            status = rawUpgrade(capped.url, "apikey=" + aliceKey + "&vsn=2.0.0").status;
         }
         QCOMPARE(status, 101);
     }

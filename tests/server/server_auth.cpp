@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 using lorenta::PgConnection;
@@ -233,13 +234,15 @@ private slots:
                  QByteArray("$2a$11$"));
     }
 
-    // Failed sign-ins are counted per address and per client; past either limit the answer is
-    // 429, even for the right password, and nothing is checked.
+    // Failed sign-ins are counted per address and per client. Past either allowance the answer is
+    // 429, even for the right password, and nothing is checked; but only for the short wait until
+    // the next attempt is due (window / limit), after which the owner's right password gets in.
     void signInAttemptsAreLimited()
     {
         ServerProcess limited;
         const QString error = limited.start({u"--sign-in-attempts-per-email"_qs, u"3"_qs,
-                                             u"--sign-in-attempts-per-client"_qs, u"5"_qs}, _conninfo);
+                                             u"--sign-in-attempts-per-client"_qs, u"5"_qs,
+                                             u"--sign-in-window"_qs, u"6"_qs}, _conninfo);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QString victim = freshEmail(u"victim"_qs), other = freshEmail(u"other"_qs), third = freshEmail(u"third"_qs);
         for (const QString &e : {victim, other, third})
@@ -247,20 +250,32 @@ private slots:
         auto signIn = [&](const QString &email, const QString &password) {
             return post(limited, u"token?grant_type=password"_qs, {{u"email"_qs, email}, {u"password"_qs, password}});
         };
+        // The seconds a 429 asks to wait.
+        auto waitOf = [](const ServerHttpReply &r) {
+            static const QRegularExpression seconds(u"after (\\d+) seconds"_qs);
+            return seconds.match(r.json().toObject().value(u"message").toString()).captured(1).toInt();
+        };
 
         for (int i = 0; i < 3; ++i)
             QCOMPARE(signIn(victim, u"tebakan%1"_qs.arg(i)).status, 400);
         const auto blocked = signIn(victim, u"rahasia123"_qs);
         QCOMPARE(blocked.status, 429);
         QCOMPARE(code(blocked), u"over_request_rate_limit"_qs);
-        QVERIFY(blocked.json().toObject().value(u"message").toString().contains(u"seconds"_qs));
+        QVERIFY2(waitOf(blocked) >= 1 && waitOf(blocked) <= 2, blocked.body.constData());
 
         // Another address from the same client: its successes do not count, its failures do.
         QCOMPARE(signIn(other, u"rahasia123"_qs).status, 200);
         QCOMPARE(signIn(other, u"salah1"_qs).status, 400);
         QCOMPARE(signIn(other, u"salah2"_qs).status, 400);
-        QCOMPARE(signIn(third, u"rahasia123"_qs).status, 429);
-        // The counts are the limited server's own: the account itself is not locked.
+        const auto busy = signIn(third, u"rahasia123"_qs);
+        QCOMPARE(busy.status, 429);
+        QVERIFY2(waitOf(busy) >= 1 && waitOf(busy) <= 2, busy.body.constData());
+
+        // Once the wait asked for is over, the right passwords are answered again.
+        QTest::qWait(1000 * std::max(waitOf(blocked), waitOf(busy)) + 100);
+        QCOMPARE(signIn(victim, u"rahasia123"_qs).status, 200);
+        QCOMPARE(signIn(third, u"rahasia123"_qs).status, 200);
+        // The counts are the limited server's own.
         QCOMPARE(post(u"token?grant_type=password"_qs, {{u"email"_qs, victim}, {u"password"_qs, u"rahasia123"_qs}}).status,
                  200);
     }

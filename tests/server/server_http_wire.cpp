@@ -1,40 +1,14 @@
 // The server's HTTP/1.1 on a raw connection: pipelined requests answered in order, also when
-// their answers are more than the socket takes at once, HEAD, 100 Continue, a request that two parsers could read differently refused, and the bounds on
-// targets, bodies, idle connections and their number.
+// their answers are more than the socket takes at once, HEAD, 100 Continue, a request that two
+// parsers could read differently refused, and the bounds on targets, bodies, idle connections and
+// their number.
+#include "pg.h"
+#include "raw_http.h"
 #include "server_fixture.h"
 
 #include <QTcpSocket>
 #include <QTest>
 #include <QUrl>
-
-namespace {
-// Reads one answer: its head and, unless `head` says HEAD, a body of Content-Length bytes.
-QByteArray readAnswer(QTcpSocket &s, QByteArray &pending, bool head = false)
-{
-    for (int wait = 0; wait < 50; ++wait) {
-        const qsizetype end = pending.indexOf("\r\n\r\n");
-        if (end >= 0) {
-            qsizetype length = 0;
-            if (!head && !pending.startsWith("HTTP/1.1 100")) {
-                const qsizetype cl = pending.first(end).toLower().indexOf("content-length:");
-                if (cl >= 0)
-                    length = pending.mid(cl + 15, pending.indexOf("\r\n", cl) - cl - 15).trimmed().toLongLong();
-            }
-            if (pending.size() >= end + 4 + length) {
-                const QByteArray answer = pending.first(end + 4 + length);
-                pending.remove(0, answer.size());
-                return answer;
-            }
-        }
-        const bool readable = s.waitForReadyRead(200);
-        const QByteArray got = s.readAll();   // also what came with the close
-        pending += got;
-        if (!readable && got.isEmpty() && s.state() != QAbstractSocket::ConnectedState)
-            break;
-    }
-    return pending;
-}
-} // namespace
 
 class ServerHttpWireTest final : public QObject
 {
@@ -69,13 +43,13 @@ private slots:
                 "HEAD /nowhere HTTP/1.1\r\nHost: x\r\n\r\n"
                 "GET /rest/v1/a/b HTTP/1.1\r\nHost: x\r\n" + key + "\r\n");
         QByteArray pending;
-        const QByteArray first = readAnswer(s, pending);
+        const QByteArray first = readRawAnswer(s, pending);
         QVERIFY2(first.startsWith("HTTP/1.1 404") && first.contains("no route"), first.constData());
-        QVERIFY(readAnswer(s, pending).contains("PGRST125"));
-        const QByteArray head = readAnswer(s, pending, true);
+        QVERIFY(readRawAnswer(s, pending).contains("PGRST125"));
+        const QByteArray head = readRawAnswer(s, pending, true);
         QVERIFY2(head.startsWith("HTTP/1.1 404") && head.endsWith("\r\n\r\n"), head.constData());
         QVERIFY(head.contains("Content-Length: "));
-        const QByteArray last = readAnswer(s, pending);   // a HEAD's body would show up here
+        const QByteArray last = readRawAnswer(s, pending);   // a HEAD's body would show up here
         QVERIFY2(last.startsWith("HTTP/1.1 404") && last.contains("PGRST125"), last.constData());
     }
 
@@ -100,12 +74,12 @@ private slots:
         }
         QByteArray pending;
         for (int i = 0; i < count; ++i) {
-            const QByteArray answer = readAnswer(s, pending);
+            const QByteArray answer = readRawAnswer(s, pending);
             QVERIFY2(answer.startsWith("HTTP/1.1 404"), answer.left(200).constData());
             QVERIFY2(answer.contains(name + QByteArray::number(i) + "' in the schema cache"), qPrintable(QString::number(i)));
         }
         s.write("GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n");
-        QVERIFY(readAnswer(s, pending).contains("no route"));
+        QVERIFY(readRawAnswer(s, pending).contains("no route"));
     }
 
     void sendsContinueBeforeTheBody()
@@ -114,9 +88,9 @@ private slots:
         connectTo(s);
         s.write("POST /nowhere HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n");
         QByteArray pending;
-        QCOMPARE(readAnswer(s, pending), QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
+        QCOMPARE(readRawAnswer(s, pending), QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
         s.write("{}");
-        QVERIFY(readAnswer(s, pending).startsWith("HTTP/1.1 404"));
+        QVERIFY(readRawAnswer(s, pending).startsWith("HTTP/1.1 404"));
     }
 
     void refusesAmbiguousFraming_data()
@@ -137,7 +111,7 @@ private slots:
         connectTo(s);
         s.write(request + "GET /nowhere HTTP/1.1\r\n\r\n");
         QByteArray pending;
-        const QByteArray answer = readAnswer(s, pending);
+        const QByteArray answer = readRawAnswer(s, pending);
         QVERIFY2(answer.startsWith("HTTP/1.1 400"), answer.constData());
         QVERIFY(s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(3000));
         pending += s.readAll();
@@ -171,7 +145,7 @@ private slots:
         connectTo(s);
         s.write(request);
         QByteArray pending;
-        const QByteArray answer = readAnswer(s, pending);
+        const QByteArray answer = readRawAnswer(s, pending);
         QCOMPARE(answer.left(answer.indexOf("\r\n")), statusLine);
     }
 
@@ -194,51 +168,106 @@ private slots:
         s.write("GET /rest/v1/t?or=(" + QByteArray("or(").repeated(depth) + "a.eq.1" + QByteArray(")").repeated(depth + 1)
                 + " HTTP/1.1\r\napikey: " + _server.anonKey + "\r\n\r\n");
         QByteArray pending;
-        const QByteArray answer = readAnswer(s, pending);
+        const QByteArray answer = readRawAnswer(s, pending);
         QVERIFY2(answer.startsWith(status), answer.left(300).constData());
         const auto after = serverHttp("GET", _server.url + u"/nowhere"_qs);
         QCOMPARE(after.status, 404);
     }
 
-    // With small settings: a large body is refused before it is sent, idle connections close,
-    // and connections beyond the cap are answered 503.
+    // With small settings: a large body is refused before it is sent; at the cap the connection
+    // idle longest makes room, else the one waiting longest for its body (answered 503); idle
+    // connections close; and only when every connection is being answered is a new one answered
+    // 503.
     void boundsBodiesAndConnections()
     {
+        const QByteArray conninfo = serverPrivateDatabase(u"srvtest_wire_cap"_qs);
+        {
+            lorenta::PgConnection db(conninfo);
+            db.execScript("create function srvcap_slow() returns int language sql as $$ select 1 from pg_sleep(2) $$;"
+                          "grant execute on function srvcap_slow() to anon;");
+        }
         ServerProcess small;
         const QString e = small.start({u"--max-body-bytes"_qs, u"1000"_qs, u"--max-connections"_qs, u"3"_qs,
-                                       u"--idle-timeout"_qs, u"2"_qs});
+                                       u"--idle-timeout"_qs, u"2"_qs}, conninfo);
         QVERIFY2(e.isEmpty(), qPrintable(e));
-        const QUrl url(small.url);
-        auto open = [&](QTcpSocket &s) {
-            s.connectToHost(url.host(), quint16(url.port()));
-            return s.waitForConnected(5000);
+        auto open = [&](QTcpSocket &s) { return rawConnect(s, small.url); };
+        auto ask = [](QTcpSocket &s) {
+            s.write("GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n");
+            QByteArray pending;
+            return readRawAnswer(s, pending);
+        };
+        auto startBody = [](QTcpSocket &s) {
+            s.write("POST /nowhere HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 10\r\n\r\n");
+            QByteArray pending;
+            return readRawAnswer(s, pending) == "HTTP/1.1 100 Continue\r\n\r\n";
         };
 
         QTcpSocket big;
         QVERIFY(open(big));
         big.write("POST /rest/v1/t HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 2000\r\n\r\n");
         QByteArray pending;
-        const QByteArray refused = readAnswer(big, pending);
+        const QByteArray refused = readRawAnswer(big, pending);
         QVERIFY2(refused.startsWith("HTTP/1.1 413"), refused.constData());
         QVERIFY(big.state() == QAbstractSocket::UnconnectedState || big.waitForDisconnected(3000));
 
-        // Answered, so the server has taken all three.
+        // Answered, so the server has taken all three; a fourth takes the place of the oldest.
         QTcpSocket held[3];
         for (QTcpSocket &s : held) {
             QVERIFY(open(s));
-            s.write("GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n");
-            pending.clear();
-            QVERIFY(readAnswer(s, pending).startsWith("HTTP/1.1 404"));
+            QVERIFY(ask(s).startsWith("HTTP/1.1 404"));
+            QTest::qWait(20);   // idle since distinct moments
         }
         QTcpSocket extra;
         QVERIFY(open(extra));
-        pending.clear();
-        const QByteArray full = readAnswer(extra, pending);
-        QVERIFY2(full.startsWith("HTTP/1.1 503") && full.contains("too many connections"), full.constData());
+        const QByteArray served = ask(extra);
+        QVERIFY2(served.startsWith("HTTP/1.1 404"), served.constData());
+        QVERIFY(held[0].state() == QAbstractSocket::UnconnectedState || held[0].waitForDisconnected(3000));
+        QCOMPARE(held[2].state(), QAbstractSocket::ConnectedState);
 
-        // Nothing asked for: the held connections are closed by the server.
-        for (QTcpSocket &s : held)
-            QVERIFY(s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(6000));
+        // Nothing asked for: the idle connections are closed by the server.
+        for (QTcpSocket *s : {&held[1], &held[2], &extra})
+            QVERIFY(s->state() == QAbstractSocket::UnconnectedState || s->waitForDisconnected(6000));
+
+        // Three waiting for their bodies: the one waiting longest is answered 503 and makes room.
+        QTcpSocket waiting[3];
+        for (QTcpSocket &s : waiting) {
+            QVERIFY(open(s));
+            QVERIFY(startBody(s));
+            QTest::qWait(20);
+        }
+        QTcpSocket next;
+        QVERIFY(open(next));
+        QVERIFY(startBody(next));
+        pending.clear();
+        const QByteArray gaveWay = readRawAnswer(waiting[0], pending);
+        QVERIFY2(gaveWay.startsWith("HTTP/1.1 503") && gaveWay.contains("Retry-After: 1"), gaveWay.constData());
+        for (QTcpSocket *s : {&waiting[1], &waiting[2], &next})
+            s->write("0123456789");
+        for (QTcpSocket *s : {&waiting[1], &waiting[2], &next}) {
+            pending.clear();
+            QVERIFY(readRawAnswer(*s, pending).startsWith("HTTP/1.1 404"));
+            s->disconnectFromHost();
+        }
+        waiting[0].disconnectFromHost();
+
+        // Three being answered hold every place: a fourth is refused.
+        QTcpSocket busy[3];
+        for (QTcpSocket &s : busy) {
+            QVERIFY(open(s));
+            s.write("POST /rest/v1/rpc/srvcap_slow HTTP/1.1\r\nHost: x\r\napikey: " + small.anonKey
+                    + "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+            QVERIFY(s.waitForBytesWritten(1000));
+        }
+        QTest::qWait(300);   // all three are being answered
+        QTcpSocket another;
+        QVERIFY(open(another));
+        pending.clear();
+        const QByteArray full = readRawAnswer(another, pending);
+        QVERIFY2(full.startsWith("HTTP/1.1 503") && full.contains("too many connections"), full.constData());
+        for (QTcpSocket &s : busy) {
+            pending.clear();
+            QVERIFY(readRawAnswer(s, pending).startsWith("HTTP/1.1 200"));
+        }
     }
 };
 

@@ -1,14 +1,19 @@
 // Pipelines of prepared statements on one connection: answers in order, errors that leave the
-// connection usable, plans gone stale, the bound on prepared statements, and pooled sessions the
-// database ended while they lay idle.
+// connection usable, plans gone stale, the bound on prepared statements; and the pool: sessions the
+// database ended while they lay idle, the bound on the wait for a connection, and sessions that
+// sent a bulky statement not kept.
 #include "pg.h"
 #include "server_fixture.h"
 
 #include <QTest>
 
+#include <optional>
+#include <thread>
+
 using lorenta::PgConnection;
 using lorenta::PgException;
 using lorenta::PgPool;
+using lorenta::PgPoolBusy;
 using lorenta::PgStatement;
 
 class ServerPgPipelineTest final : public QObject
@@ -107,6 +112,46 @@ private slots:
         QVERIFY(lease->exec("select pg_backend_pid()").value(0, 0) != pid);
         QVERIFY(lease->healthy());
         _c->exec("delete from pipe_items where id = 9");
+    }
+
+    // With every connection lent out, a request waits the pool's bound for one, then gives up
+    // instead of waiting on; a connection given back meanwhile is taken.
+    void boundsTheWaitForAConnection()
+    {
+        PgPool pool(_conninfo, 1, std::chrono::milliseconds(200));
+        std::optional<PgPool::Lease> held(pool.acquire());
+        QVERIFY_THROWS_EXCEPTION(PgPoolBusy, pool.acquire());
+        std::thread giver([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            held.reset();
+        });
+        QCOMPARE(pool.acquire()->exec("select 1").value(0, 0), QByteArray("1"));
+        giver.join();
+    }
+
+    // libpq keeps its send buffer as large as the largest statement a session sent: a session
+    // that sent a bulky one is closed when given back, any other is kept.
+    void dropsASessionThatSentABulkyStatement_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("small") << 1000 << true;
+        QTest::newRow("just under a megabyte") << 1024 * 1024 - 1 << true;
+        QTest::newRow("two megabytes") << 2 * 1024 * 1024 << false;
+    }
+
+    void dropsASessionThatSentABulkyStatement()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, kept);
+        PgPool pool(_conninfo, 1);
+        QByteArray pid;
+        {
+            PgPool::Lease lease = pool.acquire();
+            pid = lease->exec("select pg_backend_pid()").value(0, 0);
+            QCOMPARE(lease->exec("select length($1)", {QByteArray(bytes, 'x')}).value(0, 0), QByteArray::number(bytes));
+        }
+        QCOMPARE(pool.acquire()->exec("select pg_backend_pid()").value(0, 0) == pid, kept);
     }
 
     void keepsPreparedStatementsBounded()

@@ -16,6 +16,7 @@
 #include "widget/line_chart.h"
 #include "widget/pdf_share.h"
 #include "widget/preset_chip.h"
+#include "test_clock.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -170,6 +171,7 @@ class DashboardChartsTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         _dir = qEnvironmentVariable("LORENTA_BUILD_DIR", QDir::currentPath()) + u"/screenshots"_s;
         QVERIFY(QDir().mkpath(_dir));
         _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString name, QString file) -> QCoro::Task<PdfShareOutcome> {
@@ -212,7 +214,7 @@ private slots:
         QCOMPARE(drawn(_charts->omzetBlock()).size(), 3);
 
         // "Bulan Ini": the month's first and last day, the chip marked, the end pill after today.
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         const QDate first(today.year(), today.month(), 1);
         QTest::mouseClick(_charts->chip(u"month"_s), Qt::LeftButton);
         waitShown();
@@ -238,7 +240,7 @@ private slots:
 
     void hundredDaysDropsItsFirstDay()
     {
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         _rest->setHandler([&](const FakeRestRequest &r) {
             return FakeRestReply::rows({recapRow(isoDate(today.addDays(-99)), 5, columnOf(r)),
                                         recapRow(isoDate(today.addDays(-98)), 7, columnOf(r)),
@@ -246,8 +248,6 @@ private slots:
         });
         open({1280, 800});
         waitShown();
-        if (QTime::currentTime() < QTime(0, 0, 1))
-            QSKIP("tapped at midnight: the first day would stay");
         _charts->applyRangePreset(u"100"_s);
         waitShown();
         QCOMPARE(drawn(_charts->omzetBlock()), (QList<double>{7, 9}));
@@ -256,7 +256,7 @@ private slots:
 
     void pickedDatesAndTheirPickers()
     {
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         _rest->setHandler([&](const FakeRestRequest &r) { return FakeRestReply::rows(days(2, columnOf(r), today.addDays(-1))); });
         open({1280, 800});
         waitShown();
@@ -298,7 +298,7 @@ private slots:
     void newerChipWinsOverASlowerAnswer()
     {
         // "Bulan Ini" answers late with its rows; "100 Hari Terakhir", asked after it, answers first.
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         _rest->setHandler([&](const FakeRestRequest &r) {
             const auto [from, to] = dateFilter(r, u"tanggal"_s);
             if (from == QDate(today.year(), today.month(), 1))

@@ -5,6 +5,9 @@
 #include "dashboard/dashboard_drawer.h"
 #include "dashboard/dashboard_usaha.h"
 #include "dashboard/laporan_hub.h"
+#include "shell/lorenta_app.h"
+#include "widget/navigator.h"
+#include "widget/pop_notifier.h"
 #include "widget/side_drawer.h"
 
 #include <QPushButton>
@@ -64,6 +67,27 @@ private slots:
         _screens.save(u"dashboard_drawer_"_s + tag);
         QVERIFY(SideDrawer::of(drawer)->panel()->width() <= size.width());
         QVERIFY(drawer->itemRow(u"logout"_s)->isVisible());
+    }
+
+    // A report the shell's table does not hold is an error on screen, never a stand-in page.
+    void reportWithoutAPageIsAnError()
+    {
+        _screens.app->window()->resize(1280, 800);
+        auto *d = new Dashboardusaha(u"USH-ABC-DEF-001"_s, u"Warung"_s);
+        _screens.app->nav().push(d);
+        _screens.app->nav().setDestinations({});
+        QTest::mouseClick(d->navButton(1), Qt::LeftButton);
+        const QList<LaporanCard *> cards = d->tabContent()->findChildren<LaporanCard *>();
+        QVERIFY(!cards.isEmpty());
+        QStringList shown;
+        const auto c = connect(&PopNotifier::instance(), &PopNotifier::noticeShown, this,
+                               [&](NoticeWidget *n) { shown << n->title() + u": "_s + n->message(); });
+        QTest::mouseClick(cards.first()->detailButton(), Qt::LeftButton);
+        QTRY_COMPARE(shown.size(), 1);
+        disconnect(c);
+        QVERIFY2(shown.first().startsWith(u"Gagal membuka laporan: "_s), qPrintable(shown.first()));
+        QCOMPARE(_screens.app->nav().depth(), 1);
+        QCOMPARE(_screens.app->nav().current(), d);
     }
 };
 

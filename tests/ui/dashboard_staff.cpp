@@ -12,6 +12,7 @@
 #include "widget/helper_card.h"
 #include "widget/preset_chip.h"
 #include "widget/side_drawer.h"
+#include "widget/theme.h"
 #include "toast_log.h"
 #include "ui_probe.h"
 
@@ -71,6 +72,28 @@ private slots:
         QVERIFY(!drawer->header()->editButton() && !drawer->header()->settingsButton());
         QVERIFY(drawer->logoutRow()->isDanger());
         QVERIFY(!drawer->feedbackRow()->isDanger());
+    }
+
+    // The app bar's name gets the width it asks for, up to 220 px (140 on a phone): at that width
+    // it shows whole, not cut a letter short.
+    void nameShowsWholeInItsWidth_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("px");
+        for (const QString &name : {u"Budi Santoso"_s, u"Andi Pratama"_s, u"Sri Wahyuningsih"_s})
+            for (int px : {14, 12}) {
+                const QByteArray tag = (name + u" at "_s + QString::number(px)).toUtf8();
+                QTest::newRow(tag.constData()) << name << px;
+            }
+    }
+    void nameShowsWholeInItsWidth()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, px);
+        ElidedLabel label(name, 1);
+        label.setFont(theme::font(px));
+        label.resize(label.sizeHint());
+        QCOMPARE(label.shownLines(), QStringList{name});
     }
 
     void layouts_data()

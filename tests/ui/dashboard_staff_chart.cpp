@@ -7,6 +7,7 @@
 #include "fake_session.h"
 #include "widget/line_chart.h"
 #include "widget/theme.h"
+#include "test_clock.h"
 
 #include <QDir>
 #include <QJsonObject>
@@ -117,6 +118,7 @@ private:
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         _dir = qEnvironmentVariable("LORENTA_BUILD_DIR", QDir::currentPath()) + u"/screenshots"_s;
         QVERIFY(QDir().mkpath(_dir));
     }
@@ -196,7 +198,7 @@ private slots:
         QTest::addColumn<QDateTime>("end");
         QTest::addColumn<QString>("day");          // empty: "Tidak ada data"
         QTest::addColumn<QString>("latest");
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         const QDateTime none;
         const auto edited = [](QDate d, const QJsonValue &total) {
             return QJsonArray{QJsonObject{{u"total_hasil"_s, total},

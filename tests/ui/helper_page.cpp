@@ -9,12 +9,14 @@
 #include "widget/top_toast.h"
 #include "widget/title_bar.h"
 #include "app_session.h"
+#include "app_settings.h"
 #include "ui_probe.h"
 #include "url_recorder.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -145,15 +147,12 @@ private slots:
         QTest::addColumn<QStringList>("opened");
         QTest::newRow("second entry") << 1 << QStringList{u"https://example.com/video?v=1&t=30"_s};
         QTest::newRow("third entry") << 2 << QStringList{u"https://example.com/stok"_s};
-        QTest::newRow("empty link") << 3 << QStringList{};
     }
     void buttonHandsExactlyTheEntrysLink()
     {
         QFETCH(int, entry);
         QFETCH(QStringList, opened);
-        QList<HelperItem> items = threeGuides();
-        items.append({u"Panduan Baru"_s, u"Belum ada tautan."_s, QString(), HelperType::text});
-        auto page = shownPage(items, 1280);
+        auto page = shownPage(threeGuides(), 1280);
         UrlRecorder recorder;
         QDesktopServices::setUrlHandler(u"https"_s, &recorder, "open");
         QDesktopServices::setUrlHandler(u"file"_s, &recorder, "open");
@@ -164,6 +163,26 @@ private slots:
         for (const QUrl &u : recorder.urls)
             got.append(u.toString());
         QCOMPARE(got, opened);
+    }
+
+    // A guide whose link this build does not set: its button says so and opens nothing.
+    void emptyLinkSaysTheGuideIsNotSetUp()
+    {
+        LorentaApp app;
+        app.start(u"/login"_s);
+        QList<HelperItem> items = threeGuides();
+        items.append({u"Panduan Baru"_s, u"Belum ada tautan."_s, QString(), HelperType::text});
+        auto *page = new HelperPage(items, u"Bantuan"_s);
+        app.nav().push(page);
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler(u"https"_s, &recorder, "open");
+        QDesktopServices::setUrlHandler(u"file"_s, &recorder, "open");
+        QTest::mouseClick(page->cards().at(3)->openButton(), Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(u"https"_s);
+        QDesktopServices::unsetUrlHandler(u"file"_s);
+        QCOMPARE(takeTopToast(), u"Panduan belum tersedia: tautannya belum diatur."_s);
+        QCOMPARE(recorder.urls, QList<QUrl>{});
+        QCOMPARE(app.nav().current(), page);
     }
 
     // Nothing can open the link here: the page stays as it was and nothing is shown.
@@ -190,6 +209,12 @@ private slots:
     void dashboardButtonOpensTheHelpPage()
     {
         QFETCH(QSize, window);
+        // The guides' links are settings the dashboard reads when it is built.
+        AppSettings settings = app_settings::current();
+        settings.helpTextUrl = u"https://guides.example/teks"_s;
+        settings.helpVideoUrl = u"https://guides.example/video"_s;
+        app_settings::set(settings);
+        const auto restore = qScopeGuard([] { app_settings::set(app_settings::built()); });
         LorentaApp app;
         app.window()->resize(window);
         app.start(u"/login"_s);
@@ -202,9 +227,9 @@ private slots:
         QVERIFY(button->isVisible());
         const QList<HelperItem> guides{
             {u"Panduan Teks"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk teks."_s,
-             QStringLiteral(LORENTA_HELP_TEXT_URL), HelperType::text},
+             u"https://guides.example/teks"_s, HelperType::text},
             {u"Panduan Video"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk video."_s,
-             QStringLiteral(LORENTA_HELP_VIDEO_URL), HelperType::video}};
+             u"https://guides.example/video"_s, HelperType::video}};
         QCOMPARE(button->items(), guides);
 
         QTest::mouseClick(button, Qt::LeftButton);

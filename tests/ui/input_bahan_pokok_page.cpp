@@ -16,6 +16,7 @@
 #include "fake_session.h"
 #include "preferences.h"
 #include "ui_probe.h"
+#include "test_clock.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -98,16 +99,15 @@ class InputBahanPokokPageTest : public QObject
     // Today's local copy: Sayur with Kol, Bawang Merah and Bayam; Bumbu with Merica.
     void storeTodaysCopy()
     {
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         Preferences prefs;
-        prefs.setString(bahan_pokok_copy::itemsKey(today),
+        prefs.setString(bahan_pokok_copy::itemsKey(kUsaha, today),
                         u"{\"Sayur\":[{\"id\":\"USHABC-SAY001\",\"nama\":\"Kol\",\"jumlah\":\"\",\"satuan\":\"kg\",\"harga\":\"\"},"
                         "{\"id\":\"USHABC-SAY002\",\"nama\":\"Bawang Merah\",\"jumlah\":\"1,5\",\"satuan\":\"kg\",\"harga\":\"32000\"},"
                         "{\"id\":\"USHABC-SAY003\",\"nama\":\"Bayam\",\"jumlah\":\"2\",\"satuan\":\"ikat\",\"harga\":\"3.000\"}],"
                         "\"Bumbu\":[{\"id\":\"USHABC-BUM001\",\"nama\":\"Merica\",\"jumlah\":\"\",\"satuan\":\"\",\"harga\":\"\"}]}"_s);
-        prefs.setString(bahan_pokok_copy::usedIdsKey(today),
+        prefs.setString(bahan_pokok_copy::usedIdsKey(kUsaha, today),
                         u"{\"Sayur\":[\"USHABC-SAY001\",\"USHABC-SAY002\",\"USHABC-SAY003\"]}"_s);
-        prefs.setString(bahan_pokok_copy::ownerKey(today), kUsaha);
     }
 
     void open(QSize size = QSize(800, 1000))
@@ -122,6 +122,7 @@ class InputBahanPokokPageTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         QVERIFY(_dir.isValid());
         Preferences::setDefaultPath(_dir.filePath(u"prefs.ini"_s));
         BackendOptions options;
@@ -279,9 +280,9 @@ private slots:
         rest.setHandler([&](const FakeRestRequest &r) {
             if (r.url.path().endsWith(u"/profiles"_s))
                 return FakeRestReply{200, "{\"id_usaha\":\"" + kUsaha.toUtf8() + "\"}"};
-            if (r.url.path().endsWith(u"/bahan_pokok"_s) && r.method == "POST") {
-                upserts << QJsonDocument::fromJson(r.body).array();
-                return FakeRestReply{201, ""};
+            if (r.url.path().endsWith(u"/rpc/simpan_bahan_pokok"_s)) {
+                upserts << QJsonDocument::fromJson(r.body).object().value(u"p_rows"_s).toArray();
+                return FakeRestReply{200, R"({"versi": {}, "ganti": [], "bentrok": []})"};
             }
             return FakeRestReply::rows({});
         });
@@ -326,11 +327,12 @@ private slots:
     void anotherDayAndThePicker()
     {
         open();
-        const QDate earlier = QDate::currentDate().addDays(-3);
-        Preferences().setString(bahan_pokok_copy::itemsKey(earlier),
+        const QDate earlier = app_clock::today().addDays(-3);
+        // Copies kept before their keys named the business: one of none, one of another business.
+        Preferences().setString(bahan_pokok_copy::legacyItemsKey(earlier),
                                 u"{\"Daging\":[{\"id\":\"USHABC-DAG001\",\"nama\":\"Ayam\",\"jumlah\":\"1\",\"satuan\":\"kg\",\"harga\":\"40000\"}]}"_s);
         Preferences().setString(bahan_pokok_copy::ownerKey(earlier.addDays(-1)), u"USH-ZZZ-ZZZ-009"_s);
-        Preferences().setString(bahan_pokok_copy::itemsKey(earlier.addDays(-1)),
+        Preferences().setString(bahan_pokok_copy::legacyItemsKey(earlier.addDays(-1)),
                                 u"{\"Rahasia\":[{\"id\":\"X\",\"nama\":\"Milik usaha lain\",\"jumlah\":\"\",\"satuan\":\"\",\"harga\":\"\"}]}"_s);
 
         // The picker offers 1 January 2024 to today; picking the day shown does nothing.
@@ -338,8 +340,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(shownTopLevel(u"bahanPokokDatePicker"_s), 3000);
             auto *calendar = shownTopLevel(u"bahanPokokDatePicker"_s)->findChild<QCalendarWidget *>();
             QCOMPARE(calendar->minimumDate(), QDate(2024, 1, 1));
-            QCOMPARE(calendar->maximumDate(), QDate::currentDate());
-            calendar->setSelectedDate(QDate::currentDate().addDays(-3));
+            QCOMPARE(calendar->maximumDate(), app_clock::today());
+            calendar->setSelectedDate(app_clock::today().addDays(-3));
             for (auto *b : shownTopLevel(u"bahanPokokDatePicker"_s)->findChildren<QPushButton *>())
                 if (b->text() == u"Pilih")
                     b->click();

@@ -18,6 +18,7 @@
 #include "fake_session.h"
 #include "toast_log.h"
 #include "ui_probe.h"
+#include "test_clock.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -100,11 +101,18 @@ class InputIncomeMatoTest : public QObject
         }
         if (path.endsWith(u"/profiles"))
             return FakeRestReply::rows(_mato);
-        if (path.endsWith(u"/income_per_mato") && r.method == "POST") {
-            _inserted << QJsonDocument::fromJson(r.body).object();
+        if (path.endsWith(u"/income_per_mato") && r.method == "GET")
+            return FakeRestReply::rows({});   // the newest row the save reads: none yet
+        if (path.endsWith(u"/rpc/simpan_income_per_mato")) {
+            // The row the call stores: its arguments without their "p_".
+            const QJsonObject args = QJsonDocument::fromJson(r.body).object();
+            QJsonObject row;
+            for (auto it = args.begin(); it != args.end(); ++it)
+                row.insert(it.key().mid(2), it.value());
+            _inserted << row;
             if (_insertFailure)
                 return FakeRestReply::error(403, *_insertFailure, _insertDelayMs);
-            return {201, "", _insertDelayMs};
+            return {200, QByteArray::number(_inserted.size()), _insertDelayMs};
         }
         return FakeRestReply::error(404, u"unknown "_s + path);
     }
@@ -135,6 +143,7 @@ class InputIncomeMatoTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         _rest = new FakeRest(this);
         _rest->setHandler([this](const FakeRestRequest &r) { return answer(r); });
         _db = signedInFakeClient(_rest->url());
@@ -311,8 +320,8 @@ private slots:
         QCOMPARE(_inserted.size(), 1);
         const QJsonObject row = _inserted.first();
         QCOMPARE(row[u"id_usaha"_s].toString(), kUsaha);
-        QCOMPARE(row[u"tanggal_awal"_s].toString(), period::monthOf(QDate::currentDate()).start.toString(Qt::ISODate));
-        QCOMPARE(row[u"tanggal_akhir"_s].toString(), period::monthOf(QDate::currentDate()).end.toString(Qt::ISODate));
+        QCOMPARE(row[u"tanggal_awal"_s].toString(), period::monthOf(app_clock::today()).start.toString(Qt::ISODate));
+        QCOMPARE(row[u"tanggal_akhir"_s].toString(), period::monthOf(app_clock::today()).end.toString(Qt::ISODate));
         const QList<qint64> got{row[u"total_laba_bersih"_s].toInteger(), row[u"bagian_karyawan"_s].toInteger(),
                                 row[u"bagian_direksi"_s].toInteger(), row[u"total_mato"_s].toInteger(),
                                 row[u"income_per_mato"_s].toInteger()};
@@ -327,7 +336,7 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<qint64>("days");
         QTest::newRow("100 Hari Terakhir") << u"100"_s << qint64(100);
-        QTest::newRow("Bulan Ini") << u"month"_s << qint64(QDate::currentDate().daysInMonth());
+        QTest::newRow("Bulan Ini") << u"month"_s << qint64(app_clock::today().daysInMonth());
     }
     void badges()
     {
@@ -347,7 +356,7 @@ private slots:
     {
         _mato = matoRows({3});
         openPage();
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         awaitTask(_page->setEndDate(today.addDays(-1)));
         awaitTask(_page->setStartDate(today));
         QCOMPARE(_page->cardBadge()->days(), std::optional<qint64>(0));
@@ -446,7 +455,7 @@ private slots:
     {
         QFETCH(int, olderDelay);
         QFETCH(int, newerDelay);
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         const QDate hundred = today.addDays(-99);
         _labaOf.insert(income_mato::firstDate(), labaRows({999999}));
         _labaDelayMs.insert(income_mato::firstDate(), olderDelay);

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUuid>
 #include <QTimer>
 #include <QToolButton>
 
@@ -233,7 +234,8 @@ private slots:
         QVERIFY(child<QPushButton>(u"lihatLaporan"_s)->isEnabled());
         QCOMPARE(pill(0)->value(), u"10 Jan 2025"_s);
 
-        // Two presses while the save runs: one save, the three reads side by side, then one call.
+        // Two presses while the save runs: one save, the three reads and that of the newest save of
+        // the day side by side, then one call.
         _rpcDelayMs = 150;
         const qsizetype before = _rest->requests().size();
         ToastLog toasts;
@@ -245,10 +247,13 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !_page->isSaving(); }, 5000));
         QCOMPARE(toasts.messages, QStringList{u"Tersimpan untuk 1 hari"_s});
         QCOMPARE(rpcCount(), 1);
-        QCOMPARE(_rest->requests().size() - before, 4);
-        for (const QString &recap : {u"/rekap_omzet_harian"_s, u"/rekap_bahan_pokok"_s, u"/rekap_beban_usaha_harian"_s})
+        QCOMPARE(_rest->requests().size() - before, 5);
+        for (const QString &recap : {u"/rekap_omzet_harian"_s, u"/rekap_bahan_pokok"_s, u"/rekap_beban_usaha_harian"_s,
+                                     u"/laba_bersih"_s})
             QCOMPARE(requestsTo(recap, before), 1);
         const QJsonObject args = _rpcCalls[0];
+        QVERIFY(!QUuid::fromString(args[u"p_id_simpan"_s].toString()).isNull());
+        QCOMPARE(args[u"p_versi"_s].toInteger(), qint64(0));   // no save of the day read
         QCOMPARE(args[u"p_tanggal_awal"_s].toString(), iso(day));
         QCOMPARE(args[u"p_tanggal_akhir"_s].toString(), iso(day));
         const QJsonObject row = args[u"p_rows"_s].toArray().at(0).toObject();

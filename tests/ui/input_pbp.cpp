@@ -15,7 +15,9 @@
 #include "fake_rest.h"
 #include "format.h"
 #include "model/period.h"
+#include "preferences.h"
 #include "ui_probe.h"
+#include "test_clock.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -99,10 +102,11 @@ class InputPBPTest : public QObject
     int _saveStatus = 200;
     int _saveDelay = 0;
     QList<QJsonObject> _saves;
+    QTemporaryDir _prefs;   // a save's outcome is kept there until it is known
     QStringList _opened;   // what "Lihat Laporan" reached: "key|idUsaha"
 
-    QString today() const { return isoDate(QDate::currentDate()); }
-    QString yesterday() const { return isoDate(QDate::currentDate().addDays(-1)); }
+    QString today() const { return isoDate(app_clock::today()); }
+    QString yesterday() const { return isoDate(app_clock::today().addDays(-1)); }
 
     FakeRestReply serve(const FakeRestRequest &r)
     {
@@ -124,8 +128,10 @@ class InputPBPTest : public QObject
             _saves.append(body);
             if (_saveStatus != 200)
                 return FakeRestReply::error(_saveStatus, u"simpan ditolak"_s, _saveDelay);
-            return FakeRestReply{200, "1", _saveDelay};
+            return FakeRestReply{200, "{\"disimpan\": 1, \"versi\": {}, \"bentrok\": []}", _saveDelay};
         }
+        if (path.endsWith(u"/rpc/status_simpan_stok"_s))
+            return FakeRestReply{200, "null"};   // a refused save was not applied
         return FakeRestReply::error(404, u"unknown"_s);
     }
 
@@ -190,6 +196,8 @@ class InputPBPTest : public QObject
 private slots:
     void init()
     {
+        test_clock::hold();
+        Preferences::setDefaultPath(_prefs.filePath(u"prefs.ini"_s));
         _openingDelayToday = 0;
         _openingFails = false;
         _saveStatus = 200;
@@ -248,7 +256,7 @@ private slots:
     void aDayOpensWithTheWorkedExample()
     {
         openTodaysSayur();
-        QCOMPARE(screen()->datePill()->value(), period::dateLabel(QDate::currentDate()));
+        QCOMPARE(screen()->datePill()->value(), period::dateLabel(app_clock::today()));
         QCOMPARE(_page->kategoriList(), (QStringList{u"Semua Kategori"_s, u"Sayur"_s}));
         QCOMPARE(rowTexts(0), (QStringList{u"cabai"_s, u"2.5"_s, u"0"_s, u"0"_s, u"2.5"_s, u"100.000"_s, u"ons"_s}));
         QCOMPARE(rowTexts(1), (QStringList{u"Tomat"_s, u"8"_s, u"6"_s, u"0"_s, u"14"_s, u"176.000"_s, u"kg"_s}));
@@ -312,7 +320,8 @@ private slots:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(QJsonDocument(rows[1].toObject()).toJson(QJsonDocument::Compact),
                  QByteArray(R"({"ambil":9,"awal":8,"beli":6,"id_bahan":"TOM","kategori":"Sayur",)"
-                            R"("nama_bahan":"Tomat","satuan":"kg","total_harga":62500})"));
+                            R"("nama_bahan":"Tomat","satuan":"kg","total_harga":62500,"versi":0})"));
+        QVERIFY(!sent.value(u"p_id_simpan"_s).toString().isEmpty());
     }
 
     void semuaKategoriSavesEveryRowUnderItsOwnCategory()
@@ -361,7 +370,7 @@ private slots:
         QVERIFY(done.wait(5000));
         QTest::qWait(900);   // the late answer has come and gone
         QCOMPARE(done.count(), 1);
-        QCOMPARE(_page->selectedDate(), std::optional<QDate>(QDate::currentDate().addDays(-1)));
+        QCOMPARE(_page->selectedDate(), std::optional<QDate>(app_clock::today().addDays(-1)));
         QCOMPARE(_page->model()->rows().size(), 1);
         QCOMPARE(rowTexts(0), (QStringList{u"Bayam"_s, u"0"_s, u"2"_s, u"0"_s, u"2"_s, u"10.000"_s, u"ikat"_s}));
     }
@@ -375,7 +384,7 @@ private slots:
         screen()->presetButton(u"yesterday"_s)->click();
         answer(waitForLeaveDialog(), u"Batal"_s);
         QTest::qWait(50);
-        QCOMPARE(_page->selectedDate(), std::optional<QDate>(QDate::currentDate()));
+        QCOMPARE(_page->selectedDate(), std::optional<QDate>(app_clock::today()));
 
         // A failed save keeps the day and the edits.
         _saveStatus = 500;
@@ -384,7 +393,7 @@ private slots:
         QVERIFY(takeTopToast().startsWith(u"Gagal menyimpan: "_s));
         QTRY_VERIFY(!_page->isSaving());
         QTest::qWait(50);
-        QCOMPARE(_page->selectedDate(), std::optional<QDate>(QDate::currentDate()));
+        QCOMPARE(_page->selectedDate(), std::optional<QDate>(app_clock::today()));
         QVERIFY(_page->isDirty());
         QCOMPARE(cell(1, Col::Pemakaian), u"9"_s);
 
@@ -402,7 +411,7 @@ private slots:
         answer(waitForLeaveDialog(), u"Simpan sekarang"_s);
         QCOMPARE(takeTopToast(), u"Data stok berhasil disimpan"_s);
         QVERIFY(done.wait(5000));
-        QCOMPARE(_page->selectedDate(), std::optional<QDate>(QDate::currentDate().addDays(-1)));
+        QCOMPARE(_page->selectedDate(), std::optional<QDate>(app_clock::today().addDays(-1)));
         QCOMPARE(_saves.size(), 2);
         QCOMPARE(_saves.last().value(u"p_tanggal"_s).toString(), today());   // the day shown when asked
     }

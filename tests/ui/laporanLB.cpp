@@ -11,6 +11,7 @@
 #include "widget/period_filter_bar.h"
 #include "widget/report_frame.h"
 #include "widget/wide_table.h"
+#include "test_clock.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -74,6 +75,7 @@ class LaporanLBPageTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString, QString file) -> QCoro::Task<PdfShareOutcome> {
             _pdfs.append(pdf);
             _pdfFiles.append(file);
@@ -97,7 +99,7 @@ private slots:
 
     void opensOnTheMonthWithFixedCostsOnTheLatestDay()
     {
-        const Period month = period::monthOf(QDate::currentDate());
+        const Period month = period::monthOf(app_clock::today());
         _rest->setHandler([&](const FakeRestRequest &) {
             return FakeRestReply::rows({viewRow(month.start.addDays(1), 2000, 500000, 100000, -7),
                                         viewRow(month.start, 1000, 500000, 100000, 3)});
@@ -111,7 +113,7 @@ private slots:
         QVERIFY(r.url.path().endsWith("/rest/v1/laba_bersih_harian_v"));
         QCOMPARE(r.values("select").value(0),
                  u"tanggal:periode,penjualan,hpp:beban_pokok,laba_kotor,beban_usaha,sewa_penyusutan,"
-                 "servis_kantor,biaya_lain:nilai_biaya_lain,laba_bersih,periode"_s);   // + the paging key
+                 "servis_kantor,biaya_lain:nilai_biaya_lain,laba_bersih,versi,periode"_s);   // + the paging key
         QCOMPARE(r.values("id_usaha"), QStringList{"eq." + kUsaha});
         QCOMPARE(periodOf(r), month);
         QCOMPARE(r.values("order").value(0).section(',', 0, 0), u"periode.asc.nullslast"_s);
@@ -134,7 +136,7 @@ private slots:
     // survives loads, also of an empty period.
     void sortingFromTheHeader()
     {
-        const Period month = period::monthOf(QDate::currentDate());
+        const Period month = period::monthOf(app_clock::today());
         bool empty = false;
         _rest->setHandler([&](const FakeRestRequest &) {
             if (empty)
@@ -191,7 +193,7 @@ private slots:
         QTRY_VERIFY(!page->frame()->loading());
         page->frame()->filterBar()->presetButton(key)->click();
         QTRY_VERIFY(!page->frame()->loading());
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         const QDate start = daysBack < 0 ? QDate(2020, 1, 1) : today.addDays(-daysBack);
         QCOMPARE(periodOf(_rest->requests().last()), (Period{start, today}));
     }
@@ -209,7 +211,7 @@ private slots:
     {
         QFETCH(int, olderDelay);
         QFETCH(int, newerDelay);
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         const Period all{QDate(2020, 1, 1), today};
         const Period hundred{today.addDays(-99), today};
         _rest->setHandler([&](const FakeRestRequest &r) {
@@ -240,7 +242,7 @@ private slots:
         bool fail = false;
         _rest->setHandler([&](const FakeRestRequest &) {
             return fail ? FakeRestReply::error(500, u"koneksi putus"_s)
-                        : FakeRestReply::rows({viewRow(QDate::currentDate(), 500)});
+                        : FakeRestReply::rows({viewRow(app_clock::today(), 500)});
         });
         auto page = openPage();
         QTRY_VERIFY(!page->frame()->loading());
@@ -258,7 +260,7 @@ private slots:
     void clearLeavesNothingToActOn()
     {
         _rest->setHandler([&](const FakeRestRequest &) {
-            return FakeRestReply::rows({viewRow(QDate::currentDate(), 700)}, _rest->requests().size() > 1 ? 500 : 0);
+            return FakeRestReply::rows({viewRow(app_clock::today(), 700)}, _rest->requests().size() > 1 ? 500 : 0);
         });
         auto page = openPage();
         QTRY_VERIFY(!page->frame()->loading());
@@ -291,7 +293,7 @@ private slots:
 
     void pdfRecapOfThePeriod()
     {
-        const Period month = period::monthOf(QDate::currentDate());
+        const Period month = period::monthOf(app_clock::today());
         QJsonArray rows;
         for (int i = 0; i < 28; ++i)
             rows.append(viewRow(month.start.addDays(i), 100000, 10000, 1000, 25000));

@@ -17,6 +17,7 @@
 #include "widget/range_picker_dialog.h"
 #include "widget/report_frame.h"
 #include "widget/wide_table.h"
+#include "test_clock.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -90,6 +91,7 @@ class LaporanIncomeMatoTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString, QString file) -> QCoro::Task<PdfShareOutcome> {
             if (_shareFailure)
                 throw std::runtime_error(_shareFailure->toStdString());
@@ -136,7 +138,7 @@ private slots:
     // The month at opening: periods overlapping it, newest first, six columns as stored.
     void opensOnTheMonth()
     {
-        const Period month = period::monthOf(QDate::currentDate());
+        const Period month = period::monthOf(app_clock::today());
         _rest->setHandler([&](const FakeRestRequest &) {
             return FakeRestReply::rows({stored(7, month.start.addDays(-10), month.start, 1250000, 1500, 833),
                                         QJsonObject{{u"id"_s, 3}, {u"tanggal_awal"_s, u"2020-01-01"_s},
@@ -184,7 +186,7 @@ private slots:
     {
         bool fail = false;
         _rest->setHandler([&](const FakeRestRequest &) {
-            const Period month = period::monthOf(QDate::currentDate());
+            const Period month = period::monthOf(app_clock::today());
             return fail ? FakeRestReply::error(500, u"koneksi putus"_s)
                         : FakeRestReply::rows({stored(1, month.start, month.end, 100, 1)});
         });
@@ -206,7 +208,7 @@ private slots:
     void clearLeavesNothingToActOn()
     {
         _rest->setHandler([&](const FakeRestRequest &) {
-            const Period month = period::monthOf(QDate::currentDate());
+            const Period month = period::monthOf(app_clock::today());
             return FakeRestReply::rows({stored(1, month.start, month.end, 100, 1)});
         });
         auto page = openPage();
@@ -239,7 +241,7 @@ private slots:
         QVERIFY(!picker->typedEntry());
         picker->entryToggle()->click();
         QVERIFY(picker->typedEntry());
-        const Period month = period::monthOf(QDate::currentDate());
+        const Period month = period::monthOf(app_clock::today());
         QCOMPARE(picker->startField()->text(), month.start.toString(u"dd/MM/yyyy"_s));
 
         const auto typeBoth = [&](const QString &start, const QString &end) {
@@ -289,7 +291,7 @@ private slots:
         const PdfReadBack back = readPdf(_pdfs.first());
         const int pages = int(back.pageTexts.size());
         QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
-        const Period month = period::monthOf(QDate::currentDate());
+        const Period month = period::monthOf(app_clock::today());
         for (int i = 0; i < pages; ++i) {
             const QString text = plain(back.pageTexts[i]);
             QCOMPARE(back.pageSizes[i], QSize(842, 595));
@@ -307,7 +309,7 @@ private slots:
 
     void failingExportSaysSo()
     {
-        const Period month = period::monthOf(QDate::currentDate());
+        const Period month = period::monthOf(app_clock::today());
         _rest->setHandler([&](const FakeRestRequest &) {
             return FakeRestReply::rows({stored(1, month.start, month.end, 100, 1)});
         });

@@ -4,8 +4,10 @@
 // document and a failing hand-off, and screenshots at three window sizes.
 #include "backend/backend.h"
 #include "fake_rest.h"
+#include "layout_probe.h"
 #include "pages/laporan_stok.h"
 #include "pdf_readback.h"
+#include "shell/lorenta_app.h"
 #include "toast_log.h"
 #include "ui_probe.h"
 #include "widget/date_pill.h"
@@ -13,7 +15,9 @@
 #include "widget/period_filter_bar.h"
 #include "widget/report_frame.h"
 #include "widget/selection_bar.h"
+#include "widget/navigator.h"
 #include "widget/wide_table.h"
+#include "test_clock.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -22,6 +26,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -114,6 +119,7 @@ class LaporanStokTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString name, QString) -> QCoro::Task<PdfShareOutcome> {
             if (_failHandOff)
                 throw std::runtime_error("printer hilang");
@@ -171,7 +177,7 @@ private slots:
         auto page = openPage();
         page->frame()->filterBar()->presetButton(u"7"_s)->click();
         QTRY_COMPARE(page->categories(), (QStringList{u"Semua Kategori"_s, u"Buah"_s, u"Sayur"_s}));
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         const FakeRestRequest asked = _rest->requests().first();
         QVERIFY(isRpc(asked, "laporan_stok_kategori"));
         QCOMPARE(argsOf(asked)[u"p_id_usaha"_s].toString(), kUsaha);
@@ -208,7 +214,7 @@ private slots:
     // does not (no lines, no load).
     void newPeriodKeepsOrDropsTheCategory()
     {
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         _rest->setHandler([&](const FakeRestRequest &r) {
             if (isRpc(r, "laporan_stok_kategori"))
                 return periodOf(r).start == QDate(2020, 1, 1) ? FakeRestReply::rows({"Buah"})
@@ -251,7 +257,7 @@ private slots:
     {
         QFETCH(int, olderDelay);
         QFETCH(int, newerDelay);
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         const Period week{today.addDays(-6), today};
         bool slow = false;
         _rest->setHandler([&](const FakeRestRequest &r) {
@@ -400,7 +406,7 @@ private slots:
         QTRY_COMPARE(page->rows().size(), 2);
         QTRY_VERIFY(!page->frame()->loading());
 
-        const QDateTime before = QDateTime::currentDateTime();
+        const QDateTime before = app_clock::now();
         page->frame()->exportButton()->click();
         QTRY_COMPARE(_pdfs.size(), 1);
         QVERIFY(toasts.waitFor(2));
@@ -415,7 +421,7 @@ private slots:
         const PdfReadBack back = readPdf(_pdfs.first());
         QCOMPARE(back.pageSizes.first(), QSize(842, 595));
         const QString text = back.pageTexts.first();
-        const Period month = period::monthOf(QDate::currentDate());
+        const Period month = period::monthOf(app_clock::today());
         for (const QString &expected : {kPdfTitle, kodeUsahaText(kUsaha), u"Kategori: Semua Kategori"_s,
                                         periodeText(month.start, month.end), u"1.234,5"_s, u"2.000"_s,
                                         u"Awal: 1.235,5"_s})
@@ -430,22 +436,32 @@ private slots:
         QCOMPARE(page->rows().size(), 2);
     }
 
-    // The page at three window sizes, written under the build folder (screenshots/) for review.
+    // The page in the application's window at three sizes, written under the build folder
+    // (screenshots/) for review. At every size the window holds the page whole, nothing cut or
+    // sticking out: on a phone only the table scrolls sideways.
     void screenshots_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("selecting");
-        QTest::newRow("desktop") << QSize(1280, 800) << false;
-        QTest::newRow("desktop-select") << QSize(1280, 800) << true;
-        QTest::newRow("tablet") << QSize(820, 1180) << false;
-        QTest::newRow("phone") << QSize(390, 844) << true;
+        QTest::addColumn<bool>("allSelected");
+        QTest::newRow("desktop") << QSize(1280, 800) << false << false;
+        QTest::newRow("desktop-select") << QSize(1280, 800) << true << false;
+        QTest::newRow("tablet") << QSize(820, 1180) << false << false;
+        QTest::newRow("phone") << QSize(390, 844) << true << false;
+        QTest::newRow("phone-all") << QSize(390, 844) << true << true;   // "Batalkan Semua"
     }
     void screenshots()
     {
         QFETCH(QSize, size);
         QFETCH(bool, selecting);
+        QFETCH(bool, allSelected);
         standardAnswers();
-        auto page = openPage(size);
+        LorentaApp app;
+        app.window()->resize(size);
+        app.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+        auto *page = new LaporanStok(kUsaha, *_backend);
+        app.nav().push(page);
         page->frame()->filterBar()->presetButton(u"month"_s)->click();
         QTRY_COMPARE(page->categories().size(), 3);
         choose(*page, u"Sayur"_s);
@@ -455,6 +471,8 @@ private slots:
             page->frame()->selectButton()->click();
             page->frame()->toggleKey(u"BWG"_s);
         }
+        if (allSelected)
+            page->frame()->selectionBar()->toggleAllButton()->click();
         QTest::qWait(100);
         // Narrow windows keep the base widths and scroll sideways; wide ones stretch every column.
         const int nama = page->frame()->table()->columnWidth(0);
@@ -462,7 +480,38 @@ private slots:
         const QString dir = qEnvironmentVariable("LORENTA_BUILD_DIR", QDir::currentPath()) + u"/screenshots"_s;
         QVERIFY(QDir().mkpath(dir));
         const QString path = dir + u"/laporan_stok_"_s + QString::fromLatin1(QTest::currentDataTag()) + u".png"_s;
-        QVERIFY(page->grab().save(path));
+        const QPixmap shot = app.window()->grab();
+        QVERIFY(shot.save(path));
+        QCOMPARE(shot.deviceIndependentSize().toSize(), size);
+        QCOMPARE(page->width(), size.width());
+        const QStringList clipped = layout_probe::clippedTexts(page);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
+        const QStringList outside = layout_probe::outsideParents(page);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u'\n')));
+        QCOMPARE(page->frame()->table()->horizontalScrollBar()->maximum() > 0, size.width() < 1100 || selecting);
+    }
+
+    // The bars of the page give way to a narrow window also at their full text size: they keep to
+    // a phone's width, their buttons on lines of their own.
+    void narrowAtFullTextSize()
+    {
+        standardAnswers();
+        auto page = openPage(QSize(1280, 800));
+        page->frame()->filterBar()->presetButton(u"month"_s)->click();
+        QTRY_COMPARE(page->categories().size(), 3);
+        choose(*page, u"Sayur"_s);
+        QTRY_COMPARE(page->rows().size(), 3);
+        page->frame()->selectButton()->click();
+        page->frame()->selectionBar()->toggleAllButton()->click();   // "Batalkan Semua", the wider text
+        QTest::qWait(50);
+        QVERIFY2(page->minimumSizeHint().width() <= 390, qPrintable(QString::number(page->minimumSizeHint().width())));
+        page->resize(390, 1000);
+        QTest::qWait(50);
+        QCOMPARE(page->width(), 390);
+        const QStringList clipped = layout_probe::clippedTexts(page.get());
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
+        const QStringList outside = layout_probe::outsideParents(page.get());
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u'\n')));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "widget/selection_bar.h"
 #include "widget/top_toast.h"
 #include "widget/wide_table.h"
+#include "test_clock.h"
 
 #include <QDialog>
 #include <QHeaderView>
@@ -19,7 +20,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QJsonDocument>
 #include <QTest>
+#include <QUuid>
 
 using namespace transaksi_report;
 
@@ -29,8 +32,16 @@ const QString kUsaha = QStringLiteral("USH-RPT-TES-001");
 
 QJsonObject stored(const QString &day, const QString &kind, qint64 jumlah, const QString &note = {})
 {
-    return {{"tanggal", day}, {"jenis_transaksi", kind}, {"jumlah", jumlah},
+    static int serial = 0;
+    return {{"id", QString("00000000-0000-4000-8000-%1").arg(++serial, 12, 10, QChar('0'))},
+            {"tanggal", day}, {"jenis_transaksi", kind}, {"jumlah", jumlah},
             {"keterangan", note.isEmpty() ? QJsonValue() : QJsonValue(note)}};
+}
+
+// A write of the report: one backend function that answers the rows it touched.
+bool isWrite(const FakeRestRequest &r)
+{
+    return r.method == "POST" && r.url.path().contains("/rpc/");
 }
 
 QString key(QDate d)
@@ -68,6 +79,7 @@ class LaporanTransaksiPageTest : public QObject
 private slots:
     void initTestCase()
     {
+        test_clock::hold();
         _previous = setPdfPresenter([this](QWidget *, QByteArray pdf, QString, QString file) -> QCoro::Task<PdfShareOutcome> {
             _pdfs.append(pdf);
             _pdfFiles.append(file);
@@ -91,7 +103,7 @@ private slots:
 
     void opensOnTheCurrentMonthOldestFirst()
     {
-        const Period month = monthOf(QDate::currentDate());
+        const Period month = monthOf(app_clock::today());
         _rest->setHandler([&](const FakeRestRequest &) {
             return FakeRestReply::rows({stored(key(month.end), "penjualan", 300), stored(key(month.start), "penjualan", 100),
                                         stored(key(month.start), "beban_usaha", -40, "Hujan")});
@@ -108,7 +120,7 @@ private slots:
         QCOMPARE(periodOf(r), month);
         QCOMPARE(r.values("order").value(0).section(',', 0, 0), QString("tanggal.desc.nullslast"));
         QCOMPARE(r.values("select").value(0).remove(' '),
-                 QString("tanggal,jenis_transaksi,jumlah,keterangan,kategori,sub_kategori,custom_label,id"));
+                 QString("id,tanggal,jenis_transaksi,jumlah,keterangan,kategori,sub_kategori,custom_label"));
 
         QCOMPARE(page->rows().size(), 2);
         QCOMPARE(page->rows()[0].tanggal, key(month.start));   // no sort column: oldest first
@@ -134,7 +146,7 @@ private slots:
     {
         QFETCH(int, olderDelay);
         QFETCH(int, newerDelay);
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         const Period all{QDate(2020, 1, 1), today};
         const Period hundred{today.addDays(-99), today};
         _rest->setHandler([&](const FakeRestRequest &r) {
@@ -173,7 +185,7 @@ private slots:
 
     void failedLoadClearsTheRows()
     {
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         bool fail = false;
         _rest->setHandler([&](const FakeRestRequest &) {
             return fail ? FakeRestReply::error(500, "koneksi putus")
@@ -195,7 +207,7 @@ private slots:
 
     void clearDuringALoadLeavesNothing()
     {
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         _rest->setHandler([&](const FakeRestRequest &r) {
             const int delay = _rest->requests().size() > 1 ? 500 : 0;
             Q_UNUSED(r);
@@ -230,7 +242,7 @@ private slots:
 
     void sortingFromTheHeader()
     {
-        const Period month = monthOf(QDate::currentDate());
+        const Period month = monthOf(app_clock::today());
         bool empty = false;
         _rest->setHandler([&](const FakeRestRequest &) {
             if (empty)
@@ -276,7 +288,7 @@ private slots:
 
     void selectModeTicksDays()
     {
-        const Period month = monthOf(QDate::currentDate());
+        const Period month = monthOf(app_clock::today());
         const QString d1 = key(month.start), d2 = key(month.start.addDays(1));
         _rest->setHandler([&](const FakeRestRequest &) {
             return FakeRestReply::rows({stored(d2, "penjualan", 1), stored(d1, "penjualan", 2)});
@@ -316,7 +328,7 @@ private slots:
 
     void pdfSummaryOfThePeriod()
     {
-        const Period month = monthOf(QDate::currentDate());
+        const Period month = monthOf(app_clock::today());
         QJsonArray rows;
         for (int i = 0; i < 28; ++i) {   // every day has sales and an expense
             rows.append(stored(key(month.start.addDays(i)), "penjualan", 100000));
@@ -354,10 +366,10 @@ private slots:
     // every row of the business under "—" pills.
     void clearDuringANoteEditShowsNoRows()
     {
-        const QString day = key(QDate::currentDate());
+        const QString day = key(app_clock::today());
         _rest->setHandler([&](const FakeRestRequest &r) {
-            if (r.method == "PATCH")
-                return FakeRestReply::rows({QJsonObject{{"id", 1}}}, 400);
+            if (isWrite(r))
+                return FakeRestReply{200, "1", 400};
             if (r.method == "GET" && r.url.path().endsWith("/transaksi_harian"))
                 return FakeRestReply::rows({stored(day, "penjualan", 10)});
             return FakeRestReply::rows({});
@@ -393,10 +405,10 @@ private slots:
     void writeIsLoggedAlsoWhenThePageCloses()
     {
         QFETCH(QString, action);
-        const QString day = key(QDate::currentDate());
+        const QString day = key(app_clock::today());
         _rest->setHandler([&](const FakeRestRequest &r) {
-            if (r.method == "PATCH" || r.method == "DELETE")
-                return FakeRestReply::rows({QJsonObject{{"id", 1}}}, 300);
+            if (isWrite(r))
+                return FakeRestReply{200, "1", 300};
             if (r.method == "GET" && r.url.path().endsWith("/transaksi_harian"))
                 return FakeRestReply::rows({stored(day, "penjualan", 10)});
             return FakeRestReply::rows({});
@@ -418,8 +430,7 @@ private slots:
             answerConfirmation(true);
         }
         const auto writes = [&] {
-            return std::count_if(_rest->requests().cbegin(), _rest->requests().cend(),
-                                 [](const FakeRestRequest &r) { return r.method == "PATCH" || r.method == "DELETE"; });
+            return std::count_if(_rest->requests().cbegin(), _rest->requests().cend(), isWrite);
         };
         QTRY_COMPARE(writes(), 1);
         page.reset();   // the answer is still on its way
@@ -428,16 +439,17 @@ private slots:
         QTest::qWait(100);
     }
 
-    // "Hapus Terpilih" of three years of days goes in parts, none past 8 KB of URL.
-    void manySelectedDaysGoInBoundedParts()
+    // "Hapus Terpilih" of three years of days: one call that names every listed row, under an ID of
+    // its own, its URL short.
+    void manySelectedDaysGoInOneCall()
     {
-        const QDate today = QDate::currentDate();
+        const QDate today = app_clock::today();
         QJsonArray rows;
         for (int i = 0; i < 1100; ++i)
             rows.append(stored(key(today.addDays(-i)), "penjualan", 1));
         _rest->setHandler([&](const FakeRestRequest &r) {
-            if (r.method == "DELETE")
-                return FakeRestReply::rows({QJsonObject{{"id", 1}}});
+            if (isWrite(r))
+                return FakeRestReply{200, "1100", 0};
             if (r.method == "GET" && r.url.path().endsWith("/transaksi_harian"))
                 return FakeRestReply::rows(rows);
             return FakeRestReply::rows({});
@@ -452,26 +464,25 @@ private slots:
         page->selectionBar()->deleteButton()->click();
         answerConfirmation(true);
         QTRY_VERIFY(toastsOf(page.get()).contains("Berhasil menghapus 1100 data"));
-        QSet<QString> days;
-        int parts = 0;
-        for (const FakeRestRequest &r : _rest->requests()) {
-            if (r.method != "DELETE")
-                continue;
-            ++parts;
-            QVERIFY2(r.url.toEncoded().size() < 8192, qPrintable(QString::number(r.url.toEncoded().size())));
-            QString in = r.values("tanggal").value(0);
-            QVERIFY(in.startsWith("in.(") && in.endsWith(')'));
-            for (const QString &d : in.mid(4, in.size() - 5).split(','))
-                days.insert(d);
-        }
-        QVERIFY(parts > 1);
-        QCOMPARE(days.size(), 1100);
+        QList<FakeRestRequest> calls;
+        for (const FakeRestRequest &r : _rest->requests())
+            if (isWrite(r))
+                calls.append(r);
+        QCOMPARE(calls.size(), 1);
+        QVERIFY(calls[0].url.path().endsWith("/rpc/hapus_transaksi_harian"));
+        QVERIFY(calls[0].url.toEncoded().size() < 200);
+        const QJsonObject args = QJsonDocument::fromJson(calls[0].body).object();
+        QSet<QString> ids;
+        for (const QJsonValue &id : args.value("p_ids").toArray())
+            ids.insert(id.toString());
+        QCOMPARE(ids.size(), 1100);
+        QVERIFY(!QUuid::fromString(args.value("p_id_simpan").toString()).isNull());
     }
 
     void exportWhileLoadingWaits()
     {
         _rest->setHandler([&](const FakeRestRequest &) {
-            return FakeRestReply::rows({stored(key(QDate::currentDate()), "penjualan", 5)}, 600);
+            return FakeRestReply::rows({stored(key(app_clock::today()), "penjualan", 5)}, 600);
         });
         auto page = openPage();
         QVERIFY(page->loading());

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -224,6 +225,68 @@ private slots:
         QVERIFY(!_chart->scrolls());
         QVERIFY(!_chart->scrollBar()->isVisible());
         QCOMPARE(checkInside(), 40);
+    }
+
+    // Scrolled by the scrollbar's arrows and back, the date labels are distinct, none touches
+    // another, each stands under its own day, and the start shows what it showed at first.
+    void scrolledLabelsStayApart_data()
+    {
+        QTest::addColumn<bool>("staff");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("width");
+        QTest::newRow("admin, desktop") << false << QSize(1280, 800) << 700;
+        QTest::newRow("admin, phone") << false << QSize(390, 844) << 358;
+        QTest::newRow("staff, phone: every day labelled") << true << QSize(390, 844) << 358;
+        QTest::newRow("staff, desktop") << true << QSize(1280, 800) << 700;
+    }
+    void scrolledLabelsStayApart()
+    {
+        QFETCH(bool, staff);
+        QFETCH(QSize, window);
+        QFETCH(int, width);
+        const ChartSizes sizes = staff ? staffSizes(window) : adminSizes(window);
+        QList<double> values;
+        for (int i = 0; i < 45; ++i)
+            values.append(200000 + 50000 * std::cos(i / 4.0));
+        LineChartLook look = chartLook(sizes, staff ? u"Total Hasil"_s : u"Omzet"_s);
+        show(look, dataFor(values, staff ? Rule::Staff : Rule::Admin, sizes), width);
+        QVERIFY(_chart->scrolls());
+        // The admin chart labels every step-th day only: between two of them none may be in view.
+        auto check = [&](const QString &when, bool someShown) {
+            const QList<LineChartLabel> labels = _chart->dateLabels();
+            QVERIFY2(!someShown || !labels.isEmpty(), qPrintable(when));
+            QSet<QString> texts;
+            for (int i = 0; i < labels.size(); ++i) {
+                const LineChartLabel &l = labels.at(i);
+                QVERIFY2(!texts.contains(l.text), qPrintable(when + u": "_s + l.text + u" twice"_s));
+                texts.insert(l.text);
+                QVERIFY2(_chart->rect().contains(l.rect), qPrintable(when + u": "_s + l.text + u" cut by the edge"_s));
+                const auto day = _chart->pointPosition(l.day);
+                QVERIFY2(day && std::abs(day->x() - l.rect.center().x()) <= 1.5, qPrintable(when + u": "_s + l.text));
+                if (i > 0)
+                    QVERIFY2(labels.at(i - 1).rect.right() < l.rect.left(),
+                             qPrintable(when + u": "_s + labels.at(i - 1).text + u" runs into "_s + l.text));
+            }
+        };
+        check(u"at the start"_s, true);
+        const QList<LineChartLabel> atStart = _chart->dateLabels();
+        QScrollBar *bar = _chart->scrollBar();
+        for (int click = 1; click <= 6; ++click) {
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            QTest::qWait(20);
+            check(u"after %1 clicks"_s.arg(click), staff);
+        }
+        save(staff ? u"labels_staff_scrolled"_s : u"labels_admin_scrolled"_s);
+        while (bar->value() > bar->minimum())
+            bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        QTest::qWait(20);
+        check(u"back at the start"_s, true);
+        const QList<LineChartLabel> again = _chart->dateLabels();
+        QCOMPARE(again.size(), atStart.size());
+        for (int i = 0; i < again.size(); ++i) {
+            QCOMPARE(again.at(i).text, atStart.at(i).text);
+            QCOMPARE(again.at(i).rect, atStart.at(i).rect);
+        }
     }
 
     void phoneSizes()

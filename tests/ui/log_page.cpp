@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -20,6 +21,12 @@ Tile card(int id, QString detail = u"Hapus 3 baris transaksi harian"_s)
 {
     return Tile{QString::number(id), u"Hapus Data"_s, u"Laporan Transaksi"_s, std::move(detail),
                 log_tile::formatWaktu(QDateTime(QDate(2025, 8, 3), QTime(10, 0)).addSecs(-60 * id).toString(Qt::ISODate))};
+}
+
+QJsonObject rowOf(const Tile &t)
+{
+    return QJsonObject{{u"id"_s, t.key}, {u"aktivitas"_s, t.aktivitas}, {u"halaman"_s, t.halaman},
+                       {u"detail"_s, t.detail}, {u"waktu"_s, t.waktu}};
 }
 
 QList<Tile> cards(int from, int count)
@@ -66,15 +73,19 @@ private slots:
         QVERIFY(page->list()->showsEmptyText());
     }
 
-    void readingPositionStaysWhenACardArrives_data()
+    void readingPositionStaysWhenCardsChange_data()
     {
         QTest::addColumn<bool>("scrolled");
-        QTest::newRow("scrolled down: the read card stays") << true;
-        QTest::newRow("at the top: the new card shows") << false;
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("scrolled down, a new list: the read card stays") << true << false;
+        QTest::newRow("at the top, a new list: the new cards show") << false << false;
+        QTest::newRow("scrolled down, changes in place: the read card stays") << true << true;
+        QTest::newRow("at the top, changes in place: the new cards show") << false << true;
     }
-    void readingPositionStaysWhenACardArrives()
+    void readingPositionStaysWhenCardsChange()
     {
         QFETCH(bool, scrolled);
+        QFETCH(bool, inPlace);
         LogListView view;
         view.resize(500, 400);
         view.show();
@@ -86,12 +97,30 @@ private slots:
         const QModelIndex before = view.indexAt(QPoint(1, 1));
         const QString readKey = view.cards()->tiles().at(before.row()).key;
         const int readTop = view.visualRect(before).top();
+        QVERIFY(!scrolled || before.row() > 5);
 
-        // Two new rows at the top, one with a long detail, and the newest list as the stream sends it.
+        // Two new cards on top (one with a long detail), one gone above the read card, one new
+        // far below it, and the read card itself changed to a longer detail.
         QList<Tile> next{card(-1, QString(400, u'x')), card(0)};
         next += cards(1, 60);
-        view.setTiles(next);
+        next.removeAt(5);
+        next.insert(50, card(100));
+        const int readAt = int(std::find_if(next.cbegin(), next.cend(), [&](const Tile &t) { return t.key == readKey; })
+                               - next.cbegin());
+        next[readAt].detail = QString(300, u'y');
+        QSignalSpy resets(view.cards(), &QAbstractItemModel::modelReset);
+        if (inPlace) {
+            view.applyEdits({{RowEdit::Kind::Insert, 0, rowOf(next.at(0))},
+                             {RowEdit::Kind::Insert, 1, rowOf(next.at(1))},
+                             {RowEdit::Kind::Remove, 5, {}},
+                             {RowEdit::Kind::Insert, 50, rowOf(next.at(50))},
+                             {RowEdit::Kind::Replace, readAt, rowOf(next.at(readAt))}});
+            QCOMPARE(resets.size(), 0);
+        } else {
+            view.setTiles(next);
+        }
         QCoreApplication::processEvents();
+        QCOMPARE(view.cards()->tiles(), next);
 
         if (scrolled) {
             const int row = view.cards()->rowOf(readKey);
@@ -99,6 +128,41 @@ private slots:
         } else {
             QCOMPARE(view.verticalScrollBar()->value(), 0);
             QCOMPARE(view.indexAt(QPoint(1, 1)).row(), 0);
+        }
+    }
+
+    // A card is as tall as its detail's lines, laid out at the card's width, whatever the text.
+    void detailHeightFollowsItsLines_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("390") << 390;
+        QTest::newRow("1280") << 1280;
+    }
+    void detailHeightFollowsItsLines()
+    {
+        QFETCH(int, width);
+        auto page = shownPage(width);
+        LogTileDelegate *d = page->list()->tileDelegate();
+        const int w = page->list()->viewport()->width();
+        const int oneLine = d->geometry(card(1, u"x"_s), w).detail.height();
+        QStringList details{u"Login berhasil"_s, u"Hapus élève café"_s, u"❌ Gagal menambahkan log"_s,
+                            u"baris satu\nbaris dua"_s, u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"_s};
+        for (int n = 1; n <= 240; n += 3)   // across the width, past it, and a few lines long
+            details << QString(u"kata "_s).repeated(n / 5 + 1).left(n);
+        for (const QString &detail : std::as_const(details)) {
+            const LogCardGeometry g = d->geometry(card(1, detail), w);
+            QTextLayout layout(detail, d->detailFont());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            int lines = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(g.detail.width());
+                ++lines;
+            }
+            layout.endLayout();
+            QVERIFY2(g.detail.height() == lines * oneLine, qPrintable(detail));
         }
     }
 

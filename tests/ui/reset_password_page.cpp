@@ -6,11 +6,13 @@
 #include "pages/logo_strip.h"
 #include "pages/reset_password_page.h"
 #include "app_session.h"
+#include "app_settings.h"
 #include "ui_probe.h"
 #include "url_recorder.h"
 
 #include <QDesktopServices>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -61,6 +63,11 @@ void TestResetPasswordPage::cleanup()
 
 void TestResetPasswordPage::eachPressOpensTheRequestPage()
 {
+    // The web site is a setting of the run, not of the build.
+    AppSettings settings = app_settings::current();
+    settings.webSite = u"https://lorenta.example/"_s;
+    app_settings::set(settings);
+    const auto restore = qScopeGuard([] { app_settings::set(app_settings::built()); });
     QList<QUrl> opened;
     auto *page = new ResetPasswordPage([&](const QUrl &url) {
         opened.append(url);
@@ -72,7 +79,7 @@ void TestResetPasswordPage::eachPressOpensTheRequestPage()
     QTest::mouseClick(send, Qt::LeftButton);
 
     QCOMPARE(opened.size(), 2);
-    const QUrl expected(QStringLiteral(LORENTA_WEB_SITE) + u"/auth-callback/request-reset.html"_s);
+    const QUrl expected(u"https://lorenta.example/auth-callback/request-reset.html"_s);
     QCOMPARE(opened.at(0), expected);
     QCOMPARE(opened.at(1), expected);
     QVERIFY(!opened.at(0).hasQuery());

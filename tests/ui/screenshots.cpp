@@ -1,11 +1,26 @@
 // Renders the splash page, the sign-in background, a toast and a notice offscreen to PNG files
-// under the build folder (screenshots/) so their look can be reviewed.
+// under the build folder (screenshots/) so their look can be reviewed; and takes the sign-in page,
+// the admin dashboard, the income-per-mato report, the net-profit input, the settings, the
+// feedback page and the activity log through a resize from 1280 to 390 to 800 and back, where
+// each must show what a fresh window of that width shows, nothing cut or sticking out.
 #include "app_screens.h"
+#include "dashboard/dashboard_usaha.h"
+#include "feedbackPage.h"
+#include "input_laba_bersih_page.h"
+#include "log_page.h"
+#include "pages/laporan_income_mato_page.h"
+#include "pages/settings_page.h"
+#include "shell/lorenta_app.h"
 #include "splash_screen.h"
+#include "widget/theme.h"
 #include "widget/app_background.h"
 #include "widget/pop_notifier.h"
 #include "widget/top_toast.h"
+#include "fake_rest.h"
+#include "fake_session.h"
+#include "layout_probe.h"
 
+#include <QJsonObject>
 #include <QLabel>
 #include <QTest>
 
@@ -13,16 +28,137 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+QSize windowAt(int width)
+{
+    return width < 600 ? QSize(width, 844) : QSize(width, width >= 1024 ? 800 : 600);
+}
+
+template <typename T>
+QString differences(const QMap<QString, T> &shown, const QMap<QString, T> &fresh)
+{
+    QStringList out;
+    for (auto it = fresh.begin(); it != fresh.end(); ++it)
+        if (!shown.contains(it.key()) || shown.value(it.key()) != it.value())
+            out.append(it.key() + u": "_s + QVariant::fromValue(shown.value(it.key())).toString() + u" for "_s
+                       + QVariant::fromValue(it.value()).toString());
+    for (auto it = shown.begin(); it != shown.end(); ++it)
+        if (!fresh.contains(it.key()))
+            out.append(it.key() + u": only after the resize"_s);
+    return out.join(u'\n');
+}
+
+} // namespace
+
 class ScreenshotsTest : public QObject
 {
     Q_OBJECT
 private:
     AppScreens _screens;
+    FakeRest *_rest = nullptr;
+    std::unique_ptr<Backend> _signedIn;   // the settings page's account
+
+    // A fresh window of the width, showing the page.
+    QWidget *openAt(const QString &page, int width)
+    {
+        _screens.app.reset();
+        _screens.app = std::make_unique<LorentaApp>();
+        _screens.app->window()->resize(windowAt(width));
+        _screens.app->window()->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(_screens.app->window())); }();
+        QWidget *shown = nullptr;
+        if (page == u"signin") {
+            _screens.app->nav().pushNamed(u"/login"_s);
+            shown = _screens.app->nav().current();
+        } else if (page == u"dashboard") {
+            shown = new Dashboardusaha(u"USH-WAR-JKT-001"_s, u"Mato Karyawan Sejahtera"_s);
+            _screens.app->nav().push(shown);
+        } else if (page == u"income") {
+            shown = new LaporanIncomeMatoPage(u"USH-WAR-JKT-001"_s);
+            _screens.app->nav().push(shown);
+        } else if (page == u"laba") {
+            shown = new InputLabaBersihPage(QDateTime(QDate(2025, 1, 10), QTime(9, 0)));
+            _screens.app->nav().push(shown);
+        } else if (page == u"settings") {
+            auto *settings = new SettingsPage(*_signedIn);
+            _screens.app->nav().push(settings);
+            [&] { QTRY_VERIFY(!settings->isLoading()); }();
+            shown = settings;
+        } else if (page == u"feedback") {
+            shown = new FeedbackPage(u"USH-WAR-JKT-001"_s);
+            _screens.app->nav().push(shown);
+        } else {
+            shown = new LogPage;
+            _screens.app->nav().push(shown);
+        }
+        settle();
+        return shown;
+    }
+    void settle() { QTest::qWait(300); }
 
 private slots:
-    void initTestCase() { QVERIFY(_screens.prepare()); }
+    void initTestCase()
+    {
+        QVERIFY(_screens.prepare());   // the splash page hands over to the sign-in page, which takes the idle backend
+        _rest = new FakeRest(this);
+        _rest->setHandler([](const FakeRestRequest &) {
+            return FakeRestReply::rows({QJsonObject{{u"nama"_s, u"Budi Santoso"_s}, {u"role"_s, u"admin_usaha"_s},
+                                                    {u"id_usaha"_s, u"USH-WAR-JKT-001"_s}, {u"lokasi"_s, u"Jakarta"_s}}});
+        });
+        _signedIn = signedInFakeClient(_rest->url());
+    }
     void init() { QVERIFY(_screens.open()); }
     void cleanup() { _screens.close(); }
+    void cleanupTestCase() { _signedIn.reset(); }
+
+
+    void resizeSequence_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("signin") << u"signin"_s;
+        QTest::newRow("dashboard") << u"dashboard"_s;
+        QTest::newRow("income") << u"income"_s;
+        QTest::newRow("laba") << u"laba"_s;
+        QTest::newRow("settings") << u"settings"_s;
+        QTest::newRow("feedback") << u"feedback"_s;
+        QTest::newRow("log") << u"log"_s;
+    }
+    void resizeSequence()
+    {
+        QFETCH(QString, page);
+        const QList<int> widths{1280, 390, 800, 1280};
+        QMap<int, QMap<QString, int>> fresh;
+        QMap<int, QMap<QString, QString>> freshButtons;
+        for (int width : {1280, 390, 800}) {
+            QWidget *shown = openAt(page, width);
+            QVERIFY(shown);
+            fresh.insert(width, layout_probe::textSizes(shown));
+            freshButtons.insert(width, layout_probe::buttonSizes(shown));
+        }
+        QWidget *shown = openAt(page, widths.first());
+        QVERIFY(shown);
+        for (int step = 0; step < widths.size(); ++step) {
+            const int width = widths.at(step);
+            if (step > 0) {
+                _screens.app->window()->resize(windowAt(width));
+                settle();
+            }
+            const QString tag = u"%1 at %2 (step %3)"_s.arg(page).arg(width).arg(step);
+            _screens.save(u"resize_%1_%2_%3"_s.arg(page).arg(step).arg(width));
+            const QMap<QString, int> sizes = layout_probe::textSizes(shown);
+            QVERIFY2(sizes == fresh.value(width), qPrintable(tag + u"\n"_s + differences(sizes, fresh.value(width))));
+            const QMap<QString, QString> buttons = layout_probe::buttonSizes(shown);
+            QVERIFY2(buttons == freshButtons.value(width),
+                     qPrintable(tag + u" buttons\n"_s + differences(buttons, freshButtons.value(width))));
+            for (auto it = sizes.begin(); it != sizes.end(); ++it)
+                QVERIFY2(it.value() >= theme::kMinTextPx, qPrintable(tag + u": "_s + it.key()));
+            const QStringList clipped = layout_probe::clippedTexts(shown);
+            QVERIFY2(clipped.isEmpty(), qPrintable(tag + u" cuts:\n"_s + clipped.join(u'\n')));
+            const QStringList outside = layout_probe::outsideParents(shown);
+            QVERIFY2(outside.isEmpty(), qPrintable(tag + u" sticks out:\n"_s + outside.join(u'\n')));
+        }
+    }
 
     void splash()
     {

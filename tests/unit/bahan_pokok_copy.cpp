@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 using namespace bahan_pokok_copy;
 using bahan_pokok_entry::Category;
@@ -40,22 +42,54 @@ class BahanPokokCopyTest : public QObject
 private slots:
     void keys()
     {
-        QCOMPARE(itemsKey(kDay), u"bahan_pokok_2025-01-02"_s);
-        QCOMPARE(usedIdsKey(kDay), u"used_ids_2025-01-02"_s);
-        QCOMPARE(reusedIdsKey(kDay), u"reused_ids_2025-01-02"_s);
+        QCOMPARE(itemsKey(kUsaha, kDay), u"bahan_pokok_USH-AAA-AAA-001_2025-01-02"_s);
+        QCOMPARE(usedIdsKey(kUsaha, kDay), u"used_ids_USH-AAA-AAA-001_2025-01-02"_s);
+        QCOMPARE(reusedIdsKey(kUsaha, kDay), u"reused_ids_USH-AAA-AAA-001_2025-01-02"_s);
+        QCOMPARE(versionsKey(kUsaha, kDay), u"bahan_pokok_versi_USH-AAA-AAA-001_2025-01-02"_s);
+        QCOMPARE(legacyItemsKey(kDay), u"bahan_pokok_2025-01-02"_s);
+        QCOMPARE(legacyUsedIdsKey(kDay), u"used_ids_2025-01-02"_s);
+        QCOMPARE(legacyReusedIdsKey(kDay), u"reused_ids_2025-01-02"_s);
         QCOMPARE(ownerKey(kDay), u"bahan_pokok_owner_2025-01-02"_s);
+    }
+
+    // A copy kept before keys named the business is taken (and moved) only by its own business.
+    void legacyIsOf_data()
+    {
+        QTest::addColumn<QString>("owner");   // empty: none kept
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("this business's") << kUsaha << true;
+        QTest::newRow("from before owners") << QString() << true;
+        QTest::newRow("another business's") << u"USH-BBB-BBB-002"_s << false;
+    }
+    void legacyIsOf()
+    {
+        QFETCH(QString, owner);
+        QFETCH(bool, taken);
+        DayTexts legacy;
+        legacy.items = u"{}"_s;
+        legacy.legacy = true;
+        if (!owner.isEmpty())
+            legacy.owner = owner;
+        QCOMPARE(bahan_pokok_copy::legacyIsOf(legacy, kUsaha), taken);
     }
 
     // What a save writes, byte for byte: categories in screen order, not sorted, each row's keys in
     // their fixed order; and reading it back gives the same page.
     void roundTrip()
     {
-        const Items items{
+        Items items{
             {u"Sayur"_s, {{u"USHAAA-SAY001"_s, u"Bawang \"Merah\""_s, u"1,5"_s, u"kg"_s, u"12.500"_s},
                           {u"USHAAA-SAY002"_s, {}, {}, {}, {}}}},
             {u"Bumbu"_s, {}},
             {u"\U0001F96C Ayam"_s, {{u"USHAAA-\U0001F96CAM001"_s, u"Dada"_s, u"2"_s, u"ekor"_s, u"0"_s}}},
         };
+        // What the page knows of the stored rows: read at version 12 and typed into, a new ID, one
+        // read and untouched, one not known yet.
+        items[0].rows[0].versi = 12;
+        items[0].rows[0].edited = true;
+        items[0].rows[1].versi = 0;
+        items[0].rows[1].baru = true;
+        items[2].rows[0].versi = 30;
         IdLists used;
         used[u"Sayur"_s] = {u"USHAAA-SAY001"_s, u"USHAAA-SAY002"_s};
         used[u"Bumbu"_s] = {};
@@ -71,6 +105,10 @@ private slots:
         QCOMPARE(*texts.usedIds, json("{'Sayur':['USHAAA-SAY001','USHAAA-SAY002'],'Bumbu':[]}"));
         QCOMPARE(*texts.reusedIds, json("{'Sayur':['USHAAA-SAY003']}"));
         QCOMPARE(*texts.owner, kUsaha);
+        QCOMPARE(*texts.versions,
+                 json("{'Sayur':{'USHAAA-SAY001':{'baru':false,'ubah':true,'versi':12},"
+                      "'USHAAA-SAY002':{'baru':true,'ubah':false,'versi':0}},'Bumbu':{},"
+                      "'\xF0\x9F\xA5\xAC Ayam':{'USHAAA-\xF0\x9F\xA5\xAC" "AM001':{'baru':false,'ubah':false,'versi':30}}}"));
 
         const DayCopy back = decodeDay(kDay, texts, kUsaha);
         QCOMPARE(back.items, items);
@@ -79,6 +117,13 @@ private slots:
         QVERIFY(back.hasItems);
         QVERIFY(!back.foreign);
         QCOMPARE(back.skipped, QStringList());
+
+        // A copy from before versions were kept leaves every version unknown.
+        DayTexts older = texts;
+        older.versions.reset();
+        for (const Category &c : decodeDay(kDay, older, kUsaha).items)
+            for (const ItemRow &r : c.rows)
+                QCOMPARE((std::tuple(r.versi, r.edited, r.baru)), (std::tuple(qint64(-1), false, false)));
     }
 
     void decode_data()
@@ -95,7 +140,7 @@ private slots:
         const QString bayam = u"Sayur[A-1|Bayam|2|ikat|5.000]"_s;
         const QStringList a1{u"A-1"_s};
         const QStringList none;
-        const QStringList itemsSkipped{u"bahan_pokok_2025-01-02"_s};
+        const QStringList itemsSkipped{u"bahan_pokok_USH-AAA-AAA-001_2025-01-02"_s};
         QTest::newRow("this business's copy") << sayur << used << kUsaha << bayam << a1 << true << none;
         QTest::newRow("a copy from before owners") << sayur << used << QString() << bayam << a1 << true << none;
         QTest::newRow("another business's copy") << sayur << used << u"USH-BBB-BBB-002"_s << "" << none << false << none;
@@ -120,7 +165,9 @@ private slots:
         QTest::newRow("a field that is not text")
             << json("{'Sayur':[{'id':true}]}") << QString() << kUsaha << "" << none << false << itemsSkipped;
         QTest::newRow("an ID that is not text") << sayur << json("{'Sayur':['A-1',2]}") << kUsaha << bayam << none
-                                                << true << QStringList{u"used_ids_2025-01-02"_s};
+                                                << true << QStringList{u"used_ids_USH-AAA-AAA-001_2025-01-02"_s};
+        QTest::newRow("a legacy copy that is not a copy") << json("[]") << QString() << QString() << "" << none << false
+                                                         << QStringList{u"bahan_pokok_2025-01-02"_s};
     }
     void decode()
     {
@@ -138,6 +185,7 @@ private slots:
             texts.usedIds = used;
         if (!owner.isEmpty())
             texts.owner = owner;
+        texts.legacy = owner != kUsaha;   // only the legacy keys hold no owner or another's
         const DayCopy day = decodeDay(kDay, texts, kUsaha);
         QCOMPARE(describe(day.items), page);
         QCOMPARE(day.usedIds.value(u"Sayur"_s), usedIds);

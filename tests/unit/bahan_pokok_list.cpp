@@ -80,28 +80,63 @@ private slots:
         QVERIFY(!mergeTemplates(items, t));
     }
 
+    // A stored row replaces the page's row of its ID only where the page has not changed it and
+    // holds an older version of it (or does not know which).
     void storedDayFillsTemplates_data()
     {
         QTest::addColumn<ItemRow>("onPage");
         QTest::addColumn<QString>("after");
+        QTest::addColumn<qint64>("versi");   // the page's row's, after
+        QTest::addColumn<bool>("edited");
+        const auto at = [](ItemRow r, qint64 versi) {
+            r.versi = versi;
+            return r;
+        };
         QTest::newRow("untouched template takes the stored purchase")
-            << item(u"A-1"_s, u"Bayam"_s) << u"Sayur: A-1 Bayam Segar 1.5 12.500, A-2 Kol"_s;
+            << item(u"A-1"_s, u"Bayam"_s) << u"Sayur: A-1 Bayam Segar 1.5 12.500, A-2 Kol"_s << qint64(9) << false;
         QTest::newRow("a row typed into stays")
-            << item(u"A-1"_s, u"Bayam"_s, QString(), QString(), true) << u"Sayur: A-1 Bayam, A-2 Kol"_s;
-        QTest::newRow("a row with a quantity stays")
-            << item(u"A-1"_s, u"Bayam"_s, u"3"_s) << u"Sayur: A-1 Bayam 3, A-2 Kol"_s;
+            << at(item(u"A-1"_s, u"Bayam"_s, QString(), QString(), true), 4) << u"Sayur: A-1 Bayam, A-2 Kol"_s
+            << qint64(4) << true;
+        QTest::newRow("a row read at an older version takes the newer one")
+            << at(item(u"A-1"_s, u"Bayam"_s, u"3"_s), 4) << u"Sayur: A-1 Bayam Segar 1.5 12.500, A-2 Kol"_s
+            << qint64(9) << false;
+        QTest::newRow("a row of an older copy (version not known) takes the stored one")
+            << item(u"A-1"_s, u"Bayam"_s, u"3"_s) << u"Sayur: A-1 Bayam Segar 1.5 12.500, A-2 Kol"_s << qint64(9)
+            << false;
+        QTest::newRow("a row newer than the one read stays")
+            << at(item(u"A-1"_s, u"Bayam"_s, u"3"_s), 12) << u"Sayur: A-1 Bayam 3, A-2 Kol"_s << qint64(12) << false;
     }
     void storedDayFillsTemplates()
     {
         QFETCH(ItemRow, onPage);
         QFETCH(QString, after);
+        QFETCH(qint64, versi);
+        QFETCH(bool, edited);
         const Items stored = storedDay(rows(
-            "[{'jenis':'Sayur ','id_bahan':'A-1','nama_bahan':'Bayam Segar','jumlah':1.5,'satuan':'kg','harga':12500},"
-            " {'jenis':'Sayur','id_bahan':'A-2','nama_bahan':'Kol','jumlah':0,'satuan':'','harga':0},"
-            " {'jenis':'Sayur','id_bahan':' ','nama_bahan':'tanpa ID','jumlah':1,'harga':1}]"));
+            "[{'jenis':'Sayur ','id_bahan':'A-1','nama_bahan':'Bayam Segar','jumlah':1.5,'satuan':'kg','harga':12500,"
+            "  'versi':9},"
+            " {'jenis':'Sayur','id_bahan':'A-2','nama_bahan':'Kol','jumlah':0,'satuan':'','harga':0,'versi':10},"
+            " {'jenis':'Sayur','id_bahan':' ','nama_bahan':'tanpa ID','jumlah':1,'harga':1,'versi':11}]"));
         Items items{{u"Sayur"_s, {onPage}}};
         QVERIFY(mergeStoredDay(items, stored));
         QCOMPARE(shape(items), after);
+        QCOMPARE(items[0].rows[0].versi, versi);
+        QCOMPARE(items[0].rows[0].edited, edited);
+        QCOMPARE(items[0].rows[1].versi, qint64(10));
+    }
+
+    // Rows no stored row matches stand on none; one of an older copy holding a quantity or price
+    // was never stored, so the next save sends it.
+    void rowsWithoutAStoredRow()
+    {
+        ItemRow known = item(u"A-3"_s, u"Wortel"_s, u"1"_s);
+        known.versi = 0;
+        Items items{{u"Sayur"_s, {item(u"A-1"_s, u"Bayam"_s, u"2"_s), item(u"A-2"_s, u"Kol"_s), known}}};
+        QVERIFY(mergeStoredDay(items, {}));
+        const QList<ItemRow> &r = items[0].rows;
+        QCOMPARE((QList<qint64>{r[0].versi, r[1].versi, r[2].versi}), (QList<qint64>{0, 0, 0}));
+        QCOMPARE((QList<bool>{r[0].edited, r[1].edited, r[2].edited}), (QList<bool>{true, false, false}));
+        QVERIFY(!mergeStoredDay(items, {}));
     }
 
     void storedDayReadsNumbers()

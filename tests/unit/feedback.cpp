@@ -74,12 +74,12 @@ void TestFeedback::rowColumns_data()
         << QString() << QString() << 0
         << QByteArray(R"({"user_id":"u1","user_email":null,"id_usaha":null,"kategori":"Lainnya","subject":"Judul",)"
                       R"("message":"Isi pesan panjang","rating":null,"app_version":null,"device_info":null,)"
-                      R"("created_at":"2026-03-04T05:06:07.089"})");
+                      R"("created_at":"2026-03-04T05:06:07.089","id_kirim":"k1"})");
     QTest::newRow("everything given")
         << u"a@b.id"_s << u"USH-ABC-DEF-001"_s << 4
         << QByteArray(R"({"user_id":"u1","user_email":"a@b.id","id_usaha":"USH-ABC-DEF-001","kategori":"Lainnya",)"
                       R"("subject":"Judul","message":"Isi pesan panjang","rating":4,"app_version":null,)"
-                      R"("device_info":null,"created_at":"2026-03-04T05:06:07.089"})");
+                      R"("device_info":null,"created_at":"2026-03-04T05:06:07.089","id_kirim":"k1"})");
 }
 
 void TestFeedback::rowColumns()
@@ -90,7 +90,7 @@ void TestFeedback::rowColumns()
     QFETCH(QByteArray, json);
     feedback::Draft d{idUsaha, u"Lainnya"_s, u"  Judul \n"_s, u"\tIsi pesan panjang  "_s,
                       rating ? std::optional<int>(rating) : std::nullopt};
-    const auto row = feedback::row(u"u1"_s, email, d, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89)));
+    const auto row = feedback::row(u"u1"_s, email, d, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89)), u"k1"_s);
     QCOMPARE(jsonObjectText(row), json);
     // The insert carries the same values.
     QCOMPARE(feedback::rowObject(row), QJsonDocument::fromJson(json).object());
@@ -99,7 +99,7 @@ void TestFeedback::rowColumns()
 void TestFeedback::hookBodyDecodesToRow()
 {
     feedback::Draft d{{}, u"Lainnya"_s, u"a + b & c = d % é\nbaris dua"_s, u"pesan yang cukup"_s, 5};
-    const auto row = feedback::row(u"u1"_s, {}, d, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    const auto row = feedback::row(u"u1"_s, {}, d, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), u"k1"_s);
     const QByteArray body = feedback::hookBody(row);
     // One field; a form decoder that reads "+" as a space must still get the subject back.
     QVERIFY(!body.contains('+'));

@@ -50,7 +50,7 @@ private slots:
         for (const period::Preset &p : stok_day::presets())
             labels << p.label;
         QCOMPARE(labels, (QStringList{u"Hari Ini"_s, u"Kemarin"_s, u"Awal Bulan"_s, u"Akhir Bulan"_s}));
-        QCOMPARE(stok_day::presetDay(u"week"_s, QDateTime::currentDateTime()), std::nullopt);
+        QCOMPARE(stok_day::presetDay(u"week"_s, QDateTime(QDate(2024, 5, 31), QTime(14, 30))), std::nullopt);
     }
 
     void pickerOpensOnAChosenDayUpToToday()

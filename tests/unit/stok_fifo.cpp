@@ -34,7 +34,7 @@ const char *kOpenings = R"([
   {"id_bahan": "TOM", "sebelum": {"tanggal": "2025-03-03", "kategori": "Sayur", "nama_bahan": "Tomat", "satuan": "kg",
                                   "stok_akhir": 8},
    "tersimpan": {"kategori": "Sayur", "nama_bahan": "Tomat", "satuan": "kg", "awal": 8, "beli": 6, "ambil": 9,
-                 "stok_akhir": 5, "total_harga": 62500},
+                 "stok_akhir": 5, "total_harga": 62500, "versi": 41},
    "lapisan": [{"jumlah": 3, "harga": 12000}, {"jumlah": 5, "harga": 13000}], "kurang": 0},
   {"id_bahan": "AYM", "sebelum": {"kategori": "Sayur", "nama_bahan": "Ayam", "satuan": "kg", "stok_akhir": 1},
    "tersimpan": null, "lapisan": [], "kurang": 0},
@@ -217,10 +217,11 @@ private slots:
         QCOMPARE(sent.size(), rows.size());
         QCOMPARE(QJsonDocument(sent[0].toObject()).toJson(QJsonDocument::Compact),
                  QByteArray(R"({"ambil":0.5,"awal":1,"beli":2.5,"id_bahan":"AYM","kategori":"Daging",)"
-                            R"("nama_bahan":"ayam","satuan":"kg","total_harga":60000})"));
+                            R"("nama_bahan":"ayam","satuan":"kg","total_harga":60000,"versi":0})"));
+        // Each row names the version of the day's stored row it was read from (0: none stored).
         QCOMPARE(QJsonDocument(sent[6].toObject()).toJson(QJsonDocument::Compact),
                  QByteArray(R"({"ambil":9,"awal":8,"beli":6,"id_bahan":"TOM","kategori":"Sayur",)"
-                            R"("nama_bahan":"Tomat","satuan":"kg","total_harga":62500})"));
+                            R"("nama_bahan":"Tomat","satuan":"kg","total_harga":62500,"versi":41})"));
     }
 };
 

@@ -17,7 +17,7 @@ QJsonObject stored(const QString &day, const QString &kind, const QJsonValue &ju
 
 DayRow day(const QString &d, double p, double b, const QString &note = kNoNote)
 {
-    return DayRow{d, p, b, p - b, note};
+    return DayRow{d, p, b, p - b, note, {}};
 }
 
 QStringList datesOf(const QList<DayRow> &rows)

@@ -11,6 +11,7 @@
 #include "road.h"
 
 #include "app_session.h"
+#include "app_settings.h"
 #include "dashboard/dashboard_charts.h"
 #include "dashboard/dashboard_usaha.h"
 #include "dashboard/employee_detail_dialog.h"
@@ -154,8 +155,7 @@ void WalkMainRoad::incomePerMato()
     WALK_CHECK(shownPage<Dashboardusaha>(), u"the dashboard is not shown"_s);
     chooseInDrawer(u"Update Income Per Mato"_s);
     WALK_GO_ON();
-    WALK_WAIT(shownPage<InputIncomeMato>() || showsPlaceholder(), u"the income-per-mato input did not open from the drawer"_s);
-    WALK_SKIP_IF_PLACEHOLDER(u"the income-per-mato input"_s);
+    WALK_WAIT(shownPage<InputIncomeMato>(), u"the income-per-mato input did not open from the drawer"_s);
     closeNotice();
     WALK_GO_ON();
     auto *page = shownPage<InputIncomeMato>();
@@ -238,8 +238,7 @@ void WalkMainRoad::dashboardCharts()
               u"the dashboard shows the business \"%1\""_s.arg(dashboard->shownName()));
     WALK_CHECK(dashboard->selectedIndex() == 0, u"the dashboard opens on tab %1, not \"Dashboard\""_s.arg(dashboard->selectedIndex()));
     auto *charts = qobject_cast<DashboardCharts *>(dashboard->tabContent());
-    if (!charts)
-        QSKIP("the dashboard's charts are not built yet (its \"Dashboard\" tab is empty)");
+    WALK_CHECK(charts, u"the \"Dashboard\" tab shows no charts"_s);
     const auto settled = [charts] { return !charts->omzetBlock()->isLoading() && !charts->labaBlock()->isLoading(); };
     WALK_WAIT(settled(), u"the charts are still loading"_s);
 
@@ -324,8 +323,7 @@ void WalkMainRoad::incomePerMatoReport()
         WALK_CHECK(reportCard(title), u"the \"Laporan\" tab shows no card \"%1\""_s.arg(title));
     clickButton(reportCard(u"Laporan Income per mato"_s)->detailButton());
     WALK_WAIT(currentPage() != dashboard, u"\"Detail\" of the income-per-mato report opened nothing"_s);
-    WALK_WAIT(showsPlaceholder() || shownPage<LaporanIncomeMatoPage>(), u"the income-per-mato report did not open"_s);
-    WALK_SKIP_IF_PLACEHOLDER(u"the income-per-mato report"_s);
+    WALK_WAIT(shownPage<LaporanIncomeMatoPage>(), u"the income-per-mato report did not open"_s);
     closeNotice();
     WALK_GO_ON();
     auto *report = shownPage<LaporanIncomeMatoPage>();
@@ -433,6 +431,14 @@ void WalkMainRoad::helpPage()
     WALK_WAIT(screenShows(u"Panduan Teks"_s) && screenShows(u"Panduan Video"_s), u"the help page does not show both guides"_s);
     WALK_CHECK(page->cards().size() == 2, u"the help page has %1 cards"_s.arg(page->cards().size()));
     shotNow();
+    // A build without the guides' links: "Klik di sini" says so instead of doing nothing.
+    if (app_settings::current().helpTextUrl.isEmpty()) {
+        const QString notSetUp = u"Panduan belum tersedia: tautannya belum diatur."_s;
+        clickButton(page->cards().first()->openButton());
+        WALK_WAIT(screenShows(notSetUp), u"\"Klik di sini\" without a link said nothing"_s);
+        shotNow();
+        WALK_WAIT(!screenShows(notSetUp), u"the toast about the missing link stayed"_s);
+    }
     goBack();
     WALK_GO_ON();
     WALK_WAIT(shownPage<Dashboardusaha>() == dashboard, u"back from the help page did not return to the dashboard"_s);

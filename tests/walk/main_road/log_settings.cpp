@@ -3,11 +3,13 @@
 
 #include "road.h"
 
+#include "app_clock.h"
 #include "app_session.h"
 #include "backend/backend.h"
 #include "dashboard/dashboard_usaha.h"
 #include "fake_rest.h"
 #include "feedbackPage.h"
+#include "format.h"
 #include "log_page.h"
 #include "log_page_list.h"
 #include "pages/auth_page.h"
@@ -67,9 +69,10 @@ void WalkMainRoad::activityLog()
     WALK_CHECK(screenShows(u"Log Aktivitas"_s), u"the page is not titled \"Log Aktivitas\""_s);
 
     const QString aktivitas = u"Stok opname "_s + _stamp;
+    tickClock();   // the other client writes after the rows above, on the same clock
     app_session::exec(u"insert into public.log_aktivitas (nama, role, id_usaha, aktivitas, halaman, detail, waktu)"
-                      u" values ('Kasir Lain', 'staff', $1, $2, 'Gudang', 'dari perangkat lain', localtimestamp(3))"_s,
-                      {_idUsaha, aktivitas});
+                      u" values ('Kasir Lain', 'staff', $1, $2, 'Gudang', 'dari perangkat lain', $3)"_s,
+                      {_idUsaha, aktivitas, isoLocalDateTime(app_clock::now())});
     WALK_WAIT(shownActivities(page).value(0) == aktivitas && shownActivities(page).size() == expected.size() + 1,
               u"the other client's row did not arrive; the log lists %1"_s.arg(shownActivities(page).join(u", "_s)));
     WALK_CHECK(shownActivities(page).mid(1) == expected, u"the earlier rows changed: %1"_s.arg(shownActivities(page).join(u", "_s)));

@@ -1,12 +1,15 @@
 #include "road.h"
 
+#include "app_clock.h"
 #include "app_session.h"
+#include "app_settings.h"
 #include "backend/backend.h"
 #include "fake_rest.h"
 #include "pdf_readback.h"
 #include "preferences.h"
 #include "service/feedback.h"
 #include "shell/lorenta_app.h"
+#include "test_clock.h"
 #include "ui_probe.h"
 #include "widget/drawer_parts.h"
 #include "widget/pdf_share.h"
@@ -15,6 +18,7 @@
 #include <QComboBox>
 #include <QCalendarWidget>
 #include <QDateTime>
+#include <QDebug>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -24,6 +28,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
@@ -44,6 +49,16 @@ QString stamp()
     return QString::number(QDateTime::currentMSecsSinceEpoch(), 36);
 }
 
+// LORENTA_WALK_NOW, or the tests' own moment in the middle of a month; invalid when the variable
+// is not a date and time.
+QDateTime walkMoment()
+{
+    const QString given = qEnvironmentVariable("LORENTA_WALK_NOW");
+    return given.isEmpty() ? test_clock::moment() : QDateTime::fromString(given, Qt::ISODate);
+}
+
+constexpr int kClockStepMs = 100;
+
 } // namespace
 
 WalkMainRoad::WalkMainRoad()
@@ -57,7 +72,8 @@ WalkMainRoad::WalkMainRoad()
       _emailStaff(u"staf-"_s + _stamp + u"@example.com"_s),
       _passwordStaff(u"Staf-"_s + _stamp),
       _note(u"Catatan jalan "_s + _stamp),
-      _today(QDate::currentDate()),
+      _start(walkMoment()),
+      _today(_start.date()),
       _yesterday(_today.addDays(-1))
 {
 }
@@ -261,18 +277,12 @@ void WalkMainRoad::expectLog(const QString &aktivitas)
         return n.isEmpty() ? 0 : n.first().toObject().value(u"n"_s).toInteger();
     };
     WALK_WAIT(stored() >= _logged.size(), u"the log row \"%1\" was not stored"_s.arg(aktivitas));
+    tickClock();
 }
 
-bool WalkMainRoad::showsPlaceholder() const
+void WalkMainRoad::tickClock()
 {
-    return screenShows(u"Halaman ini belum tersedia."_s);
-}
-
-void WalkMainRoad::leavePlaceholder()
-{
-    walk::saveShot(shotPath(u"-placeholder"_s));
-    if (_app->nav().depth() > 1)
-        goBack();
+    app_clock::fix(app_clock::now().addMSecs(kClockStepMs));
 }
 
 // --- the walk's frame ----------------------------------------------------------------------------
@@ -284,9 +294,12 @@ void WalkMainRoad::initTestCase()
     if (url.isEmpty() || anonKey.isEmpty() || qEnvironmentVariableIsEmpty("LORENTA_TEST_PG"))
         QSKIP("LORENTA_TEST_URL / LORENTA_TEST_ANON_KEY / LORENTA_TEST_PG not set (run through scripts/test.sh)");
     QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+    QVERIFY2(_start.isValid(), qPrintable(u"LORENTA_WALK_NOW is not a date and time: "_s + qEnvironmentVariable("LORENTA_WALK_NOW")));
+    app_clock::fix(_start);
+    qInfo().noquote() << u"The walk's clock stands at"_s << _start.toString(Qt::ISODate);
 
     const QString build = qEnvironmentVariable("LORENTA_BUILD_DIR", QDir::currentPath());
-    _shots.setPath(QDir(build).filePath(u"walk"_s));
+    _shots.setPath(QDir(build).filePath(qEnvironmentVariable("LORENTA_WALK_SHOTS", u"walk"_s)));
     QVERIFY(_shots.removeRecursively() || !_shots.exists());
     QVERIFY(_shots.mkpath(u"."_s));
 
@@ -308,20 +321,24 @@ void WalkMainRoad::initTestCase()
         r.body = "ok";
         return r;
     });
-    qputenv("LORENTA_FEEDBACK_HOOK_URL", (_hook->url() + u"/exec"_s).toUtf8());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LORENTA_FEEDBACK_HOOK_URL"_s, _hook->url() + u"/exec"_s);
 
-    // Start-up as the entry point does it, against the test server.
+    // Start-up as the entry point does it, given the test server as scripts/run.sh gives its own.
     QApplication::setOrganizationName(u"Lorenta"_s);
     QApplication::setApplicationName(u"lorenta"_s);
     QApplication::setApplicationDisplayName(u"Sistem Keuangan Lorenta"_s);
+    const app_settings::Startup startup = app_settings::fromStartup(
+        {u"lorenta"_s, u"--url"_s, url, u"--anon-key"_s, anonKey, u"--web-site"_s, url}, environment);
+    QVERIFY2(startup.action == app_settings::Startup::Action::Run, qPrintable(startup.message));
+    app_settings::set(startup.settings);
     BackendOptions options;
-    options.url = url;
-    options.anonKey = anonKey;
+    options.url = startup.settings.url;
+    options.anonKey = startup.settings.anonKey;
     options.persistSession = true;
     options.autoRefresh = true;
     Backend::initialize(options);
-    if (feedbackHook().url.isEmpty())
-        feedbackHook().url = QUrl(qEnvironmentVariable("LORENTA_FEEDBACK_HOOK_URL"));
+    feedbackHook().url = QUrl(startup.settings.feedbackHookUrl);
 
     _app = std::make_unique<LorentaApp>();
     _app->start(u"/"_s);

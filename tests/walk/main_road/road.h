@@ -5,9 +5,13 @@
 // stock, sets the net profit and the income per mato, reads the dashboard's charts, pays the
 // staff member, reads the log, sends feedback and signs out; then the staff member signs in. Every step acts on widgets found by object name, waits for the
 // screen to settle, checks what it shows and leaves a screenshot in $LORENTA_BUILD_DIR/walk/
-// NN-step.png. The steps share one application and run in the order declared below; after a step
-// fails the later ones skip. A step whose page is not built yet (it says "Halaman ini belum
-// tersedia.") skips with that reason, and the walk goes on.
+// NN-step.png (LORENTA_WALK_SHOTS names another folder there). The steps share one application and run in the order declared below; after a step
+// fails the later ones skip.
+//
+// The walk holds the application's clock at one moment (LORENTA_WALK_NOW, an ISO local date-time,
+// or a fixed day of its own), so it passes on any day and at any hour: "today" and "yesterday" are
+// that moment's, also when it is the first of a month or a few seconds before midnight. The clock
+// moves on a little after each activity-log row, as a person's would, to keep the log's order.
 
 #include "walk_screen.h"
 
@@ -61,16 +65,6 @@ struct PdfReadBack;
             return;                                                                                \
     } while (false)
 
-// The page shown is a stand-in for one not built yet: the step goes back and skips.
-#define WALK_SKIP_IF_PLACEHOLDER(what)                                                             \
-    do {                                                                                           \
-        if (showsPlaceholder()) {                                                                  \
-            leavePlaceholder();                                                                    \
-            WALK_GO_ON();                                                                          \
-            QSKIP(qPrintable(QStringLiteral("%1 is not built yet (\"Halaman ini belum tersedia.\")").arg(what))); \
-        }                                                                                          \
-    } while (false)
-
 inline constexpr int kWaitMs = 20000;   // generous: a loaded CI machine, never a pass/fail threshold
 
 class WalkMainRoad final : public QObject
@@ -118,11 +112,11 @@ private:
     // The staff member's "Detail" in the employee list, once it shows that value per mato, and
     // "PERBARUI DATA".
     void openPayDialog(EmployeesTab *tab, const QString &nilaiPerMato, EmployeeDetailDialog *&dialog);
-    bool showsPlaceholder() const;
-    void leavePlaceholder();
     // Each step that writes an activity-log row notes its `aktivitas` here, oldest first, and goes
     // on once the row is stored.
     void expectLog(const QString &aktivitas);
+    // The held clock a moment on, as the next action of a person comes a little later.
+    static void tickClock();
 
 private slots:
     void initTestCase();
@@ -209,6 +203,7 @@ private:
     const QString _emailStaff;
     const QString _passwordStaff;
     const QString _note;
+    const QDateTime _start;   // the moment the walk holds the clock at
     const QDate _today;
     const QDate _yesterday;
 

@@ -11,6 +11,7 @@
 #include "pdf_readback.h"
 #include "transaksi_entry_card.h"
 #include "ui_probe.h"
+#include "widget/period_filter_bar.h"
 #include "widget/save_button.h"
 #include "widget/wide_table.h"
 
@@ -69,7 +70,7 @@ void WalkMainRoad::openSalesInput()
     WALK_GO_ON();
     WALK_WAIT(shownPage<InputTransaksiPage>(), u"the sales input did not open from the drawer"_s);
     WALK_FIND(datePill, QPushButton, u"datePill"_s);
-    WALK_CHECK(datePill->text().contains(QString::number(QDate::currentDate().year())),
+    WALK_CHECK(datePill->text().contains(QString::number(_today.year())),
                u"the date pill shows \"%1\", not today"_s.arg(datePill->text()));
 }
 
@@ -177,6 +178,15 @@ void WalkMainRoad::openReport()
     clickButton(button);
     WALK_WAIT(shownPage<LaporanTransaksiPage>(), u"the transaction report did not open"_s);
     auto *report = shownPage<LaporanTransaksiPage>();
+    // The report opens on this month; on its first day yesterday is last month's, and "Semua Data"
+    // shows it too.
+    if (_yesterday.month() != _today.month()) {
+        WALK_WAIT(!report->loading() && report->rows().size() == 1 && rowOf(report, _today) == 0,
+                  u"this month holds %1 days, not today alone"_s.arg(report->rows().size()));
+        QPushButton *semua = report->filterBar()->presetButton(u"all"_s);
+        WALK_CHECK(semua && semua->text() == u"Semua Data"_s, u"the report offers no \"Semua Data\""_s);
+        clickButton(semua);
+    }
     WALK_WAIT(!report->loading() && report->rows().size() == 2,
               u"the report holds %1 days, not the two saved"_s.arg(report->rows().size()));
     const struct
@@ -231,7 +241,7 @@ void WalkMainRoad::exportSalesPdf()
     WALK_CHECK(pdf.pageSizes.size() == 1, u"the PDF has %1 pages, not 1"_s.arg(pdf.pageSizes.size()));
     WALK_CHECK(pdf.pageSizes.first() == QSize(842, 595), u"the PDF page is not A4 landscape"_s);
     const QString text = pdf.pageTexts.first();
-    // One line for the month: 20.000 + 225.000 sold, 20.000 + 40.000 spent, 185.000 gross profit.
+    // One line for the two days: 20.000 + 225.000 sold, 20.000 + 40.000 spent, 185.000 gross profit.
     for (const QString &wanted : {u"Rekap Mutasi Transaksi"_s, u"Rp 245.000"_s, u"Rp 60.000"_s, u"Rp 185.000"_s, u"Hal. 1/1"_s})
         WALK_CHECK(text.contains(wanted), u"the PDF lacks \"%1\"; it reads: %2"_s.arg(wanted, text.simplified()));
 }

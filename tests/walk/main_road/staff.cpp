@@ -54,8 +54,6 @@ void WalkMainRoad::staffSignIn()
 void WalkMainRoad::staffDashboard()
 {
     WALK_CHECK(shownPage<DashboardStaff>(), u"the staff dashboard is not shown"_s);
-    if (showsPlaceholder())
-        QSKIP("the staff dashboard is not built yet (\"Halaman ini belum tersedia.\")");
     auto *page = qobject_cast<DashboardStaff *>(_app->nav().current());
     WALK_CHECK(page, u"the staff dashboard is not the current page"_s);
 
@@ -116,8 +114,6 @@ void WalkMainRoad::staffRefusedAdminPages()
 void WalkMainRoad::staffSignOut()
 {
     WALK_CHECK(shownPage<DashboardStaff>(), u"the staff dashboard is not shown"_s);
-    if (!findShown<QToolButton>(u"menuButton"_s))
-        QSKIP("the staff dashboard is not built yet: it has no drawer to sign out from");
     WALK_FIND(menu, QToolButton, u"menuButton"_s);
     clickButton(menu);
     DrawerItem *keluar = nullptr;

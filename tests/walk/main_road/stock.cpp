@@ -140,8 +140,7 @@ void WalkMainRoad::stockReport()
     auto *page = shownPage<InputPBP>();
     WALK_CHECK(page, u"the stock input is not shown"_s);
     clickButton(page->screen()->laporanButton());
-    WALK_WAIT(shownPage<LaporanStok>() || showsPlaceholder(), u"\"Lihat Laporan\" did not open the stock report"_s);
-    WALK_SKIP_IF_PLACEHOLDER(u"the stock report"_s);
+    WALK_WAIT(shownPage<LaporanStok>(), u"\"Lihat Laporan\" did not open the stock report"_s);
     auto *report = shownPage<LaporanStok>();
     WALK_CHECK(report->periodHint()->isVisible() && !report->frame()->period(),
                u"the stock report does not open asking for a period"_s);

@@ -1,0 +1,235 @@
+// The live table's ordered rows: each change placed by binary search, found by its primary key,
+// told as the steps a list model takes; checked case by case and against the plain merge and sort
+// over long random runs.
+#include "backend/realtime.h"
+#include "backend/table_stream.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QJsonObject row(int id, const QJsonValue &w, const QString &v = {})
+{
+    QJsonObject o{{u"id"_s, id}, {u"w"_s, w}};
+    if (!v.isEmpty())
+        o.insert(u"v"_s, v);
+    return o;
+}
+
+PostgresChange change(ChangeEvent type, const QJsonObject &record)
+{
+    PostgresChange c;
+    c.type = type;
+    c.table = u"t"_s;
+    if (type == ChangeEvent::Delete)
+        c.oldRecord = QJsonObject{{u"id"_s, record.value(u"id"_s)}};   // a delete carries its key only
+    else
+        c.record = record;
+    return c;
+}
+
+QList<int> ids(const QList<QJsonObject> &rows)
+{
+    QList<int> out;
+    for (const QJsonObject &o : rows)
+        out << o.value(u"id"_s).toInt();
+    return out;
+}
+
+// The rows a list model holds after replaying the edits onto the earlier rows.
+QList<int> replayed(QList<int> before, const QList<RowEdit> &edits)
+{
+    for (const RowEdit &e : edits) {
+        if (e.kind == RowEdit::Kind::Insert)
+            before.insert(e.row, e.record.value(u"id"_s).toInt());
+        else if (e.kind == RowEdit::Kind::Remove)
+            before.removeAt(e.row);
+        else
+            before[e.row] = e.record.value(u"id"_s).toInt();
+    }
+    return before;
+}
+
+using Edits = QList<std::tuple<RowEdit::Kind, int>>;
+
+Edits steps(const QList<RowEdit> &edits)
+{
+    Edits out;
+    for (const RowEdit &e : edits)
+        out << std::tuple{e.kind, e.row};
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PostgresChange)
+
+class TableStreamRows : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Newest first: 1 (10:00), 2 (09:00), 3 (08:00).
+    void changesInPlace_data()
+    {
+        QTest::addColumn<PostgresChange>("change");
+        QTest::addColumn<Edits>("edits");
+        QTest::addColumn<QList<int>>("after");
+        using K = RowEdit::Kind;
+        QTest::newRow("newest on top") << change(ChangeEvent::Insert, row(4, u"11:00"_s)) << Edits{{K::Insert, 0}}
+                                       << QList<int>{4, 1, 2, 3};
+        QTest::newRow("between") << change(ChangeEvent::Insert, row(4, u"08:30"_s)) << Edits{{K::Insert, 2}}
+                                 << QList<int>{1, 2, 4, 3};
+        QTest::newRow("oldest at the end") << change(ChangeEvent::Insert, row(4, u"07:00"_s)) << Edits{{K::Insert, 3}}
+                                           << QList<int>{1, 2, 3, 4};
+        QTest::newRow("a tie goes after its equal") << change(ChangeEvent::Insert, row(4, u"09:00"_s))
+                                                    << Edits{{K::Insert, 2}} << QList<int>{1, 2, 4, 3};
+        QTest::newRow("no time: after every time") << change(ChangeEvent::Insert, row(4, QJsonValue()))
+                                                   << Edits{{K::Insert, 3}} << QList<int>{1, 2, 3, 4};
+        QTest::newRow("update in place") << change(ChangeEvent::Update, row(2, u"09:00"_s, u"baru"_s))
+                                         << Edits{{K::Replace, 1}} << QList<int>{1, 2, 3};
+        QTest::newRow("update that moves") << change(ChangeEvent::Update, row(3, u"12:00"_s))
+                                           << Edits{{K::Remove, 2}, {K::Insert, 0}} << QList<int>{3, 1, 2};
+        QTest::newRow("a repeated insert replaces") << change(ChangeEvent::Insert, row(1, u"10:00"_s, u"lagi"_s))
+                                                    << Edits{{K::Replace, 0}} << QList<int>{1, 2, 3};
+        QTest::newRow("update of a row not held adds it") << change(ChangeEvent::Update, row(9, u"08:45"_s))
+                                                          << Edits{{K::Insert, 2}} << QList<int>{1, 2, 9, 3};
+        QTest::newRow("delete by key alone") << change(ChangeEvent::Delete, row(2, QJsonValue()))
+                                             << Edits{{K::Remove, 1}} << QList<int>{1, 3};
+        QTest::newRow("delete of a row not held") << change(ChangeEvent::Delete, row(42, QJsonValue())) << Edits{}
+                                                  << QList<int>{1, 2, 3};
+    }
+    void changesInPlace()
+    {
+        QFETCH(PostgresChange, change);
+        QFETCH(Edits, edits);
+        QFETCH(QList<int>, after);
+        OrderedRows rows({u"id"_s}, std::pair{u"w"_s, false});
+        rows.reset(QJsonArray{row(1, u"10:00"_s), row(2, u"09:00"_s), row(3, u"08:00"_s)});
+        const QList<RowEdit> made = rows.apply(change);
+        QCOMPARE(steps(made), edits);
+        QCOMPARE(ids(rows.rows()), after);
+        QCOMPARE(replayed({1, 2, 3}, made), after);
+        if (!made.isEmpty() && made.last().kind != RowEdit::Kind::Remove)
+            QCOMPARE(made.last().record, change.record);
+    }
+
+    void resetKeepsTheRule()
+    {
+        // An answer out of the rule's order is put in it, ties as they came; numbers before texts
+        // in both directions, anything else last.
+        OrderedRows rows({u"id"_s}, std::pair{u"w"_s, false});
+        rows.reset(QJsonArray{row(1, u"a"_s), row(2, QJsonValue()), row(3, u"c"_s), row(4, 5), row(5, u"c"_s), row(6, 7)});
+        QCOMPARE(ids(rows.rows()), (QList<int>{6, 4, 3, 5, 1, 2}));
+        // A key column missing: the row is held but never matched.
+        rows.reset(QJsonArray{QJsonObject{{u"w"_s, u"b"_s}}});
+        QCOMPARE(steps(rows.apply(change(ChangeEvent::Insert, QJsonObject{{u"w"_s, u"b"_s}}))),
+                 (Edits{{RowEdit::Kind::Insert, 1}}));
+        QCOMPARE(rows.rows().size(), 2);
+    }
+
+    // A change finds its row by key whatever the key's kind; a key of another kind or value is a
+    // row of its own.
+    void findsRowsByEveryKindOfKey_data()
+    {
+        QTest::addColumn<QJsonValue>("held");
+        QTest::addColumn<QJsonValue>("changed");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("whole number") << QJsonValue(7) << QJsonValue(7.0) << true;
+        QTest::newRow("another whole number") << QJsonValue(7) << QJsonValue(70) << false;
+        QTest::newRow("negative") << QJsonValue(-3) << QJsonValue(-3) << true;
+        QTest::newRow("fraction") << QJsonValue(2.5) << QJsonValue(2.5) << true;
+        QTest::newRow("fraction near a whole") << QJsonValue(2.0) << QJsonValue(2.000001) << false;
+        QTest::newRow("past exact whole doubles") << QJsonValue(1e17) << QJsonValue(1e17) << true;
+        QTest::newRow("text against number") << QJsonValue(u"7"_s) << QJsonValue(7) << false;
+        QTest::newRow("text") << QJsonValue(u"a-1"_s) << QJsonValue(u"a-1"_s) << true;
+    }
+    void findsRowsByEveryKindOfKey()
+    {
+        QFETCH(QJsonValue, held);
+        QFETCH(QJsonValue, changed);
+        QFETCH(bool, same);
+        OrderedRows rows({u"id"_s}, std::pair{u"w"_s, false});
+        rows.reset(QJsonArray{QJsonObject{{u"id"_s, held}, {u"w"_s, u"09:00"_s}}});
+        PostgresChange c;
+        c.type = ChangeEvent::Update;
+        c.table = u"t"_s;
+        c.record = QJsonObject{{u"id"_s, changed}, {u"w"_s, u"09:00"_s}, {u"v"_s, u"baru"_s}};
+        const QList<RowEdit> made = rows.apply(c);
+        const Edits want = same ? Edits{{RowEdit::Kind::Replace, 0}} : Edits{{RowEdit::Kind::Insert, 1}};
+        QCOMPARE(steps(made), want);
+        QCOMPARE(rows.rows().size(), same ? 1 : 2);
+    }
+
+    void keepsItsLimit()
+    {
+        OrderedRows rows({u"id"_s}, std::pair{u"w"_s, false}, 2);
+        rows.reset(QJsonArray{row(1, 3), row(2, 2), row(3, 1)});
+        QCOMPARE(ids(rows.rows()), (QList<int>{1, 2}));
+        const QList<RowEdit> made = rows.apply(change(ChangeEvent::Insert, row(4, 4)));
+        QCOMPARE(steps(made), (Edits{{RowEdit::Kind::Insert, 0}, {RowEdit::Kind::Remove, 2}}));
+        QCOMPARE(ids(rows.rows()), (QList<int>{4, 1}));
+        // The row that fell off is no longer held: its delete changes nothing.
+        QVERIFY(rows.apply(change(ChangeEvent::Delete, row(2, 0))).isEmpty());
+    }
+
+    // Long random runs of inserts, updates and deletes, with many equal times, give the rows the
+    // plain merge and stable sort give, and edits that bring a model along.
+    void agreesWithMergeAndSort_data()
+    {
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<quint32>("seed");
+        for (const quint32 seed : {1u, 2u, 3u}) {
+            QTest::addRow("newest first, seed %u", seed) << false << seed;
+            QTest::addRow("oldest first, seed %u", seed) << true << seed;
+        }
+    }
+    void agreesWithMergeAndSort()
+    {
+        QFETCH(bool, ascending);
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const QStringList pk{u"id"_s};
+        const auto someTime = [&]() -> QJsonValue {
+            const int n = random.bounded(40);
+            if (n == 0)
+                return QJsonValue();
+            return u"2025-01-%1T08:00:00"_s.arg(n, 2, 10, QChar(u'0'));
+        };
+        OrderedRows rows(pk, std::pair{u"w"_s, ascending});
+        QList<QJsonObject> plain;
+        for (int i = 0; i < 60; ++i)
+            plain.append(row(i, someTime()));
+        sortRows(plain, u"w"_s, ascending);
+        QJsonArray start;
+        for (const QJsonObject &o : std::as_const(plain))
+            start.append(o);
+        rows.reset(start);
+        QList<int> model = ids(rows.rows());
+        for (int step = 0; step < 800; ++step) {
+            const int pick = random.bounded(3);
+            const ChangeEvent type = pick == 0 ? ChangeEvent::Insert : pick == 1 ? ChangeEvent::Update : ChangeEvent::Delete;
+            const PostgresChange c = change(type, row(random.bounded(120), someTime(), QString::number(step)));
+            applyChange(plain, c, pk);
+            sortRows(plain, u"w"_s, ascending);
+            model = replayed(model, rows.apply(c));
+            // Equal times may stand in another order: compare the times, then the rows held.
+            QStringList want, got;
+            for (const QJsonObject &o : std::as_const(plain))
+                want << o.value(u"w"_s).toString(u"-"_s);
+            for (const QJsonObject &o : rows.rows())
+                got << o.value(u"w"_s).toString(u"-"_s);
+            QCOMPARE(got, want);
+            QList<int> a = ids(plain), b = ids(rows.rows());
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            QCOMPARE(b, a);
+            QCOMPARE(model, ids(rows.rows()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TableStreamRows)
+#include "table_stream.moc"

@@ -228,18 +228,12 @@ void InputIncomeMato::_updateDirty()
 
 void InputIncomeMato::_markDirty()
 {
-    if (!_dirty) {
-        _dirty = true;
-        emit dirtyChanged(true);
-    }
+    _dirty.set(true);
 }
 
 void InputIncomeMato::_markClean()
 {
-    if (_dirty) {
-        _dirty = false;
-        emit dirtyChanged(false);
-    }
+    _dirty.set(false);
 }
 
 // --- save ----------------------------------------------------------------------------------------
@@ -360,7 +354,7 @@ QCoro::Task<> InputIncomeMato::_store(QString idUsaha, QJsonObject row)
 QCoro::Task<bool> InputIncomeMato::confirmLeaveIfDirty()
 {
     LeaveCheck check;
-    check.isDirty = [this] { return _dirty; };
+    check.isDirty = [this] { return _dirty.isDirty(); };
     check.hasMeaningfulDraft = [this] { return _pctKaryawan != _savedPctKaryawan; };
     check.markClean = [this] { _markClean(); };
     check.save = [this]() -> QCoro::Task<> { co_await simpanKeSupabase(); };

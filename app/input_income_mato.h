@@ -6,6 +6,7 @@
 
 #include "backend/backend.h"
 #include "model/decimal.h"
+#include "model/dirty_flag.h"
 #include "model/period.h"
 
 #include <QDate>
@@ -47,7 +48,7 @@ public:
     int pctKaryawan() const { return _pctKaryawan; }
     int pctPemilik() const { return 100 - _pctKaryawan; }
     int savedPctKaryawan() const { return _savedPctKaryawan; }
-    bool isDirty() const { return _dirty; }
+    bool isDirty() const { return _dirty.isDirty(); }
     bool isSaving() const { return _saving; }
     // Whether "Catatan Income per Mato" has been shown in this run.
     static bool noticeShown() { return _noticeShown; }
@@ -134,7 +135,7 @@ private:
     };
     std::optional<Unsettled> _unsettled;
     quint64 _loadGeneration = 0;                 // an answer whose number is no longer current is dropped
-    bool _dirty = false;
+    DirtyFlag _dirty{[this](bool dirty) { emit dirtyChanged(dirty); }};
     int _savedPctKaryawan = 50;
     int _pctKaryawan = 50;
     inline static bool _noticeShown = false;

@@ -245,18 +245,12 @@ void InputLabaBersihPage::_onFieldsChanged()
 
 void InputLabaBersihPage::_markDirty()
 {
-    if (!_dirty) {
-        _dirty = true;
-        emit dirtyChanged(true);
-    }
+    _dirty.set(true);
 }
 
 void InputLabaBersihPage::_markClean()
 {
-    if (_dirty) {
-        _dirty = false;
-        emit dirtyChanged(false);
-    }
+    _dirty.set(false);
 }
 
 // --- dates and mode ------------------------------------------------------------------------------
@@ -389,7 +383,7 @@ QCoro::Task<bool> InputLabaBersihPage::saveLaporan()
 QCoro::Task<bool> InputLabaBersihPage::confirmLeaveIfDirty()
 {
     LeaveCheck check;
-    check.isDirty = [this] { return _dirty; };
+    check.isDirty = [this] { return _dirty.isDirty(); };
     check.hasMeaningfulDraft = [this] { return hasMeaningfulDraft(items()); };
     check.markClean = [this] { _markClean(); };
     check.save = [this]() -> QCoro::Task<> { co_await saveLaporan(); };

@@ -5,6 +5,7 @@
 // screen in input_laba_bersih_page_screen.cpp, the save's requests in input_laba_bersih_page_save.*.
 
 #include "backend/backend.h"
+#include "model/dirty_flag.h"
 #include "model/laba_bersih.h"
 
 #include <QDate>
@@ -46,7 +47,7 @@ public:
     const std::optional<QString> &idUsaha() const { return _idUsaha; }
     QList<laba_bersih::BiayaItem> items() const;
     const laba_bersih::DisplayTotals &totals() const { return _totals; }
-    bool isDirty() const { return _dirty; }
+    bool isDirty() const { return _dirty.isDirty(); }
     bool isSaving() const { return _saving; }
     // Whether the fixed costs on the form are those stored for the start date (mode harian).
     bool fixedCostsLoaded() const { return _biayaLoadedFor == _start; }
@@ -111,7 +112,7 @@ private:
     Backend &_db;
     InputFrame *_frame = nullptr;
 
-    bool _dirty = false;
+    DirtyFlag _dirty{[this](bool dirty) { emit dirtyChanged(dirty); }};
     QList<Row> _rows;
     quint64 _uidSeed = 0;
     laba_bersih::DisplayTotals _totals;

@@ -396,18 +396,12 @@ void InputTransaksiPage::_deleteRow(RowKind kind, quint64 uid)
 
 void InputTransaksiPage::_markDirty()
 {
-    if (!_dirty) {
-        _dirty = true;
-        emit dirtyChanged(true);
-    }
+    _dirty.set(true);
 }
 
 void InputTransaksiPage::_markClean()
 {
-    if (_dirty) {
-        _dirty = false;
-        emit dirtyChanged(false);
-    }
+    _dirty.set(false);
 }
 
 // --- local copy ----------------------------------------------------------------------------------------
@@ -477,7 +471,7 @@ QCoro::Task<> InputTransaksiPage::showDate(QDate day)
 QCoro::Task<bool> InputTransaksiPage::confirmLeaveIfDirty()
 {
     LeaveCheck check;
-    check.isDirty = [this] { return _dirty; };
+    check.isDirty = [this] { return _dirty.isDirty(); };
     check.hasMeaningfulDraft = [this] { return hasMeaningfulDraft(_rows); };
     check.markClean = [this] { _markClean(); };
     check.saveSucceeded = [this] { return _saveForLeave(); };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/backend.h"
+#include "model/dirty_flag.h"
 #include "model/transaksi_entry.h"
 #include "model/transaksi_pending.h"
 
@@ -39,7 +40,7 @@ public:
     const EntryRows &rows() const { return _rows; }
     QDate tanggal() const { return _tanggal; }
     const SavedRecap &savedRecap() const { return _recap; }
-    bool isDirty() const { return _dirty; }
+    bool isDirty() const { return _dirty.isDirty(); }
     bool isSaving() const { return _saving; }
     // Rows a running save, or a save whose outcome is not known yet, holds: shown, not editable.
     const QSet<quint64> &frozenRows() const { return _frozen; }
@@ -96,7 +97,7 @@ private:
     quint64 _uidSeed = 0;
     QDate _tanggal;
     SavedRecap _recap;
-    bool _dirty = false;
+    DirtyFlag _dirty{[this](bool dirty) { emit dirtyChanged(dirty); }};
     bool _saving = false;
     quint64 _recapGeneration = 0;
     std::optional<QString> _recapFailure;   // the recap of the day shown could not be read

@@ -136,7 +136,7 @@ QCoro::Task<bool> InputTransaksiPage::_saveForLeave()
         const bool stored = co_await qCoro(this, &InputTransaksiPage::saveFinished);
         if (!self || !stored)
             co_return false;
-        if (!_dirty)
+        if (!_dirty.isDirty())
             co_return true;
     }
     co_return co_await simpan();

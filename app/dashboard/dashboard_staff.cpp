@@ -23,10 +23,8 @@
 #include "app_clock.h"
 
 #include <QDebug>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -57,53 +55,23 @@ QString what(const std::exception &e)
 
 DashboardStaff::DashboardStaff(Backend &db, QWidget *parent) : QWidget(parent), _db(db)
 {
-    auto *frame = new QWidget;
-    auto *frameCol = new QVBoxLayout(frame);
-    frameCol->setContentsMargins(0, 0, 0, 0);
-    frameCol->setSpacing(0);
-
-    _appBar = new QWidget(frame);
-    _appBar->setFixedHeight(100);
-    auto *bar = new QHBoxLayout(_appBar);
-    bar->setContentsMargins(12, 4, 16, 4);
-    bar->setSpacing(10);
-    _menu = new QToolButton(_appBar);
-    _menu->setAutoRaise(true);
-    _menu->setCursor(Qt::PointingHandCursor);
-    _menu->setToolTip(u"Menu"_s);
-    _menu->setObjectName(u"menuButton"_s);
-    _menu->setIcon(appIcon(AppIcon::Menu, theme::ink(), 28));
-    _menu->setIconSize(QSize(28, 28));
-    _logo = new QLabel(_appBar);
-    _title = new ElidedLabel(QString(), 1, _appBar);
-    _title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    _refresh = new QToolButton(_appBar);
-    _refresh->setAutoRaise(true);
-    _refresh->setCursor(Qt::PointingHandCursor);
-    _refresh->setToolTip(u"Refresh"_s);
-    _refresh->setIcon(appIcon(AppIcon::Refresh, theme::ink(), 22));
-    _refresh->setIconSize(QSize(22, 22));
+    _frame = buildDashboardFrame(this);
+    _frame.appBar->setFixedHeight(100);
+    _frame.menu->setIcon(appIcon(AppIcon::Menu, theme::ink(), 28));
+    _frame.menu->setIconSize(QSize(28, 28));
+    _frame.refresh->setIcon(appIcon(AppIcon::Refresh, theme::ink(), 22));
+    _frame.refresh->setIconSize(QSize(22, 22));
     auto *who = new QVBoxLayout;
     who->setSpacing(0);
-    _karyawan = new QLabel(u"KARYAWAN"_s, _appBar);
-    _name = new ElidedLabel(QString(), 1, _appBar);
+    _karyawan = new QLabel(u"KARYAWAN"_s, _frame.appBar);
+    _name = new ElidedLabel(QString(), 1, _frame.appBar);
     who->addStretch();
     who->addWidget(_karyawan, 0, Qt::AlignRight);
     who->addWidget(_name, 0, Qt::AlignRight);
     who->addStretch();
-    bar->addWidget(_menu);
-    bar->addWidget(_logo);
-    bar->addWidget(_title, 1, Qt::AlignVCenter);
-    bar->addWidget(_refresh);
-    bar->addLayout(who);
-    frameCol->addWidget(_appBar);
+    _frame.bar->addLayout(who);
 
-    auto *scroll = new QScrollArea(frame);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
-    auto *body = new QWidget;
+    QWidget *body = _frame.body;
     auto *bodyCol = new QVBoxLayout(body);
     bodyCol->setContentsMargins(16, 12, 16, 32);
     bodyCol->setSpacing(16);
@@ -122,15 +90,9 @@ DashboardStaff::DashboardStaff(Backend &db, QWidget *parent) : QWidget(parent), 
     _chart = new DashboardStaffChart(_db, body);
     bodyCol->addWidget(_chart);
     bodyCol->addStretch();
-    scroll->setWidget(body);
-    frameCol->addWidget(scroll, 1);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AppBackground(frame, true, 0.22, this));
-
-    connect(_menu, &QToolButton::clicked, this, [this] { openDrawer(); });
-    connect(_refresh, &QToolButton::clicked, this, [this] { refreshPage(); });
+    connect(_frame.menu, &QToolButton::clicked, this, [this] { openDrawer(); });
+    connect(_frame.refresh, &QToolButton::clicked, this, [this] { refreshPage(); });
     connect(_filter, &StaffFilter::presetChosen, this, &DashboardStaff::applyPreset);
     connect(_filter, &StaffFilter::startRequested, this, [this] { pickDate(true); });
     connect(_filter, &StaffFilter::endRequested, this, [this] { pickDate(false); });
@@ -200,8 +162,8 @@ void DashboardStaff::_applyWidth()
     if (_phone == phone)
         return;
     _phone = phone;
-    _logo->setPixmap(assets::pixmapForHeight(assets::kLogo, phone ? 44 : 62));
-    _title->setFont(theme::font(phone ? 18 : 26, QFont::Bold));
+    _frame.logo->setPixmap(assets::pixmapForHeight(assets::kLogo, phone ? 44 : 62));
+    _frame.title->setFont(theme::font(phone ? 18 : 26, QFont::Bold));
     _karyawan->setFont(theme::font(phone ? 14 : 18, QFont::Bold));
     _name->setFont(theme::font(phone ? 12 : 14));
     _name->setMaximumWidth(phone ? 140 : 220);
@@ -232,8 +194,8 @@ void DashboardStaff::_startReads()
 
 void DashboardStaff::_showTexts()
 {
-    _title->setText(shownName());
-    _title->setToolTip(plainToolTip(shownName()));
+    _frame.title->setText(shownName());
+    _frame.title->setToolTip(plainToolTip(shownName()));
     const QString name = _staffName.value_or(QString());
     _name->setText(name);
     _name->setVisible(!name.isEmpty());

@@ -7,6 +7,7 @@
 #include "backend/backend.h"
 #include "dashboard/dashboard_staff_drawer.h"
 #include "model/staff_period.h"
+#include "widget/dashboard_frame.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -43,9 +44,9 @@ public:
     QString shownName() const;
     bool isPhone() const;
 
-    QToolButton *menuButton() const { return _menu; }
-    QToolButton *refreshButton() const { return _refresh; }
-    ElidedLabel *titleLabel() const { return _title; }
+    QToolButton *menuButton() const { return _frame.menu; }
+    QToolButton *refreshButton() const { return _frame.refresh; }
+    ElidedLabel *titleLabel() const { return _frame.title; }
     QLabel *karyawanLabel() const { return _karyawan; }
     ElidedLabel *staffNameLabel() const { return _name; }
     StaffFilter *filter() const { return _filter; }
@@ -104,11 +105,7 @@ private:
     bool _readsPending = false;
     std::optional<bool> _phone;
 
-    QWidget *_appBar = nullptr;
-    QToolButton *_menu = nullptr;
-    QLabel *_logo = nullptr;
-    ElidedLabel *_title = nullptr;
-    QToolButton *_refresh = nullptr;
+    DashboardFrame _frame;   // the app bar's widgets and the scrolling body
     QLabel *_karyawan = nullptr;
     ElidedLabel *_name = nullptr;
     StaffFilter *_filter = nullptr;

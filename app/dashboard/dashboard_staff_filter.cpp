@@ -1,5 +1,6 @@
 #include "dashboard/dashboard_staff_filter.h"
 
+#include "model/period.h"
 #include "widget/date_pill.h"
 #include "widget/flow_layout.h"
 #include "widget/preset_chip.h"
@@ -32,7 +33,7 @@ StaffFilter::StaffFilter(QWidget *parent)
     auto *chipBox = new QWidget(this);
     auto *flow = new FlowLayout(chipBox, 8);
     flow->setContentsMargins(0, 0, 0, 0);
-    for (const staff_period::Chip &c : staff_period::chips()) {
+    for (const period::Chip &c : period::dashboardChips()) {
         auto *chip = new PresetChip(c.label, chipBox);
         flow->addWidget(chip);
         _chips.insert(c.key, chip);

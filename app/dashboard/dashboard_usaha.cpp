@@ -20,11 +20,9 @@
 #include "widget/usaha_edit_dialog.h"
 
 #include <QDebug>
-#include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -82,41 +80,11 @@ Dashboardusaha::Dashboardusaha(QString idUsaha, QString namausaha, Backend &db, 
     : QWidget(parent), _idUsaha(std::move(idUsaha)), _namausaha(std::move(namausaha)), _db(db)
 {
     // The app bar and the tabs sit on the page background; the body scrolls under the app bar.
-    auto *frame = new QWidget;
-    auto *frameCol = new QVBoxLayout(frame);
-    frameCol->setContentsMargins(0, 0, 0, 0);
-    frameCol->setSpacing(0);
+    _frame = buildDashboardFrame(this);
+    _admin = new QLabel(u"ADMIN"_s, _frame.appBar);
+    _frame.bar->addWidget(_admin);
 
-    _appBar = new QWidget(frame);
-    auto *bar = new QHBoxLayout(_appBar);
-    bar->setContentsMargins(12, 4, 16, 4);
-    bar->setSpacing(10);
-    _menu = new QToolButton(_appBar);
-    _menu->setAutoRaise(true);
-    _menu->setCursor(Qt::PointingHandCursor);
-    _menu->setToolTip(u"Menu"_s);
-    _menu->setObjectName(u"menuButton"_s);
-    _logo = new QLabel(_appBar);
-    _title = new ElidedLabel(QString(), 1, _appBar);
-    _title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    _refresh = new QToolButton(_appBar);
-    _refresh->setAutoRaise(true);
-    _refresh->setCursor(Qt::PointingHandCursor);
-    _refresh->setToolTip(u"Refresh"_s);
-    _admin = new QLabel(u"ADMIN"_s, _appBar);
-    bar->addWidget(_menu);
-    bar->addWidget(_logo);
-    bar->addWidget(_title, 1, Qt::AlignVCenter);
-    bar->addWidget(_refresh);
-    bar->addWidget(_admin);
-    frameCol->addWidget(_appBar);
-
-    auto *scroll = new QScrollArea(frame);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
-    auto *body = new QWidget;
+    QWidget *body = _frame.body;
     auto *bodyCol = new QVBoxLayout(body);
     bodyCol->setContentsMargins(16, 12, 16, 96);   // room below for the help button
     bodyCol->setSpacing(20);
@@ -132,20 +100,14 @@ Dashboardusaha::Dashboardusaha(QString idUsaha, QString namausaha, Backend &db, 
     _contentLayout = new QVBoxLayout;
     _contentLayout->setContentsMargins(0, 0, 0, 0);
     bodyCol->addLayout(_contentLayout, 1);
-    scroll->setWidget(body);
-    frameCol->addWidget(scroll, 1);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AppBackground(frame, true, 0.22, this));
 
     const QList<HelperItem> guides{
         {u"Panduan Teks"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk teks."_s, app_settings::current().helpTextUrl, HelperType::text},
         {u"Panduan Video"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk video."_s, app_settings::current().helpVideoUrl, HelperType::video}};
     new FloatingHelperButton(guides, u"Panduan Dashboard Usaha"_s, QMargins(0, 0, 6, 6), this);
 
-    connect(_menu, &QToolButton::clicked, this, [this] { openDrawer(); });
-    connect(_refresh, &QToolButton::clicked, this, [this] { refresh(); });
+    connect(_frame.menu, &QToolButton::clicked, this, [this] { openDrawer(); });
+    connect(_frame.refresh, &QToolButton::clicked, this, [this] { refresh(); });
 
     _applyMetrics();
     _showNames();
@@ -180,7 +142,7 @@ QString Dashboardusaha::shownLocation() const
 
 QString Dashboardusaha::titleText() const
 {
-    return _title->text();
+    return _frame.title->text();
 }
 
 QPushButton *Dashboardusaha::navButton(int index) const
@@ -242,13 +204,13 @@ void Dashboardusaha::_applyMetrics()
     const CtxX::Metrics &m = _metrics;
     // The compact wrapper: the whole page shows its texts at the page's own scale.
     theme::setTextFactor(this, m.textScale);
-    _appBar->setFixedHeight(m.appBarHeight);
-    _menu->setIcon(appIcon(AppIcon::Menu, theme::ink(), m.menuIcon));
-    _menu->setIconSize(QSize(m.menuIcon, m.menuIcon));
-    _logo->setPixmap(assets::pixmapForHeight(assets::kLogo, m.logoHeight));
-    _title->setFont(theme::font(m.titleText, QFont::Bold));
-    _refresh->setIcon(appIcon(AppIcon::Refresh, theme::ink(), m.refreshIcon));
-    _refresh->setIconSize(QSize(m.refreshIcon, m.refreshIcon));
+    _frame.appBar->setFixedHeight(m.appBarHeight);
+    _frame.menu->setIcon(appIcon(AppIcon::Menu, theme::ink(), m.menuIcon));
+    _frame.menu->setIconSize(QSize(m.menuIcon, m.menuIcon));
+    _frame.logo->setPixmap(assets::pixmapForHeight(assets::kLogo, m.logoHeight));
+    _frame.title->setFont(theme::font(m.titleText, QFont::Bold));
+    _frame.refresh->setIcon(appIcon(AppIcon::Refresh, theme::ink(), m.refreshIcon));
+    _frame.refresh->setIconSize(QSize(m.refreshIcon, m.refreshIcon));
     _admin->setFont(theme::font(m.adminText, QFont::Bold));
     if (auto *flow = static_cast<FlowLayout *>(_tabRow->layout()))
         flow->setGap(m.tabGap);
@@ -274,8 +236,8 @@ void Dashboardusaha::_applyMetrics()
 
 void Dashboardusaha::_showNames()
 {
-    _title->setText(shownName());
-    _title->setToolTip(plainToolTip(shownName()));
+    _frame.title->setText(shownName());
+    _frame.title->setToolTip(plainToolTip(shownName()));
     if (_drawer)
         _drawer->setValues(shownName(), _userEmail.value_or(u"Email tidak tersedia"_s), shownLocation(), _avatarUrl);
 }

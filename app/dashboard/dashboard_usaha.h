@@ -8,6 +8,7 @@
 #include "dashboard/dashboard_charts.h"
 #include "dashboard/dashboard_drawer.h"
 #include "dashboard/employees_tab.h"
+#include "widget/dashboard_frame.h"
 #include "widget/usaha_edit_dialog.h"
 
 #include <QJsonObject>
@@ -52,8 +53,8 @@ public:
     // The active tab's content, built anew on every rebuild.
     QWidget *tabContent() const { return _content; }
     QPushButton *navButton(int index) const;
-    QToolButton *menuButton() const { return _menu; }
-    QToolButton *refreshButton() const { return _refresh; }
+    QToolButton *menuButton() const { return _frame.menu; }
+    QToolButton *refreshButton() const { return _frame.refresh; }
     const CtxX::Metrics &metrics() const { return _metrics; }
 
     DashboardDrawer *openDrawer();
@@ -102,11 +103,7 @@ private:
     DashboardChartsState _chartsState;
     EmployeesTabState _employeesState;
 
-    QWidget *_appBar = nullptr;
-    QToolButton *_menu = nullptr;
-    QLabel *_logo = nullptr;
-    ElidedLabel *_title = nullptr;
-    QToolButton *_refresh = nullptr;
+    DashboardFrame _frame;   // the app bar's widgets and the scrolling body
     QLabel *_admin = nullptr;
     QWidget *_tabRow = nullptr;
     QList<QPushButton *> _navButtons;

@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QJsonValue>
-#include <QStringList>
 
 #include <cmath>
 #include <optional>
@@ -65,19 +64,6 @@ Figures figuresFrom(const QJsonObject &row)
     f.totalMingguan = stored(row, u"total_mingguan"_s).value_or(f.pendapatan + f.uangServis);
     f.lastUpdate = lastUpdateText(row.value(u"updated_at"_s));
     return f;
-}
-
-QString initialsFrom(const QString &name)
-{
-    const QStringList words = name.simplified().split(u' ', Qt::SkipEmptyParts);
-    if (words.isEmpty())
-        return {};
-    // A whole code point, so a name that starts outside the basic plane keeps its letter.
-    auto first = [](const QString &w) { return w.left(w.at(0).isHighSurrogate() && w.size() > 1 ? 2 : 1); };
-    QString out = first(words.first());
-    if (words.size() >= 2)
-        out += first(words.last());
-    return out.toUpper();
 }
 
 } // namespace staff_income

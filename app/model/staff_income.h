@@ -1,7 +1,7 @@
 #pragma once
 
 // Pure logic of the staff dashboard: the figures of the employee's own pay, as the page's summary
-// card, its breakdown and the income PDF show them, and the drawer's initials. No widgets, no I/O.
+// card, its breakdown and the income PDF show them. No widgets, no I/O.
 
 #include <QJsonObject>
 #include <QString>
@@ -31,9 +31,5 @@ struct Figures
 
 // The figures of the employee's `profiles` row; a null or absent column counts as not stored.
 Figures figuresFrom(const QJsonObject &row);
-
-// The drawer header's initials: first letters of the first and the last word, upper case
-// ("NAMA USAHA" → "NU"); one letter for one word, empty for an empty name.
-QString initialsFrom(const QString &name);
 
 } // namespace staff_income

@@ -5,7 +5,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QList>
 #include <QString>
 
 #include <optional>
@@ -20,16 +19,8 @@ struct State
     bool operator==(const State &) const = default;
 };
 
-struct Chip
-{
-    QString key;
-    QString label;
-};
-// "Semua Data" ("all"), "Bulan Ini" ("month"), "100 Hari Terakhir" ("100").
-const QList<Chip> &chips();
-
-// "all": no bounds; "month": the first and the last day of now's month, each at 00:00; "100": now
-// less 99 days (the time of day kept) to now. A key the chips do not hold changes nothing.
+// The chips are the dashboards' own (period::dashboardChips()), and so are their bounds
+// (period::dashboardBounds()). A key the chips do not hold changes nothing.
 State applyPreset(const State &state, const QString &key, const QDateTime &now);
 // The picked day at 00:00 becomes that bound; the other one follows when they would cross.
 State pickStart(const State &state, QDate day);

@@ -4,12 +4,10 @@
 #include "pdf/report_pdf.h"
 #include "widget/dialogs.h"
 #include "widget/report_frame.h"
-#include "app_clock.h"
 
 #include <QJsonArray>
 #include <QPointer>
 #include <QUuid>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using namespace laba_bersih_report;
@@ -36,18 +34,12 @@ ReportSetup setup()
 LaporanLBPage::LaporanLBPage(QString idUsaha, Backend &db, QWidget *parent)
     : QWidget(parent), _idUsaha(std::move(idUsaha)), _db(db), _frame(new ReportFrame(setup(), this))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_frame);
-    connect(_frame, &ReportFrame::loadRequested, this, [this] { _fetchData(); });
-    connect(_frame, &ReportFrame::cleared, this, [this] { _rows.clear(); });
-    connect(_frame, &ReportFrame::sortRequested, this, &LaporanLBPage::_applySort);
-    connect(_frame, &ReportFrame::deleteSelectedRequested, this, [this] { _deleteSelected(); });
-    connect(_frame, &ReportFrame::deleteAllRequested, this, [this] { _deleteAll(); });
-    connect(_frame, &ReportFrame::exportRequested, this, [this] { _exportPdf(); });
-
-    _frame->setPeriod(period::monthOf(app_clock::today()));
-    _fetchData();   // not awaited: the screen shows the spinner meanwhile
+    _frame->attach(this, {.load = [this] { _fetchData(); },
+                          .clear = [this] { _rows.clear(); },
+                          .sort = [this](std::optional<int> c, std::optional<bool> a) { _applySort(c, a); },
+                          .deleteSelected = [this] { _deleteSelected(); },
+                          .deleteAll = [this] { _deleteAll(); },
+                          .exportPdf = [this] { _exportPdf(); }});
 }
 
 LaporanLBPage::~LaporanLBPage() = default;

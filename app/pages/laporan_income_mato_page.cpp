@@ -21,7 +21,6 @@
 #include <QShowEvent>
 #include <QTableView>
 #include <QUuid>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using namespace income_mato_report;
@@ -66,10 +65,6 @@ ReportSetup setup()
 LaporanIncomeMatoPage::LaporanIncomeMatoPage(QString idUsaha, Backend &db, QWidget *parent)
     : QWidget(parent), _idUsaha(std::move(idUsaha)), _db(db), _frame(new ReportFrame(setup(), this))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_frame);
-
     // Under the chips: the range badge at the left, "Export PDF" at the right (under the badge
     // on a narrow window).
     auto *trailing = new QWidget;
@@ -85,19 +80,17 @@ LaporanIncomeMatoPage::LaporanIncomeMatoPage(QString idUsaha, Backend &db, QWidg
     _frame->addFilterTrailing(trailing, 1000);   // all of the line: the button at its right end
     _arrangeTrailing();
 
-    connect(_frame, &ReportFrame::loadRequested, this, [this] { _fetchData(); });
-    connect(_frame, &ReportFrame::cleared, this, [this] { _rows.clear(); });
-    connect(_frame, &ReportFrame::deleteSelectedRequested, this, [this] { _deleteSelected(); });
-    connect(_frame, &ReportFrame::deleteAllRequested, this, [this] { _deleteAll(); });
-    connect(_frame, &ReportFrame::exportRequested, this, [this] { _exportPdf(); });
     connect(_filterExport, &QPushButton::clicked, this, [this] { _exportPdf(); });
     connect(_frame, &ReportFrame::changed, this, [this] {
         const std::optional<Period> p = _frame->period();
         _badge->setDays(p ? income_mato::rangeDays(p->start, p->end) : std::nullopt);
     });
-
-    _frame->setPeriod(period::monthOf(app_clock::today()));
-    _fetchData();   // not awaited: the screen shows the spinner meanwhile
+    _frame->attach(this, {.load = [this] { _fetchData(); },
+                          .clear = [this] { _rows.clear(); },
+                          .sort = {},   // newest period first, always
+                          .deleteSelected = [this] { _deleteSelected(); },
+                          .deleteAll = [this] { _deleteAll(); },
+                          .exportPdf = [this] { _exportPdf(); }});
 }
 
 LaporanIncomeMatoPage::~LaporanIncomeMatoPage() = default;

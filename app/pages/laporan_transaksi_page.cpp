@@ -2,12 +2,9 @@
 // rows (note, detail, deletions, PDF) are in laporan_transaksi_actions.cpp.
 #include "pages/laporan_transaksi_page.h"
 
-#include "app_clock.h"
 #include "format.h"
 #include "widget/icons.h"
 #include "widget/report_frame.h"
-
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using namespace transaksi_report;
@@ -40,19 +37,13 @@ ReportSetup setup()
 LaporanTransaksiPage::LaporanTransaksiPage(QString idUsaha, Backend &db, QWidget *parent)
     : QWidget(parent), _idUsaha(std::move(idUsaha)), _db(db), _frame(new ReportFrame(setup(), this))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_frame);
-    connect(_frame, &ReportFrame::loadRequested, this, [this] { _fetchData(); });
-    connect(_frame, &ReportFrame::cleared, this, [this] { _rows.clear(); });
-    connect(_frame, &ReportFrame::sortRequested, this, &LaporanTransaksiPage::_applySort);
     connect(_frame, &ReportFrame::actionTriggered, this, &LaporanTransaksiPage::_onAction);
-    connect(_frame, &ReportFrame::deleteSelectedRequested, this, [this] { _deleteSelected(); });
-    connect(_frame, &ReportFrame::deleteAllRequested, this, [this] { _deleteAll(); });
-    connect(_frame, &ReportFrame::exportRequested, this, [this] { _exportPdf(); });
-
-    _frame->setPeriod(monthOf(app_clock::today()));
-    _fetchData();   // not awaited: the screen shows the spinner meanwhile
+    _frame->attach(this, {.load = [this] { _fetchData(); },
+                          .clear = [this] { _rows.clear(); },
+                          .sort = [this](std::optional<int> c, std::optional<bool> a) { _applySort(c, a); },
+                          .deleteSelected = [this] { _deleteSelected(); },
+                          .deleteAll = [this] { _deleteAll(); },
+                          .exportPdf = [this] { _exportPdf(); }});
 }
 
 LaporanTransaksiPage::~LaporanTransaksiPage() = default;

@@ -1,11 +1,11 @@
 #include "widget/drawer_parts.h"
 
+#include "model/initials.h"
 #include "widget/style_helpers.h"
 #include "widget/theme.h"
 #include "widget/title_bar.h"
 
 #include <QFrame>
-#include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +19,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The avatar's letters; whenEmpty stands in for a title without any.
+QString headerInitials(const QString &title, const QString &whenEmpty)
+{
+    const QString letters = initials::initialsFrom(title);
+    return letters.isEmpty() ? whenEmpty : letters;
+}
 
 QPixmap initialsAvatar(const QString &initials, int size)
 {
@@ -139,7 +146,7 @@ void DrawerHeader::setValues(const QString &title, const QString &subtitle, cons
     _location = location;
     // Pictures from the network are not fetched here: the initials stand in for them.
     Q_UNUSED(avatarUrl)
-    _avatar->setPixmap(initialsAvatar(initialsFrom(title, _options.initialsWhenEmpty), 48));
+    _avatar->setPixmap(initialsAvatar(headerInitials(title, _options.initialsWhenEmpty), 48));
     const int room = std::max(60, _title->width());
     _title->setText(QFontMetrics(_title->font()).elidedText(title, Qt::ElideRight, room));
     _title->setToolTip(plainToolTip(title));
@@ -151,7 +158,7 @@ void DrawerHeader::setValues(const QString &title, const QString &subtitle, cons
 QString DrawerHeader::title() const { return _fullTitle; }
 QString DrawerHeader::subtitle() const { return _subtitle->text(); }
 QString DrawerHeader::location() const { return _location; }
-QString DrawerHeader::initials() const { return initialsFrom(_fullTitle, _options.initialsWhenEmpty); }
+QString DrawerHeader::initials() const { return headerInitials(_fullTitle, _options.initialsWhenEmpty); }
 QString DrawerHeader::accountText() const { return _accountText->text(); }
 
 DrawerItem::DrawerItem(AppIcon icon, const QString &label, bool danger, QWidget *parent)
@@ -274,13 +281,4 @@ QList<QPair<QString, DrawerItem *>> addAdminDrawerItems(QVBoxLayout *col, QWidge
     add(u"feedback"_s, AppIcon::Feedback, u"Kirim Feedback"_s);
     add(u"logout"_s, AppIcon::Logout, u"Keluar"_s, true);
     return rows;
-}
-
-QString initialsFrom(const QString &title, const QString &whenEmpty)
-{
-    const QStringList words = title.trimmed().split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
-    QString out = words.isEmpty() ? whenEmpty : words.first().left(1);
-    if (words.size() >= 2)
-        out += words.last().left(1);
-    return out.toUpper();
 }

@@ -102,7 +102,3 @@ void addDrawerDivider(QVBoxLayout *col, QWidget *body);
 // with its key.
 QList<QPair<QString, DrawerItem *>> addAdminDrawerItems(QVBoxLayout *col, QWidget *body,
                                                         const std::function<void(const QString &key)> &onTap);
-
-// The header avatar's initials of a title: first letter of the first word (whenEmpty when there
-// is none) and of the last word when there are two or more, upper-cased.
-QString initialsFrom(const QString &title, const QString &whenEmpty = QStringLiteral("U"));

@@ -47,6 +47,28 @@ ReportFrame::ReportFrame(ReportSetup setup, QWidget *parent) : QWidget(parent), 
 
 ReportFrame::~ReportFrame() = default;
 
+void ReportFrame::attach(QWidget *page, ReportPageHooks hooks)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(this);
+    const auto answer = [&](auto signal, std::function<void()> hook) {
+        if (hook)
+            connect(this, signal, page, std::move(hook));
+    };
+    answer(&ReportFrame::loadRequested, hooks.load);
+    answer(&ReportFrame::cleared, std::move(hooks.clear));
+    if (hooks.sort)
+        connect(this, &ReportFrame::sortRequested, page, std::move(hooks.sort));
+    answer(&ReportFrame::deleteSelectedRequested, std::move(hooks.deleteSelected));
+    answer(&ReportFrame::deleteAllRequested, std::move(hooks.deleteAll));
+    answer(&ReportFrame::exportRequested, std::move(hooks.exportPdf));
+
+    setPeriod(period::monthOf(app_clock::today()));
+    if (hooks.load)
+        hooks.load();   // not awaited: the screen shows the spinner meanwhile
+}
+
 void ReportFrame::_build()
 {
     auto *body = new QWidget;

@@ -5,9 +5,10 @@
 // mode. It owns the period, the load generation, the loading flag, select mode, the selection and
 // the sort state; the page owns its typed rows and hands the frame their cell texts and keys.
 //
-// A page connects loadRequested (start its load: it builds the query and calls runLoad),
-// cleared (drop its rows), sortRequested (sort its rows, then setRows), and the three action
-// signals. The deletion step (writeLogged, reportDeletion) and the PDF hand-off live here once.
+// A page attaches the frame with its answers to loadRequested (start its load: it builds the query
+// and calls runLoad), cleared (drop its rows), sortRequested (sort its rows, then setRows), and the
+// three action signals. The deletion of the selection, its end on screen and the PDF hand-off live
+// here once.
 
 #include "backend/backend.h"
 #include "model/period.h"
@@ -56,6 +57,17 @@ struct ReportSetup
 // What sharePdf does when rendering or the hand-off fails.
 enum class PdfFailure { Toast, Console };
 
+// A report page's answers to the frame's requests; an empty one leaves that request unanswered.
+struct ReportPageHooks
+{
+    std::function<void()> load;             // loadRequested
+    std::function<void()> clear;            // cleared: drop the rows
+    std::function<void(std::optional<int> column, std::optional<bool> ascending)> sort;   // sortRequested
+    std::function<void()> deleteSelected;   // deleteSelectedRequested
+    std::function<void()> deleteAll;        // deleteAllRequested
+    std::function<void()> exportPdf;        // exportRequested
+};
+
 class ReportFrame final : public QWidget
 {
     Q_OBJECT
@@ -63,6 +75,10 @@ class ReportFrame final : public QWidget
 public:
     explicit ReportFrame(ReportSetup setup, QWidget *parent = nullptr);
     ~ReportFrame() override;
+
+    // Fills page (the frame's parent) with the frame, answers the frame's requests with hooks while
+    // page lives, then sets the period to this month and starts its first load.
+    void attach(QWidget *page, ReportPageHooks hooks);
 
     // The filter, and the period the rows on screen belong to (none after a failed load or "Clear").
     std::optional<period::Period> period() const { return _period; }

@@ -1,17 +1,11 @@
 #include "pdf/picture_pdf.h"
 
-#include <QBuffer>
+#include "pdf/pdf_document.h"
+
 #include <QPainter>
-#include <QPdfWriter>
 
 #include <algorithm>
 #include <stdexcept>
-
-namespace {
-
-constexpr int kResolution = 720;   // device units per inch: placement to a tenth of a point
-
-} // namespace
 
 QRectF fitPicture(QSizeF picture, const QRectF &area)
 {
@@ -26,27 +20,18 @@ QByteArray renderPicturePdf(const QImage &picture, const QString &title)
 {
     if (picture.isNull())
         throw std::runtime_error("Gambar kosong");
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly))
-        throw std::runtime_error("Dokumen PDF tidak dapat dibuat");
+    PdfDocument pdf(QPageLayout::Portrait, kPictureMarginPt);
     {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(kResolution);
+        QPdfWriter &writer = pdf.writer();
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Sistem Keuangan Lorenta"));
-        const QMarginsF margins(kPictureMarginPt, kPictureMarginPt, kPictureMarginPt, kPictureMarginPt);
-        if (!writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins,
-                                              QPageLayout::Point, QMarginsF())))
-            throw std::runtime_error("Tata letak halaman PDF tidak berlaku");
-        const QRectF inner(QPointF(0, 0), writer.pageLayout().paintRectPixels(kResolution).size());
+        const QRectF inner = pdf.content();
         QPainter p;
-        if (!p.begin(&writer))
-            throw std::runtime_error("Dokumen PDF tidak dapat ditulis");
+        pdf.begin(p);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         // The logical size decides the proportions; the pixels go in as they are.
         p.drawImage(fitPicture(picture.deviceIndependentSize(), inner), picture);
         p.end();
     }
-    return bytes;
+    return pdf.finish();
 }

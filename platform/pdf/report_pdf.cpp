@@ -1,20 +1,17 @@
 #include "pdf/report_pdf.h"
 
+#include "pdf/pdf_document.h"
 #include "pdf/pdf_font.h"
 
-#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPdfWriter>
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace {
 
-// Device units per point: fine enough that text metrics are not rounded to whole points.
-constexpr int kResolution = 720;
-constexpr qreal kUnit = kResolution / 72.0;
+constexpr qreal kUnit = kPdfUnit;
 constexpr qreal kGap = 8;   // points between the header, the table and the footer
 
 struct Layout
@@ -124,21 +121,12 @@ void drawRow(QPainter &p, const Layout &l, const QStringList &cells, qreal y, qr
 
 QByteArray renderReportPdf(const ReportPdf &report)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly))
-        throw std::runtime_error("Dokumen PDF tidak dapat dibuat");
+    PdfDocument pdf(report.orientation, report.margin);
     {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(kResolution);
+        QPdfWriter &writer = pdf.writer();
         writer.setTitle(report.title);
         writer.setCreator(QStringLiteral("Sistem Keuangan Lorenta"));
-        const QMarginsF margins(report.margin, report.margin, report.margin, report.margin);
-        if (!writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), report.orientation, margins,
-                                              QPageLayout::Point, QMarginsF())))
-            throw std::runtime_error("Tata letak halaman PDF tidak berlaku");
-
-        const QRectF content(QPointF(0, 0), writer.pageLayout().paintRectPixels(kResolution).size());
+        const QRectF content = pdf.content();
         const QFont titleFont = pdfFont(report.titleFontSize, true);
         const QFont captionFont = pdfFont(report.captionFontSize, false);
         const QFont headFont = pdfFont(report.table.headerFontSize, true);
@@ -186,8 +174,7 @@ QByteArray renderReportPdf(const ReportPdf &report)
         const int pageCount = tablePages + (boxOnNewPage ? 1 : 0);
 
         QPainter p;
-        if (!p.begin(&writer))
-            throw std::runtime_error("Dokumen PDF tidak dapat ditulis");
+        pdf.begin(p);
         p.setRenderHint(QPainter::TextAntialiasing);
         QPen gridPen(report.table.border, report.table.borderWidth * kUnit, Qt::SolidLine, Qt::SquareCap);
         const auto pageFrame = [&](int page) {
@@ -285,5 +272,5 @@ QByteArray renderReportPdf(const ReportPdf &report)
         if (!p.end())
             throw std::runtime_error("Dokumen PDF tidak dapat diselesaikan");
     }
-    return bytes;
+    return pdf.finish();
 }

@@ -1,20 +1,17 @@
 #include "pdf/text_pdf.h"
 
+#include "pdf/pdf_document.h"
 #include "pdf/pdf_font.h"
 
-#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPdfWriter>
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace {
 
-// Device units per point: fine enough that text metrics are not rounded to whole points.
-constexpr int kResolution = 720;
-constexpr qreal kUnit = kResolution / 72.0;
+constexpr qreal kUnit = kPdfUnit;
 constexpr qreal kRuleSpace = 4;     // points above and below a rule
 constexpr qreal kRuleWidth = 0.5;   // points
 constexpr int kFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
@@ -79,22 +76,13 @@ TextPdf &TextPdf::pageBreak()
 
 QByteArray renderTextPdf(const TextPdf &doc)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly))
-        throw std::runtime_error("Dokumen PDF tidak dapat dibuat");
+    PdfDocument pdf(doc.orientation, doc.margin);
     {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(kResolution);
-        const QMarginsF margins(doc.margin, doc.margin, doc.margin, doc.margin);
-        if (!writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), doc.orientation, margins,
-                                              QPageLayout::Point, QMarginsF())))
-            throw std::runtime_error("Tata letak halaman PDF tidak berlaku");
-        const QRectF content(QPointF(0, 0), writer.pageLayout().paintRectPixels(kResolution).size());
+        QPdfWriter &writer = pdf.writer();
+        const QRectF content = pdf.content();
 
         QPainter p;
-        if (!p.begin(&writer))
-            throw std::runtime_error("Dokumen PDF tidak dapat ditulis");
+        pdf.begin(p);
         p.setRenderHint(QPainter::TextAntialiasing);
         qreal y = 0;
         const auto newPage = [&] {
@@ -156,5 +144,5 @@ QByteArray renderTextPdf(const TextPdf &doc)
         if (!p.end())
             throw std::runtime_error("Dokumen PDF tidak dapat diselesaikan");
     }
-    return bytes;
+    return pdf.finish();
 }

@@ -5,6 +5,7 @@
 #include "await_task.h"
 #include "backend/backend.h"
 #include "dashboard/dashboard_staff_chart.h"
+#include "test_business.h"
 
 #include <QTest>
 
@@ -13,12 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Staff
-{
-    QString email;
-    QString id;
-};
 
 QDateTime at(int y, int m, int d)
 {
@@ -31,31 +26,11 @@ class DashboardStaffChartServerTest : public QObject
 {
     Q_OBJECT
 private:
-    app_session::Admin _admin;
-    Staff _sari;   // signed in
-    Staff _budi;   // a colleague with history of his own
+    TestBusiness _biz;
+    TestStaff _sari;   // signed in
+    TestStaff _budi;   // a colleague with history of his own
     std::unique_ptr<DashboardStaffChart> _section;
 
-    Staff signUpStaff(const QString &name)
-    {
-        Backend &db = app_session::backend();
-        Staff s;
-        s.email = name.toLower() + u"-"_s + _admin.idUsaha.toLower() + u"@contoh.test"_s;
-        awaitTask(db.auth().signUp(s.email, _admin.password,
-                                   {{u"nama"_s, name}, {u"role"_s, u"staff"_s}, {u"id_usaha"_s, _admin.idUsaha}}));
-        s.id = app_session::query(u"select id from auth.users where email = $1"_s, {s.email}).first()[u"id"_s].toString();
-        return s;
-    }
-    void history(const Staff &s, const QString &tanggal, qint64 total)
-    {
-        app_session::exec(u"insert into public.riwayat_total_hasil (user_id, id_usaha, tanggal, total_hasil)"
-                          u" values ($1::uuid, $2, $3::date, $4::bigint)"_s,
-                          {s.id, _admin.idUsaha, tanggal, QString::number(total)});
-    }
-    void signIn(const QString &email)
-    {
-        awaitTask(app_session::backend().auth().signInWithPassword(email, _admin.password));
-    }
     void reloadAndWait(std::optional<QDateTime> start, std::optional<QDateTime> end)
     {
         _section->reload(start, end);
@@ -64,29 +39,21 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        if (!app_session::available())
-            QSKIP("needs the local server (scripts/test.sh)");
-        app_session::backend();
-    }
+    void initTestCase() { LORENTA_NEED_TEST_SERVER(); }
     void init()
     {
-        try {
-            _admin = app_session::signUpAdmin(u"Warung Grafik"_s, u"Depok"_s, u"Admin Grafik"_s);
-        } catch (const app_session::NoAuthService &) {
-            QSKIP("the local server answers no auth requests yet");
-        }
-        _sari = signUpStaff(u"Sari"_s);
-        _budi = signUpStaff(u"Budi"_s);
-        history(_sari, u"2024-04-30"_s, 90000);
-        history(_sari, u"2024-05-01"_s, 100000);
-        history(_sari, u"2024-05-06"_s, -195000);
-        history(_sari, u"2024-05-10"_s, 250000);
-        history(_sari, u"2024-05-11"_s, 80000);
-        history(_budi, u"2024-05-05"_s, 777000);
-        history(_budi, u"2024-06-01"_s, 888000);
-        signIn(_sari.email);
+        LORENTA_SIGN_UP(_biz, TestBusiness::create(u"Warung Grafik"_s, u"Depok"_s, u"Admin Grafik"_s));
+        _sari = _biz.addStaff(u"Sari"_s);
+        _budi = _biz.addStaff(u"Budi"_s);
+        _biz.seed(u"riwayat_total_hasil"_s, {u"user_id"_s, u"tanggal"_s, u"total_hasil"_s},
+                  {{_sari.userId, u"2024-04-30"_s, u"90000"_s},
+                   {_sari.userId, u"2024-05-01"_s, u"100000"_s},
+                   {_sari.userId, u"2024-05-06"_s, u"-195000"_s},
+                   {_sari.userId, u"2024-05-10"_s, u"250000"_s},
+                   {_sari.userId, u"2024-05-11"_s, u"80000"_s},
+                   {_budi.userId, u"2024-05-05"_s, u"777000"_s},
+                   {_budi.userId, u"2024-06-01"_s, u"888000"_s}});
+        _biz.signIn(_sari.email);
         _section = std::make_unique<DashboardStaffChart>(app_session::backend());
         _section->resize(1100, 500);
         _section->show();
@@ -121,7 +88,7 @@ private slots:
     void noHistoryShowsNoData()
     {
         // The admin's own take-home never changed: he has no history (and reads his own only).
-        signIn(_admin.email);
+        _biz.signIn(_biz.admin.email);
         reloadAndWait({}, {});
         QVERIFY(_section->showsNoData());
         QCOMPARE(_section->latestText(), u"Rp 0"_s);

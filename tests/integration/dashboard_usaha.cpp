@@ -1,7 +1,6 @@
 // The business admin's dashboard on the local server: its name and location, the edit dialog,
 // its drawer, refresh and sign-out.
 #include "app_session.h"
-#include "ui_probe.h"
 #include "await_task.h"
 #include "backend/backend.h"
 #include "backend/secret_store.h"
@@ -20,6 +19,8 @@
 #include "pages/settings_page.h"
 #include "server_fixture.h"
 #include "shell/lorenta_app.h"
+#include "test_business.h"
+#include "ui_probe.h"
 #include "widget/drawer_parts.h"
 #include "widget/pop_notifier.h"
 #include "widget/save_button.h"
@@ -41,7 +42,7 @@ class DashboardUsahaTest : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<LorentaApp> _app;
-    app_session::Admin _admin;
+    TestBusiness _biz;
     std::unique_ptr<NoticeLog> _log;
 
     Dashboardusaha *openDashboard(const QString &id, const QString &nama, Backend &db = app_session::backend())
@@ -52,7 +53,7 @@ private:
     }
     Dashboardusaha *loaded(const QString &nama = u"Diberikan"_s)
     {
-        Dashboardusaha *d = openDashboard(_admin.idUsaha, nama);
+        Dashboardusaha *d = openDashboard(_biz.admin.idUsaha, nama);
         [&] { QTRY_VERIFY_WITH_TIMEOUT(d->nameLoaded(), 5000); }();
         return d;
     }
@@ -71,7 +72,7 @@ private:
     void dropProfile()
     {
         app_session::exec(u"set session_replication_role = replica"_s);
-        app_session::exec(u"delete from public.profiles where id = $1::uuid"_s, {_admin.userId});
+        app_session::exec(u"delete from public.profiles where id = $1::uuid"_s, {_biz.admin.userId});
         app_session::exec(u"set session_replication_role = origin"_s);
     }
     QPointer<UsahaEditDialog> editWith(Dashboardusaha *d, const QString &nama, const QString &lokasi)
@@ -88,20 +89,12 @@ private slots:
     void initTestCase()
     {
         test_clock::hold();
-        if (!app_session::available())
-            QSKIP("needs the local server (scripts/test.sh)");
-        app_session::backend();
+        LORENTA_NEED_TEST_SERVER();
     }
     void init()
     {
-        try {
-            _admin = app_session::signUpAdmin(u"Warung Makan Sederhana"_s, u"Ancol"_s);
-        } catch (const app_session::NoAuthService &) {
-            QSKIP("the local server answers no auth requests yet");
-        }
-        _app = std::make_unique<LorentaApp>();
-        _app->window()->resize(1100, 800);
-        _app->window()->show();
+        LORENTA_SIGN_UP(_biz, TestBusiness::create(u"Warung Makan Sederhana"_s, u"Ancol"_s));
+        _app = shownApp();
         _log = std::make_unique<NoticeLog>();
     }
     void cleanup()
@@ -113,14 +106,14 @@ private slots:
 
     void titleShowsTheGivenNameThenTheStoredOne()
     {
-        Dashboardusaha *d = openDashboard(_admin.idUsaha, u"Nama Dari Masuk"_s);
+        Dashboardusaha *d = openDashboard(_biz.admin.idUsaha, u"Nama Dari Masuk"_s);
         QCOMPARE(d->titleText(), u"NAMA DARI MASUK"_s);
         QCOMPARE(d->shownLocation(), u"—"_s);
         QTRY_COMPARE_WITH_TIMEOUT(d->titleText(), u"WARUNG MAKAN SEDERHANA"_s, 5000);
         QCOMPARE(d->shownLocation(), u"ANCOL"_s);
         DashboardDrawer *drawer = d->openDrawer();
         QCOMPARE(drawer->header()->title(), u"WARUNG MAKAN SEDERHANA"_s);
-        QCOMPARE(drawer->header()->subtitle(), _admin.email);
+        QCOMPARE(drawer->header()->subtitle(), _biz.admin.email);
         QCOMPARE(drawer->header()->accountText(), u"Akun aktif – akses admin"_s);
         QCOMPARE(drawer->header()->initials(), u"WS"_s);
     }
@@ -128,7 +121,7 @@ private slots:
     void storedBlanksShowAsSuch()
     {
         // No location: "—"; a stored empty name: an empty title and an empty disc.
-        app_session::exec(u"update public.usaha set nama_usaha = '  ', lokasi = null where id_usaha = $1"_s, {_admin.idUsaha});
+        app_session::exec(u"update public.usaha set nama_usaha = '  ', lokasi = null where id_usaha = $1"_s, {_biz.admin.idUsaha});
         Dashboardusaha *d = loaded();
         QCOMPARE(d->shownLocation(), u"—"_s);
         QCOMPARE(d->titleText(), QString());
@@ -144,7 +137,7 @@ private slots:
         QTRY_COMPARE(_log->notices, QStringList{u"Form belum lengkap|Nama usaha dan lokasi tidak boleh kosong."_s});
         QVERIFY(dialog && dialog->isVisible());
         QVERIFY(!dialog->isSaving());
-        QCOMPARE(usaha(_admin.idUsaha)[u"nama_usaha"_s].toString(), _admin.namaUsaha);
+        QCOMPARE(usaha(_biz.admin.idUsaha)[u"nama_usaha"_s].toString(), _biz.admin.namaUsaha);
     }
 
     void saveUpdatesTitleDrawerAndNotice()
@@ -157,13 +150,13 @@ private slots:
         QCOMPARE(d->titleText(), u"WARUNG BARU"_s);
         QCOMPARE(d->shownLocation(), u"DEPOK"_s);
         QCOMPARE(drawer->header()->title(), u"WARUNG BARU"_s);
-        QCOMPARE(usaha(_admin.idUsaha)[u"lokasi"_s].toString(), u"depok"_s);   // typed case kept
+        QCOMPARE(usaha(_biz.admin.idUsaha)[u"lokasi"_s].toString(), u"depok"_s);   // typed case kept
     }
 
     void anotherBusinessIsRefused()
     {
-        const app_session::Admin other = _admin;
-        _admin = app_session::signUpAdmin(u"Kedai Lain"_s, u"Bogor"_s);   // now signed in as this one
+        const app_session::Admin other = _biz.admin;
+        _biz = TestBusiness::create(u"Kedai Lain"_s, u"Bogor"_s);   // now signed in as this one
         Dashboardusaha *d = openDashboard(other.idUsaha, u"Bukan Milik"_s);
         QPointer<UsahaEditDialog> dialog = editWith(d, u"Diambil Alih"_s, u"Jakarta"_s);
         QTRY_COMPARE_WITH_TIMEOUT(_log->notices.size(), 1, 5000);
@@ -220,15 +213,15 @@ private slots:
         QWidget *now = _app->nav().current();
         if (key == u"bbp"_s) {
             QCOMPARE(Navigator::routeName(now), u"/input-omzet"_s);
-            QCOMPARE(Navigator::arguments(now).value(u"namausaha"_s).toString(), _admin.namaUsaha);   // not upper-cased
-            QCOMPARE(qobject_cast<InputBahanPokokPage *>(now)->idUsaha(), _admin.idUsaha);
+            QCOMPARE(Navigator::arguments(now).value(u"namausaha"_s).toString(), _biz.admin.namaUsaha);   // not upper-cased
+            QCOMPARE(qobject_cast<InputBahanPokokPage *>(now)->idUsaha(), _biz.admin.idUsaha);
         }
         if (key == u"lb"_s)
             QVERIFY(qAbs(qobject_cast<InputLabaBersihPage *>(now)->tanggal().secsTo(app_clock::now())) < 5);
         if (auto *p = qobject_cast<InputPBP *>(now))
-            QCOMPARE(p->idUsaha(), _admin.idUsaha);
+            QCOMPARE(p->idUsaha(), _biz.admin.idUsaha);
         if (auto *f = qobject_cast<FeedbackPage *>(now))
-            QCOMPARE(f->idUsaha(), _admin.idUsaha);
+            QCOMPARE(f->idUsaha(), _biz.admin.idUsaha);
         // Back: the same tab.
         _app->nav().pop();
         QCOMPARE(d->selectedIndex(), 0);
@@ -294,7 +287,7 @@ private slots:
     void refreshShowsItsNotice()
     {
         Dashboardusaha *d = loaded();
-        app_session::exec(u"update public.usaha set nama_usaha = 'Warung Segar' where id_usaha = $1"_s, {_admin.idUsaha});
+        app_session::exec(u"update public.usaha set nama_usaha = 'Warung Segar' where id_usaha = $1"_s, {_biz.admin.idUsaha});
         QTest::mouseClick(d->refreshButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(_log->notices, QStringList{u"Berhasil|Halaman sudah di-refresh."_s}, 5000);
         QCOMPARE(d->titleText(), u"WARUNG SEGAR"_s);
@@ -304,7 +297,7 @@ private slots:
     {
         Dashboardusaha *d = loaded();
         dropProfile();
-        app_session::exec(u"update public.usaha set nama_usaha = 'Warung Segar' where id_usaha = $1"_s, {_admin.idUsaha});
+        app_session::exec(u"update public.usaha set nama_usaha = 'Warung Segar' where id_usaha = $1"_s, {_biz.admin.idUsaha});
         awaitTask(d->refresh());
         QTest::qWait(50);
         QCOMPARE(_log->notices, QStringList());
@@ -320,7 +313,7 @@ private slots:
         QVERIFY(!app_session::backend().auth().currentUser());
         const QJsonArray rows = app_session::query(
             u"select detail, halaman from public.log_aktivitas where user_id = $1::uuid and aktivitas = 'Logout'"_s,
-            {_admin.userId});
+            {_biz.admin.userId});
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first()[u"detail"_s].toString(), u"User Admin Uji (admin_usaha) melakukan logout"_s);
         QCOMPARE(rows.first()[u"halaman"_s].toString(), u"Auth"_s);
@@ -338,9 +331,9 @@ private slots:
         o.secretStore = store;
         o.restoreSession = false;
         Backend db(o);
-        awaitTask(db.auth().signInWithPassword(_admin.email, _admin.password));
+        awaitTask(db.auth().signInWithPassword(_biz.admin.email, _biz.admin.password));
         QVERIFY(store->values().contains(db.storageKey()));
-        Dashboardusaha *d = openDashboard(_admin.idUsaha, u"Warung"_s, db);
+        Dashboardusaha *d = openDashboard(_biz.admin.idUsaha, u"Warung"_s, db);
         QTRY_VERIFY_WITH_TIMEOUT(d->nameLoaded(), 5000);
         own.stop();
         QTest::mouseClick(d->openDrawer()->itemRow(u"logout"_s), Qt::LeftButton);

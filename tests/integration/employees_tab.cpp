@@ -1,7 +1,6 @@
 // The "Mato Karyawan" tab and the pay dialog on the local server: whose profiles are listed, the
 // value of one mato of the current period, and what a save writes (or refuses).
 #include "app_session.h"
-#include "ui_probe.h"
 #include "await_task.h"
 #include "backend/backend.h"
 #include "fault_proxy.h"
@@ -9,6 +8,8 @@
 #include "dashboard/employee_detail_dialog.h"
 #include "dashboard/employees_tab.h"
 #include "shell/lorenta_app.h"
+#include "test_business.h"
+#include "ui_probe.h"
 #include "widget/pop_notifier.h"
 #include "test_clock.h"
 
@@ -26,7 +27,7 @@ class EmployeesTabTest : public QObject
 private:
     std::unique_ptr<LorentaApp> _app;
     app_session::Admin _other;   // another business, with its own admin
-    app_session::Admin _admin;   // signed in
+    TestBusiness _biz;   // signed in
     QString _staffId;
     std::unique_ptr<NoticeLog> _log;
 
@@ -35,7 +36,7 @@ private:
     {
         app_session::exec(u"insert into public.income_per_mato (id_usaha, tanggal_awal, tanggal_akhir, income_per_mato,"
                           u" created_at) values ($1, $2::date, $3::date, $4::bigint, $5::timestamp)"_s,
-                          {_admin.idUsaha, day(from), day(to), QString::number(value), createdAt});
+                          {_biz.admin.idUsaha, day(from), day(to), QString::number(value), createdAt});
     }
     QJsonObject profile(const QString &id) const
     {
@@ -71,28 +72,17 @@ private slots:
     void initTestCase()
     {
         test_clock::hold();
-        if (!app_session::available())
-            QSKIP("needs the local server (scripts/test.sh)");
-        app_session::backend();
+        LORENTA_NEED_TEST_SERVER();
     }
     void init()
     {
-        try {
-            _other = app_session::signUpAdmin(u"Kedai Lain"_s, u"Bogor"_s, u"Admin Lain"_s);
-            _admin = app_session::signUpAdmin(u"Warung Makan"_s, u"Ancol"_s, u"Admin Warung"_s);
-        } catch (const app_session::NoAuthService &) {
-            QSKIP("the local server answers no auth requests yet");
-        }
+        TestBusiness other;
+        LORENTA_SIGN_UP(other, TestBusiness::create(u"Kedai Lain"_s, u"Bogor"_s, u"Admin Lain"_s));
+        _other = other.admin;
+        LORENTA_SIGN_UP(_biz, TestBusiness::create(u"Warung Makan"_s, u"Ancol"_s, u"Admin Warung"_s));
         // A staff member of the admin's business, signed up as the registration does.
-        Backend &db = app_session::backend();
-        const QString email = u"staff-"_s + _admin.idUsaha.toLower() + u"@contoh.test"_s;
-        awaitTask(db.auth().signUp(email, _admin.password,
-                                   {{u"nama"_s, u"Sari Staff"_s}, {u"role"_s, u"staff"_s}, {u"id_usaha"_s, _admin.idUsaha}}));
-        awaitTask(db.auth().signInWithPassword(_admin.email, _admin.password));
-        _staffId = app_session::query(u"select id from auth.users where email = $1"_s, {email}).first()[u"id"_s].toString();
-        _app = std::make_unique<LorentaApp>();
-        _app->window()->resize(1100, 800);
-        _app->window()->show();
+        _staffId = _biz.addStaff(u"Sari Staff"_s, u"staff-"_s + _biz.admin.idUsaha.toLower() + u"@contoh.test"_s).userId;
+        _app = shownApp();
         _log = std::make_unique<NoticeLog>();
     }
     void cleanup()
@@ -136,7 +126,7 @@ private slots:
     void saveWritesTheBreakdown()
     {
         period(-5, 5, 5000, u"2025-01-01 10:00"_s);
-        EmployeesTab *t = tab(_admin.idUsaha);
+        EmployeesTab *t = tab(_biz.admin.idUsaha);
         QPushButton *detail = nullptr;
         for (QPushButton *b : t->detailButtons())
             if (b->property("row").toJsonObject().value(u"id"_s).toString() == _staffId)
@@ -190,14 +180,14 @@ private slots:
     void theAdminsOwnRowSaves()
     {
         _app->nav().push(new QWidget);
-        EmployeeDetailDialog *d = dialogFor(_admin.userId);
+        EmployeeDetailDialog *d = dialogFor(_biz.admin.userId);
         d->startEditing();
         type(d, u"skor_mato"_s, u"4"_s);
         QPointer<EmployeeDetailDialog> gone(d);
         awaitTask(d->save());
         QVERIFY(gone.isNull() || !gone->isVisible());
         QCOMPARE(_log->notices, QStringList());
-        QCOMPARE(profile(_admin.userId).value(u"skor_mato"_s).toInteger(), qint64(4));
+        QCOMPARE(profile(_biz.admin.userId).value(u"skor_mato"_s).toInteger(), qint64(4));
     }
 
     // A save held past the client's limit, then a second one: the first, arriving last, is refused
@@ -206,8 +196,8 @@ private slots:
     {
         FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
         proxy.add("PATCH", u"/rest/v1/profiles"_s, FaultProxy::Fault::Hold);
-        const auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _admin.email,
-                                             _admin.password, std::chrono::milliseconds(1500));
+        const auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email,
+                                             _biz.admin.password, std::chrono::milliseconds(1500));
         _app->nav().push(new QWidget);
         EmployeeDetailDialog *d = dialogFor(_staffId, db.get());
         d->startEditing();

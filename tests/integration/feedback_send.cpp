@@ -9,6 +9,7 @@
 #include "ordered_json.h"
 #include "service/feedback.h"
 #include "shell/lorenta_app.h"
+#include "test_business.h"
 #include "widget/navigator.h"
 #include "widget/top_toast.h"
 #include "test_clock.h"
@@ -31,7 +32,7 @@ class FeedbackSendTest : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<LorentaApp> _app;
-    app_session::Admin _admin;
+    TestBusiness _biz;
     FakeRest *_hook = nullptr;
     int _hookStatus = 200;
     int _hookDelay = 0;
@@ -44,13 +45,13 @@ private:
             u"select id, user_id::text, user_email, id_usaha, kategori, subject, message, rating, app_version, "
             u"device_info, to_char(created_at, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS') as created_at, id_kirim::text "
             u"from public.feedback where user_id = $1::uuid order by id"_s,
-            {_admin.userId});
+            {_biz.admin.userId});
     }
     QJsonArray logRows() const
     {
         return app_session::query(u"select detail, halaman from public.log_aktivitas where user_id = $1::uuid "
                                   u"and aktivitas = 'Kirim Feedback'"_s,
-                                  {_admin.userId});
+                                  {_biz.admin.userId});
     }
     QString toastText() const
     {
@@ -90,17 +91,11 @@ private slots:
     void initTestCase()
     {
         test_clock::hold();
-        if (!app_session::available())
-            QSKIP("needs the local server (scripts/test.sh)");
-        app_session::backend();
+        LORENTA_NEED_TEST_SERVER();
     }
     void init()
     {
-        try {
-            _admin = app_session::signUpAdmin(u"Kedai Kopi Senja"_s, u"Bogor"_s);
-        } catch (const app_session::NoAuthService &) {
-            QSKIP("the local server answers no auth requests yet");
-        }
+        LORENTA_SIGN_UP(_biz, TestBusiness::create(u"Kedai Kopi Senja"_s, u"Bogor"_s));
         _hook = new FakeRest(this);
         _hookStatus = 200;
         _hookDelay = 0;
@@ -112,9 +107,7 @@ private slots:
             return r;
         });
         feedbackHook() = FeedbackHook{QUrl(_hook->url() + u"/exec?key=secret"_s), std::chrono::milliseconds(10000)};
-        _app = std::make_unique<LorentaApp>();
-        _app->window()->resize(1100, 800);
-        _app->window()->show();
+        _app = shownApp();
         _below = new QWidget;
         _app->nav().push(_below);
         _page = new FeedbackPage(QString(), app_session::backend());
@@ -140,7 +133,7 @@ private slots:
         const QJsonArray stored = rows();
         QCOMPARE(stored.size(), 1);
         const QJsonObject row = stored.first().toObject();
-        QCOMPARE(row.value(u"user_email"_s).toString(), _admin.email);
+        QCOMPARE(row.value(u"user_email"_s).toString(), _biz.admin.email);
         QVERIFY(row.value(u"id_usaha"_s).isNull());
         QCOMPARE(row.value(u"subject"_s).toString(), subject.trimmed());
         QCOMPARE(row.value(u"message"_s).toString(), u"Total hasil tidak sesuai."_s);
@@ -166,7 +159,7 @@ private slots:
         QVERIFY(!row.value(u"id_kirim"_s).toString().isEmpty());
         QCOMPARE(sent.value(u"id_kirim"_s).toString(), row.value(u"id_kirim"_s).toString());
         QCOMPARE(sent.value(u"subject"_s).toString(), row.value(u"subject"_s).toString());
-        QCOMPARE(sent.value(u"user_id"_s).toString(), _admin.userId);
+        QCOMPARE(sent.value(u"user_id"_s).toString(), _biz.admin.userId);
         QCOMPARE(sent.value(u"created_at"_s).toString(), row.value(u"created_at"_s).toString());
 
         const QJsonArray logs = logRows();
@@ -267,7 +260,7 @@ private slots:
         FaultProxy hook(_hook->url());
         hook.add("POST", u"/exec"_s, FaultProxy::Fault::DropAnswer);
         feedbackHook().url = QUrl(hook.url() + u"/exec"_s);
-        auto db = rest.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _admin.email, _admin.password);
+        auto db = rest.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email, _biz.admin.password);
         replacePage(*db);
         fill(u"Judul"_s, u"Pesan yang cukup panjang"_s, 3);
         send();
@@ -288,7 +281,7 @@ private slots:
     {
         FaultProxy rest(qEnvironmentVariable("LORENTA_TEST_URL"));
         rest.add("POST", u"/rest/v1/feedback"_s, FaultProxy::Fault::HoldUntilGivenUp);
-        auto db = rest.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _admin.email, _admin.password,
+        auto db = rest.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email, _biz.admin.password,
                                       std::chrono::milliseconds(1500));
         replacePage(*db);
         fill(u"Judul"_s, u"Pesan yang cukup panjang"_s, 0);
@@ -321,12 +314,12 @@ private slots:
     void ownBusinessIsStored()
     {
         delete _page;
-        _page = new FeedbackPage(_admin.idUsaha, app_session::backend());
+        _page = new FeedbackPage(_biz.admin.idUsaha, app_session::backend());
         _app->nav().push(_page);
         fill(u"Judul"_s, u"Pesan yang cukup panjang"_s, 5);
         send();
         QTRY_VERIFY_WITH_TIMEOUT(_page.isNull(), 10000);
-        QCOMPARE(rows().first().toObject().value(u"id_usaha"_s).toString(), _admin.idUsaha);
+        QCOMPARE(rows().first().toObject().value(u"id_usaha"_s).toString(), _biz.admin.idUsaha);
         QCOMPARE(rows().first().toObject().value(u"rating"_s).toInt(), 5);
     }
 

@@ -10,6 +10,8 @@
 #include "input_income_mato.h"
 #include "model/income_mato.h"
 #include "pages/laporan_income_mato_page.h"
+#include "report_waits.h"
+#include "test_business.h"
 #include "toast_log.h"
 #include "ui_probe.h"
 #include "widget/report_frame.h"
@@ -45,7 +47,7 @@ class IncomeMatoServerTest : public QObject
 {
     Q_OBJECT
 
-    app_session::Admin _admin;
+    TestBusiness _biz;
     QString _otherUsaha;   // a second business, whose rows no action may touch
     Period _month;
 
@@ -79,7 +81,7 @@ class IncomeMatoServerTest : public QObject
     {
         return app_session::query(u"select detail, halaman, user_id::text as user_id from public.log_aktivitas"
                                   " where id_usaha = $1 and aktivitas = 'Delete' order by id"_s,
-                                  {_admin.idUsaha});
+                                  {_biz.admin.idUsaha});
     }
 
     std::unique_ptr<InputIncomeMato> openInput(const QString &idUsaha, Backend *db = nullptr)
@@ -91,20 +93,14 @@ class IncomeMatoServerTest : public QObject
     }
     std::unique_ptr<LaporanIncomeMatoPage> openReport(Backend *db = nullptr)
     {
-        auto page = std::make_unique<LaporanIncomeMatoPage>(_admin.idUsaha, db ? *db : app_session::backend());
-        page->resize(1200, 800);
-        page->show();
-        if (!QTest::qWaitFor([&] { return !page->frame()->loading(); }, 15000))
-            qWarning("the first load did not end");
+        auto page = std::make_unique<LaporanIncomeMatoPage>(_biz.admin.idUsaha, db ? *db : app_session::backend());
+        showReport(*page, *page->frame());
         return page;
     }
     // Waits until the action has ended (its toast gone, its reload done).
     void settle(LaporanIncomeMatoPage &page)
     {
-        QVERIFY(QTest::qWaitFor([&] { return page.findChildren<TopToast *>().isEmpty() && !page.frame()->loading(); },
-                                10000));
-        QTest::qWait(50);
-        QVERIFY(QTest::qWaitFor([&] { return !page.frame()->loading(); }, 10000));
+        QVERIFY(settleReport(page, *page.frame()));
     }
     void tapRow(LaporanIncomeMatoPage &page, const QString &id)
     {
@@ -121,14 +117,11 @@ private slots:
     void initTestCase()
     {
         test_clock::hold();
-        if (!app_session::available())
-            QSKIP("needs the local server and its database (run scripts/test.sh)");
+        LORENTA_NEED_TEST_SERVER();
         try {
-            _admin = app_session::signUpAdmin(u"Warung Mato"_s, u"Solo"_s);
-            _otherUsaha = app_session::freshIdUsaha();
-            app_session::exec(u"insert into public.usaha (id_usaha, nama_usaha, lokasi) values ($1, 'Warung Lain', 'Kota')"_s,
-                              {_otherUsaha});
-            app_session::exec(u"update public.profiles set skor_mato = 4 where id_usaha = $1"_s, {_admin.idUsaha});
+            _biz = TestBusiness::create(u"Warung Mato"_s, u"Solo"_s);
+            _otherUsaha = TestBusiness::bareUsaha();
+            app_session::exec(u"update public.profiles set skor_mato = 4 where id_usaha = $1"_s, {_biz.admin.idUsaha});
         } catch (const std::exception &e) {
             QFAIL(qPrintable(u"preparing the business failed: "_s + QString::fromUtf8(e.what())));
         }
@@ -137,7 +130,7 @@ private slots:
         for (const char *name : {"incomeMatoNotice", "laporanMatoNotice"}) {
             std::unique_ptr<QWidget> page;
             if (QByteArray(name) == "incomeMatoNotice")
-                page = openInput(_admin.idUsaha);
+                page = openInput(_biz.admin.idUsaha);
             else
                 page = openReport();
             if (QDialog *notice = waitForDialog(QString::fromLatin1(name)))
@@ -147,20 +140,20 @@ private slots:
 
     void init()
     {
-        app_session::exec(u"delete from public.laba_bersih where id_usaha in ($1, $2)"_s, {_admin.idUsaha, _otherUsaha});
+        app_session::exec(u"delete from public.laba_bersih where id_usaha in ($1, $2)"_s, {_biz.admin.idUsaha, _otherUsaha});
         app_session::exec(u"delete from public.income_per_mato where id_usaha in ($1, $2)"_s,
-                          {_admin.idUsaha, _otherUsaha});
+                          {_biz.admin.idUsaha, _otherUsaha});
     }
 
     // Net profit 49,9 + 0,1 at 29 % over 4 mato: 50, 15, 36 and 4, each rounded once; a second save of
     // the same period adds a second row.
     void oneExactRowPerSave()
     {
-        storeLaba(_admin.idUsaha, key(_month.start), u"49.9"_s);
-        storeLaba(_admin.idUsaha, key(_month.end), u"0.1"_s);
-        storeLaba(_admin.idUsaha, key(_month.end.addDays(1)), u"1000"_s);   // after the period
+        storeLaba(_biz.admin.idUsaha, key(_month.start), u"49.9"_s);
+        storeLaba(_biz.admin.idUsaha, key(_month.end), u"0.1"_s);
+        storeLaba(_biz.admin.idUsaha, key(_month.end.addDays(1)), u"1000"_s);   // after the period
         storeLaba(_otherUsaha, key(_month.start), u"1000"_s);
-        auto page = openInput(_admin.idUsaha);
+        auto page = openInput(_biz.admin.idUsaha);
         awaitTask(page->applyPreset(u"month"_s));
         QVERIFY(page->figuresLoaded());
         QCOMPARE(page->labaBersih(), decimal::Decimal(50));
@@ -170,7 +163,7 @@ private slots:
         QVERIFY(awaitTask(page->simpanKeSupabase()));
         QVERIFY(awaitTask(page->simpanKeSupabase()));
         QCOMPARE(toasts.messages, (QStringList{u"Data berhasil disimpan"_s, u"Data berhasil disimpan"_s}));
-        const QJsonArray rows = storedRows(_admin.idUsaha);
+        const QJsonArray rows = storedRows(_biz.admin.idUsaha);
         QCOMPARE(rows.size(), 2);
         for (const QJsonValue &v : rows) {
             const QJsonObject r = v.toObject();
@@ -191,14 +184,14 @@ private slots:
 
     void doubleClickInsertsOneRow()
     {
-        storeLaba(_admin.idUsaha, key(_month.start), u"1000"_s);
-        auto page = openInput(_admin.idUsaha);
+        storeLaba(_biz.admin.idUsaha, key(_month.start), u"1000"_s);
+        auto page = openInput(_biz.admin.idUsaha);
         awaitTask(page->applyPreset(u"month"_s));
         QTest::mouseClick(page->saveButton()->button(), Qt::LeftButton);
         QTest::mouseClick(page->saveButton()->button(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !page->isSaving(); }, 10000));
         QTest::qWait(200);
-        QCOMPARE(storedRows(_admin.idUsaha).size(), 1);
+        QCOMPARE(storedRows(_biz.admin.idUsaha).size(), 1);
     }
 
     // One "Simpan" is one row, whatever became of its request: its answer lost (Qt sends it again by
@@ -216,13 +209,13 @@ private slots:
     {
         QFETCH(int, fault);
         QFETCH(int, againAt);
-        storeLaba(_admin.idUsaha, key(_month.start), u"1000"_s);
+        storeLaba(_biz.admin.idUsaha, key(_month.start), u"1000"_s);
         FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
         for (const QString &path : {u"/rest/v1/income_per_mato"_s, u"/rest/v1/rpc/simpan_income_per_mato"_s})
             proxy.add("POST", path, FaultProxy::Fault(fault));
-        auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _admin.email, _admin.password,
+        auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email, _biz.admin.password,
                                        std::chrono::milliseconds(1500));
-        auto page = openInput(_admin.idUsaha, db.get());
+        auto page = openInput(_biz.admin.idUsaha, db.get());
         awaitTask(page->applyPreset(u"month"_s));
         QVERIFY(page->figuresLoaded());
         const bool held = FaultProxy::Fault(fault) == FaultProxy::Fault::Hold;
@@ -233,7 +226,7 @@ private slots:
             proxy.release();   // the first request arrives after all
             QTRY_VERIFY_WITH_TIMEOUT(proxy.heldAnswered(), 10000);
         }
-        const QJsonArray rows = storedRows(_admin.idUsaha);
+        const QJsonArray rows = storedRows(_biz.admin.idUsaha);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].toObject()[u"bagian_karyawan"_s].toInteger(), 10 * (againAt ? againAt : 50));
     }
@@ -242,11 +235,11 @@ private slots:
     // as the first did, so the page reports the deletion and logs it once.
     void resentDeletionReportsAndLogsOnce()
     {
-        const QString id = storePeriod(_admin.idUsaha, _month.start, _month.end);
+        const QString id = storePeriod(_biz.admin.idUsaha, _month.start, _month.end);
         FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
         proxy.add("DELETE", u"/rest/v1/income_per_mato"_s, FaultProxy::Fault::DropAnswer);
         proxy.add("POST", u"/rest/v1/rpc/hapus_income_per_mato"_s, FaultProxy::Fault::DropAnswer);
-        auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _admin.email, _admin.password);
+        auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email, _biz.admin.password);
         auto page = openReport(db.get());
         const qsizetype logsBefore = logs().size();
         QTest::mouseClick(page->frame()->selectButton(), Qt::LeftButton);
@@ -254,7 +247,7 @@ private slots:
         QTest::mouseClick(page->frame()->selectionBar()->deleteButton(), Qt::LeftButton);
         answerConfirmation(true);
         QCOMPARE(takeTopToast(), u"Data terpilih berhasil dihapus."_s);
-        QCOMPARE(storedRows(_admin.idUsaha).size(), 0);
+        QCOMPARE(storedRows(_biz.admin.idUsaha).size(), 0);
         QCOMPARE(logs().size(), logsBefore + 1);
         settle(*page);
     }
@@ -274,7 +267,7 @@ private slots:
         QVERIFY(page->isDirty());
         QCOMPARE(page->savedPctKaryawan(), 50);
         QCOMPARE(storedRows(_otherUsaha).size(), 0);
-        QCOMPARE(storedRows(_admin.idUsaha).size(), 0);
+        QCOMPARE(storedRows(_biz.admin.idUsaha).size(), 0);
     }
 
     // "Semua Data" sums every day from 1 January 2024 to today, more than one answer carries;
@@ -284,8 +277,8 @@ private slots:
         const QDate today = app_clock::today();
         app_session::exec(u"insert into public.laba_bersih (id_usaha, tanggal, total_laba_bersih)"
                           " select $1, d::date, 2 from generate_series('2024-01-01'::date, $2::date, '1 day') as d"_s,
-                          {_admin.idUsaha, key(today)});
-        storeLaba(_admin.idUsaha, u"2023-12-31"_s, u"1000000"_s);
+                          {_biz.admin.idUsaha, key(today)});
+        storeLaba(_biz.admin.idUsaha, u"2023-12-31"_s, u"1000000"_s);
         const qint64 days = income_mato::firstDate().daysTo(today) + 1;
         QVERIFY(days > 1000);
         auto page = openInput(QString());   // the business of the signed-in user's profile
@@ -298,11 +291,11 @@ private slots:
     // it); each with its log row. A dismissed confirmation deletes and logs nothing.
     void bothDeletionsWithTheirLogRows()
     {
-        const QString touchesStart = storePeriod(_admin.idUsaha, _month.start.addDays(-20), _month.start);
-        const QString touchesEnd = storePeriod(_admin.idUsaha, _month.end, _month.end.addDays(20));
-        const QString encloses = storePeriod(_admin.idUsaha, _month.start.addDays(-40), _month.end.addDays(40));
-        const QString inside = storePeriod(_admin.idUsaha, _month.start.addDays(2), _month.start.addDays(9));
-        storePeriod(_admin.idUsaha, _month.start.addDays(-30), _month.start.addDays(-1));   // outside
+        const QString touchesStart = storePeriod(_biz.admin.idUsaha, _month.start.addDays(-20), _month.start);
+        const QString touchesEnd = storePeriod(_biz.admin.idUsaha, _month.end, _month.end.addDays(20));
+        const QString encloses = storePeriod(_biz.admin.idUsaha, _month.start.addDays(-40), _month.end.addDays(40));
+        const QString inside = storePeriod(_biz.admin.idUsaha, _month.start.addDays(2), _month.start.addDays(9));
+        storePeriod(_biz.admin.idUsaha, _month.start.addDays(-30), _month.start.addDays(-1));   // outside
         storePeriod(_otherUsaha, _month.start, _month.end);
         auto page = openReport();
         QCOMPARE(page->rows().size(), 4);
@@ -321,19 +314,19 @@ private slots:
         QCOMPARE(answerConfirmation(false), u"2 data akan dihapus permanen."_s);
         QTRY_VERIFY(!shownDialog(u"confirmDialog"_s));
         QTest::qWait(100);
-        QCOMPARE(storedRows(_admin.idUsaha).size(), 5);
+        QCOMPARE(storedRows(_biz.admin.idUsaha).size(), 5);
         QCOMPARE(logs().size(), logsBefore);
         QCOMPARE(page->frame()->selected().size(), 2);
 
         QTest::mouseClick(bar->deleteButton(), Qt::LeftButton);
         answerConfirmation(true);
         QCOMPARE(takeTopToast(), u"Data terpilih berhasil dihapus."_s);
-        QCOMPARE(storedRows(_admin.idUsaha).size(), 3);
+        QCOMPARE(storedRows(_biz.admin.idUsaha).size(), 3);
         QJsonArray after = logs();
         QCOMPARE(after.size(), logsBefore + 1);
         QCOMPARE(after.last()[u"detail"_s].toString(), u"Delete Selected | Jumlah: 2 | Periode: "_s + title);
         QCOMPARE(after.last()[u"halaman"_s].toString(), u"Laporan Income per Mato"_s);
-        QCOMPARE(after.last()[u"user_id"_s].toString(), _admin.userId);
+        QCOMPARE(after.last()[u"user_id"_s].toString(), _biz.admin.userId);
         QVERIFY(!page->frame()->selectMode());
         QTRY_COMPARE(page->rows().size(), 2);
         settle(*page);
@@ -341,7 +334,7 @@ private slots:
         QTest::mouseClick(page->frame()->deleteAllButton(), Qt::LeftButton);
         QCOMPARE(answerConfirmation(true), u"Semua income per mato pada periode "_s + title + u" akan dihapus permanen."_s);
         QCOMPARE(takeTopToast(), u"Semua data pada filter ini berhasil dihapus."_s);
-        QCOMPARE(storedRows(_admin.idUsaha).size(), 1);   // the one outside the range
+        QCOMPARE(storedRows(_biz.admin.idUsaha).size(), 1);   // the one outside the range
         QCOMPARE(storedRows(_otherUsaha).size(), 1);
         after = logs();
         QCOMPARE(after.size(), logsBefore + 2);
@@ -359,14 +352,14 @@ private slots:
     void deletionThatFindsNothingSaysSo()
     {
         QFETCH(bool, selected);
-        const QString id = storePeriod(_admin.idUsaha, _month.start, _month.end);
+        const QString id = storePeriod(_biz.admin.idUsaha, _month.start, _month.end);
         auto page = openReport();
         QCOMPARE(page->rows().size(), 1);
         if (selected) {
             QTest::mouseClick(page->frame()->selectButton(), Qt::LeftButton);
             tapRow(*page, id);
         }
-        app_session::exec(u"delete from public.income_per_mato where id_usaha = $1"_s, {_admin.idUsaha});
+        app_session::exec(u"delete from public.income_per_mato where id_usaha = $1"_s, {_biz.admin.idUsaha});
         const qsizetype logsBefore = logs().size();
         QTest::mouseClick(selected ? page->frame()->selectionBar()->deleteButton() : page->frame()->deleteAllButton(),
                           Qt::LeftButton);

@@ -6,6 +6,8 @@
 #include "app_session.h"
 #include "backend/backend.h"
 #include "pages/laporanLB.h"
+#include "report_waits.h"
+#include "test_business.h"
 #include "ui_probe.h"
 #include "widget/period_filter_bar.h"
 #include "widget/report_frame.h"
@@ -51,7 +53,7 @@ class LaporanLBServerTest : public QObject
 {
     Q_OBJECT
 
-    app_session::Admin _admin;
+    TestBusiness _biz;
     QString _otherUsaha;   // a second business, whose rows no action may touch
     Period _month;
 
@@ -66,7 +68,7 @@ class LaporanLBServerTest : public QObject
     }
     void store(const QString &day, qint64 penjualan, qint64 sewa = 0, qint64 labaBersih = 0)
     {
-        store(_admin.idUsaha, day, penjualan, sewa, labaBersih);
+        store(_biz.admin.idUsaha, day, penjualan, sewa, labaBersih);
     }
 
     int storedCount(const QString &usaha, const QString &from, const QString &to)
@@ -82,39 +84,30 @@ class LaporanLBServerTest : public QObject
     {
         return app_session::query(u"select detail, halaman, user_id::text as user_id from public.log_aktivitas"
                                   " where id_usaha = $1 and aktivitas = 'Delete' order by id"_s,
-                                  {_admin.idUsaha});
+                                  {_biz.admin.idUsaha});
     }
 
     std::unique_ptr<LaporanLBPage> openPage()
     {
-        auto page = std::make_unique<LaporanLBPage>(_admin.idUsaha, app_session::backend());
-        page->resize(1200, 800);
-        page->show();
-        if (!QTest::qWaitFor([&] { return !page->frame()->loading(); }, 15000))
-            qWarning("the first load did not end");
+        auto page = std::make_unique<LaporanLBPage>(_biz.admin.idUsaha, app_session::backend());
+        showReport(*page, *page->frame());
         return page;
     }
 
     // Waits until the action has ended (its toast gone, its reload done).
     void settle(LaporanLBPage &page)
     {
-        QVERIFY(QTest::qWaitFor([&] { return page.findChildren<TopToast *>().isEmpty() && !page.frame()->loading(); },
-                                10000));
-        QTest::qWait(50);
-        QVERIFY(QTest::qWaitFor([&] { return !page.frame()->loading(); }, 10000));
+        QVERIFY(settleReport(page, *page.frame()));
     }
 
 private slots:
     void initTestCase()
     {
         test_clock::hold();
-        if (!app_session::available())
-            QSKIP("needs the local server and its database (run scripts/test.sh)");
+        LORENTA_NEED_TEST_SERVER();
         try {
-            _admin = app_session::signUpAdmin(u"Warung Laba"_s, u"Bandung"_s);
-            _otherUsaha = app_session::freshIdUsaha();
-            app_session::exec(u"insert into public.usaha (id_usaha, nama_usaha, lokasi) values ($1, 'Warung Lain', 'Kota')"_s,
-                              {_otherUsaha});
+            _biz = TestBusiness::create(u"Warung Laba"_s, u"Bandung"_s);
+            _otherUsaha = TestBusiness::bareUsaha();
         } catch (const std::exception &e) {
             QFAIL(qPrintable(u"preparing the business failed: "_s + QString::fromUtf8(e.what())));
         }
@@ -123,7 +116,7 @@ private slots:
 
     void init()
     {
-        app_session::exec(u"delete from public.laba_bersih where id_usaha in ($1, $2)"_s, {_admin.idUsaha, _otherUsaha});
+        app_session::exec(u"delete from public.laba_bersih where id_usaha in ($1, $2)"_s, {_biz.admin.idUsaha, _otherUsaha});
     }
 
     void deleteSelectedDays()
@@ -148,22 +141,22 @@ private slots:
         QCOMPARE(answerConfirmation(false), u"3 data harian akan dihapus permanen."_s);
         QTRY_VERIFY(!shownDialog(u"confirmDialog"_s));
         QTest::qWait(100);   // room for a write that should not happen
-        QCOMPARE(storedCount(_admin.idUsaha, days[0], days[3]), 4);
+        QCOMPARE(storedCount(_biz.admin.idUsaha, days[0], days[3]), 4);
         QCOMPARE(logs().size(), logsBefore);
         QCOMPARE(page->frame()->selected().size(), 3);
 
         QTest::mouseClick(bar->deleteButton(), Qt::LeftButton);
         answerConfirmation(true);
         QCOMPARE(takeTopToast(), u"Data terpilih berhasil dihapus."_s);
-        QCOMPARE(storedCount(_admin.idUsaha, days[0], days[2]), 0);
-        QCOMPARE(storedCount(_admin.idUsaha, days[3], days[3]), 1);
+        QCOMPARE(storedCount(_biz.admin.idUsaha, days[0], days[2]), 0);
+        QCOMPARE(storedCount(_biz.admin.idUsaha, days[3], days[3]), 1);
         QCOMPARE(storedCount(_otherUsaha, days[0], days[0]), 1);
         const QJsonArray after = logs();
         QCOMPARE(after.size(), logsBefore + 1);
         QCOMPARE(after.last()[u"detail"_s].toString(),
                  u"Delete Selected | Jumlah: 3 | Periode: "_s + periodLabel(_month.start, _month.end));
         QCOMPARE(after.last()[u"halaman"_s].toString(), u"Laporan Laba Bersih"_s);
-        QCOMPARE(after.last()[u"user_id"_s].toString(), _admin.userId);
+        QCOMPARE(after.last()[u"user_id"_s].toString(), _biz.admin.userId);
         QVERIFY(!page->frame()->selectMode());
         QTRY_COMPARE(page->rows().size(), 1);
         settle(*page);
@@ -185,9 +178,9 @@ private slots:
         QTest::mouseClick(page->frame()->deleteAllButton(), Qt::LeftButton);
         QCOMPARE(answerConfirmation(true), u"Semua data harian pada periode "_s + label + u" akan dihapus permanen."_s);
         QCOMPARE(takeTopToast(), u"Semua data pada filter ini berhasil dihapus."_s);
-        QCOMPARE(storedCount(_admin.idUsaha, key(_month.start), key(_month.end)), 0);
-        QCOMPARE(storedCount(_admin.idUsaha, key(_month.start.addDays(-1)), key(_month.start.addDays(-1))), 1);
-        QCOMPARE(storedCount(_admin.idUsaha, key(_month.end.addDays(1)), key(_month.end.addDays(1))), 1);
+        QCOMPARE(storedCount(_biz.admin.idUsaha, key(_month.start), key(_month.end)), 0);
+        QCOMPARE(storedCount(_biz.admin.idUsaha, key(_month.start.addDays(-1)), key(_month.start.addDays(-1))), 1);
+        QCOMPARE(storedCount(_biz.admin.idUsaha, key(_month.end.addDays(1)), key(_month.end.addDays(1))), 1);
         QCOMPARE(storedCount(_otherUsaha, key(_month.start), key(_month.end)), 1);
         const QJsonArray after = logs();
         QCOMPARE(after.size(), logsBefore + 1);
@@ -216,7 +209,7 @@ private slots:
             QTest::mouseClick(page->frame()->selectButton(), Qt::LeftButton);
             tapCard(*page, day);
         }
-        app_session::exec(u"delete from public.laba_bersih where id_usaha = $1"_s, {_admin.idUsaha});
+        app_session::exec(u"delete from public.laba_bersih where id_usaha = $1"_s, {_biz.admin.idUsaha});
         const qsizetype logsBefore = logs().size();
         QTest::mouseClick(selected ? page->frame()->selectionBar()->deleteButton() : page->frame()->deleteAllButton(),
                           Qt::LeftButton);
@@ -234,7 +227,7 @@ private slots:
         const QDate today = app_clock::today();
         app_session::exec(u"insert into public.laba_bersih (id_usaha, tanggal, penjualan, sewa_penyusutan)"
                           " select $1, $2::date - i, 500, 1 from generate_series(0, 1199) as i"_s,
-                          {_admin.idUsaha, key(today)});
+                          {_biz.admin.idUsaha, key(today)});
         auto page = openPage();
         page->_applySort(1);   // "Penjualan": every value the same
         page->frame()->filterBar()->presetButton(u"all"_s)->click();

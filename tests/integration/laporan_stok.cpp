@@ -7,6 +7,8 @@
 #include "backend/backend.h"
 #include "fault_proxy.h"
 #include "pages/laporan_stok.h"
+#include "report_waits.h"
+#include "test_business.h"
 #include "ui_probe.h"
 #include "widget/period_filter_bar.h"
 #include "widget/report_frame.h"
@@ -63,7 +65,7 @@ class LaporanStokServerTest : public QObject
 {
     Q_OBJECT
 
-    app_session::Admin _admin;
+    TestBusiness _biz;
     QString _otherUsaha;   // a second business, whose rows no action may touch
     Period _month;
 
@@ -81,7 +83,7 @@ class LaporanStokServerTest : public QObject
     }
     void store(QDate day, const QString &id, const QString &kategori, const QString &nama, int awal = 5)
     {
-        store(_admin.idUsaha, day, id, kategori, nama, awal);
+        store(_biz.admin.idUsaha, day, id, kategori, nama, awal);
     }
 
     // "id|kategori|tanggal" of the business's stored rows, in that order.
@@ -101,12 +103,12 @@ class LaporanStokServerTest : public QObject
     {
         return app_session::query(u"select aktivitas, detail, halaman, user_id::text as user_id from public.log_aktivitas"
                                   " where id_usaha = $1 and aktivitas = 'Delete' order by id"_s,
-                                  {_admin.idUsaha});
+                                  {_biz.admin.idUsaha});
     }
 
     std::unique_ptr<LaporanStok> openPage(Backend *db = nullptr)
     {
-        auto page = std::make_unique<LaporanStok>(_admin.idUsaha, db ? *db : app_session::backend());
+        auto page = std::make_unique<LaporanStok>(_biz.admin.idUsaha, db ? *db : app_session::backend());
         page->resize(1200, 800);
         page->show();
         return page;
@@ -124,23 +126,17 @@ class LaporanStokServerTest : public QObject
     // Waits until the action has ended (its toast gone, its reloads done).
     void settle(LaporanStok &page)
     {
-        QVERIFY(QTest::qWaitFor([&] { return page.findChildren<TopToast *>().isEmpty() && !page.frame()->loading(); },
-                                10000));
-        QTest::qWait(100);
-        QVERIFY(QTest::qWaitFor([&] { return !page.frame()->loading(); }, 10000));
+        QVERIFY(settleReport(page, *page.frame(), 100));
     }
 
 private slots:
     void initTestCase()
     {
         test_clock::hold();
-        if (!app_session::available())
-            QSKIP("needs the local server and its database (run scripts/test.sh)");
+        LORENTA_NEED_TEST_SERVER();
         try {
-            _admin = app_session::signUpAdmin(u"Warung Stok"_s, u"Malang"_s);
-            _otherUsaha = app_session::freshIdUsaha();
-            app_session::exec(u"insert into public.usaha (id_usaha, nama_usaha, lokasi) values ($1, 'Warung Lain', 'Kota')"_s,
-                              {_otherUsaha});
+            _biz = TestBusiness::create(u"Warung Stok"_s, u"Malang"_s);
+            _otherUsaha = TestBusiness::bareUsaha();
         } catch (const std::exception &e) {
             QFAIL(qPrintable(u"preparing the business failed: "_s + QString::fromUtf8(e.what())));
         }
@@ -149,7 +145,7 @@ private slots:
 
     void init()
     {
-        app_session::exec(u"delete from public.laporan_stok where id_usaha in ($1, $2)"_s, {_admin.idUsaha, _otherUsaha});
+        app_session::exec(u"delete from public.laporan_stok where id_usaha in ($1, $2)"_s, {_biz.admin.idUsaha, _otherUsaha});
     }
 
     // "Semua Kategori" first, then the period's categories in code-unit order (blanks trimmed,
@@ -210,14 +206,14 @@ private slots:
         QCOMPARE(answerConfirmation(false), u"2 data akan dihapus permanen."_s);
         QTRY_VERIFY(!shownDialog(u"confirmDialog"_s));
         QTest::qWait(100);
-        QCOMPARE(stored(_admin.idUsaha).size(), 6);
+        QCOMPARE(stored(_biz.admin.idUsaha).size(), 6);
         QCOMPARE(logs().size(), logsBefore);
         QCOMPARE(page->frame()->selected().size(), 2);
 
         QTest::mouseClick(bar->deleteButton(), Qt::LeftButton);
         answerConfirmation(true);
         QCOMPARE(takeTopToast(), u"Data terpilih berhasil dihapus."_s);
-        QCOMPARE(stored(_admin.idUsaha), (QStringList{u"BWG|Sayur|"_s + key(_month.start.addDays(-1)),
+        QCOMPARE(stored(_biz.admin.idUsaha), (QStringList{u"BWG|Sayur|"_s + key(_month.start.addDays(-1)),
                                                       u"CAB|Sayur|"_s + key(_month.start),
                                                       u"|Buah|"_s + key(_month.start)}));
         QCOMPARE(stored(_otherUsaha).size(), 1);
@@ -227,7 +223,7 @@ private slots:
                  u"Delete Selected | Jumlah: 2 | Periode: "_s + dateText(_month.start) + u" s/d "_s + dateText(_month.end)
                      + u" | Kategori: Semua Kategori"_s);
         QCOMPARE(after.last()[u"halaman"_s].toString(), u"Laporan Persediaan Bahan Pokok (PBP)"_s);
-        QCOMPARE(after.last()[u"user_id"_s].toString(), _admin.userId);
+        QCOMPARE(after.last()[u"user_id"_s].toString(), _biz.admin.userId);
         QVERIFY(!page->frame()->selectMode());
         QTRY_COMPARE(page->rows().size(), 2);
         settle(*page);
@@ -250,7 +246,7 @@ private slots:
         QTest::mouseClick(page->frame()->deleteAllButton(), Qt::LeftButton);
         QCOMPARE(answerConfirmation(true), u"Semua data pada periode "_s + periode + u" (Sayur) akan dihapus permanen."_s);
         QCOMPARE(takeTopToast(), u"Semua data pada filter ini berhasil dihapus."_s);
-        QCOMPARE(stored(_admin.idUsaha), (QStringList{u"APL|Buah|"_s + key(_month.start),
+        QCOMPARE(stored(_biz.admin.idUsaha), (QStringList{u"APL|Buah|"_s + key(_month.start),
                                                       u"BWG|Sayur|"_s + key(_month.end.addDays(1))}));
         const QJsonArray after = logs();
         QCOMPARE(after.size(), logsBefore + 1);
@@ -273,7 +269,7 @@ private slots:
         store(_month.start, u"BWG"_s, u"Sayur"_s, u"Bawang"_s);
         auto page = openPage();
         showMonth(*page, u"Sayur"_s);
-        app_session::exec(u"delete from public.laporan_stok where id_usaha = $1"_s, {_admin.idUsaha});
+        app_session::exec(u"delete from public.laporan_stok where id_usaha = $1"_s, {_biz.admin.idUsaha});
         const qsizetype logsBefore = logs().size();
         QTest::mouseClick(page->frame()->deleteAllButton(), Qt::LeftButton);
         answerConfirmation(true);
@@ -302,7 +298,7 @@ private slots:
         for (const QByteArray method : {QByteArray("POST"), QByteArray("DELETE")})
             proxy.add(method, method == "POST" ? u"/rest/v1/rpc/hapus_laporan_stok"_s : u"/rest/v1/laporan_stok"_s,
                       FaultProxy::Fault(fault));
-        auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _admin.email, _admin.password,
+        auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email, _biz.admin.password,
                                        std::chrono::milliseconds(1500));
         auto page = openPage(db.get());
         showMonth(*page, u"Sayur"_s);
@@ -313,15 +309,15 @@ private slots:
         answerConfirmation(true);
         if (!held) {
             QCOMPARE(takeTopToast(), u"Semua data pada filter ini berhasil dihapus."_s);
-            QVERIFY(stored(_admin.idUsaha).isEmpty());
+            QVERIFY(stored(_biz.admin.idUsaha).isEmpty());
             QCOMPARE(logs().size(), logsBefore + 1);
         } else {
             QVERIFY(takeTopToast().startsWith(u"Gagal hapus semua: "_s));
             app_session::exec(u"update public.laporan_stok set ambil = 3 where id_usaha = $1 and id_bahan = 'BWG'"_s,
-                              {_admin.idUsaha});
+                              {_biz.admin.idUsaha});
             proxy.release();   // the held deletion arrives after all
             QTRY_VERIFY_WITH_TIMEOUT(proxy.heldAnswered(), 10000);
-            QCOMPARE(stored(_admin.idUsaha), QStringList{u"BWG|Sayur|"_s + key(_month.start)});
+            QCOMPARE(stored(_biz.admin.idUsaha), QStringList{u"BWG|Sayur|"_s + key(_month.start)});
         }
         settle(*page);
         page.reset();   // the page goes before its client does

@@ -7,6 +7,8 @@
 #include "fault_proxy.h"
 #include "format.h"
 #include "pages/laporan_transaksi_page.h"
+#include "report_waits.h"
+#include "test_business.h"
 #include "ui_probe.h"
 #include "widget/period_filter_bar.h"
 #include "widget/selection_bar.h"
@@ -71,7 +73,7 @@ class LaporanTransaksiServerTest : public QObject
 {
     Q_OBJECT
 
-    app_session::Admin _admin;
+    TestBusiness _biz;
     QString _otherUsaha;   // a second business, whose rows no action may touch
     Period _month;         // the period the page opens on
 
@@ -85,7 +87,7 @@ class LaporanTransaksiServerTest : public QObject
     void store(const QString &day, const QString &kind, qint64 jumlah, const QString &kategori = u"Cash"_s,
                const QString &note = {})
     {
-        store(_admin.idUsaha, day, kind, jumlah, kategori, note);
+        store(_biz.admin.idUsaha, day, kind, jumlah, kategori, note);
     }
 
     int storedCount(const QString &usaha, const QString &from, const QString &to)
@@ -96,7 +98,7 @@ class LaporanTransaksiServerTest : public QObject
             .at(0)[u"n"_s]
             .toInt();
     }
-    int storedCount(const QString &day) { return storedCount(_admin.idUsaha, day, day); }
+    int storedCount(const QString &day) { return storedCount(_biz.admin.idUsaha, day, day); }
 
     // The notes of a business's rows of one day, "(null)" for none.
     QStringList notesOf(const QString &usaha, const QString &day)
@@ -113,16 +115,13 @@ class LaporanTransaksiServerTest : public QObject
     {
         return app_session::query(u"select detail, halaman, user_id::text as user_id, role from public.log_aktivitas"
                                   " where id_usaha = $1 and aktivitas = $2 order by id"_s,
-                                  {_admin.idUsaha, aktivitas});
+                                  {_biz.admin.idUsaha, aktivitas});
     }
 
     std::unique_ptr<LaporanTransaksiPage> openPage(Backend *db = nullptr)
     {
-        auto page = std::make_unique<LaporanTransaksiPage>(_admin.idUsaha, db ? *db : app_session::backend());
-        page->resize(1200, 800);
-        page->show();
-        if (!QTest::qWaitFor([&] { return !page->loading(); }, 15000))
-            qWarning("the first load did not end");
+        auto page = std::make_unique<LaporanTransaksiPage>(_biz.admin.idUsaha, db ? *db : app_session::backend());
+        showReport(*page, *page->frame());
         return page;
     }
 
@@ -148,22 +147,17 @@ class LaporanTransaksiServerTest : public QObject
     // outlive the page.
     void settle(LaporanTransaksiPage &page)
     {
-        QVERIFY(QTest::qWaitFor([&] { return page.findChildren<TopToast *>().isEmpty() && !page.loading(); }, 10000));
-        QTest::qWait(50);
-        QVERIFY(QTest::qWaitFor([&] { return !page.loading(); }, 10000));
+        QVERIFY(settleReport(page, *page.frame()));
     }
 
 private slots:
     void initTestCase()
     {
         test_clock::hold();
-        if (!app_session::available())
-            QSKIP("needs the local server and its database (run scripts/test.sh)");
+        LORENTA_NEED_TEST_SERVER();
         try {
-            _admin = app_session::signUpAdmin(u"Warung Laporan"_s, u"Bandung"_s);
-            _otherUsaha = app_session::freshIdUsaha();
-            app_session::exec(u"insert into public.usaha (id_usaha, nama_usaha, lokasi) values ($1, 'Warung Lain', 'Kota')"_s,
-                              {_otherUsaha});
+            _biz = TestBusiness::create(u"Warung Laporan"_s, u"Bandung"_s);
+            _otherUsaha = TestBusiness::bareUsaha();
         } catch (const std::exception &e) {
             QFAIL(qPrintable(u"preparing the business failed: "_s + QString::fromUtf8(e.what())));
         }
@@ -172,7 +166,7 @@ private slots:
 
     void init()
     {
-        app_session::exec(u"delete from public.transaksi_harian where id_usaha in ($1, $2)"_s, {_admin.idUsaha, _otherUsaha});
+        app_session::exec(u"delete from public.transaksi_harian where id_usaha in ($1, $2)"_s, {_biz.admin.idUsaha, _otherUsaha});
     }
 
     void noteEditReachesEveryRowOfTheDay_data()
@@ -208,8 +202,8 @@ private slots:
         QCOMPARE(editNote(*page, day, typed), u"lama"_s);
         QCOMPARE(takeTopToast(), u"Keterangan diperbarui"_s);
 
-        QCOMPARE(notesOf(_admin.idUsaha, day), QStringList(5, stored));
-        QCOMPARE(notesOf(_admin.idUsaha, next), QStringList{u"tetap"_s});
+        QCOMPARE(notesOf(_biz.admin.idUsaha, day), QStringList(5, stored));
+        QCOMPARE(notesOf(_biz.admin.idUsaha, next), QStringList{u"tetap"_s});
         QCOMPARE(notesOf(_otherUsaha, day), QStringList{u"milik lain"_s});
 
         const QJsonArray logs = logsOf(u"edit_keterangan_transaksi"_s);
@@ -217,7 +211,7 @@ private slots:
         const QJsonObject log = logs.last().toObject();
         QCOMPARE(log[u"detail"_s].toString(), u"Ubah keterangan "_s + day + u" menjadi: "_s + logged);
         QCOMPARE(log[u"halaman"_s].toString(), kNoteHalaman);
-        QCOMPARE(log[u"user_id"_s].toString(), _admin.userId);
+        QCOMPARE(log[u"user_id"_s].toString(), _biz.admin.userId);
         QCOMPARE(log[u"role"_s].toString(), u"admin_usaha"_s);
 
         QTRY_COMPARE(page->rows().value(rowOf(*page, day)).keterangan, shown);
@@ -230,7 +224,7 @@ private slots:
         store(day, u"penjualan"_s, 10);
         auto page = openPage();
         QCOMPARE(page->rows().size(), 1);
-        app_session::exec(u"delete from public.transaksi_harian where id_usaha = $1"_s, {_admin.idUsaha});
+        app_session::exec(u"delete from public.transaksi_harian where id_usaha = $1"_s, {_biz.admin.idUsaha});
         const qsizetype logsBefore = logsOf(u"edit_keterangan_transaksi"_s).size();
 
         QCOMPARE(editNote(*page, day, u"baru"_s), QString());
@@ -269,7 +263,7 @@ private slots:
         QCOMPARE(answerConfirmation(false), u"3 tanggal akan dihapus permanen."_s);
         QTRY_VERIFY(!shownDialog(u"confirmDialog"_s));
         QTest::qWait(100);   // room for a write that should not happen
-        QCOMPARE(storedCount(_admin.idUsaha, days[0], days[3]), 8);
+        QCOMPARE(storedCount(_biz.admin.idUsaha, days[0], days[3]), 8);
         QCOMPARE(logsOf(u"hapus_transaksi"_s).size(), logsBefore);
         QVERIFY(page->selectMode());
         QCOMPARE(page->selectedDates().size(), 3);
@@ -287,7 +281,7 @@ private slots:
         const QJsonObject log = logs.last().toObject();
         QCOMPARE(log[u"detail"_s].toString(), u"Hapus 3 tanggal: "_s + days[0] + u", "_s + days[1] + u", "_s + days[2]);
         QCOMPARE(log[u"halaman"_s].toString(), kDeleteHalaman);
-        QCOMPARE(log[u"user_id"_s].toString(), _admin.userId);
+        QCOMPARE(log[u"user_id"_s].toString(), _biz.admin.userId);
 
         QVERIFY(!page->selectMode());
         QVERIFY(page->selectedDates().isEmpty());
@@ -315,7 +309,7 @@ private slots:
         QTest::mouseClick(page->deleteAllButton(), Qt::LeftButton);
         QCOMPARE(answerConfirmation(true), u"Semua transaksi pada periode "_s + label + u" akan dihapus permanen."_s);
         QCOMPARE(takeTopToast(), u"Berhasil menghapus data periode "_s + label);
-        QCOMPARE(storedCount(_admin.idUsaha, key(_month.start), key(_month.end)), 0);
+        QCOMPARE(storedCount(_biz.admin.idUsaha, key(_month.start), key(_month.end)), 0);
         QCOMPARE(storedCount(before), 1);
         QCOMPARE(storedCount(after), 1);
         QCOMPARE(storedCount(_otherUsaha, key(_month.start), key(_month.end)), 1);
@@ -325,7 +319,7 @@ private slots:
         const QJsonObject log = logs.last().toObject();
         QCOMPARE(log[u"detail"_s].toString(), u"Hapus semua transaksi periode "_s + label);
         QCOMPARE(log[u"halaman"_s].toString(), kDeleteHalaman);
-        QCOMPARE(log[u"user_id"_s].toString(), _admin.userId);
+        QCOMPARE(log[u"user_id"_s].toString(), _biz.admin.userId);
 
         QTRY_VERIFY(page->rows().isEmpty());
         QVERIFY(page->selectMode());
@@ -337,7 +331,7 @@ private slots:
     {
         app_session::exec(u"insert into public.transaksi_harian (id_usaha, tanggal, jenis_transaksi, kategori, jumlah)"
                           " select $1, $2::date - i, 'penjualan', 'Cash', 1 from generate_series(0, 1099) as i"_s,
-                          {_admin.idUsaha, key(app_clock::today())});
+                          {_biz.admin.idUsaha, key(app_clock::today())});
         store(_otherUsaha, key(app_clock::today()), u"penjualan"_s, 1);
         const qsizetype logsBefore = logsOf(u"hapus_transaksi"_s).size();
         auto page = openPage();
@@ -351,7 +345,7 @@ private slots:
         QTest::mouseClick(page->selectionBar()->deleteButton(), Qt::LeftButton);
         answerConfirmation(true);
         QCOMPARE(takeTopToast(15000), u"Berhasil menghapus %1 data"_s.arg(shown));
-        QCOMPARE(storedCount(_admin.idUsaha, u"2020-01-01"_s, key(app_clock::today())), 0);
+        QCOMPARE(storedCount(_biz.admin.idUsaha, u"2020-01-01"_s, key(app_clock::today())), 0);
         QCOMPARE(storedCount(_otherUsaha, key(app_clock::today()), key(app_clock::today())), 1);
         QCOMPARE(logsOf(u"hapus_transaksi"_s).size(), logsBefore + 1);
         settle(*page);
@@ -375,7 +369,7 @@ private slots:
             tapCard(*page, day);
             QCOMPARE(page->selectedDates().size(), 1);
         }
-        app_session::exec(u"delete from public.transaksi_harian where id_usaha = $1"_s, {_admin.idUsaha});
+        app_session::exec(u"delete from public.transaksi_harian where id_usaha = $1"_s, {_biz.admin.idUsaha});
         const qsizetype logsBefore = logsOf(u"hapus_transaksi"_s).size();
 
         QTest::mouseClick(selected ? page->selectionBar()->deleteButton() : page->deleteAllButton(), Qt::LeftButton);
@@ -396,7 +390,7 @@ private slots:
         FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
         proxy.add("DELETE", u"/rest/v1/transaksi_harian"_s, FaultProxy::Fault::DropAnswer);
         proxy.add("POST", u"/rest/v1/rpc/hapus_transaksi_harian"_s, FaultProxy::Fault::DropAnswer);
-        const auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _admin.email, _admin.password);
+        const auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email, _biz.admin.password);
         auto page = openPage(db.get());
         const qsizetype logsBefore = logsOf(u"hapus_transaksi"_s).size();
         QTest::mouseClick(page->selectButton(), Qt::LeftButton);
@@ -418,8 +412,8 @@ private slots:
         FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
         proxy.add("DELETE", u"/rest/v1/transaksi_harian"_s, FaultProxy::Fault::Hold);
         proxy.add("POST", u"/rest/v1/rpc/hapus_transaksi_harian"_s, FaultProxy::Fault::Hold);
-        const auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _admin.email,
-                                             _admin.password, std::chrono::milliseconds(1500));
+        const auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email,
+                                             _biz.admin.password, std::chrono::milliseconds(1500));
         auto page = openPage(db.get());
         QTest::mouseClick(page->deleteAllButton(), Qt::LeftButton);
         answerConfirmation(true);
@@ -428,7 +422,7 @@ private slots:
         proxy.release();
         QTRY_VERIFY_WITH_TIMEOUT(proxy.heldAnswered(), 10000);
         const QJsonArray left = app_session::query(u"select kategori from public.transaksi_harian where id_usaha = $1"_s,
-                                                   {_admin.idUsaha});
+                                                   {_biz.admin.idUsaha});
         QCOMPARE(left.size(), 1);
         QCOMPARE(left[0][u"kategori"_s].toString(), u"Debit"_s);
         settle(*page);
@@ -442,8 +436,8 @@ private slots:
         FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
         proxy.add("PATCH", u"/rest/v1/transaksi_harian"_s, FaultProxy::Fault::Hold);
         proxy.add("POST", u"/rest/v1/rpc/ubah_keterangan_transaksi"_s, FaultProxy::Fault::Hold);
-        const auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _admin.email,
-                                             _admin.password, std::chrono::milliseconds(1500));
+        const auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email,
+                                             _biz.admin.password, std::chrono::milliseconds(1500));
         auto page = openPage(db.get());
         QCOMPARE(editNote(*page, day, u"pertama"_s), u"lama"_s);
         QVERIFY(takeTopToast().startsWith(u"Gagal simpan: "_s));
@@ -453,7 +447,7 @@ private slots:
         settle(*page);
         proxy.release();
         QTRY_VERIFY_WITH_TIMEOUT(proxy.heldAnswered(), 10000);
-        QCOMPARE(notesOf(_admin.idUsaha, day), QStringList{u"kedua"_s});
+        QCOMPARE(notesOf(_biz.admin.idUsaha, day), QStringList{u"kedua"_s});
     }
 
     void loadReadsEveryRowPastTheServerCap()
@@ -465,13 +459,13 @@ private slots:
                           " case when i % 4 = 0 then 'beban_usaha' else 'penjualan' end, 'Cash',"
                           " case when i % 4 = 0 then -i else i end"
                           " from generate_series(1, 2100) as i"_s,
-                          {_admin.idUsaha, key(_month.start)});
+                          {_biz.admin.idUsaha, key(_month.start)});
         const QJsonArray expected = app_session::query(
             u"select tanggal::text as tanggal,"
             " coalesce(sum(abs(jumlah)) filter (where jenis_transaksi = 'penjualan'), 0)::float8 as penjualan,"
             " coalesce(sum(abs(jumlah)) filter (where jenis_transaksi = 'beban_usaha'), 0)::float8 as beban"
             " from public.transaksi_harian where id_usaha = $1 group by tanggal order by tanggal"_s,
-            {_admin.idUsaha});
+            {_biz.admin.idUsaha});
         QCOMPARE(expected.size(), 25);
 
         auto page = openPage();

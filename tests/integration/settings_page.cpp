@@ -5,6 +5,7 @@
 #include "backend/backend.h"
 #include "pages/settings_page.h"
 #include "shell/lorenta_app.h"
+#include "test_business.h"
 #include "widget/helper_card.h"
 #include "widget/navigator.h"
 #include "widget/snack_bar.h"
@@ -27,7 +28,7 @@ class SettingsPageTest : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<LorentaApp> _app;
-    app_session::Admin _admin;
+    TestBusiness _biz;
     QPointer<SettingsPage> _page;
     QPointer<QWidget> _below;
 
@@ -49,8 +50,8 @@ private:
     void setMetadata(const QString &json)
     {
         app_session::exec(u"update auth.users set raw_user_meta_data = $2::jsonb where id = $1::uuid"_s,
-                          {_admin.userId, json});
-        awaitTask(app_session::backend().auth().signInWithPassword(_admin.email, _admin.password));
+                          {_biz.admin.userId, json});
+        awaitTask(app_session::backend().auth().signInWithPassword(_biz.admin.email, _biz.admin.password));
     }
     void open()
     {
@@ -60,22 +61,11 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        if (!app_session::available())
-            QSKIP("needs the local server (scripts/test.sh)");
-        app_session::backend();
-    }
+    void initTestCase() { LORENTA_NEED_TEST_SERVER(); }
     void init()
     {
-        try {
-            _admin = app_session::signUpAdmin(u"Kedai Pengaturan"_s, u"Bogor"_s, u"Admin Profil"_s);
-        } catch (const app_session::NoAuthService &) {
-            QSKIP("the local server answers no auth requests yet");
-        }
-        _app = std::make_unique<LorentaApp>();
-        _app->window()->resize(1100, 800);
-        _app->window()->show();
+        LORENTA_SIGN_UP(_biz, TestBusiness::create(u"Kedai Pengaturan"_s, u"Bogor"_s, u"Admin Profil"_s));
+        _app = shownApp();
         _below = new QWidget;
         _app->nav().push(_below);
     }
@@ -114,19 +104,19 @@ private slots:
         QFETCH(QString, nama);
         QFETCH(QString, role);
         QFETCH(QString, lokasi);
-        app_session::exec(u"update public.profiles set lokasi = 'Bogor' where id = $1::uuid"_s, {_admin.userId});
+        app_session::exec(u"update public.profiles set lokasi = 'Bogor' where id = $1::uuid"_s, {_biz.admin.userId});
         if (!profileSql.isEmpty())
-            app_session::exec(profileSql, {_admin.userId});
+            app_session::exec(profileSql, {_biz.admin.userId});
         setMetadata(metadata);
         open();
         QCOMPARE(text("bannerName"), nama);
         QCOMPARE(text("cardName"), nama);
-        QCOMPARE(text("bannerEmail"), _admin.email);
+        QCOMPARE(text("bannerEmail"), _biz.admin.email);
         QCOMPARE(text("cardRole"), role);
         // The business ID has no stand-in in this metadata: only the profile gives it.
         const bool profileRow = !profileSql.startsWith(u"delete"_s);
-        QCOMPARE(text("cardId"), profileRow ? _admin.idUsaha : u"Belum tersedia"_s);
-        QCOMPARE(text("bannerId"), u"ID Usaha: "_s + (profileRow ? _admin.idUsaha : u"-"_s));
+        QCOMPARE(text("cardId"), profileRow ? _biz.admin.idUsaha : u"Belum tersedia"_s);
+        QCOMPARE(text("bannerId"), u"ID Usaha: "_s + (profileRow ? _biz.admin.idUsaha : u"-"_s));
         QCOMPARE(_page->findChild<QWidget *>(u"lokasiRow"_s)->isVisible(), !lokasi.isEmpty());
         if (!lokasi.isEmpty())
             QCOMPARE(text("cardLokasi"), lokasi);
@@ -151,10 +141,10 @@ private slots:
 
     void businessIdFromTheMetadata()
     {
-        app_session::exec(u"update public.profiles set id_usaha = null where id = $1::uuid"_s, {_admin.userId});
-        setMetadata(uR"({"id_usaha":")"_s + _admin.idUsaha + uR"("})"_s);
+        app_session::exec(u"update public.profiles set id_usaha = null where id = $1::uuid"_s, {_biz.admin.userId});
+        setMetadata(uR"({"id_usaha":")"_s + _biz.admin.idUsaha + uR"("})"_s);
         open();
-        QCOMPARE(_page->idUsaha(), _admin.idUsaha);
+        QCOMPARE(_page->idUsaha(), _biz.admin.idUsaha);
     }
 
     void copying_data()
@@ -170,7 +160,7 @@ private slots:
         QFETCH(bool, withId);
         QFETCH(QString, button);
         if (!withId) {
-            app_session::exec(u"update public.profiles set id_usaha = null where id = $1::uuid"_s, {_admin.userId});
+            app_session::exec(u"update public.profiles set id_usaha = null where id = $1::uuid"_s, {_biz.admin.userId});
             setMetadata(u"{}"_s);
         }
         QApplication::clipboard()->setText(u"sebelumnya"_s);
@@ -178,7 +168,7 @@ private slots:
         _page->findChild<QAbstractButton *>(button)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!snackText().isEmpty(), 5000);
         QCOMPARE(snackText(), withId ? u"ID Usaha disalin"_s : u"ID Usaha belum tersedia"_s);
-        QCOMPARE(QApplication::clipboard()->text(), withId ? _admin.idUsaha : u"sebelumnya"_s);
+        QCOMPARE(QApplication::clipboard()->text(), withId ? _biz.admin.idUsaha : u"sebelumnya"_s);
     }
 
     void copyingWhileLoading()
@@ -211,7 +201,7 @@ private slots:
         QVERIFY(_below.isNull());
         QVERIFY(!app_session::backend().auth().currentUser());
         QTest::qWait(300);
-        QCOMPARE(app_session::query(u"select 1 from public.log_aktivitas where user_id = $1::uuid"_s, {_admin.userId})
+        QCOMPARE(app_session::query(u"select 1 from public.log_aktivitas where user_id = $1::uuid"_s, {_biz.admin.userId})
                      .size(),
                  0);
     }

@@ -12,9 +12,10 @@
 #include "input_pbp.h"
 #include "input_transaksi_page.h"
 #include "log_page.h"
-#include "shell/lorenta_app.h"
 #include "pages/auth_page.h"
 #include "pages/settings_page.h"
+#include "shell/lorenta_app.h"
+#include "test_business.h"
 #include "widget/drawer_parts.h"
 #include "widget/save_button.h"
 #include "widget/side_drawer.h"
@@ -36,7 +37,7 @@ class UsahaDrawerTest : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<LorentaApp> _app;
-    app_session::Admin _admin;
+    TestBusiness _biz;
     QWidget *_host = nullptr;
     int _asked = 0;
     bool _answer = true;
@@ -67,7 +68,7 @@ private:
     int logoutRows() const
     {
         return int(app_session::query(u"select id from public.log_aktivitas where user_id = $1::uuid and aktivitas = 'Logout'"_s,
-                                      {_admin.userId})
+                                      {_biz.admin.userId})
                        .size());
     }
 
@@ -75,20 +76,12 @@ private slots:
     void initTestCase()
     {
         test_clock::hold();
-        if (!app_session::available())
-            QSKIP("needs the local server (scripts/test.sh)");
-        app_session::backend();
+        LORENTA_NEED_TEST_SERVER();
     }
     void init()
     {
-        try {
-            _admin = app_session::signUpAdmin(u"Warung Makan Sederhana"_s, u"Ancol"_s);
-        } catch (const app_session::NoAuthService &) {
-            QSKIP("the local server answers no auth requests yet");
-        }
-        _app = std::make_unique<LorentaApp>();
-        _app->window()->resize(1100, 800);
-        _app->window()->show();
+        LORENTA_SIGN_UP(_biz, TestBusiness::create(u"Warung Makan Sederhana"_s, u"Ancol"_s));
+        _app = shownApp();
         _host = new QWidget;
         _app->nav().push(_host);
         _asked = 0;
@@ -104,10 +97,10 @@ private slots:
     {
         // No ID from the page: the profile's business, its name and location upper-cased.
         usahaDrawer *d = openDrawer(QString());
-        QCOMPARE(d->businessId(), _admin.idUsaha);
+        QCOMPARE(d->businessId(), _biz.admin.idUsaha);
         QCOMPARE(d->header()->title(), u"WARUNG MAKAN SEDERHANA"_s);
         QCOMPARE(d->header()->location(), u"ANCOL"_s);
-        QCOMPARE(d->header()->subtitle(), _admin.email);
+        QCOMPARE(d->header()->subtitle(), _biz.admin.email);
         QCOMPARE(d->header()->initials(), u"WS"_s);
         QVERIFY(d->itemRow(u"trx"_s)->isSelected());
         QVERIFY(!d->itemRow(u"home"_s)->isSelected());
@@ -151,8 +144,8 @@ private slots:
         if (key == u"home"_s) {
             QCOMPARE(_app->nav().depth(), 1);   // the dashboard is the only page
             auto *dash = qobject_cast<Dashboardusaha *>(now);
-            QCOMPARE(dash->idUsaha(), _admin.idUsaha);
-            QCOMPARE(dash->namausaha(), _admin.namaUsaha);
+            QCOMPARE(dash->idUsaha(), _biz.admin.idUsaha);
+            QCOMPARE(dash->namausaha(), _biz.admin.namaUsaha);
         } else {
             QCOMPARE(_app->nav().pages().first(), _host);
             QCOMPARE(_app->nav().depth(), 2);
@@ -163,9 +156,9 @@ private slots:
             QVERIFY(qAbs(t.secsTo(app_clock::now())) < 5);
         }
         if (auto *b = qobject_cast<InputBahanPokokPage *>(now))
-            QCOMPARE(b->idUsaha(), _admin.idUsaha);
+            QCOMPARE(b->idUsaha(), _biz.admin.idUsaha);
         if (auto *f = qobject_cast<FeedbackPage *>(now))
-            QCOMPARE(f->idUsaha(), _admin.idUsaha);
+            QCOMPARE(f->idUsaha(), _biz.admin.idUsaha);
         QTRY_VERIFY(side.isNull());
     }
 
@@ -242,20 +235,20 @@ private slots:
         d->header()->editRequested();
         QPointer<UsahaEditDialog> dialog = d->editDialog();
         QVERIFY(dialog && dialog->isVisible());
-        QCOMPARE(dialog->namaField()->text(), knownBusiness ? _admin.namaUsaha : QString());
+        QCOMPARE(dialog->namaField()->text(), knownBusiness ? _biz.admin.namaUsaha : QString());
         dialog->namaField()->setText(nama);
         dialog->lokasiField()->setText(lokasi);
         QTest::mouseClick(dialog->saveButton()->button(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(snack().startsWith(message), 5000);
         const QJsonArray row = app_session::query(u"select nama_usaha, lokasi from public.usaha where id_usaha = $1"_s,
-                                                  {_admin.idUsaha});
+                                                  {_biz.admin.idUsaha});
         if (stored) {
             QTRY_VERIFY(dialog.isNull());
             QCOMPARE(row.first()[u"nama_usaha"_s].toString(), u"Warung Baru"_s);
             QCOMPARE(row.first()[u"lokasi"_s].toString(), u"Depok"_s);
             return;
         }
-        QCOMPARE(row.first()[u"nama_usaha"_s].toString(), _admin.namaUsaha);
+        QCOMPARE(row.first()[u"nama_usaha"_s].toString(), _biz.admin.namaUsaha);
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(dialog->namaField()->text(), nama);   // the texts stay for another try
         QVERIFY(!dialog->isSaving());
@@ -271,16 +264,16 @@ private slots:
     {
         FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
         proxy.add("PATCH", u"/rest/v1/usaha"_s, FaultProxy::Fault::Hold);
-        const auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _admin.email,
-                                             _admin.password, std::chrono::milliseconds(1500));
-        QPointer<UsahaEditDialog> dialog = new UsahaEditDialog(*db, _admin.idUsaha, _admin.namaUsaha, _admin.lokasi, _host);
+        const auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email,
+                                             _biz.admin.password, std::chrono::milliseconds(1500));
+        QPointer<UsahaEditDialog> dialog = new UsahaEditDialog(*db, _biz.admin.idUsaha, _biz.admin.namaUsaha, _biz.admin.lokasi, _host);
         dialog->show();
         dialog->namaField()->setText(u"Warung Pertama"_s);
         QVERIFY(!awaitTask(dialog->save()));
         app_session::exec(u"update public.usaha set nama_usaha = 'Warung Lain', updated_at = now() where id_usaha = $1"_s,
-                          {_admin.idUsaha});
+                          {_biz.admin.idUsaha});
         const auto stored = [&] {
-            return app_session::query(u"select nama_usaha from public.usaha where id_usaha = $1"_s, {_admin.idUsaha})
+            return app_session::query(u"select nama_usaha from public.usaha where id_usaha = $1"_s, {_biz.admin.idUsaha})
                 .first()[u"nama_usaha"_s].toString();
         };
 
@@ -324,17 +317,17 @@ private slots:
         // The row went in while still signed in: the access rule takes it only from its writer.
         const QJsonArray rows = app_session::query(
             u"select detail, halaman, id_usaha from public.log_aktivitas where user_id = $1::uuid and aktivitas = 'Logout'"_s,
-            {_admin.userId});
+            {_biz.admin.userId});
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first()[u"detail"_s].toString(), u"User Admin Uji (admin_usaha) melakukan logout"_s);
         QCOMPARE(rows.first()[u"halaman"_s].toString(), u"Auth"_s);
-        QCOMPARE(rows.first()[u"id_usaha"_s].toString(), _admin.idUsaha);
+        QCOMPARE(rows.first()[u"id_usaha"_s].toString(), _biz.admin.idUsaha);
     }
 
     void signOutWithoutProfileStillSignsOut()
     {
         app_session::exec(u"set session_replication_role = replica"_s);
-        app_session::exec(u"delete from public.profiles where id = $1::uuid"_s, {_admin.userId});
+        app_session::exec(u"delete from public.profiles where id = $1::uuid"_s, {_biz.admin.userId});
         app_session::exec(u"set session_replication_role = origin"_s);
         usahaDrawer *d = openDrawer(u"USH-ABC-DEF-001"_s);
         QTest::mouseClick(d->itemRow(u"logout"_s), Qt::LeftButton);

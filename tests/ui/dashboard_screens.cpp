@@ -1,7 +1,7 @@
 // The business admin's dashboard offscreen at a desktop, tablet and phone size: its "Laporan" tab
 // and its open drawer go to PNG files under the build folder (screenshots/) for review, and the
 // layout rules that hold at each size are checked.
-#include "app_session.h"
+#include "app_screens.h"
 #include "dashboard/dashboard_drawer.h"
 #include "dashboard/dashboard_usaha.h"
 #include "dashboard/laporan_hub.h"
@@ -10,7 +10,6 @@
 #include "widget/pop_notifier.h"
 #include "widget/side_drawer.h"
 
-#include <QDir>
 #include <QPushButton>
 #include <QTest>
 
@@ -22,31 +21,12 @@ class DashboardScreensTest : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<LorentaApp> _app;
-    QString _dir;
-
-    void save(const QString &name)
-    {
-        const QImage img = _app->window()->grab().toImage();
-        const QString path = _dir + u'/' + name + u".png"_s;
-        QVERIFY2(img.save(path), qPrintable(path));
-    }
+    AppScreens _screens;
 
 private slots:
-    void initTestCase()
-    {
-        app_session::idleBackend();
-        const QString build = qEnvironmentVariable("LORENTA_BUILD_DIR", QDir::currentPath());
-        _dir = build + u"/screenshots"_s;
-        QVERIFY(QDir().mkpath(_dir));
-    }
-    void init()
-    {
-        _app = std::make_unique<LorentaApp>();
-        _app->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_app->window()));
-    }
-    void cleanup() { _app.reset(); }
+    void initTestCase() { QVERIFY(_screens.prepare()); }
+    void init() { QVERIFY(_screens.open()); }
+    void cleanup() { _screens.close(); }
 
     void laporanAndDrawer_data()
     {
@@ -60,13 +40,13 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(QSize, tabButton);
-        _app->window()->resize(size);
+        _screens.app->window()->resize(size);
         auto *d = new Dashboardusaha(u"USH-ABC-DEF-001"_s, u"Warung Makan Sederhana Bu Sri"_s);
-        _app->nav().push(d);
+        _screens.app->nav().push(d);
         QTest::mouseClick(d->navButton(1), Qt::LeftButton);
         QTest::qWait(200);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        save(u"dashboard_laporan_"_s + tag);
+        _screens.save(u"dashboard_laporan_"_s + tag);
 
         QCOMPARE(d->navButton(0)->size(), tabButton);
         // The buttons stay inside the window, wrapping on narrow ones.
@@ -84,7 +64,7 @@ private slots:
 
         DashboardDrawer *drawer = d->openDrawer();
         QTest::qWait(400);
-        save(u"dashboard_drawer_"_s + tag);
+        _screens.save(u"dashboard_drawer_"_s + tag);
         QVERIFY(SideDrawer::of(drawer)->panel()->width() <= size.width());
         QVERIFY(drawer->itemRow(u"logout"_s)->isVisible());
     }
@@ -92,10 +72,10 @@ private slots:
     // A report the shell's table does not hold is an error on screen, never a stand-in page.
     void reportWithoutAPageIsAnError()
     {
-        _app->window()->resize(1280, 800);
+        _screens.app->window()->resize(1280, 800);
         auto *d = new Dashboardusaha(u"USH-ABC-DEF-001"_s, u"Warung"_s);
-        _app->nav().push(d);
-        _app->nav().setDestinations({});
+        _screens.app->nav().push(d);
+        _screens.app->nav().setDestinations({});
         QTest::mouseClick(d->navButton(1), Qt::LeftButton);
         const QList<LaporanCard *> cards = d->tabContent()->findChildren<LaporanCard *>();
         QVERIFY(!cards.isEmpty());
@@ -106,8 +86,8 @@ private slots:
         QTRY_COMPARE(shown.size(), 1);
         disconnect(c);
         QVERIFY2(shown.first().startsWith(u"Gagal membuka laporan: "_s), qPrintable(shown.first()));
-        QCOMPARE(_app->nav().depth(), 1);
-        QCOMPARE(_app->nav().current(), d);
+        QCOMPARE(_screens.app->nav().depth(), 1);
+        QCOMPARE(_screens.app->nav().current(), d);
     }
 };
 

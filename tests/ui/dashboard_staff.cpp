@@ -1,12 +1,12 @@
 // The staff dashboard offscreen, signed out: its layouts on either side of 600 px (written as PNG
 // files under the build folder's screenshots/ for review), and which state changes read again.
+#include "app_screens.h"
 #include "app_session.h"
 #include "dashboard/dashboard_staff.h"
 #include "dashboard/dashboard_staff_drawer.h"
 #include "dashboard/dashboard_staff_filter.h"
 #include "dashboard/dashboard_staff_income.h"
 #include "model/staff_income.h"
-#include "shell/lorenta_app.h"
 #include "widget/date_pill.h"
 #include "widget/drawer_parts.h"
 #include "widget/helper_card.h"
@@ -19,7 +19,6 @@
 #include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QDialog>
-#include <QDir>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
@@ -42,39 +41,21 @@ class DashboardStaffScreensTest : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<LorentaApp> _app;
-    QString _dir;
+    AppScreens _screens;
 
-    void save(const QString &name)
-    {
-        const QImage img = _app->window()->grab().toImage();
-        const QString path = _dir + u'/' + name + u".png"_s;
-        QVERIFY2(img.save(path), qPrintable(path));
-    }
     DashboardStaff *open(QSize size)
     {
-        _app->window()->resize(size);
+        _screens.app->window()->resize(size);
         auto *d = new DashboardStaff(app_session::idleBackend());
-        _app->nav().pushAndRemoveAll(d);
+        _screens.app->nav().pushAndRemoveAll(d);
         [&] { QTRY_COMPARE_WITH_TIMEOUT(d->incomeSection()->state(), StaffIncomeSection::State::Message, 5000); }();
         return d;
     }
 
 private slots:
-    void initTestCase()
-    {
-        app_session::idleBackend();
-        const QString build = qEnvironmentVariable("LORENTA_BUILD_DIR", QDir::currentPath());
-        _dir = build + u"/screenshots"_s;
-        QVERIFY(QDir().mkpath(_dir));
-    }
-    void init()
-    {
-        _app = std::make_unique<LorentaApp>();
-        _app->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_app->window()));
-    }
-    void cleanup() { _app.reset(); }
+    void initTestCase() { QVERIFY(_screens.prepare()); }
+    void init() { QVERIFY(_screens.open()); }
+    void cleanup() { _screens.close(); }
 
     void signedOutShowsTheFallbacks()
     {
@@ -143,7 +124,7 @@ private slots:
             "updated_at": "2024-06-01T08:00:00"})").object()));
         QTest::qWait(200);
         const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_');
-        save(u"dashboard_staff_"_s + tag);
+        _screens.save(u"dashboard_staff_"_s + tag);
 
         const QRect start = inPage(d->filter()->startPill(), d);
         const QRect end = inPage(d->filter()->endPill(), d);
@@ -167,7 +148,7 @@ private slots:
 
         StaffDrawer *drawer = d->openDrawer();
         QTest::qWait(400);
-        save(u"dashboard_staff_drawer_"_s + tag);
+        _screens.save(u"dashboard_staff_drawer_"_s + tag);
         QVERIFY(SideDrawer::of(drawer)->panel()->width() <= size.width());
         QVERIFY(drawer->logoutRow()->isVisible());
     }
@@ -177,7 +158,7 @@ private slots:
         DashboardStaff *d = open(QSize(600, 900));
         // "KARYAWAN" at 18 from 600 px on, 14 below.
         const int wide = QFontInfo(d->karyawanLabel()->font()).pixelSize();
-        _app->window()->resize(599, 900);
+        _screens.app->window()->resize(599, 900);
         QTRY_VERIFY(d->isPhone());
         const int narrow = QFontInfo(d->karyawanLabel()->font()).pixelSize();
         QVERIFY2(narrow < wide, qPrintable(u"%1 %2"_s.arg(narrow).arg(wide)));
@@ -188,9 +169,9 @@ private slots:
         DashboardStaff *d = open(QSize(1280, 800));
         QTest::qWait(50);
         const quint64 before = d->incomeReads();
-        _app->window()->resize(390, 844);
+        _screens.app->window()->resize(390, 844);
         QTRY_VERIFY(d->isPhone());
-        _app->window()->resize(1100, 800);
+        _screens.app->window()->resize(1100, 800);
         QTRY_VERIFY(!d->isPhone());
         QTest::qWait(50);
         QCOMPARE(d->incomeReads(), before);
@@ -257,7 +238,7 @@ private slots:
         QVERIFY(toasts.waitFor(1));
         QCOMPARE(toasts.messages, QStringList{u"ID usaha belum tersedia"_s});
         QVERIFY(!side || side->isClosing());
-        QCOMPARE(_app->nav().current(), d);
+        QCOMPARE(_screens.app->nav().current(), d);
     }
 };
 

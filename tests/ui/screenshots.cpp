@@ -3,6 +3,7 @@
 // the admin dashboard, the income-per-mato report, the net-profit input, the settings, the
 // feedback page and the activity log through a resize from 1280 to 390 to 800 and back, where
 // each must show what a fresh window of that width shows, nothing cut or sticking out.
+#include "app_screens.h"
 #include "dashboard/dashboard_usaha.h"
 #include "feedbackPage.h"
 #include "input_laba_bersih_page.h"
@@ -15,12 +16,10 @@
 #include "widget/app_background.h"
 #include "widget/pop_notifier.h"
 #include "widget/top_toast.h"
-#include "app_session.h"
 #include "fake_rest.h"
 #include "fake_session.h"
 #include "layout_probe.h"
 
-#include <QDir>
 #include <QJsonObject>
 #include <QLabel>
 #include <QTest>
@@ -56,51 +55,42 @@ class ScreenshotsTest : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<LorentaApp> _app;
-    QString _dir;
+    AppScreens _screens;
     FakeRest *_rest = nullptr;
     std::unique_ptr<Backend> _signedIn;   // the settings page's account
-
-    QImage save(const QString &name)
-    {
-        const QImage img = _app->window()->grab().toImage();
-        const QString path = _dir + u'/' + name + u".png"_s;
-        [&] { QVERIFY2(img.save(path), qPrintable(path)); }();
-        return img;
-    }
 
     // A fresh window of the width, showing the page.
     QWidget *openAt(const QString &page, int width)
     {
-        _app.reset();
-        _app = std::make_unique<LorentaApp>();
-        _app->window()->resize(windowAt(width));
-        _app->window()->show();
-        [&] { QVERIFY(QTest::qWaitForWindowExposed(_app->window())); }();
+        _screens.app.reset();
+        _screens.app = std::make_unique<LorentaApp>();
+        _screens.app->window()->resize(windowAt(width));
+        _screens.app->window()->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(_screens.app->window())); }();
         QWidget *shown = nullptr;
         if (page == u"signin") {
-            _app->nav().pushNamed(u"/login"_s);
-            shown = _app->nav().current();
+            _screens.app->nav().pushNamed(u"/login"_s);
+            shown = _screens.app->nav().current();
         } else if (page == u"dashboard") {
             shown = new Dashboardusaha(u"USH-WAR-JKT-001"_s, u"Mato Karyawan Sejahtera"_s);
-            _app->nav().push(shown);
+            _screens.app->nav().push(shown);
         } else if (page == u"income") {
             shown = new LaporanIncomeMatoPage(u"USH-WAR-JKT-001"_s);
-            _app->nav().push(shown);
+            _screens.app->nav().push(shown);
         } else if (page == u"laba") {
             shown = new InputLabaBersihPage(QDateTime(QDate(2025, 1, 10), QTime(9, 0)));
-            _app->nav().push(shown);
+            _screens.app->nav().push(shown);
         } else if (page == u"settings") {
             auto *settings = new SettingsPage(*_signedIn);
-            _app->nav().push(settings);
+            _screens.app->nav().push(settings);
             [&] { QTRY_VERIFY(!settings->isLoading()); }();
             shown = settings;
         } else if (page == u"feedback") {
             shown = new FeedbackPage(u"USH-WAR-JKT-001"_s);
-            _app->nav().push(shown);
+            _screens.app->nav().push(shown);
         } else {
             shown = new LogPage;
-            _app->nav().push(shown);
+            _screens.app->nav().push(shown);
         }
         settle();
         return shown;
@@ -110,24 +100,16 @@ private:
 private slots:
     void initTestCase()
     {
-        app_session::idleBackend();   // the splash page hands over to the sign-in page, which takes it
+        QVERIFY(_screens.prepare());   // the splash page hands over to the sign-in page, which takes the idle backend
         _rest = new FakeRest(this);
         _rest->setHandler([](const FakeRestRequest &) {
             return FakeRestReply::rows({QJsonObject{{u"nama"_s, u"Budi Santoso"_s}, {u"role"_s, u"admin_usaha"_s},
                                                     {u"id_usaha"_s, u"USH-WAR-JKT-001"_s}, {u"lokasi"_s, u"Jakarta"_s}}});
         });
         _signedIn = signedInFakeClient(_rest->url());
-        const QString build = qEnvironmentVariable("LORENTA_BUILD_DIR", QDir::currentPath());
-        _dir = build + u"/screenshots"_s;
-        QVERIFY(QDir().mkpath(_dir));
     }
-    void init()
-    {
-        _app = std::make_unique<LorentaApp>();
-        _app->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_app->window()));
-    }
-    void cleanup() { _app.reset(); }
+    void init() { QVERIFY(_screens.open()); }
+    void cleanup() { _screens.close(); }
     void cleanupTestCase() { _signedIn.reset(); }
 
 
@@ -159,11 +141,11 @@ private slots:
         for (int step = 0; step < widths.size(); ++step) {
             const int width = widths.at(step);
             if (step > 0) {
-                _app->window()->resize(windowAt(width));
+                _screens.app->window()->resize(windowAt(width));
                 settle();
             }
             const QString tag = u"%1 at %2 (step %3)"_s.arg(page).arg(width).arg(step);
-            save(u"resize_%1_%2_%3"_s.arg(page).arg(step).arg(width));
+            _screens.save(u"resize_%1_%2_%3"_s.arg(page).arg(step).arg(width));
             const QMap<QString, int> sizes = layout_probe::textSizes(shown);
             QVERIFY2(sizes == fresh.value(width), qPrintable(tag + u"\n"_s + differences(sizes, fresh.value(width))));
             const QMap<QString, QString> buttons = layout_probe::buttonSizes(shown);
@@ -180,10 +162,10 @@ private slots:
 
     void splash()
     {
-        _app->window()->resize(1280, 720);
-        _app->start(u"/"_s);
+        _screens.app->window()->resize(1280, 720);
+        _screens.app->start(u"/"_s);
         QTest::qWait(600);
-        const QImage img = save(u"splash"_s);
+        const QImage img = _screens.save(u"splash"_s);
         QCOMPARE(img.size() / img.devicePixelRatio(), QSize(1280, 720));
         // The mark at the centre is the product red, not the pale background.
         const QColor mid = img.pixelColor(img.width() / 2, int(img.height() * 0.42));
@@ -200,22 +182,22 @@ private slots:
     void signInBackground()
     {
         QFETCH(QSize, size);
-        _app->window()->resize(size);
+        _screens.app->window()->resize(size);
         auto *card = new QLabel(u"Masuk"_s);
         card->setAlignment(Qt::AlignCenter);
         auto *bg = new AppBackground(card, true, 0.25);
-        _app->nav().push(bg);
+        _screens.app->nav().push(bg);
         QTest::qWait(100);
-        const QImage img = save(u"background_"_s + QString::fromLatin1(QTest::currentDataTag()));
+        const QImage img = _screens.save(u"background_"_s + QString::fromLatin1(QTest::currentDataTag()));
         QCOMPARE(bg->wallpaper(), pickWallpaper(size));
         QVERIFY(img.pixelColor(2, 2) != img.pixelColor(img.width() - 3, img.height() - 3));
     }
 
     void toastAndNotice()
     {
-        _app->window()->resize(1280, 720);
+        _screens.app->window()->resize(1280, 720);
         auto *page = new AppBackground(new QWidget, true, 0.25);
-        _app->nav().push(page);
+        _screens.app->nav().push(page);
         ToastOptions o;
         o.duration = std::chrono::milliseconds(5000);   // long enough on a busy machine
         QPointer<TopToast> toast = showTopToast(page, u"Data berhasil disimpan"_s, o);
@@ -225,8 +207,8 @@ private slots:
             return img.pixelColor(int(at.x() * dpr), int(at.y() * dpr)).lightness() < 80;
         };
         // Once the entrance is over the pill is fully dark.
-        QTRY_VERIFY_WITH_TIMEOUT(dark(_app->window()->grab().toImage(), QPoint(pill.center().x(), pill.top() + 4)), 3000);
-        QImage img = save(u"toast"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(dark(_screens.app->window()->grab().toImage(), QPoint(pill.center().x(), pill.top() + 4)), 3000);
+        QImage img = _screens.save(u"toast"_s);
         toast->close();
         QTRY_VERIFY(toast.isNull());
 
@@ -234,8 +216,8 @@ private slots:
         QPointer<NoticeWidget> notice = PopNotifier::instance().current();
         const QRect box = notice->geometry();
         QCOMPARE(box.width(), 440);
-        QTRY_VERIFY_WITH_TIMEOUT(dark(_app->window()->grab().toImage(), QPoint(box.left() + 8, box.center().y())), 1800);
-        img = save(u"notice"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(dark(_screens.app->window()->grab().toImage(), QPoint(box.left() + 8, box.center().y())), 1800);
+        img = _screens.save(u"notice"_s);
         QTRY_VERIFY_WITH_TIMEOUT(notice.isNull(), 4000);
     }
 };

@@ -76,23 +76,6 @@ private slots:
         QCOMPARE(f.pendapatanCard - f.potongan + f.uangServis, f.totalHasilCard);
         QCOMPARE(f.potAbsen, 50000.0);   // "Potongan Absen" stays the amount per absence
     }
-
-    void initials_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("initials");
-        QTest::newRow("two words") << u"NAMA USAHA"_s << u"NU"_s;
-        QTest::newRow("one word") << u"lorenta"_s << u"L"_s;
-        QTest::newRow("three words, extra blanks") << u"  siti \t nur   aisyah "_s << u"SA"_s;
-        QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("blanks only") << u"   "_s << QString();
-    }
-    void initials()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, initials);
-        QCOMPARE(initialsFrom(name), initials);
-    }
 };
 
 QTEST_APPLESS_MAIN(StaffIncomeTest)

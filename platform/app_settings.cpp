@@ -1,4 +1,5 @@
 #include "app_settings.h"
+#include "build_settings.h"
 
 #include <QCommandLineParser>
 #include <QUrl>

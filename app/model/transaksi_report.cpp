@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace transaksi_report {
 
@@ -62,21 +63,19 @@ QString jsonText(const QJsonValue &v)
     }
 }
 
-QList<DayRow> foldDays(const QJsonArray &stored)
+void DayFold::add(const QJsonArray &stored)
 {
-    QList<DayRow> days;
-    QHash<QString, qsizetype> indexOf;
     for (const QJsonValue &value : stored) {
         const QJsonObject row = value.toObject();
         const QString day = jsonText(row.value(u"tanggal"));
         if (day.isEmpty())
             continue;
-        auto it = indexOf.constFind(day);
-        if (it == indexOf.constEnd()) {
-            it = indexOf.insert(day, days.size());
-            days.append(DayRow{day, 0, 0, 0, {}, {}});
+        auto it = _indexOf.constFind(day);
+        if (it == _indexOf.constEnd()) {
+            it = _indexOf.insert(day, _days.size());
+            _days.append(DayRow{day, 0, 0, 0, {}, {}});
         }
-        DayRow &d = days[*it];
+        DayRow &d = _days[*it];
         if (const QString id = jsonText(row.value(u"id")); !id.isEmpty())
             d.ids.append(id);
         const double amount = std::abs(lenientNumber(row.value(u"jumlah")));
@@ -89,12 +88,25 @@ QList<DayRow> foldDays(const QJsonArray &stored)
         if (!note.isEmpty() && d.keterangan.isEmpty())
             d.keterangan = note;
     }
+}
+
+QList<DayRow> DayFold::finish()
+{
+    QList<DayRow> days = std::exchange(_days, {});
+    _indexOf.clear();
     for (DayRow &d : days) {
         d.labaKotor = d.penjualan - d.bebanUsaha;
         if (d.keterangan.isEmpty())
             d.keterangan = kNoNote;
     }
     return days;
+}
+
+QList<DayRow> foldDays(const QJsonArray &stored)
+{
+    DayFold fold;
+    fold.add(stored);
+    return fold.finish();
 }
 
 const QList<ColSpec> &columns()

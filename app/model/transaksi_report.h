@@ -7,6 +7,7 @@
 #include "model/report_sort.h"
 
 #include <QDate>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -38,6 +39,19 @@ QString jsonText(const QJsonValue &v);
 
 // Folds stored rows (any order) into one row per day, in the order each day first appears.
 QList<DayRow> foldDays(const QJsonArray &stored);
+
+// The same fold a page of stored rows at a time, so that a long read need not be held whole.
+class DayFold
+{
+public:
+    void add(const QJsonArray &stored);
+    // The days so far, finished; the fold is empty again after it.
+    QList<DayRow> finish();
+
+private:
+    QList<DayRow> _days;
+    QHash<QString, qsizetype> _indexOf;
+};
 
 using report_sort::ColType;
 using report_sort::ColSpec;

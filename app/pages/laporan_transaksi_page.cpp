@@ -6,6 +6,8 @@
 #include "widget/icons.h"
 #include "widget/report_frame.h"
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 using namespace transaksi_report;
 
@@ -80,8 +82,20 @@ QCoro::Task<> LaporanTransaksiPage::_fetchData()
     if (period)
         query.gte(u"tanggal"_s, period->start.toString(Qt::ISODate)).lte(u"tanggal"_s, period->end.toString(Qt::ISODate));
     query.order(u"tanggal"_s);   // newest first, nulls last; a day's rows in the backend's order
-    co_await _frame->runLoad(query, [this](const QJsonArray &stored) {
-        QList<DayRow> days = foldDays(stored);
+    // The pages are folded as they come, so the answer is never held whole. The frame fills once
+    // with what was read and, after a failure, once more to clear: the first fill takes the days.
+    auto fold = std::make_shared<DayFold>();
+    const auto fetch = [query, fold]() -> QCoro::Task<QJsonArray> {
+        try {
+            co_await query.forEachPage([fold](const QJsonArray &page) { fold->add(page); });
+        } catch (...) {
+            fold->finish();   // a failed read shows no part of it
+            throw;
+        }
+        co_return QJsonArray();
+    };
+    co_await _frame->runLoad(fetch, [this, fold](const QJsonArray &) {
+        QList<DayRow> days = fold->finish();
         applySort(days, _frame->sortState());
         _rows = std::move(days);
         _showRows();

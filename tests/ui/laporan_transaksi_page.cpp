@@ -205,6 +205,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!page->loading(), 4000);
     }
 
+    // Pages are folded as they come; a page that fails after others came must not leave those shown.
+    void laterPageThatFailsShowsNoPartOfTheRead()
+    {
+        const QDate today = app_clock::today();
+        _rest->setHandler([&](const FakeRestRequest &r) {
+            return r.values("or").isEmpty() ? FakeRestReply::rows({stored(key(today), "penjualan", 500)})
+                                            : FakeRestReply::error(500, "koneksi putus");
+        });
+        BackendOptions o = fakeRestOptions(*_rest);
+        o.maxRows = 1;
+        Backend paged(o);
+        LaporanTransaksiPage page(kUsaha, paged);
+        page.resize(1000, 700);
+        page.show();
+        QTRY_VERIFY(toastsOf(&page).contains("Gagal memuat data: koneksi putus"));
+        QCOMPARE(_rest->requests().size(), 2);
+        QVERIFY(page.rows().isEmpty());
+        QVERIFY(!page.rowsPeriod());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 4000);
+        QVERIFY(page.rows().isEmpty());
+    }
+
     void clearDuringALoadLeavesNothing()
     {
         const QDate today = app_clock::today();

@@ -81,6 +81,18 @@ private slots:
             QCOMPARE(got[i].labaKotor, expected[i].labaKotor);
             QCOMPARE(got[i].keterangan, expected[i].keterangan);
         }
+        // Folded as pages arrive, split anywhere (a day's rows across two pages): the same days.
+        for (qsizetype pageSize : {1, 2}) {
+            DayFold fold;
+            for (qsizetype at = 0; at < stored.size(); at += pageSize) {
+                QJsonArray page;
+                for (qsizetype i = at; i < std::min(stored.size(), at + pageSize); ++i)
+                    page.append(stored[i]);
+                fold.add(page);
+            }
+            QCOMPARE(fold.finish(), got);
+            QCOMPARE(fold.finish(), QList<DayRow>{});
+        }
     }
 
     // Each case starts from the same rows in date order with the given sort state, applies

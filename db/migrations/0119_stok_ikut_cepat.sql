@@ -14,8 +14,6 @@
 
 create or replace function private.stok_ikuti_semua(p_id_usaha text, p_bahan text[], p_dari date[]) returns integer
 language plpgsql security definer set search_path = '' set work_mem = '64MB' set jit = off
-  -- The changed rows are found again by their place, one at a time, not by hashing the table.
-  set enable_seqscan = off
 as $$
 declare
   n integer;
@@ -115,7 +113,7 @@ begin
        set awal = h.awal, beli = h.beli, stok_akhir = h.stok_akhir, total_harga = h.total_harga,
            versi = nextval('private.stok_versi_seq')
     from baris h
-    where h.berubah and s.ctid = h.letak
+    where h.berubah and s.ctid = h.letak and s.id_usaha = p_id_usaha
     returning 1
   ), titik as (
     -- The write removed the items' checkpoints from its day on; the last stored day of each month

@@ -9,8 +9,7 @@
 -- - the follow-up renews the versions of the rows it changes itself, so no row trigger runs for
 --   them;
 -- - the stock table keeps room on each page, so a row rewritten stays on its page and no index
---   is touched (a heap-only update). The rows already stored are laid out again, each item's days
---   side by side, with that room.
+--   is touched (a heap-only update). The rows already stored are laid out again with that room.
 
 create or replace function private.stok_ikuti_semua(p_id_usaha text, p_bahan text[], p_dari date[]) returns integer
 language plpgsql security definer set search_path = '' set work_mem = '64MB' set jit = off
@@ -155,7 +154,6 @@ create trigger laporan_stok_versi before insert or update on public.laporan_stok
 
 -- Half of each page stays free, so that a follow-up rewriting every later row of an item finds
 -- room for each one on its own page (pruned again when the page is next read). The rows already
--- stored are written out again with that room, each item's days side by side, which also keeps
--- the rows one follow-up reads together.
+-- stored are written out again with that room, day by day as the pages write them.
 alter table public.laporan_stok set (fillfactor = 50);
-cluster public.laporan_stok using laporan_stok_usaha_bahan_idx;
+cluster public.laporan_stok using laporan_stok_usaha_tanggal_idx;

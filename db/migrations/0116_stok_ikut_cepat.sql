@@ -8,7 +8,7 @@
 --   by their place in the table;
 -- - the follow-up renews the versions of the rows it changes itself, so no row trigger runs for
 --   them;
--- - the stock table keeps room on each page, so a row rewritten stays on its page and no index
+-- - the stock table keeps room on each page (0027), so a row rewritten stays on its page and no index
 --   is touched (a heap-only update). The rows already stored are laid out again with that room.
 
 create or replace function private.stok_ikuti_semua(p_id_usaha text, p_bahan text[], p_dari date[]) returns integer
@@ -151,9 +151,3 @@ drop trigger laporan_stok_versi on public.laporan_stok;
 create trigger laporan_stok_versi before insert or update on public.laporan_stok
   for each row when (current_setting('lorenta.stok_ikut', true) is distinct from 'on')
   execute function private.stok_versi_baru();
-
--- Half of each page stays free, so that a follow-up rewriting every later row of an item finds
--- room for each one on its own page (pruned again when the page is next read). The rows already
--- stored are written out again with that room, day by day as the pages write them.
-alter table public.laporan_stok set (fillfactor = 50);
-cluster public.laporan_stok using laporan_stok_usaha_tanggal_idx;

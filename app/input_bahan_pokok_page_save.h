@@ -1,7 +1,7 @@
 #pragma once
 // The purchase page's writes apart from its loads and screen: the day's local copy, the day's save
 // and the category deletion, each under an ID whose outcome is settled before the day's next write
-// (service/simpan_stok). The page's save and deletion members are defined beside these.
+// (service/simpan_stok). The page's save and deletion members are in input_bahan_pokok_page_writes.cpp.
 
 #include "backend/backend.h"
 #include "model/bahan_pokok_copy.h"

@@ -57,6 +57,8 @@ public:
     QCoro::Task<> pickDate();
     // Shows another day (no leave check): its local copy or stored rows, then categories and templates.
     QCoro::Task<> showDate(QDate day);
+    // The category deletion after its question; an earlier one of the day whose answer never came
+    // is settled first. Items saved since the page read them stay and are named.
     QCoro::Task<> hapusJenis(QString jenis);
     void addJenis();
     void addBarang(const QString &jenis);
@@ -74,6 +76,7 @@ private:
                                           const QJsonObject &answer);
     void _renumberClashes(const bahan_pokok_save::Outcome &outcome);
     void _tellOutcome(const bahan_pokok_save::Outcome &outcome);
+    bool _takeDeletion(const QString &idUsaha, const QString &jenis, const QJsonObject &answer);
     QCoro::Task<> _fetchJenisFromDB();
     QCoro::Task<> _fetchItemTemplatesFromDB();
     QCoro::Task<> _refresh();

@@ -18,6 +18,7 @@ namespace stok_simpan {
 
 inline const QString kLaporanStok = QStringLiteral("laporan_stok");   // the stock page's saves
 inline const QString kBahanPokok = QStringLiteral("bahan_pokok");     // the purchase page's saves
+inline const QString kHapusJenisBahanPokok = QStringLiteral("hapus_jenis_bahan_pokok");   // its category deletions
 
 // A save whose outcome is not known yet: its ID and what the page needs to take in its answer
 // later (the rows it sent, in the page's own form).

@@ -23,8 +23,8 @@ struct Settled {
     std::optional<QJsonObject> answer;   // nullopt: it was not applied and never will be
 };
 
-// Asks the backend about the save of `jenis` (stok_simpan::kLaporanStok or kBahanPokok) kept for the
-// business and day, and forgets it once answered. Nullopt when none was kept. Throws when the
+// Asks the backend about the save of `jenis` (a kind of stok_simpan: kLaporanStok, kBahanPokok,
+// kHapusJenisBahanPokok) kept for the business and day, and forgets it once answered. Nullopt when none was kept. Throws when the
 // backend cannot be asked; the save stays kept for the next try.
 QCoro::Task<std::optional<Settled>> settle(Backend &db, QString jenis, QString idUsaha, QDate tanggal);
 

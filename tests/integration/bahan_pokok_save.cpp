@@ -2,7 +2,8 @@
 // leaves out, a day opened from its stored rows, edits during a save, a failing save behind the
 // leave check, deleting a category, the live refresh under a burst of another client's rows, two
 // businesses on one computer, and (through the fault proxy) saves whose request comes late or
-// whose answer is lost, two windows handing out one new ID, and another device's newer rows.
+// whose answer is lost, two windows handing out one new ID, another device's newer rows, and
+// category deletions that come late, whose answer is lost, or that meet rows changed since.
 
 #include "input_bahan_pokok_page.h"
 #include "input_bahan_pokok_page_card.h"
@@ -38,6 +39,7 @@ using Fault = FaultProxy::Fault;
 namespace {
 
 const QString kSaveCall = u"/rest/v1/rpc/simpan_bahan_pokok"_s;
+const QString kStatusCall = u"/rest/v1/rpc/status_simpan_stok"_s;
 
 QWidget *shownTopLevel(const QString &name)
 {
@@ -66,6 +68,13 @@ BahanPokokCard *card(InputBahanPokokPage &page, const QString &jenis, const QStr
             if (c->row().id == id)
                 return c;
     return nullptr;
+}
+
+// The Sayur item `id` shows `jumlah` (its day's row has been read).
+bool shows(InputBahanPokokPage &page, const QString &id, const QString &jumlah)
+{
+    BahanPokokCard *c = card(page, u"Sayur"_s, id);
+    return c && c->jumlahField()->text() == jumlah;
 }
 
 } // namespace
@@ -129,6 +138,16 @@ class BahanPokokSave final : public QObject
     {
         proxy.add("POST", kSaveCall, fault, times);
         proxy.add("POST", u"/rest/v1/bahan_pokok"_s, fault, times);
+    }
+    // The category deletion meets `fault`, whichever function the page calls (the one of older builds too).
+    static void onDeletion(FaultProxy &proxy, Fault fault, int times = 1)
+    {
+        proxy.add("POST", u"/rest/v1/rpc/hapus_jenis_bahan_pokok"_s, fault, times);
+        proxy.add("POST", u"/rest/v1/rpc/delete_jenis_bahan_pokok"_s, fault, times);
+    }
+    static int count(const QStringList &messages, const QString &message)
+    {
+        return int(messages.count(message));
     }
     static void retype(QLineEdit *field, const QString &text)
     {
@@ -381,6 +400,131 @@ private slots:
         QVERIFY(awaitTask(page->simpan()));
         QTRY_VERIFY(toasts.messages.contains(u"Data berhasil disimpan"_s));
         QCOMPARE(day(today()), QStringList{u"USHCLT-SAY001|Kol|9|1000|9000"_s});
+    }
+
+    void aDeletionToldFailedNeverLandsLater_data()
+    {
+        QTest::addColumn<bool>("statusAnswers");   // the page can ask about the deletion when it gives up
+        QTest::addColumn<QStringList>("otherDay");  // what the held request leaves of another day
+        // Asked about, the deletion is closed: arriving at last it removes nothing.
+        QTest::newRow("asked about") << true << QStringList{u"USHCLT-SAY002|Kol|1|5000|5000"_s};
+        // Not asked, it runs when it arrives, on the rows as the page showed them only.
+        QTest::newRow("not asked") << false << QStringList{};
+    }
+
+    // The deletion's request is held until the page gave up ("Gagal menghapus"); the user then
+    // changes Bayam and adds Wortel in the category and saves; then the held request reaches the
+    // server. What was saved after the failure stays.
+    void aDeletionToldFailedNeverLandsLater()
+    {
+        QFETCH(bool, statusAnswers);
+        QFETCH(QStringList, otherDay);
+        storeRow(today(), u"Sayur"_s, u"USHCLT-SAY001"_s, u"Bayam"_s, u"1"_s, u"3000"_s);
+        storeRow(u"2025-01-05"_s, u"Sayur"_s, u"USHCLT-SAY002"_s, u"Kol"_s, u"1"_s, u"5000"_s);
+        FaultProxy proxy(_server.url);
+        auto db = viaProxy(proxy, _tenant);
+        ToastLog toasts;
+        auto page = openPage(db.get());
+        QTRY_VERIFY(shows(*page, u"USHCLT-SAY001"_s, u"1"_s));
+        onDeletion(proxy, Fault::Hold);
+        if (!statusAnswers)
+            proxy.add("POST", kStatusCall, Fault::CloseUnsent, 5);
+        answerWhenShown(this, u"confirmDialog"_s, u"Hapus"_s);
+        awaitTask(page->hapusJenis(u"Sayur"_s));
+        QTRY_VERIFY(!toasts.messages.isEmpty() && toasts.messages.last().startsWith(u"Gagal menghapus: "_s));
+        QVERIFY(page->screen()->section(u"Sayur"_s));
+        proxy.clearFaults();
+
+        retype(card(*page, u"Sayur"_s, u"USHCLT-SAY001"_s)->jumlahField(), u"3"_s);
+        page->addBarang(u"Sayur"_s);
+        BahanPokokCard *wortel = card(*page, u"Sayur"_s, u"USHCLT-SAY003"_s);
+        QVERIFY(wortel);
+        QTest::keyClicks(wortel->namaField(), u"Wortel"_s);
+        QTest::keyClicks(wortel->jumlahField(), u"2"_s);
+        QVERIFY(awaitTask(page->simpan()));
+        const QStringList saved{u"USHCLT-SAY001|Bayam|3|3000|9000"_s, u"USHCLT-SAY003|Wortel|2|0|0"_s};
+        QCOMPARE(day(today()), saved);
+
+        proxy.release();
+        QTRY_VERIFY(proxy.heldAnswered());
+        QCOMPARE(day(today()), saved);
+        QCOMPARE(day(u"2025-01-05"_s), otherDay);
+    }
+
+    void aLostDeletionAnswerIsTakenOnce_data()
+    {
+        QTest::addColumn<bool>("askedAtOnce");   // false: only when the page opens again
+        QTest::newRow("asked at once") << true;
+        QTest::newRow("asked when opened again") << false;
+    }
+
+    // Every answer to the deletion is lost, Qt's resend's too: the page learns from the backend
+    // that it was applied and says so once, at once or when it opens next.
+    void aLostDeletionAnswerIsTakenOnce()
+    {
+        QFETCH(bool, askedAtOnce);
+        storeRow(today(), u"Sayur"_s, u"USHCLT-SAY001"_s, u"Bayam"_s, u"1"_s, u"3000"_s);
+        storeRow(today(), u"Bumbu"_s, u"USHCLT-BUM001"_s, u"Garam"_s, u"1"_s, u"2000"_s);
+        FaultProxy proxy(_server.url);
+        auto db = viaProxy(proxy, _tenant);
+        ToastLog toasts;
+        auto page = openPage(db.get());
+        QTRY_VERIFY(shows(*page, u"USHCLT-SAY001"_s, u"1"_s));
+        onDeletion(proxy, Fault::DropAnswer, 5);
+        if (!askedAtOnce)
+            proxy.add("POST", kStatusCall, Fault::CloseUnsent, 5);
+        answerWhenShown(this, u"confirmDialog"_s, u"Hapus"_s);
+        awaitTask(page->hapusJenis(u"Sayur"_s));
+        const QString deleted = u"Kategori \"Sayur\" telah dihapus."_s;
+        if (!askedAtOnce) {
+            QTRY_VERIFY(!toasts.messages.isEmpty() && toasts.messages.last().startsWith(u"Gagal menghapus: "_s));
+            proxy.clearFaults();
+            page = openPage(db.get());
+        }
+        QTRY_COMPARE(count(toasts.messages, deleted), 1);
+        QVERIFY(!page->screen()->section(u"Sayur"_s));
+        QCOMPARE(day(today()), QStringList{u"USHCLT-BUM001|Garam|1|2000|2000"_s});
+
+        // Opened again, nothing more is said or deleted.
+        proxy.clearFaults();
+        page = openPage(db.get());
+        QTest::qWait(300);
+        QCOMPARE(count(toasts.messages, deleted), 1);
+        QVERIFY(!page->screen()->section(u"Sayur"_s));
+        QVERIFY(page->screen()->section(u"Bumbu"_s));
+        if (askedAtOnce)
+            QVERIFY(std::none_of(toasts.messages.cbegin(), toasts.messages.cend(),
+                                 [](const QString &m) { return m.startsWith(u"Gagal"_s); }));
+    }
+
+    // While the deletion is on its way, another device changes Bayam and buys Kol on another day:
+    // the deletion leaves both, says so, and shows them again; Sawi goes.
+    void aDeletionLeavesRowsChangedSince()
+    {
+        storeRow(today(), u"Sayur"_s, u"USHCLT-SAY001"_s, u"Bayam"_s, u"1"_s, u"3000"_s);
+        storeRow(today(), u"Sayur"_s, u"USHCLT-SAY002"_s, u"Sawi"_s, u"1"_s, u"2000"_s);
+        FaultProxy proxy(_server.url);
+        auto db = viaProxy(proxy, _tenant);
+        ToastLog toasts;
+        auto page = openPage(db.get());
+        QTRY_VERIFY(shows(*page, u"USHCLT-SAY001"_s, u"1"_s));
+        onDeletion(proxy, Fault::Hold);
+        answerWhenShown(this, u"confirmDialog"_s, u"Hapus"_s);
+        QCoro::Task<> deletion = page->hapusJenis(u"Sayur"_s);
+        QTRY_VERIFY(proxy.exchanges("POST", u"/rest/v1/rpc/hapus_jenis_bahan_pokok"_s).size()
+                    + proxy.exchanges("POST", u"/rest/v1/rpc/delete_jenis_bahan_pokok"_s).size() == 1);
+        _pg->exec("update public.bahan_pokok set jumlah = 4, total = 12000 where id_usaha = $1 and id_bahan = 'USHCLT-SAY001'",
+                  {_tenant.idUsaha.toUtf8()});
+        storeRow(u"2025-01-05"_s, u"Sayur"_s, u"USHCLT-SAY003"_s, u"Kol"_s, u"1"_s, u"5000"_s);
+        proxy.release();
+        awaitTask(std::move(deletion));
+        QTRY_VERIFY(toasts.messages.contains(u"Kategori \"Sayur\" dihapus, kecuali yang sudah diubah di perangkat lain:"
+                                             " Bayam, Kol. Data terbaru dimuat ulang."_s));
+        QCOMPARE(day(today()), QStringList{u"USHCLT-SAY001|Bayam|4|3000|12000"_s});
+        QCOMPARE(day(u"2025-01-05"_s), QStringList{u"USHCLT-SAY003|Kol|1|5000|5000"_s});
+        QTRY_VERIFY(shows(*page, u"USHCLT-SAY001"_s, u"4"_s));
+        QTRY_VERIFY(card(*page, u"Sayur"_s, u"USHCLT-SAY003"_s));
+        QVERIFY(!card(*page, u"Sayur"_s, u"USHCLT-SAY002"_s));
     }
 
     // Two windows of the business each add an item and get the same new ID: the second save

@@ -7,11 +7,8 @@
 -- deletes nothing) and removes only what the page showed, as it stood: the day's rows at the
 -- version the page read, the other days' rows and stock rows of the items shown at no newer
 -- version than the highest stored when the deletion was confirmed. Rows changed or added since
--- stay and are named in the answer. delete_jenis_bahan_pokok stays for older builds.
-
-alter table private.stok_simpan drop constraint stok_simpan_jenis_check;
-alter table private.stok_simpan add constraint stok_simpan_jenis_check
-  check (jenis in ('laporan_stok', 'bahan_pokok', 'hapus_jenis_bahan_pokok'));
+-- stay and are named in the answer. delete_jenis_bahan_pokok stays for older builds. The kind of
+-- save it is recorded under is allowed by 0028.
 
 -- As before (0112), and for the category deletion ('hapus_jenis_bahan_pokok', under the day it was
 -- made from).

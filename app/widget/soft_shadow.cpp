@@ -86,9 +86,14 @@ void SoftShadowHolder::paintEvent(QPaintEvent *event)
         return;
     const int spread = spreadOf(_blur), edge = spread + cornerOf(_radius);
     const QRect target = _card->geometry().adjusted(-spread, -spread, spread, spread).translated(0, qRound(_dy));
-    if (!event->rect().intersects(target))
+    // The card hides the shadow under it but for its rounded edges: a repaint inside the card
+    // (a scrolled chart) draws nothing here.
+    const int corner = cornerOf(_radius);
+    const QRegion shown = event->region().intersected(target).subtracted(
+        _card->geometry().adjusted(corner, corner, -corner, -corner));
+    if (shown.isEmpty())
         return;
     QPainter p(this);
-    p.setClipRegion(event->region());
+    p.setClipRegion(shown);
     qDrawBorderPixmap(&p, target, QMargins(edge, edge, edge, edge), _tileFor(devicePixelRatioF()));
 }

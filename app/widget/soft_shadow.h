@@ -15,7 +15,8 @@ public:
     // blur and dy as QGraphicsDropShadowEffect takes them; radius: the card's corner radius.
     SoftShadowHolder(QColor color, qreal blur, qreal dy, qreal radius, QWidget *parent = nullptr);
 
-    // The child the shadow lies under; it follows the card's geometry.
+    // The child the shadow lies under, opaque inside its rounded edges; it follows the card's
+    // geometry.
     void setCard(QWidget *card);
 
 protected:

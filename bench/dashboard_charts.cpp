@@ -104,7 +104,7 @@ int childApp(int argc, char *argv[])
     }
     std::printf("SHOW_MS %.2f\nREADS_MS %.2f\nSTEP_MS %.3f\nDAYS %lld\nSCROLLS %d\nPEAK_RSS_MIB %.1f\n", showMs,
                 readsMs, step.median(),
-                static_cast<long long>(charts->omzetBlock()->rows().size()), scrolls ? 1 : 0, bench::peakRssMiB());
+                static_cast<long long>(charts->omzetBlock()->series().days.size()), scrolls ? 1 : 0, bench::peakRssMiB());
     std::fflush(stdout);
     return 0;
 }

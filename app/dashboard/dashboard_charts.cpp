@@ -3,7 +3,6 @@
 #include "dashboard/ctx_x.h"
 #include "app_clock.h"
 #include "format.h"
-#include "model/chart_series.h"
 #include "pdf/picture_pdf.h"
 #include "widget/date_pill.h"
 #include "widget/dialogs.h"
@@ -12,8 +11,8 @@
 #include "widget/line_chart.h"
 #include "widget/pdf_share.h"
 #include "widget/preset_chip.h"
+#include "widget/soft_shadow.h"
 #include "widget/spinner.h"
-#include "widget/style_helpers.h"
 #include "widget/theme.h"
 #include "widget/top_toast.h"
 #include "widget/widget_wraper.h"
@@ -32,13 +31,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kEmptyHeight = 120;   // the "Tidak ada data" text's room
+constexpr int kCardRadius = 20;
 
 LineChartData dataFor(const chart_series::AdminChart &c)
 {
     LineChartData d;
     d.values = c.series.values;
     d.labels = c.labels;
-    d.tips = c.tips;
+    d.tip = [days = c.series.days](int day) { return chart_series::tipTitle(days.value(day)); };
     d.yMin = c.y.min;
     d.yMax = c.y.max;
     d.yTicks = c.ticks;
@@ -96,18 +96,26 @@ ChartBlock::ChartBlock(QString table, QString valueColumn, QString valueTitle, Q
 void ChartBlock::setLoading()
 {
     _loading = true;
+    _chart = nullptr;
     if (_holder)
         _holder->hide();
     _export->hide();
     _spinner->show();
 }
 
-void ChartBlock::showRows(QJsonArray rows, QSize window)
+void ChartBlock::showSeries(chart_series::Series series, QSize window)
 {
-    _rows = std::move(rows);
+    _series = std::move(series);
     _loading = false;
     _spinner->hide();
-    _build(window);
+    if (_built && !_series.days.isEmpty() && chart_series::adminSizes(window) == chart_series::adminSizes(_laidOutFor)) {
+        _chart = _built;
+        _chart->setData(dataFor(chart_series::adminChart(_series, window)));
+        _laidOutFor = window;
+        _holder->show();
+    } else {
+        _build(window);
+    }
     _export->show();
     emit shown();
 }
@@ -127,9 +135,9 @@ void ChartBlock::_build(QSize window)
         _holder->hide();
         _holder->deleteLater();
     }
-    _chart = nullptr;
+    _chart = _built = nullptr;
     _laidOutFor = window;
-    if (_rows.isEmpty()) {
+    if (_series.days.isEmpty()) {
         auto *empty = new QLabel(u"Tidak ada data"_s, this);
         empty->setObjectName(u"chartEmpty"_s);
         empty->setAlignment(Qt::AlignCenter);
@@ -137,22 +145,23 @@ void ChartBlock::_build(QSize window)
         _holder = empty;
         _boundary = empty;
     } else {
-        const chart_series::AdminChart c = chart_series::adminChart(_rows, _valueColumn, window);
+        const chart_series::AdminChart c = chart_series::adminChart(_series, window);
         // The white card: 16 outside at the sides and 12 above and below, 12 inside. The card is
         // what the PDF captures, its outside margins are not.
-        auto *holder = new QWidget(this);
+        auto *holder = new SoftShadowHolder(theme::chartCardShadow(), 16, 4, kCardRadius, this);
         auto *holderBox = new QVBoxLayout(holder);
         holderBox->setContentsMargins(16, 12, 16, 12);
         auto *card = new QFrame(holder);
         card->setObjectName(u"chartCard"_s);
         card->setStyleSheet(u"#chartCard { background: "_s + theme::css(theme::panel()) + u"; border: 1px solid "_s
-                            + theme::css(theme::chartCardBorder()) + u"; border-radius: 20px; }"_s);
-        addShadow(card, theme::chartCardShadow(), 16, 4);
+                            + theme::css(theme::chartCardBorder()) + u"; border-radius: %1px; }"_s.arg(kCardRadius));
+        holder->setCard(card);
         auto *cardBox = new QVBoxLayout(card);
         cardBox->setContentsMargins(12, 12, 12, 12);
         _chart = new LineChart(chartLook(c.sizes, _valueTitle), card);
         _chart->setData(dataFor(c));
         cardBox->addWidget(_chart);
+        _built = _chart;
         holderBox->addWidget(card);
         _holder = holder;
         _boundary = card;
@@ -261,7 +270,7 @@ QCoro::Task<> DashboardCharts::_load(QPointer<ChartBlock> block)
     QJsonArray rows = co_await fetchRekap(_db, table, column, _idUsaha, bounds);
     if (!self || !block || !block->isCurrent(generation))
         co_return;   // gone, or overtaken by a newer read
-    block->showRows(chart_series::applyDateFilter(rows, bounds.start, bounds.end), _windowSize());
+    block->showSeries(chart_series::sumByDayWithin(rows, column, bounds.start, bounds.end), _windowSize());
 }
 
 void DashboardCharts::applyRangePreset(const QString &key)

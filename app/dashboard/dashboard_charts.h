@@ -6,6 +6,7 @@
 // again; each chart shows only the answer of its newest read. A resize only lays out.
 
 #include "backend/backend.h"
+#include "model/chart_series.h"
 #include "model/period.h"
 
 #include <QJsonArray>
@@ -52,13 +53,14 @@ public:
     bool isCurrent(quint64 generation) const { return generation == _generation; }
 
     void setLoading();
-    // The rows kept by the date filter, drawn for a window of the given size.
-    void showRows(QJsonArray rows, QSize window);
+    // The daily series of the rows kept by the date filter, drawn for a window of the given size.
+    // A chart already built for a window of that class takes the new days; the card stays.
+    void showSeries(chart_series::Series series, QSize window);
     // Lays the chart out again for a window of another class; reads nothing.
     void relayout(QSize window);
 
     bool isLoading() const { return _loading; }
-    const QJsonArray &rows() const { return _rows; }
+    const chart_series::Series &series() const { return _series; }
     // What the PDF captures: the chart's card, or the "Tidak ada data" text.
     QWidget *captureBoundary() const { return _boundary; }
     LineChart *chart() const { return _chart; }   // null while loading or without rows
@@ -76,13 +78,14 @@ private:
     const QString _valueTitle;
     quint64 _generation = 0;
     bool _loading = true;
-    QJsonArray _rows;
+    chart_series::Series _series;
     QSize _laidOutFor;
     QVBoxLayout *_column = nullptr;
     QWidget *_spinner = nullptr;
     QPointer<QWidget> _holder;     // in the column: the card with its margins, or the text
     QPointer<QWidget> _boundary;
     LineChart *_chart = nullptr;
+    LineChart *_built = nullptr;   // in the holder, kept hidden while a read runs
     QPushButton *_export = nullptr;
 };
 

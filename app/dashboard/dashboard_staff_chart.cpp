@@ -225,7 +225,7 @@ void DashboardStaffChart::_buildLineChartLikeusaha()
     LineChartData data;
     data.values = _series.values;
     data.labels = axisLabels(_series.days, 1);   // every date carries its label
-    data.tips = tipTitles(_series.days);
+    data.tip = [days = _series.days](int day) { return tipTitle(days.value(day)); };
     data.yMin = y.min;
     data.yMax = y.max;
     data.yTicks = gridValues(y);

@@ -51,6 +51,87 @@ Series sumByDay(const QJsonArray &rows, const QString &valueKey)
     return {byDay.keys(), byDay.values()};
 }
 
+namespace {
+
+// The day of an ISO text's first 10 characters when they are plain digits in "yyyy-MM-dd" (what the
+// recaps send); nothing otherwise, for rowDate to decide.
+std::optional<QDate> plainIsoDay(QStringView text)
+{
+    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
+        return std::nullopt;
+    int parts[3] = {0, 0, 0};
+    const int from[3] = {0, 5, 8}, to[3] = {4, 7, 10};
+    for (int k = 0; k < 3; ++k) {
+        for (int i = from[k]; i < to[k]; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            parts[k] = parts[k] * 10 + (c - u'0');
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]);   // invalid for a day that does not exist
+}
+
+} // namespace
+
+Series sumByDayWithin(const QJsonArray &rows, const QString &valueKey, const std::optional<QDateTime> &start,
+                      const std::optional<QDateTime> &end)
+{
+    // A day is kept when its 00:00 lies within the bounds: from the start's own day when the start is
+    // that day's 00:00 (or earlier), else from the day after; up to the end's own day.
+    std::optional<QDate> first, last;
+    if (start)
+        first = start->date().startOfDay() >= *start ? start->date() : start->date().addDays(1);
+    if (end)
+        last = end->date().startOfDay() <= *end ? end->date() : end->date().addDays(-1);
+
+    // The recaps come ordered by day: equal days are neighbours, and a sort only when they are not.
+    QList<std::pair<QString, double>> byDay;
+    bool ordered = true;
+    for (const QJsonValue &row : rows) {
+        const QJsonObject o = row.toObject();
+        const QJsonValue tanggal = o.value(u"tanggal"_s);
+        const QString text = textOf(tanggal);
+        bool kept = false;
+        if (const auto day = plainIsoDay(text)) {
+            kept = day->isValid() && (!first || *day >= *first) && (!last || *day <= *last);
+        } else {
+            const auto at = rowDate(tanggal);
+            kept = at && within(*at, start, end);
+        }
+        if (!kept)
+            continue;
+        double v = lenientNumber(o.value(valueKey));
+        if (!std::isfinite(v))
+            v = 0;
+        if (!byDay.isEmpty() && byDay.last().first == text) {
+            byDay.last().second += v;
+            continue;
+        }
+        ordered = ordered && (byDay.isEmpty() || byDay.last().first < text);
+        byDay.append({text, v});
+    }
+    if (!ordered) {
+        std::stable_sort(byDay.begin(), byDay.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        QList<std::pair<QString, double>> merged;
+        for (auto &d : byDay) {
+            if (!merged.isEmpty() && merged.last().first == d.first)
+                merged.last().second += d.second;
+            else
+                merged.append(std::move(d));
+        }
+        byDay = std::move(merged);
+    }
+    Series s;
+    s.days.reserve(byDay.size());
+    s.values.reserve(byDay.size());
+    for (auto &[day, value] : byDay) {
+        s.days.append(std::move(day));
+        s.values.append(value);
+    }
+    return s;
+}
+
 std::optional<QDateTime> rowDate(const QJsonValue &tanggal)
 {
     const QDate d = QDate::fromString(textOf(tanggal).left(10), Qt::ISODate);
@@ -200,11 +281,16 @@ QStringList axisLabels(const QStringList &days, int step)
     return out;
 }
 
+QString tipTitle(const QString &day)
+{
+    return dayText(day, u"d MMM yyyy"_s);
+}
+
 QStringList tipTitles(const QStringList &days)
 {
     QStringList out;
     for (const QString &day : days)
-        out.append(dayText(day, u"d MMM yyyy"_s));
+        out.append(tipTitle(day));
     return out;
 }
 
@@ -232,16 +318,15 @@ ChartSizes staffSizes(QSize window)
     return s;
 }
 
-AdminChart adminChart(const QJsonArray &rows, const QString &valueKey, QSize window)
+AdminChart adminChart(Series series, QSize window)
 {
     AdminChart c;
-    c.series = sumByDay(rows, valueKey);
+    c.series = std::move(series);
     c.y = spreadAxis(c.series.values);
     c.ticks = gridValues(c.y);
     c.sizes = adminSizes(window);
     const int n = int(c.series.days.size());
     c.labels = axisLabels(c.series.days, labelStep(n, c.sizes.phone));
-    c.tips = tipTitles(c.series.days);
     c.neededWidth = neededWidth(n, c.sizes.daySpacing);
     return c;
 }

@@ -35,6 +35,11 @@ std::optional<QDateTime> rowDate(const QJsonValue &tanggal);
 QJsonArray applyDateFilter(const QJsonArray &rows, const std::optional<QDateTime> &start,
                            const std::optional<QDateTime> &end);
 
+// sumByDay of the rows applyDateFilter keeps, in one pass: the bounds are turned into the first and
+// the last day kept once, so a row costs a date parse and a comparison of days.
+Series sumByDayWithin(const QJsonArray &rows, const QString &valueKey, const std::optional<QDateTime> &start,
+                      const std::optional<QDateTime> &end);
+
 // The history fallback of the staff chart: one point {tanggal, total_hasil} from the profile's
 // `total_hasil` (0 when null) dated by the first 10 characters of `updated_at` (of now when null),
 // kept only when that day at 00:00 lies within the bounds.
@@ -69,7 +74,8 @@ double neededWidth(int days, double spacing);
 
 // Bottom-axis text of each day ("dd MMM"), empty where the step skips a day.
 QStringList axisLabels(const QStringList &days, int step);
-// First tooltip line of each day ("d MMM yyyy").
+// First tooltip line of a day ("d MMM yyyy"), and of each day.
+QString tipTitle(const QString &day);
 QStringList tipTitles(const QStringList &days);
 
 // Sizes of a chart for a window.
@@ -87,18 +93,17 @@ ChartSizes adminSizes(QSize window);
 // The staff chart: phone below 600, tablet below 1024, desktop from there.
 ChartSizes staffSizes(QSize window);
 
-// Everything the admin dashboard draws for one recap column of the rows kept by
-// applyDateFilter, in a window of the given size.
+// Everything the admin dashboard draws for a daily series (of the rows kept by the date filter),
+// in a window of the given size. The tooltips' titles are made by tipTitle when one shows.
 struct AdminChart
 {
     Series series;
     YAxis y;
     QList<double> ticks;   // grid lines and value labels
     QStringList labels;    // date label of each day, empty where the step skips it
-    QStringList tips;      // first tooltip line of each day
     ChartSizes sizes;
     double neededWidth = 0;
 };
-AdminChart adminChart(const QJsonArray &rows, const QString &valueKey, QSize window);
+AdminChart adminChart(Series series, QSize window);
 
 } // namespace chart_series

@@ -307,6 +307,9 @@ void LineChart::setData(LineChartData data)
         _yAxis->append(unique(_look.valueText ? _look.valueText(tick) : QString::number(tick), used), tick);
     _yAxis->setRange(_data.yMin - pad, _data.yMax + pad);
 
+    // Data taken while the last animates starts afresh: a series replaced mid-animation can stay
+    // half drawn.
+    _chart->setAnimationOptions(QChart::NoAnimation);
     _chart->setAnimationOptions(QChart::SeriesAnimations);
     {
         const QSignalBlocker block(_bar);
@@ -527,7 +530,7 @@ void LineChart::_hover(QPointF at)
     _tipDay = best;
     const QPointF p = *pointPosition(best) - _view->pos();
     const double y = _data.values.at(best);
-    _tip->show(_data.tips.value(best), _look.valueText ? _look.valueText(y) : QString::number(y), p,
+    _tip->show(_data.tip ? _data.tip(best) : QString(), _look.valueText ? _look.valueText(y) : QString::number(y), p,
                _view->viewport()->rect());
 }
 

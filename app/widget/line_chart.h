@@ -64,7 +64,7 @@ struct LineChartData
 {
     QList<double> values;   // day i at x = i
     QStringList labels;     // date label of day i, empty for none
-    QStringList tips;       // first tooltip line of day i
+    std::function<QString(int)> tip;   // first tooltip line of day i, made when its tooltip shows
     double yMin = 0;
     double yMax = 1;
     QList<double> yTicks;   // grid lines and value labels

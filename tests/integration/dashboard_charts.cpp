@@ -52,11 +52,11 @@ private:
     }
     static QStringList daysOf(ChartBlock *b)
     {
-        return chart_series::sumByDay(b->rows(), b->valueColumn()).days;
+        return b->series().days;
     }
     static QList<double> valuesOf(ChartBlock *b)
     {
-        return chart_series::sumByDay(b->rows(), b->valueColumn()).values;
+        return b->series().values;
     }
 
 private slots:
@@ -122,8 +122,8 @@ private slots:
     {
         // Opened with a business that is not the admin's: its rows stay hidden.
         DashboardCharts *charts = openCharts(_other);
-        QVERIFY(charts->omzetBlock()->rows().isEmpty());
-        QVERIFY(charts->labaBlock()->rows().isEmpty());
+        QVERIFY(charts->omzetBlock()->series().days.isEmpty());
+        QVERIFY(charts->labaBlock()->series().days.isEmpty());
         QVERIFY(!charts->omzetBlock()->chart());
     }
 

@@ -18,12 +18,14 @@
 #include "widget/preset_chip.h"
 #include "test_clock.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -66,7 +68,7 @@ QString columnOf(const FakeRestRequest &r)
 // The values a block draws, day by day.
 QList<double> drawn(ChartBlock *b)
 {
-    return chart_series::sumByDay(b->rows(), b->valueColumn()).values;
+    return b->series().values;
 }
 
 } // namespace
@@ -290,7 +292,7 @@ private slots:
         QVERIFY(_charts->chip(u"month"_s)->isSelected());   // the key stays
         _charts->setEnd(today.addDays(-3).startOfDay());
         waitShown();
-        QVERIFY(_charts->omzetBlock()->rows().isEmpty());
+        QVERIFY(_charts->omzetBlock()->series().days.isEmpty());
         QVERIFY(!_charts->omzetBlock()->chart());
         QCOMPARE(qobject_cast<QLabel *>(_charts->omzetBlock()->captureBoundary())->text(), u"Tidak ada data"_s);
     }
@@ -415,6 +417,53 @@ private slots:
         checkPdf(atEnd, _charts->omzetBlock());
         QVERIFY2(renderPdfPage(atStart, 0, {595, 842}) != renderPdfPage(atEnd, 0, {595, 842}),
                  "the picture follows the scrolled part");
+    }
+
+    // A new read while a chart of the same window class is up: the chart shows only the new days
+    // (no scrolling left over, their labels, their tooltips), and its card keeps its shadow.
+    void aNewReadRedrawsTheShownChart()
+    {
+        const QDate today = app_clock::today();
+        const QDate first(today.year(), today.month(), 1);
+        _rest->setHandler([&](const FakeRestRequest &r) {
+            if (dateFilter(r, u"tanggal"_s).first.isValid())   // "Bulan Ini"
+                return FakeRestReply::rows(days(5, columnOf(r), first));
+            return FakeRestReply::rows(days(40, columnOf(r)));
+        });
+        open({900, 1000});
+        waitShown();
+        ChartBlock *block = _charts->omzetBlock();
+        QScrollBar *bar = block->chart()->scrollBar();
+        bar->setValue(bar->maximum());
+        QTest::mouseClick(_charts->chip(u"month"_s), Qt::LeftButton);
+        QVERIFY(!block->chart());   // a spinner while the read runs
+        waitShown();
+
+        LineChart *chart = block->chart();
+        QVERIFY(chart);
+        QVERIFY(!chart->scrolls());
+        QVERIFY(!chart->scrollBar()->isVisible());
+        const QRectF plot = chart->plotArea().adjusted(-0.5, -0.5, 0.5, 0.5);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(chart->pointPosition(i) && plot.contains(*chart->pointPosition(i)), qPrintable(QString::number(i)));
+        QVERIFY(!chart->pointPosition(5));
+        const QList<LineChartLabel> labels = chart->dateLabels();
+        QVERIFY(!labels.isEmpty());
+        for (const LineChartLabel &l : labels)
+            QCOMPARE(l.text, formatTanggal(first.addDays(l.day), u"dd MMM"_s));
+        QWidget *surface = chart->surface();
+        const QPointF p = surface->mapFrom(chart, *chart->pointPosition(4));
+        QMouseEvent move(QEvent::MouseMove, p, surface->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(surface, &move);
+        QCOMPARE(chart->tipLines().value(0), formatTanggal(first.addDays(4), u"d MMM yyyy"_s));
+
+        // Under the card's bottom edge the shadow darkens the page; further down it is gone.
+        QWidget *card = block->captureBoundary();
+        const QImage shot = _host->grab().toImage();
+        const QPoint below = card->mapTo(_host.get(), QPoint(card->width() / 2, card->height() + 2));
+        const int shade = qGray(shot.pixel(below)), page = qGray(shot.pixel(below + QPoint(0, 40)));
+        QVERIFY2(shade < page, qPrintable(u"%1 under the card, %2 below"_s.arg(shade).arg(page)));
+        save(u"month_after_all"_s);
     }
 
     void resizeOnlyLaysOut()

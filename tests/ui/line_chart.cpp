@@ -29,7 +29,7 @@ LineChartData dataFor(const QList<double> &values, Rule rule, const ChartSizes &
     LineChartData d;
     d.values = values;
     d.labels = axisLabels(days, rule == Rule::Admin ? labelStep(int(days.size()), sizes.phone) : 1);
-    d.tips = tipTitles(days);
+    d.tip = [days](int day) { return tipTitle(days.value(day)); };
     d.yMin = y.min;
     d.yMax = y.max;
     d.yTicks = gridValues(y);
@@ -212,6 +212,64 @@ private slots:
         QVERIFY(_chart->pointPosition(39));
         QVERIFY(!_chart->pointPosition(0));
         save(u"scroll_end"_s);
+    }
+
+    // Wherever the days are scrolled to, the days at both edges of the plot are drawn with their
+    // dot, and at the end the last day and its label show whole.
+    void edgesOfTheViewDrawn_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("at the start") << u"start"_s;
+        QTest::newRow("a day just past the left edge") << u"past"_s;
+        QTest::newRow("at the end") << u"end"_s;
+    }
+    void edgesOfTheViewDrawn()
+    {
+        QFETCH(QString, where);
+        // 25 days, a label every 4th: the last day (24) carries one.
+        const ChartSizes sizes = adminSizes({1280, 800});
+        QList<double> values;
+        for (int i = 0; i < 25; ++i)
+            values.append(100000 + 30000 * std::sin(i / 2.0));
+        show(chartLook(sizes, u"Omzet"_s), dataFor(values, Rule::Admin, sizes), 700);
+        QVERIFY(_chart->scrolls());
+        QScrollBar *bar = _chart->scrollBar();
+        if (where == u"past"_s)
+            bar->setValue(int(7.5 * sizes.daySpacing) - 3);   // day 7 three pixels right of the edge
+        else if (where == u"end"_s)
+            bar->setValue(bar->maximum());
+        QTest::qWait(50);
+
+        const QRectF plot = _chart->plotArea();
+        QList<int> inView;
+        for (int i = 0; i < values.size(); ++i)
+            if (const auto p = _chart->pointPosition(i); p && plot.adjusted(2, 0, -2, 0).contains(*p))
+                inView.append(i);
+        QVERIFY(inView.size() > 5);
+        const QImage shot = _chart->grab().toImage();
+        for (int day : {inView.first(), inView.last()}) {
+            // Along the day's column: the dot's white middle between two pixels of its ring.
+            const QPoint at = _chart->pointPosition(day)->toPoint();
+            int white = 0;
+            bool ringAbove = false, ringBelow = false;
+            for (int dy = -8; dy <= 8; ++dy) {
+                const QColor c = shot.pixelColor(at + QPoint(0, dy));
+                white += qGray(c.rgb()) > 245;
+                const bool ring = c.blue() > c.red() + 100;
+                ringAbove = ringAbove || (ring && dy < -2);
+                ringBelow = ringBelow || (ring && dy > 0);
+            }
+            QVERIFY2(white >= 3 && ringAbove && ringBelow, qPrintable(u"day %1 has no dot"_s.arg(day)));
+        }
+        if (where == u"end"_s) {
+            QCOMPARE(inView.last(), 24);
+            const QList<LineChartLabel> labels = _chart->dateLabels();
+            QVERIFY(!labels.isEmpty());
+            QCOMPARE(labels.last().day, 24);
+            QVERIFY2(_chart->rect().contains(labels.last().rect), "the last label shows whole");
+        }
+        if (where == u"start"_s)
+            QCOMPARE(inView.first(), 0);
     }
 
     void widerWindowStopsScrolling()

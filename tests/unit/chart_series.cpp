@@ -255,6 +255,45 @@ private slots:
         QCOMPARE(out.size(), kept ? 1 : 0);
     }
 
+    // The one-pass filter and sum draws what the date filter and the sum by day draw one after
+    // the other, for rows out of order, equal days, dates it cannot read and bounds with a time.
+    void oneDateFilterAndSum_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("end");
+        const QDateTime none;
+        QTest::newRow("no bounds") << none << none;
+        QTest::newRow("picked days at 00:00") << at(2024, 5, 1) << at(2024, 5, 31);
+        QTest::newRow("a start with a time of day drops its day") << at(2024, 5, 1, 14, 30) << at(2024, 5, 31, 14, 30);
+        QTest::newRow("a start a minute after midnight") << at(2024, 5, 31, 0, 1) << none;
+        QTest::newRow("an end alone, at 00:00 of its day") << none << at(2024, 5, 1);
+        QTest::newRow("one day") << at(2024, 5, 31) << at(2024, 5, 31);
+        QTest::newRow("start after the end") << at(2024, 6, 2) << at(2024, 5, 1);
+    }
+    void oneDateFilterAndSum()
+    {
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, end);
+        const QJsonArray rows{row(u"2024-05-31"_s, 10),          row(u"2024-05-01"_s, 250),
+                              row(u"2024-05-31"_s, 5),           row(u"2024-04-30"_s, 1),
+                              row(u"2024-05-01T23:59:59"_s, 7), row(u"2024-06-01"_s, 3),
+                              row(u"2024-02-30"_s, 99),          row(u"kemarin"_s, 99),
+                              row(QJsonValue::Undefined, 99),    row(20240510, 99),
+                              row(u"2024-05-15"_s, u"12500"_s),  row(u"2024-05-15"_s, QJsonValue()),
+                              row(u"2024-05-01"_s, -40),         row(u"+2024-05-10"_s, 99)};
+        const auto bound = [](const QDateTime &d) { return d.isValid() ? std::optional(d) : std::nullopt; };
+        const Series expected = sumByDay(applyDateFilter(rows, bound(start), bound(end)), u"total_omzet"_s);
+        const Series s = sumByDayWithin(rows, u"total_omzet"_s, bound(start), bound(end));
+        QCOMPARE(s.days, expected.days);
+        QCOMPARE(s.values, expected.values);
+        // The same rows in the recaps' own order, each day once.
+        QJsonArray ordered;
+        for (const QString &day : {u"2024-05-01"_s, u"2024-05-02"_s, u"2024-05-31"_s})
+            ordered.append(row(day, 1));
+        QCOMPARE(sumByDayWithin(ordered, u"total_omzet"_s, bound(start), bound(end)).days,
+                 sumByDay(applyDateFilter(ordered, bound(start), bound(end)), u"total_omzet"_s).days);
+    }
+
     void adminChartOfRows_data()
     {
         QTest::addColumn<int>("days");
@@ -275,13 +314,13 @@ private slots:
         QJsonArray rows;
         for (int i = 0; i < days; ++i)   // every other calendar day, newest first as a server might send
             rows.prepend(row(QDate(2024, 1, 1).addDays(2 * i).toString(Qt::ISODate), 1000 * (i % 7) - 2500));
-        const AdminChart c = adminChart(rows, u"total_omzet"_s, window);
+        const AdminChart c = adminChart(sumByDay(rows, u"total_omzet"_s), window);
         QCOMPARE(c.series.days.size(), days);
         QCOMPARE(c.series.days.first(), u"2024-01-01"_s);
         QCOMPARE(c.neededWidth, width);
         for (int i = 0; i < days; ++i)
             QCOMPARE(c.labels.at(i).isEmpty(), i % step != 0);
-        QCOMPARE(c.tips.first(), u"1 Jan 2024"_s);
+        QCOMPARE(tipTitle(c.series.days.first()), u"1 Jan 2024"_s);
         QCOMPARE(c.y.min, days == 1 ? -2501.0 : -2500.0);   // one day: value − 1
         QCOMPARE(c.ticks, gridValues(c.y));
     }

@@ -69,7 +69,7 @@ LaporanCard *reportCard(const QString &title)
 // The days a chart draws and each day's amount, as "yyyy-MM-dd amount".
 QStringList drawnDays(const ChartBlock *block)
 {
-    const chart_series::Series series = chart_series::sumByDay(block->rows(), block->valueColumn());
+    const chart_series::Series &series = block->series();
     QStringList out;
     for (qsizetype i = 0; i < series.days.size(); ++i)
         out << series.days[i] + u' ' + QString::number(qint64(series.values.value(i)));

@@ -10,6 +10,9 @@
 #include <QLoggingCategory>
 #include <QSet>
 
+#include <exception>
+#include <memory>
+
 using namespace Qt::Literals::StringLiterals;
 
 Q_LOGGING_CATEGORY(lcRest, "lorenta.backend.rest")
@@ -225,25 +228,6 @@ QCoro::Task<QJsonArray> writeRows(QueryBuilder qb)
     co_return rowsOf(a.body);
 }
 
-// Pages under the caller's order alone, by offset: for a table without the assumed key column,
-// or a key value no filter can compare exactly. Ties may then shift between pages.
-QCoro::Task<QJsonArray> readByOffset(QueryBuilder qb, QJsonArray all, QStringList tieBreak, int pageSize)
-{
-    const std::optional<int> wanted = qb.limitValue();
-    while (!wanted || all.size() < *wanted) {
-        const int limit = wanted ? std::min(pageSize, *wanted - int(all.size())) : pageSize;
-        const HttpAnswer page = co_await sendRest(
-            qb.backend(), qb.request(QueryBuilder::Shape::Array, {int(all.size()), limit, tieBreak, {}, {}}),
-            qb.timeoutValue(), true);
-        const QJsonArray got = page.status == 416 ? QJsonArray() : rowsOf(page.body);
-        for (const QJsonValue &v : got)
-            all.append(v);
-        if (got.size() < limit)
-            break;
-    }
-    co_return all;
-}
-
 void appendStripped(QJsonArray &all, const QJsonArray &got, const QStringList &added)
 {
     for (const QJsonValue &v : got) {
@@ -258,10 +242,125 @@ void appendStripped(QJsonArray &all, const QJsonArray &got, const QStringList &a
     }
 }
 
+// Where a read's pages go: gathered into one answer, or handed to the caller one at a time.
+struct PageSink
+{
+    RowPageHandler each;
+    QJsonArray all;
+    qsizetype count = 0;
+    bool stopped = false;   // the caller wants no more pages
+
+    void add(const QJsonArray &got, const QStringList &added)
+    {
+        count += got.size();
+        if (!each) {
+            appendStripped(all, got, added);
+            return;
+        }
+        if (got.isEmpty() && count > 0)
+            return;   // a segment that ran out at once: nothing to tell
+        QJsonArray page;
+        if (added.isEmpty())
+            page = got;
+        else
+            appendStripped(page, got, added);
+        stopped = !each(page);
+    }
+};
+using Sink = std::shared_ptr<PageSink>;
+
+// Pages under the caller's order alone, by offset: for a table without the assumed key column,
+// or a key value no filter can compare exactly. Ties may then shift between pages.
+QCoro::Task<> readByOffset(QueryBuilder qb, Sink sink, QStringList tieBreak, int pageSize)
+{
+    const std::optional<int> wanted = qb.limitValue();
+    while (!sink->stopped && (!wanted || sink->count < *wanted)) {
+        const int limit = wanted ? std::min(pageSize, *wanted - int(sink->count)) : pageSize;
+        const HttpAnswer page = co_await sendRest(
+            qb.backend(), qb.request(QueryBuilder::Shape::Array, {int(sink->count), limit, tieBreak, {}, {}}),
+            qb.timeoutValue(), true);
+        const QJsonArray got = page.status == 416 ? QJsonArray() : rowsOf(page.body);
+        sink->add(got, {});
+        if (got.size() < limit)
+            break;
+    }
+}
+
+// How many rows a JSON array of objects holds and its last row, from one pass over the bytes that
+// parses the last row alone; nullopt for anything else, which the caller then parses whole.
+std::optional<std::pair<qsizetype, QJsonObject>> countAndLast(const QByteArray &body)
+{
+    const char *c = body.constData();
+    const qsizetype n = body.size();
+    qsizetype i = 0;
+    const auto space = [](char ch) { return ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t'; };
+    while (i < n && space(c[i]))
+        ++i;
+    if (i == n || c[i] != '[')
+        return std::nullopt;
+    int depth = 0;
+    bool inString = false;
+    qsizetype count = 0, lastStart = -1, lastEnd = -1, close = -1;
+    for (; i < n && close < 0; ++i) {
+        const char ch = c[i];
+        if (inString) {
+            if (ch == '\\')
+                ++i;
+            else if (ch == '"')
+                inString = false;
+            continue;
+        }
+        switch (ch) {
+        case '"':
+            if (depth == 1)
+                return std::nullopt;   // a text among the rows
+            inString = true;
+            break;
+        case '{':
+        case '[':
+            if (depth == 1) {
+                if (ch == '[')
+                    return std::nullopt;
+                ++count;
+                lastStart = i;
+            }
+            ++depth;
+            break;
+        case '}':
+        case ']':
+            --depth;
+            if (depth == 1)
+                lastEnd = i + 1;
+            else if (depth == 0)
+                close = i;
+            else if (depth < 0)
+                return std::nullopt;
+            break;
+        default:
+            if (depth == 1 && ch != ',' && !space(ch))
+                return std::nullopt;   // a number, true, false or null among the rows
+            break;
+        }
+    }
+    if (close < 0)
+        return std::nullopt;
+    for (i = close + 1; i < n; ++i)
+        if (!space(c[i]))
+            return std::nullopt;
+    if (count == 0)
+        return std::pair{qsizetype(0), QJsonObject()};
+    QJsonParseError error{};
+    const QJsonDocument last = QJsonDocument::fromJson(body.mid(lastStart, lastEnd - lastStart), &error);
+    if (error.error != QJsonParseError::NoError || !last.isObject())
+        return std::nullopt;
+    return std::pair{count, last.object()};
+}
+
 // Reads every row, a page of the server's row cap at a time, under the caller's order made total by
 // the primary key. Each page after the first starts after the last row read (keyset paging), so
-// the database reads each row once however long the read; no count is asked for.
-QCoro::Task<QJsonArray> readAllRows(QueryBuilder qb)
+// the database reads each row once however long the read; no count is asked for. The request for
+// the next page goes out before this one is parsed, so the server works while the client parses.
+QCoro::Task<> readPages(QueryBuilder qb, Sink sink)
 {
     const int pageSize = qb.backend() ? std::max(1, qb.backend()->options().maxRows) : 1000;
     const std::optional<int> wanted = qb.limitValue();
@@ -292,13 +391,13 @@ QCoro::Task<QJsonArray> readAllRows(QueryBuilder qb)
     const std::optional<QString> select = columns ? std::optional(columns->select) : std::nullopt;
     const QStringList added = columns ? columns->added : QStringList();
 
-    QJsonArray all, got;
+    QByteArray body;
     bool withoutKey = false;
     try {
         const HttpAnswer first = co_await sendRest(
             qb.backend(), qb.request(QueryBuilder::Shape::Array, {0, pageLimit(0), tieBreak, {}, select}),
             qb.timeoutValue());
-        got = rowsOf(first.body);
+        body = first.body;
     } catch (const PostgrestException &e) {
         // A table without the assumed key column: page under the caller's order alone.
         if (tieBreak.isEmpty() || e.status != 400)
@@ -306,45 +405,79 @@ QCoro::Task<QJsonArray> readAllRows(QueryBuilder qb)
         qCWarning(lcRest) << "paging" << qb.table() << "without a tie-breaker:" << e.message;
         withoutKey = true;
     }
-    if (withoutKey)
-        co_return co_await readByOffset(qb, {}, {}, pageSize);
-    appendStripped(all, got, added);
-    if (!keyed) {
-        if (got.size() < pageLimit(0))
-            co_return all;
-        co_return co_await readByOffset(qb, all, tieBreak, pageSize);
+    if (withoutKey) {
+        co_await readByOffset(qb, sink, {}, pageSize);
+        co_return;
     }
 
     std::optional<KeysetPage> page;
-    int limit = pageLimit(0);
-    while (limit > 0) {
-        // A server that ignores the limit has sent every row at once.
-        if (got.size() > limit)
-            break;
-        if (got.size() < limit) {
+    int limit = pageLimit(0);   // of the request that `body` answers
+    while (true) {
+        std::optional<QJsonArray> parsed;
+        auto tail = countAndLast(body);
+        if (!tail) {
+            parsed = rowsOf(body);
+            tail = std::pair{parsed->size(), parsed->isEmpty() ? QJsonObject() : parsed->last().toObject()};
+        }
+        const qsizetype got = tail->first;
+        enum class Then { Done, NextPage, ByOffset } then = Then::Done;
+        if (!keyed) {
+            then = got < limit ? Then::Done : Then::ByOffset;
+        } else if (got > limit) {
+            then = Then::Done;   // a server that ignores the limit has sent every row at once
+        } else if (got < limit) {
             // This segment ran out; the other part of the first column may follow.
             page = page ? nextSegment(keys, page->segment) : std::nullopt;
-            if (!page)
-                break;
+            then = page ? Then::NextPage : Then::Done;
+        } else if (const auto after = pageAfter(keys, tail->second); !after) {
+            then = Then::ByOffset;
         } else {
-            const auto after = pageAfter(keys, got.last().toObject());
-            if (!after)
-                co_return co_await readByOffset(qb, all, tieBreak, pageSize);
             // The same range again would read the same page for ever.
             if (page && after->filters == page->filters)
                 throw BackendError(u"Server mengabaikan filter halaman untuk "_s + qb.table() + u'.');
             page = after;
+            then = Then::NextPage;
         }
-        limit = pageLimit(all.size());
-        if (limit == 0)
-            break;
-        const HttpAnswer next = co_await sendRest(
-            qb.backend(), qb.request(QueryBuilder::Shape::Array, {0, limit, tieBreak, page->filters, select}),
-            qb.timeoutValue());
-        got = rowsOf(next.body);
-        appendStripped(all, got, added);
+        if (then == Then::NextPage) {
+            limit = pageLimit(sink->count + got);
+            if (limit == 0)
+                then = Then::Done;
+        }
+        std::optional<QCoro::Task<HttpAnswer>> next;
+        if (then == Then::NextPage)
+            next = sendRest(qb.backend(), qb.request(QueryBuilder::Shape::Array, {0, limit, tieBreak, page->filters, select}),
+                            qb.timeoutValue());
+        std::exception_ptr failure;
+        try {
+            sink->add(parsed ? *parsed : rowsOf(body), added);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        body = {};
+        if (next) {
+            if (failure || sink->stopped) {
+                try {
+                    co_await *next;   // the request in flight ends before its coroutine goes
+                } catch (const std::exception &) {
+                }
+            } else {
+                body = (co_await *next).body;
+                continue;
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        if (then == Then::ByOffset && !sink->stopped)
+            co_await readByOffset(qb, sink, tieBreak, pageSize);
+        co_return;
     }
-    co_return all;
+}
+
+QCoro::Task<QJsonArray> readAllRows(QueryBuilder qb)
+{
+    auto sink = std::make_shared<PageSink>();
+    co_await readPages(std::move(qb), sink);
+    co_return std::move(sink->all);
 }
 
 QCoro::Task<QJsonObject> singleRow(QueryBuilder qb)
@@ -364,6 +497,13 @@ QCoro::Task<std::optional<QJsonObject>> maybeSingleRow(QueryBuilder qb)
 QCoro::Task<QJsonArray> QueryBuilder::execute() const
 {
     return _action == Action::Select ? readAllRows(*this) : writeRows(*this);
+}
+
+QCoro::Task<> readRowPages(QueryBuilder qb, RowPageHandler page)
+{
+    auto sink = std::make_shared<PageSink>();
+    sink->each = std::move(page);
+    co_await readPages(std::move(qb), std::move(sink));
 }
 
 QCoro::Task<QJsonObject> QueryBuilder::single() const

@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -108,3 +109,8 @@ private:
     QStringList _onConflict;
     bool _ignoreDuplicates = false;
 };
+
+// A read's rows a page at a time, in order, as execute() would read them all; the handler returns
+// false to end the read there. Each page is handed on after the request for the next went out.
+using RowPageHandler = std::function<bool(const QJsonArray &rows)>;
+QCoro::Task<> readRowPages(QueryBuilder qb, RowPageHandler page);

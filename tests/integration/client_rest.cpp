@@ -91,6 +91,7 @@ private slots:
     void everyRowPastTheCap();
     void keyedPagesFollowTheOrder_data();
     void keyedPagesFollowTheOrder();
+    void pagesAsTheyCome();
     void singleAndMaybeSingle();
     void writes();
     void upserts();
@@ -215,6 +216,28 @@ void ClientRest::everyRowPastTheCap()
     const QJsonArray nokey = awaitTask(db().from(u"nokey"_s).select(u"v"_s).order(u"v"_s, true).execute());
     QCOMPARE(nokey.size(), 1500);
     QCOMPARE(nokey.last()[u"v"].toInt(), 1500);
+}
+
+// The same read a page at a time: the pages in order make the whole answer, and a handler that
+// wants no more ends the read after its page.
+void ClientRest::pagesAsTheyCome()
+{
+    const QueryBuilder q = db().from(u"bulk"_s).select(u"id,grp"_s).order(u"grp"_s, false);
+    const QJsonArray whole = awaitTask(q.execute());
+    QList<qsizetype> sizes;
+    QJsonArray joined;
+    awaitTask(readRowPages(q, [&](const QJsonArray &page) {
+        sizes << page.size();
+        for (const QJsonValue &v : page)
+            joined.append(v);
+        return true;
+    }));
+    QCOMPARE(sizes, (QList<qsizetype>{1000, 1000, 500}));
+    QCOMPARE(idsOf(joined), idsOf(whole));
+
+    int pages = 0;
+    awaitTask(readRowPages(q, [&](const QJsonArray &) { return ++pages < 2; }));
+    QCOMPARE(pages, 2);
 }
 
 void ClientRest::keyedPagesFollowTheOrder_data()

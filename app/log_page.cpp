@@ -136,8 +136,13 @@ void LogPage::_openStream(const QString &idUsaha)
         if (!_list->isVisible())
             _list->setGeometry(_stack->contentsRect());
         _list->setRows(stream->orderedRows());
-        if (!_streamReady)
-            _setLoading(false);   // the newest rows show while the rest of the first read comes
+        if (!_streamReady && _loading) {
+            // The newest rows show while the rest of the first read comes. A frame waits behind
+            // every event of higher priority, and the later pages' answers are such events: draw
+            // this one now.
+            _setLoading(false);
+            repaint();
+        }
     });
     connect(stream, &TableStream::rowsAppended, this,
             [this, stream](int first) { _list->appendRows(stream->orderedRows(), first); });

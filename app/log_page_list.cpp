@@ -185,7 +185,7 @@ QSize LogTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     if (height == 0) {
         // Only the detail varies between cards: the rest of the card's measures need no texts.
         Tile texts;
-        texts.detail = model->tile(index.row()).detail;
+        texts.detail = model->detailAt(index.row());
         height = geometry(texts, width).rowHeight;
         model->cacheHeight(index.row(), layout, height);
     }
@@ -234,7 +234,7 @@ void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const auto *model = qobject_cast<const LogListModel *>(index.model());
     if (!model || index.row() >= model->rowCount())
         return;
-    const Tile &tile = model->tile(index.row());
+    const Tile tile = model->tile(index.row());
     const log_tile::Metrics m = metrics();
     const LogCardGeometry g = geometry(tile, option.rect.width());
 

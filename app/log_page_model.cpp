@@ -24,7 +24,7 @@ QVariant LogListModel::data(const QModelIndex &index, int role) const
 
 LogListModel::Card LogListModel::_cardOf(const QJsonObject &row)
 {
-    Card c{log_tile::tileOf(row)};
+    Card c{log_tile::storedTileOf(row)};
     // Each card would hold its own copy of the same few activity and page names.
     const auto shared = [this](QString &text) {
         if (text.size() > 40)
@@ -95,12 +95,19 @@ void LogListModel::applyEdits(const QList<RowEdit> &edits)
     }
 }
 
+Tile LogListModel::tile(int i) const
+{
+    Tile t = _cards.at(i).tile;
+    t.waktu = log_tile::formatWaktu(t.waktu);
+    return t;
+}
+
 QList<Tile> LogListModel::tiles() const
 {
     QList<Tile> out;
     out.reserve(_cards.size());
-    for (const Card &c : _cards)
-        out.append(c.tile);
+    for (int i = 0; i < _cards.size(); ++i)
+        out.append(tile(i));
     return out;
 }
 

@@ -27,8 +27,9 @@ public:
     void appendRows(const OrderedRows &rows, int from);   // rows from `from` on after the cards held
 
     QJsonObject row(int i) const;   // the card's texts under their column names ("id" the key)
-    const log_tile::Tile &tile(int i) const { return _cards.at(i).tile; }
+    log_tile::Tile tile(int i) const;   // its time formatted now: only the cards shown need it
     const QString &keyAt(int i) const { return _cards.at(i).tile.key; }
+    const QString &detailAt(int i) const { return _cards.at(i).tile.detail; }
     QList<log_tile::Tile> tiles() const;
     int rowOf(const QString &key) const;   // -1 when no card has it
 
@@ -40,7 +41,7 @@ public:
 private:
     struct Card
     {
-        log_tile::Tile tile;
+        log_tile::Tile tile;   // waktu as stored
         mutable quint64 layout = 0;
         mutable int height = 0;
     };

@@ -10,9 +10,6 @@
 #include <QLoggingCategory>
 #include <QSet>
 
-#include <exception>
-#include <memory>
-
 using namespace Qt::Literals::StringLiterals;
 
 Q_LOGGING_CATEGORY(lcRest, "lorenta.backend.rest")
@@ -228,139 +225,51 @@ QCoro::Task<QJsonArray> writeRows(QueryBuilder qb)
     co_return rowsOf(a.body);
 }
 
-void appendStripped(QJsonArray &all, const QJsonArray &got, const QStringList &added)
+// The rows of a page without the columns added for paging.
+QJsonArray stripped(QJsonArray got, const QStringList &added)
 {
-    for (const QJsonValue &v : got) {
-        if (added.isEmpty()) {
-            all.append(v);
-            continue;
-        }
-        QJsonObject o = v.toObject();
+    if (added.isEmpty())
+        return got;
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        QJsonObject o = got.at(i).toObject();
         for (const QString &col : added)
             o.remove(col);
-        all.append(o);
+        got.replace(i, o);
     }
+    return got;
 }
-
-// Where a read's pages go: gathered into one answer, or handed to the caller one at a time.
-struct PageSink
-{
-    RowPageHandler each;
-    QJsonArray all;
-    qsizetype count = 0;
-    bool stopped = false;   // the caller wants no more pages
-
-    void add(const QJsonArray &got, const QStringList &added)
-    {
-        count += got.size();
-        if (!each) {
-            appendStripped(all, got, added);
-            return;
-        }
-        if (got.isEmpty() && count > 0)
-            return;   // a segment that ran out at once: nothing to tell
-        QJsonArray page;
-        if (added.isEmpty())
-            page = got;
-        else
-            appendStripped(page, got, added);
-        stopped = !each(page);
-    }
-};
-using Sink = std::shared_ptr<PageSink>;
 
 // Pages under the caller's order alone, by offset: for a table without the assumed key column,
 // or a key value no filter can compare exactly. Ties may then shift between pages.
-QCoro::Task<> readByOffset(QueryBuilder qb, Sink sink, QStringList tieBreak, int pageSize)
+QCoro::Task<> readByOffset(QueryBuilder qb, qsizetype read, QStringList tieBreak, int pageSize,
+                           QueryBuilder::PageSink sink)
 {
     const std::optional<int> wanted = qb.limitValue();
-    while (!sink->stopped && (!wanted || sink->count < *wanted)) {
-        const int limit = wanted ? std::min(pageSize, *wanted - int(sink->count)) : pageSize;
+    while (!wanted || read < *wanted) {
+        const int limit = wanted ? std::min(pageSize, *wanted - int(read)) : pageSize;
         const HttpAnswer page = co_await sendRest(
-            qb.backend(), qb.request(QueryBuilder::Shape::Array, {int(sink->count), limit, tieBreak, {}, {}}),
+            qb.backend(), qb.request(QueryBuilder::Shape::Array, {int(read), limit, tieBreak, {}, {}}),
             qb.timeoutValue(), true);
-        const QJsonArray got = page.status == 416 ? QJsonArray() : rowsOf(page.body);
-        sink->add(got, {});
+        const QJsonArray got = page.status == 416 ? QJsonArray() : pageRowsOf(page.body);
+        read += got.size();
+        sink(got);
         if (got.size() < limit)
             break;
     }
 }
 
-// How many rows a JSON array of objects holds and its last row, from one pass over the bytes that
-// parses the last row alone; nullopt for anything else, which the caller then parses whole.
-std::optional<std::pair<qsizetype, QJsonObject>> countAndLast(const QByteArray &body)
+// The last element of an outlined page as an object (empty when it is none).
+QJsonObject lastRowOf(const QByteArray &body, const ArrayOutline &outline)
 {
-    const char *c = body.constData();
-    const qsizetype n = body.size();
-    qsizetype i = 0;
-    const auto space = [](char ch) { return ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t'; };
-    while (i < n && space(c[i]))
-        ++i;
-    if (i == n || c[i] != '[')
-        return std::nullopt;
-    int depth = 0;
-    bool inString = false;
-    qsizetype count = 0, lastStart = -1, lastEnd = -1, close = -1;
-    for (; i < n && close < 0; ++i) {
-        const char ch = c[i];
-        if (inString) {
-            if (ch == '\\')
-                ++i;
-            else if (ch == '"')
-                inString = false;
-            continue;
-        }
-        switch (ch) {
-        case '"':
-            if (depth == 1)
-                return std::nullopt;   // a text among the rows
-            inString = true;
-            break;
-        case '{':
-        case '[':
-            if (depth == 1) {
-                if (ch == '[')
-                    return std::nullopt;
-                ++count;
-                lastStart = i;
-            }
-            ++depth;
-            break;
-        case '}':
-        case ']':
-            --depth;
-            if (depth == 1)
-                lastEnd = i + 1;
-            else if (depth == 0)
-                close = i;
-            else if (depth < 0)
-                return std::nullopt;
-            break;
-        default:
-            if (depth == 1 && ch != ',' && !space(ch))
-                return std::nullopt;   // a number, true, false or null among the rows
-            break;
-        }
-    }
-    if (close < 0)
-        return std::nullopt;
-    for (i = close + 1; i < n; ++i)
-        if (!space(c[i]))
-            return std::nullopt;
-    if (count == 0)
-        return std::pair{qsizetype(0), QJsonObject()};
-    QJsonParseError error{};
-    const QJsonDocument last = QJsonDocument::fromJson(body.mid(lastStart, lastEnd - lastStart), &error);
-    if (error.error != QJsonParseError::NoError || !last.isObject())
-        return std::nullopt;
-    return std::pair{count, last.object()};
+    return QJsonDocument::fromJson(body.sliced(outline.lastBegin, outline.lastEnd - outline.lastBegin)).object();
 }
 
 // Reads every row, a page of the server's row cap at a time, under the caller's order made total by
 // the primary key. Each page after the first starts after the last row read (keyset paging), so
-// the database reads each row once however long the read; no count is asked for. The request for
-// the next page goes out before this one is parsed, so the server works while the client parses.
-QCoro::Task<> readPages(QueryBuilder qb, Sink sink)
+// the database reads each row once however long the read; no count is asked for. The next page is
+// asked for as soon as a page's row count and last row are known, from a scan of its text; the page
+// is parsed and handed to the sink while the server works on the next.
+QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
 {
     const int pageSize = qb.backend() ? std::max(1, qb.backend()->options().maxRows) : 1000;
     const std::optional<int> wanted = qb.limitValue();
@@ -391,13 +300,12 @@ QCoro::Task<> readPages(QueryBuilder qb, Sink sink)
     const std::optional<QString> select = columns ? std::optional(columns->select) : std::nullopt;
     const QStringList added = columns ? columns->added : QStringList();
 
-    QByteArray body;
+    HttpAnswer answer;
     bool withoutKey = false;
     try {
-        const HttpAnswer first = co_await sendRest(
-            qb.backend(), qb.request(QueryBuilder::Shape::Array, {0, pageLimit(0), tieBreak, {}, select}),
-            qb.timeoutValue());
-        body = first.body;
+        answer = co_await sendRest(qb.backend(),
+                                   qb.request(QueryBuilder::Shape::Array, {0, pageLimit(0), tieBreak, {}, select}),
+                                   qb.timeoutValue());
     } catch (const PostgrestException &e) {
         // A table without the assumed key column: page under the caller's order alone.
         if (tieBreak.isEmpty() || e.status != 400)
@@ -406,78 +314,73 @@ QCoro::Task<> readPages(QueryBuilder qb, Sink sink)
         withoutKey = true;
     }
     if (withoutKey) {
-        co_await readByOffset(qb, sink, {}, pageSize);
+        co_await readByOffset(qb, 0, {}, pageSize, std::move(sink));
         co_return;
     }
 
     std::optional<KeysetPage> page;
-    int limit = pageLimit(0);   // of the request that `body` answers
-    while (true) {
-        std::optional<QJsonArray> parsed;
-        auto tail = countAndLast(body);
-        if (!tail) {
-            parsed = rowsOf(body);
-            tail = std::pair{parsed->size(), parsed->isEmpty() ? QJsonObject() : parsed->last().toObject()};
-        }
-        const qsizetype got = tail->first;
-        enum class Then { Done, NextPage, ByOffset } then = Then::Done;
+    qsizetype read = 0;
+    int limit = pageLimit(0);
+    for (;;) {
+        const std::optional<ArrayOutline> outline = outlineArray(answer.body);
+        if (!outline)
+            throw BackendError(u"Jawaban server tidak terbaca utuh."_s);
+        const qsizetype count = outline->count;
+        // Where the read goes on from: a key range (next), by offset (byOffset), or nowhere.
+        bool more = false, byOffset = false;
         if (!keyed) {
-            then = got < limit ? Then::Done : Then::ByOffset;
-        } else if (got > limit) {
-            then = Then::Done;   // a server that ignores the limit has sent every row at once
-        } else if (got < limit) {
+            byOffset = count >= limit;
+        } else if (count > limit) {
+            // A server that ignores the limit has sent every row at once.
+        } else if (count < limit) {
             // This segment ran out; the other part of the first column may follow.
             page = page ? nextSegment(keys, page->segment) : std::nullopt;
-            then = page ? Then::NextPage : Then::Done;
-        } else if (const auto after = pageAfter(keys, tail->second); !after) {
-            then = Then::ByOffset;
+            more = page.has_value();
         } else {
-            // The same range again would read the same page for ever.
-            if (page && after->filters == page->filters)
-                throw BackendError(u"Server mengabaikan filter halaman untuk "_s + qb.table() + u'.');
-            page = after;
-            then = Then::NextPage;
-        }
-        if (then == Then::NextPage) {
-            limit = pageLimit(sink->count + got);
-            if (limit == 0)
-                then = Then::Done;
-        }
-        std::optional<QCoro::Task<HttpAnswer>> next;
-        if (then == Then::NextPage)
-            next = sendRest(qb.backend(), qb.request(QueryBuilder::Shape::Array, {0, limit, tieBreak, page->filters, select}),
-                            qb.timeoutValue());
-        std::exception_ptr failure;
-        try {
-            sink->add(parsed ? *parsed : rowsOf(body), added);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        body = {};
-        if (next) {
-            if (failure || sink->stopped) {
-                try {
-                    co_await *next;   // the request in flight ends before its coroutine goes
-                } catch (const std::exception &) {
-                }
+            const auto after = pageAfter(keys, lastRowOf(answer.body, *outline));
+            if (!after) {
+                byOffset = true;
             } else {
-                body = (co_await *next).body;
-                continue;
+                // The same range again would read the same page for ever.
+                if (page && after->filters == page->filters)
+                    throw BackendError(u"Server mengabaikan filter halaman untuk "_s + qb.table() + u'.');
+                page = after;
+                more = true;
             }
         }
-        if (failure)
-            std::rethrow_exception(failure);
-        if (then == Then::ByOffset && !sink->stopped)
-            co_await readByOffset(qb, sink, tieBreak, pageSize);
-        co_return;
+        const int nextLimit = pageLimit(read + count);
+        std::optional<QCoro::Task<HttpAnswer>> next;
+        if (more && nextLimit > 0)
+            next.emplace(sendRest(qb.backend(),
+                                  qb.request(QueryBuilder::Shape::Array, {0, nextLimit, tieBreak, page->filters, select}),
+                                  qb.timeoutValue()));
+        // An error here leaves the request in flight to finish on its own.
+        sink(stripped(pageRowsOf(answer.body), added));
+        read += count;
+        if (byOffset) {
+            if (nextLimit > 0)
+                co_await readByOffset(qb, read, tieBreak, pageSize, std::move(sink));
+            co_return;
+        }
+        if (!next)
+            co_return;
+        answer = co_await std::move(*next);
+        limit = nextLimit;
     }
 }
 
-QCoro::Task<QJsonArray> readAllRows(QueryBuilder qb)
+QCoro::Task<QJsonArray> collectRows(QueryBuilder qb)
 {
-    auto sink = std::make_shared<PageSink>();
-    co_await readPages(std::move(qb), sink);
-    co_return std::move(sink->all);
+    QJsonArray all;
+    co_await readAllRows(std::move(qb), [&all](const QJsonArray &page) {
+        if (all.isEmpty()) {
+            all = page;
+            return;
+        }
+        for (const QJsonValue &v : page)
+            all.append(v);
+    });
+    co_return all;
 }
 
 QCoro::Task<QJsonObject> singleRow(QueryBuilder qb)
@@ -496,14 +399,14 @@ QCoro::Task<std::optional<QJsonObject>> maybeSingleRow(QueryBuilder qb)
 
 QCoro::Task<QJsonArray> QueryBuilder::execute() const
 {
-    return _action == Action::Select ? readAllRows(*this) : writeRows(*this);
+    return _action == Action::Select ? collectRows(*this) : writeRows(*this);
 }
 
-QCoro::Task<> readRowPages(QueryBuilder qb, RowPageHandler page)
+QCoro::Task<> QueryBuilder::forEachPage(PageSink sink) const
 {
-    auto sink = std::make_shared<PageSink>();
-    sink->each = std::move(page);
-    co_await readPages(std::move(qb), std::move(sink));
+    if (_action != Action::Select)
+        throw BackendError(u"Hanya pembacaan yang dibaca per halaman."_s);
+    return readAllRows(*this, std::move(sink));
 }
 
 QCoro::Task<QJsonObject> QueryBuilder::single() const

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
@@ -488,13 +489,15 @@ QCoro::Task<> TableStream::_read()
     const bool byPages = _rows.size() == 0;
     QPointer self(this);
     QJsonArray snapshot;
-    bool firstPage = true;
+    const auto firstPage = std::make_shared<bool>(true);
     try {
         if (byPages) {
-            co_await readRowPages(q, [self, generation, &firstPage](const QJsonArray &page) {
-                return self && self->_takePage(generation, page, std::exchange(firstPage, false));
+            // A page of a read that a newer one overtook, or of a stream gone, is dropped.
+            co_await q.forEachPage([self, generation, firstPage](const QJsonArray &page) {
+                if (self)
+                    self->_takePage(generation, page, std::exchange(*firstPage, false));
             });
-            if (self && generation == _generation && firstPage)
+            if (self && generation == _generation && *firstPage)
                 _takePage(generation, {}, true);   // no page at all: an empty answer
         } else {
             snapshot = co_await q.execute();
@@ -545,12 +548,11 @@ QCoro::Task<> TableStream::_read()
         emit readEnded(QString());
 }
 
-// One page of a read shown as it comes; false once a newer read decides or the stream goes.
-bool TableStream::_takePage(quint64 generation, const QJsonArray &page, bool first)
+// One page of a read shown as it comes, unless a newer read decides.
+void TableStream::_takePage(quint64 generation, const QJsonArray &page, bool first)
 {
     if (generation != _generation || _stopping)
-        return false;
-    QPointer self(this);
+        return;
     if (first) {
         _rows.reset(page);
         emit rowsReset();
@@ -561,7 +563,6 @@ bool TableStream::_takePage(quint64 generation, const QJsonArray &page, bool fir
         else
             emit rowsReset();
     }
-    return self && generation == _generation;
 }
 
 void TableStream::_retryLater()

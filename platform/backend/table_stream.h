@@ -122,7 +122,7 @@ signals:
 
 private:
     QCoro::Task<> _read();
-    bool _takePage(quint64 generation, const QJsonArray &page, bool first);
+    void _takePage(quint64 generation, const QJsonArray &page, bool first);
     QCoro::Task<> _readQuietly();
     void _readUnlessRead();
     void _retryLater();

@@ -87,7 +87,7 @@ void LogPage::_setLoading(bool loading)
 
 QJsonArray LogPage::rows() const
 {
-    return _list->cards()->rows();
+    return _stream ? _stream->rows() : QJsonArray();
 }
 
 void LogPage::_refresh()
@@ -109,6 +109,8 @@ QCoro::Task<> LogPage::fetchLogs()
                 _setLoading(false);
             co_return;
         }
+        // The live list joins its channel once the business is known: the socket opens meanwhile.
+        _db.realtime().prepare();
         const std::optional<QString> idUsaha = co_await profileBusinessId(_db);
         if (!self)
             co_return;
@@ -134,7 +136,16 @@ void LogPage::_openStream(const QString &idUsaha)
         if (!_list->isVisible())
             _list->setGeometry(_stack->contentsRect());
         _list->setRows(stream->orderedRows());
+        if (!_streamReady && _loading) {
+            // The newest rows show while the rest of the first read comes. A frame waits behind
+            // every event of higher priority, and the later pages' answers are such events: draw
+            // this one now.
+            _setLoading(false);
+            repaint();
+        }
     });
+    connect(stream, &TableStream::rowsAppended, this,
+            [this, stream](int first) { _list->appendRows(stream->orderedRows(), first); });
     connect(stream, &TableStream::rowsEdited, _list, &LogListView::applyEdits);
     connect(stream, &TableStream::readEnded, this, [this](const QString &error) {
         if (!_streamReady)
@@ -155,6 +166,7 @@ void LogPage::_onFirstRead(const QString &error)
         _streamReady = true;
     } else {
         logFailure(error);
+        _list->setRows(QList<QJsonObject>());   // a part of the log, not kept live, would pass for all of it
         _stream->disconnect(this);
         _stream.release()->deleteLater();   // inside its own signal: it goes once that returns
     }

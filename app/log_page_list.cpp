@@ -185,7 +185,7 @@ QSize LogTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     if (height == 0) {
         // Only the detail varies between cards: the rest of the card's measures need no texts.
         Tile texts;
-        texts.detail = log_tile::detailOf(model->row(index.row()));
+        texts.detail = model->detailAt(index.row());
         height = geometry(texts, width).rowHeight;
         model->cacheHeight(index.row(), layout, height);
     }
@@ -314,17 +314,28 @@ void LogListView::_keep(const Anchor &anchor, int row)
     verticalScrollBar()->setValue(verticalScrollBar()->value() + rect.top() - anchor.offset);
 }
 
-void LogListView::setRows(const QList<QJsonObject> &rows)
+template <typename Rows> void LogListView::_replace(const Rows &rows)
 {
     const Anchor anchor = _anchor();
-    const QString key = anchor.row >= 0 ? log_tile::keyOf(_model->row(anchor.row)) : QString();
+    const QString key = anchor.row >= 0 ? _model->keyAt(anchor.row) : QString();
     _model->setRows(rows);
     _keep(anchor, _model->rowOf(key));
+}
+
+void LogListView::setRows(const QList<QJsonObject> &rows)
+{
+    _replace(rows);
+}
+
+void LogListView::setRows(const OrderedRows &rows)
+{
+    _replace(rows);
 }
 
 void LogListView::applyEdits(const QList<RowEdit> &edits)
 {
     const Anchor anchor = _anchor();
+    const bool atTop = anchor.row < 0 && _atTop();
     int row = anchor.row;
     for (const RowEdit &e : edits) {
         if (row < 0)
@@ -337,7 +348,19 @@ void LogListView::applyEdits(const QList<RowEdit> &edits)
             row = -1;
     }
     _model->applyEdits(edits);
-    _keep(anchor, row);
+    // At the top the view stays there and shows the new cards: its own layout before the next
+    // frame places them, once for all the batches of a burst instead of once for each.
+    if (!atTop)
+        _keep(anchor, row);
+}
+
+void LogListView::appendRows(const OrderedRows &rows, int from)
+{
+    if (from != _model->rowCount()) {
+        setRows(rows);   // out of step with the rows given: take them whole
+        return;
+    }
+    _model->appendRows(rows, from);
 }
 
 void LogListView::setTiles(const QList<Tile> &tiles)

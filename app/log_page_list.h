@@ -78,7 +78,10 @@ public:
     // Replace the cards (a whole list), or change them in place: either way the card at the top
     // of the view stays where it is, unless the view was at its top, where new cards show.
     void setRows(const QList<QJsonObject> &rows);
+    void setRows(const OrderedRows &rows);
     void applyEdits(const QList<RowEdit> &edits);
+    // The rows from `from` on below the cards held (a later page of a read): no card above moves.
+    void appendRows(const OrderedRows &rows, int from);
     void setTiles(const QList<log_tile::Tile> &tiles);   // cards of these texts (tests, screenshots)
     bool showsEmptyText() const { return _model->rowCount() == 0; }
 
@@ -106,6 +109,7 @@ private:
     };
     Anchor _anchor() const;
     void _keep(const Anchor &anchor, int row);
+    template <typename Rows> void _replace(const Rows &rows);
 
     LogListModel *_model;
     LogTileDelegate *_delegate;

@@ -22,15 +22,55 @@ QVariant LogListModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
+LogListModel::Card LogListModel::_cardOf(const QJsonObject &row)
+{
+    Card c{log_tile::storedTileOf(row)};
+    // Each card would hold its own copy of the same few activity and page names.
+    const auto shared = [this](QString &text) {
+        if (text.size() > 40)
+            return;
+        const auto it = _words.constFind(text);
+        if (it != _words.cend())
+            text = *it;
+        else if (_words.size() < 4096)
+            _words.insert(text);
+    };
+    shared(c.tile.aktivitas);
+    shared(c.tile.halaman);
+    return c;
+}
+
 void LogListModel::setRows(const QList<QJsonObject> &rows)
 {
     beginResetModel();
     _cards.clear();
     _cards.reserve(rows.size());
     for (const QJsonObject &r : rows)
-        _cards.append(Card{r});
+        _cards.append(_cardOf(r));
     makeRoomAtFront(_cards);   // new cards come on top
     endResetModel();
+}
+
+void LogListModel::setRows(const OrderedRows &rows)
+{
+    beginResetModel();
+    _cards.clear();
+    _cards.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        _cards.append(_cardOf(rows.at(i)));
+    makeRoomAtFront(_cards);   // new cards come on top
+    endResetModel();
+}
+
+void LogListModel::appendRows(const OrderedRows &rows, int from)
+{
+    if (from >= rows.size())
+        return;
+    beginInsertRows({}, int(_cards.size()), int(_cards.size() + rows.size() - from - 1));
+    for (qsizetype i = from; i < rows.size(); ++i)
+        _cards.append(_cardOf(rows.at(i)));
+    makeRoomAtFront(_cards);
+    endInsertRows();
 }
 
 void LogListModel::applyEdits(const QList<RowEdit> &edits)
@@ -39,7 +79,7 @@ void LogListModel::applyEdits(const QList<RowEdit> &edits)
         switch (e.kind) {
         case RowEdit::Kind::Insert:
             beginInsertRows({}, e.row, e.row);
-            _cards.insert(e.row, Card{e.record});
+            _cards.insert(e.row, _cardOf(e.record));
             endInsertRows();
             break;
         case RowEdit::Kind::Remove:
@@ -48,28 +88,33 @@ void LogListModel::applyEdits(const QList<RowEdit> &edits)
             endRemoveRows();
             break;
         case RowEdit::Kind::Replace:
-            _cards[e.row] = Card{e.record};
+            _cards[e.row] = _cardOf(e.record);
             emit dataChanged(index(e.row), index(e.row));
             break;
         }
     }
 }
 
+Tile LogListModel::tile(int i) const
+{
+    Tile t = _cards.at(i).tile;
+    t.waktu = log_tile::formatWaktu(t.waktu);
+    return t;
+}
+
 QList<Tile> LogListModel::tiles() const
 {
     QList<Tile> out;
     out.reserve(_cards.size());
-    for (const Card &c : _cards)
-        out.append(log_tile::tileOf(c.row));
+    for (int i = 0; i < _cards.size(); ++i)
+        out.append(tile(i));
     return out;
 }
 
-QJsonArray LogListModel::rows() const
+QJsonObject LogListModel::row(int i) const
 {
-    QJsonArray out;
-    for (const Card &c : _cards)
-        out.append(c.row);
-    return out;
+    const Tile &t = _cards.at(i).tile;
+    return {{u"id"_s, t.key}, {u"aktivitas"_s, t.aktivitas}, {u"halaman"_s, t.halaman}, {u"detail"_s, t.detail}};
 }
 
 int LogListModel::rowOf(const QString &key) const
@@ -77,7 +122,7 @@ int LogListModel::rowOf(const QString &key) const
     if (key.isEmpty())
         return -1;
     for (int i = 0; i < _cards.size(); ++i)
-        if (log_tile::keyOf(_cards.at(i).row) == key)
+        if (_cards.at(i).tile.key == key)
             return i;
     return -1;
 }

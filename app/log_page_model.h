@@ -1,6 +1,7 @@
 #pragma once
 // The activity-log cards: the rows in the order the live stream keeps them, changed in place by
-// its edits, each card's height kept until the width or the type changes.
+// its edits, each card's height kept until the width or the type changes. A card keeps the texts
+// it shows and nothing else of its row.
 
 #include "backend/table_stream.h"
 #include "model/log_tile.h"
@@ -8,6 +9,7 @@
 #include <QAbstractListModel>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 class LogListModel final : public QAbstractListModel
 {
@@ -20,12 +22,15 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
     void setRows(const QList<QJsonObject> &rows);   // a whole new list
+    void setRows(const OrderedRows &rows);
     void applyEdits(const QList<RowEdit> &edits);   // each step in place, the rest untouched
+    void appendRows(const OrderedRows &rows, int from);   // rows from `from` on after the cards held
 
-    const QJsonObject &row(int i) const { return _cards.at(i).row; }
-    log_tile::Tile tile(int i) const { return log_tile::tileOf(_cards.at(i).row); }
+    QJsonObject row(int i) const;   // the card's texts under their column names ("id" the key)
+    log_tile::Tile tile(int i) const;   // its time formatted now: only the cards shown need it
+    const QString &keyAt(int i) const { return _cards.at(i).tile.key; }
+    const QString &detailAt(int i) const { return _cards.at(i).tile.detail; }
     QList<log_tile::Tile> tiles() const;
-    QJsonArray rows() const;
     int rowOf(const QString &key) const;   // -1 when no card has it
 
     // A card's height as last measured under `layout` (the width and the type it was laid out
@@ -36,9 +41,11 @@ public:
 private:
     struct Card
     {
-        QJsonObject row;
+        log_tile::Tile tile;   // waktu as stored
         mutable quint64 layout = 0;
         mutable int height = 0;
     };
+    Card _cardOf(const QJsonObject &row);
     QList<Card> _cards;
+    QSet<QString> _words;   // the texts many cards repeat (activity, page), held once
 };

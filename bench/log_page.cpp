@@ -1,6 +1,7 @@
 // B9: the activity log of 10,000 rows (the seed's five years, topped up) in a fresh process each run:
 //   B9a opened until the full list shows, against the same rows read by the same query alone
-//       through libpq (no client start in it); and the first frame after the rows came;
+//       through libpq (no client start in it); when the first rows showed (the newest page); and
+//       the first frame after the last rows came;
 //   B9b the peak resident memory then, against a bare Qt window's peak plus the rows' text;
 //   B9c with the list shown, one row and then a burst of 100 rows written by another connection:
 //       the longest gap between two turns of the event loop, and the time until they show.
@@ -97,10 +98,8 @@ public:
     explicit Probe(LogPage *page) : _page(page)
     {
         page->list()->viewport()->installEventFilter(this);
-        connect(page->list()->cards(), &QAbstractItemModel::modelReset, this, [this] {
-            if (!_rowsAt)
-                _rowsAt = Clock::now();
-        });
+        connect(page->list()->cards(), &QAbstractItemModel::modelReset, this,
+                [this] { _inserts.append({Clock::now(), _page->list()->cards()->rowCount()}); });
         connect(page->list()->cards(), &QAbstractItemModel::rowsInserted, this,
                 [this] { _inserts.append({Clock::now(), _page->list()->cards()->rowCount()}); });
         connect(&_turns, &QTimer::timeout, this, [this] {
@@ -138,7 +137,6 @@ public:
         return _longestGap;
     }
     double longestWork() const { return _longestWork; }   // the most CPU time one turn took
-    std::optional<Clock::time_point> rowsAt() const { return _rowsAt; }
 
 private:
     using Moments = QList<std::pair<Clock::time_point, int>>;
@@ -151,7 +149,6 @@ private:
     }
 
     LogPage *_page;
-    std::optional<Clock::time_point> _rowsAt;
     Moments _paints, _inserts;
     QTimer _turns;
     std::optional<Clock::time_point> _lastTurn;
@@ -212,18 +209,22 @@ int childApp(int argc, char *argv[])
     page.resize(1280, 800);
     Probe probe(&page);
     page.show();
-    waitFor([&] { return !page.loading() && probe.shownAt(1, opened); }, 120000);
-    const std::optional<Clock::time_point> shown = probe.shownAt(1, opened);
-    if (!shown || !probe.rowsAt()) {
+    waitFor([&] { return page.streaming() && probe.shownAt(page.list()->cards()->rowCount(), opened); }, 120000);
+    const int rows = page.list()->cards()->rowCount();
+    const std::optional<Clock::time_point> firstShown = probe.shownAt(1, opened);
+    const std::optional<Clock::time_point> shown = probe.shownAt(rows, opened);
+    const std::optional<Clock::time_point> held = probe.heldAt(rows, opened);
+    if (!page.streaming() || !firstShown || !shown || !held) {
         std::printf("TIMED_OUT\n");
         return 1;
     }
-    const int rows = page.list()->cards()->rowCount();
-    std::printf("OPEN_MS %.2f\nROWS_AT_MS %.2f\nFIRST_FRAME_MS %.2f\nROWS %d\nREADS %d\nPEAK_RSS_MIB %.1f\n",
-                std::chrono::duration<double, std::milli>(*shown - opened).count(),
-                std::chrono::duration<double, std::milli>(*probe.rowsAt() - opened).count(),
-                std::chrono::duration<double, std::milli>(*shown - *probe.rowsAt()).count(), rows, reads,
-                bench::peakRssMiB());
+    const auto since = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    std::printf("OPEN_MS %.2f\nFIRST_ROWS_MS %.2f\nROWS_AT_MS %.2f\nFIRST_FRAME_MS %.2f\nROWS %d\nREADS %d\n"
+                "PEAK_RSS_MIB %.1f\n",
+                since(opened, *shown), since(opened, *firstShown), since(opened, *held), since(*held, *shown), rows,
+                reads, bench::peakRssMiB());
     std::fflush(stdout);
 
     // Live rows at the top of the list, as the reader sees it on opening.
@@ -312,13 +313,14 @@ int main(int argc, char *argv[])
         / (1024.0 * 1024.0);
 
     auto spawn = [&](const QString &mode) { return bench::runSelf(mode, args, 180000); };
-    bench::Samples open, rowsAt, firstFrame, reference, rss, bareText;
+    bench::Samples open, firstRows, rowsAt, firstFrame, reference, rss, bareText;
     bench::Samples oneGap, oneCpu, oneShown, burstGap, burstCpu, burstShown, burstHeld, burstWrite;
     double rows = 0, bare = 0, requests = 0;
     for (int run = 0; run < runs; ++run) {
         const QByteArray a = spawn(u"--child-app"_s);
         removeRows(conn, usaha, kLiveMark);
         open.add(bench::field(a, "OPEN_MS"));
+        firstRows.add(bench::field(a, "FIRST_ROWS_MS"));
         rowsAt.add(bench::field(a, "ROWS_AT_MS"));
         firstFrame.add(bench::field(a, "FIRST_FRAME_MS"));
         requests = bench::field(a, "READS");
@@ -347,8 +349,10 @@ int main(int argc, char *argv[])
     };
     bench::report(u"B9a"_s, u"activity log opened until the full list shows"_s, u"ms"_s, open,
                   u"the same query alone through libpq"_s, reference,
-                  shown + u"; the rows came after "_s + bench::num(rowsAt.median()) + u" ms ("_s + bench::num(requests)
-                      + u" requests of the log), the first frame "_s + bench::num(firstFrame.median()) + u" ms later"_s);
+                  shown + u"; the newest rows showed after "_s + bench::num(firstRows.median())
+                      + u" ms, the last rows came after "_s + bench::num(rowsAt.median()) + u" ms ("_s
+                      + bench::num(requests) + u" requests of the log), the first frame "_s
+                      + bench::num(firstFrame.median()) + u" ms later"_s);
     bench::report(u"B9b"_s, u"peak resident memory, activity log open"_s, u"MiB"_s, rss,
                   u"a bare Qt window's peak plus the rows' text"_s, bareText,
                   shown + u"; bare window "_s + bench::num(bare) + u" MiB, rows' text "_s + bench::num(textMiB) + u" MiB"_s);

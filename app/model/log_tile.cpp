@@ -46,8 +46,15 @@ QString formatWaktu(const QString &waktu)
 
 Tile tileOf(const QJsonObject &row)
 {
+    Tile t = storedTileOf(row);
+    t.waktu = formatWaktu(t.waktu);
+    return t;
+}
+
+Tile storedTileOf(const QJsonObject &row)
+{
     return Tile{keyOf(row), text(row.value(u"aktivitas"_s)), text(row.value(u"halaman"_s)), detailOf(row),
-                formatWaktu(text(row.value(u"waktu"_s)))};
+                text(row.value(u"waktu"_s))};
 }
 
 QString keyOf(const QJsonObject &row)

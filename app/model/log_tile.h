@@ -26,6 +26,7 @@ struct Tile
 
 // The card of a row; a missing or null column reads as "".
 Tile tileOf(const QJsonObject &row);
+Tile storedTileOf(const QJsonObject &row);   // the same with waktu as stored, not yet formatted
 QString keyOf(const QJsonObject &row);      // the card's key alone
 QString detailOf(const QJsonObject &row);   // the card's detail alone
 

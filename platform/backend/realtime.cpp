@@ -272,6 +272,11 @@ RealtimeClient::RealtimeClient(QUrl endpoint, QString apiKey, QObject *parent)
     connect(&_heartbeatTimer, &QTimer::timeout, this, &RealtimeClient::_sendHeartbeat);
     _reconnectTimer.setSingleShot(true);
     connect(&_reconnectTimer, &QTimer::timeout, this, &RealtimeClient::connectSocket);
+    _unusedTimer.setSingleShot(true);
+    connect(&_unusedTimer, &QTimer::timeout, this, [this] {
+        if (_channels.isEmpty())
+            disconnectSocket();
+    });
 }
 
 RealtimeClient::~RealtimeClient()
@@ -353,6 +358,14 @@ void RealtimeClient::connectSocket()
             _onClosed(socket);
     });
     socket->open(socketUrl());
+}
+
+void RealtimeClient::prepare(std::chrono::milliseconds unused)
+{
+    if (_socket || !_channels.isEmpty())
+        return;   // open or opening already, or about to be
+    connectSocket();
+    _unusedTimer.start(unused);
 }
 
 void RealtimeClient::disconnectSocket()

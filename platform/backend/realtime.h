@@ -113,6 +113,9 @@ public:
     bool isConnected() const;
     void connectSocket();
     void disconnectSocket();
+    // Opens the socket ahead of a channel about to be made, so that only its join is left when it
+    // comes; the socket closes again if no channel came within `unused`.
+    void prepare(std::chrono::milliseconds unused = std::chrono::seconds(10));
 
     std::chrono::milliseconds heartbeatInterval = std::chrono::seconds(25);
     std::chrono::milliseconds joinTimeout = std::chrono::seconds(10);
@@ -140,6 +143,7 @@ private:
     QList<RealtimeChannel *> _channels;
     QTimer _heartbeatTimer;
     QTimer _reconnectTimer;
+    QTimer _unusedTimer;              // closes a prepared socket that no channel took
     QString _pendingHeartbeat;
     quint64 _ref = 0;
     int _reconnectTries = 0;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
@@ -171,6 +172,29 @@ int OrderedRows::_upperBound(const Key &k) const
     return int(it - _keys.cbegin());
 }
 
+namespace {
+QByteArray compactText(const QJsonObject &row)
+{
+    QByteArray text = QJsonDocument(row).toJson(QJsonDocument::Compact);
+    text.squeeze();
+    return text;
+}
+} // namespace
+
+QJsonObject OrderedRows::at(qsizetype i) const
+{
+    return QJsonDocument::fromJson(_rows.at(i)).object();
+}
+
+QList<QJsonObject> OrderedRows::rows() const
+{
+    QList<QJsonObject> out;
+    out.reserve(_rows.size());
+    for (qsizetype i = 0; i < _rows.size(); ++i)
+        out.append(at(i));
+    return out;
+}
+
 int OrderedRows::_indexOf(const QString &id) const
 {
     const auto held = _held.constFind(id);
@@ -180,7 +204,7 @@ int OrderedRows::_indexOf(const QString &id) const
     const auto [first, last] = std::equal_range(_keys.cbegin(), _keys.cend(), *held, less);
     for (auto it = first; it != last; ++it) {
         const int i = int(it - _keys.cbegin());
-        if (idOf(_rows.at(i), _primaryKey) == id)
+        if (idOf(at(i), _primaryKey) == id)
             return i;
     }
     return -1;
@@ -188,55 +212,91 @@ int OrderedRows::_indexOf(const QString &id) const
 
 void OrderedRows::reset(const QJsonArray &rows)
 {
-    QList<QJsonObject> objects;
+    QList<QByteArray> texts;
     QList<Key> keys;
-    objects.reserve(rows.size());
+    texts.reserve(rows.size());
     keys.reserve(rows.size());
+    _held.clear();
+    _held.reserve(rows.size());
     for (const QJsonValue &v : rows) {
-        objects.append(v.toObject());
-        keys.append(_keyOf(objects.last()));
+        const QJsonObject o = v.toObject();
+        texts.append(compactText(o));
+        keys.append(_keyOf(o));
+        if (const std::optional<QString> id = idOf(o, _primaryKey))
+            _held.insert(*id, keys.last());
     }
     const auto less = [this](const Key &a, const Key &b) { return _before(a, b); };
     if (!std::is_sorted(keys.cbegin(), keys.cend(), less)) {
         // The server sorts by its own rules; where they differ from this one, this one holds.
-        QList<int> order(objects.size());
+        QList<int> order(texts.size());
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(keys.at(a), keys.at(b)); });
-        QList<QJsonObject> sortedRows;
+        QList<QByteArray> sortedTexts;
         QList<Key> sortedKeys;
-        sortedRows.reserve(order.size());
+        sortedTexts.reserve(order.size());
         sortedKeys.reserve(order.size());
         for (int i : std::as_const(order)) {
-            sortedRows.append(objects.at(i));
+            sortedTexts.append(texts.at(i));
             sortedKeys.append(keys.at(i));
         }
-        objects = std::move(sortedRows);
+        texts = std::move(sortedTexts);
         keys = std::move(sortedKeys);
     }
-    if (_limit && objects.size() > *_limit) {
-        objects.resize(std::max(0, *_limit));
-        keys.resize(objects.size());
-    }
-    _rows = std::move(objects);
+    _rows = std::move(texts);
     _keys = std::move(keys);
+    if (_limit && _rows.size() > *_limit) {
+        while (_rows.size() > std::max(0, *_limit)) {
+            if (const std::optional<QString> id = idOf(at(_rows.size() - 1), _primaryKey))
+                _held.remove(*id);
+            _rows.removeLast();
+            _keys.removeLast();
+        }
+    }
     if (_order) {
         // New rows come mostly at one end: make room there now, so the first of them moves no
         // list of thousands into a new block while it shows.
         makeRoomAtFront(_rows);
         makeRoomAtFront(_keys);
     }
-    _held.clear();
-    _held.reserve(_rows.size());
-    for (qsizetype i = 0; i < _rows.size(); ++i)
-        if (const std::optional<QString> id = idOf(_rows.at(i), _primaryKey))
-            _held.insert(*id, _keys.at(i));
+}
+
+bool OrderedRows::append(const QJsonArray &rows)
+{
+    QList<Key> keys;
+    keys.reserve(rows.size());
+    for (const QJsonValue &v : rows)
+        keys.append(_keyOf(v.toObject()));
+    const auto less = [this](const Key &a, const Key &b) { return _before(a, b); };
+    const bool inOrder = std::is_sorted(keys.cbegin(), keys.cend(), less)
+                         && (keys.isEmpty() || _keys.isEmpty() || !less(keys.first(), _keys.last()));
+    if (!inOrder || (_limit && _rows.size() + rows.size() > *_limit)) {
+        QJsonArray all;
+        for (qsizetype i = 0; i < _rows.size(); ++i)
+            all.append(at(i));
+        for (const QJsonValue &v : rows)
+            all.append(v);
+        reset(all);
+        return false;
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QJsonObject o = rows.at(i).toObject();
+        _rows.append(compactText(o));
+        _keys.append(keys.at(i));
+        if (const std::optional<QString> id = idOf(o, _primaryKey))
+            _held.insert(*id, keys.at(i));
+    }
+    if (_order) {
+        makeRoomAtFront(_rows);
+        makeRoomAtFront(_keys);
+    }
+    return true;
 }
 
 void OrderedRows::_insert(const QJsonObject &row, QList<RowEdit> &edits)
 {
     const Key k = _keyOf(row);
     const int at = _upperBound(k);
-    _rows.insert(at, row);
+    _rows.insert(at, compactText(row));
     _keys.insert(at, k);
     if (const std::optional<QString> id = idOf(row, _primaryKey))
         _held.insert(*id, k);
@@ -247,7 +307,7 @@ void OrderedRows::_insert(const QJsonObject &row, QList<RowEdit> &edits)
 
 void OrderedRows::_removeAt(int i, QList<RowEdit> &edits)
 {
-    if (const std::optional<QString> id = idOf(_rows.at(i), _primaryKey))
+    if (const std::optional<QString> id = idOf(at(i), _primaryKey))
         _held.remove(*id);
     _rows.removeAt(i);
     _keys.removeAt(i);
@@ -272,7 +332,7 @@ QList<RowEdit> OrderedRows::apply(const PostgresChange &change)
         const bool fits = (at == 0 || !_before(k, _keys.at(at - 1)))
                           && (at + 1 == _keys.size() || !_before(_keys.at(at + 1), k));
         if (fits) {
-            _rows[at] = change.record;
+            _rows[at] = compactText(change.record);
             _keys[at] = k;
             _held.insert(*id, k);
             edits.append({RowEdit::Kind::Replace, at, change.record});
@@ -388,8 +448,8 @@ void TableStream::_readUnlessRead()
 QJsonArray TableStream::rows() const
 {
     QJsonArray a;
-    for (const QJsonObject &o : _rows.rows())
-        a.append(o);
+    for (qsizetype i = 0; i < _rows.size(); ++i)
+        a.append(_rows.at(i));
     return a;
 }
 
@@ -424,10 +484,24 @@ QCoro::Task<> TableStream::_read()
         q.order(_order->first, _order->second);
     if (_limit)
         q.limit(*_limit);
+    // With nothing shown yet, each page shows as it comes; otherwise the rows shown stay until the
+    // whole answer replaces them, so the reader keeps his place.
+    const bool byPages = _rows.size() == 0;
     QPointer self(this);
     QJsonArray snapshot;
+    const auto firstPage = std::make_shared<bool>(true);
     try {
-        snapshot = co_await q.execute();
+        if (byPages) {
+            // A page of a read that a newer one overtook, or of a stream gone, is dropped.
+            co_await q.forEachPage([self, generation, firstPage](const QJsonArray &page) {
+                if (self)
+                    self->_takePage(generation, page, std::exchange(*firstPage, false));
+            });
+            if (self && generation == _generation && *firstPage)
+                _takePage(generation, {}, true);   // no page at all: an empty answer
+        } else {
+            snapshot = co_await q.execute();
+        }
     } catch (const std::exception &e) {
         if (self && generation == _generation) {
             _reading = false;
@@ -448,20 +522,47 @@ QCoro::Task<> TableStream::_read()
     if (!self || generation != _generation)
         co_return;   // closed, or a newer read decides
     _reading = false;
-    _rows.reset(snapshot);
-    snapshot = {};
-    // Replaying the changes heard during the read ends at the newest state whether or not the
-    // answer already held them.
-    for (const PostgresChange &c : std::as_const(_buffered))
-        _rows.apply(c);
-    _buffered.clear();
     _retries = 0;
-    emit rowsReset();
+    if (byPages) {
+        // The rows show already: what changed meanwhile follows as edits, each row once whether
+        // or not its page already held it.
+        QList<RowEdit> edits;
+        for (const PostgresChange &c : std::exchange(_buffered, {}))
+            edits += _rows.apply(c);
+        if (!edits.isEmpty())
+            emit rowsEdited(edits);
+    } else {
+        _rows.reset(snapshot);
+        snapshot = {};
+        // Replaying the changes heard during the read ends at the newest state whether or not the
+        // answer already held them.
+        for (const PostgresChange &c : std::as_const(_buffered))
+            _rows.apply(c);
+        _buffered.clear();
+        emit rowsReset();
+    }
     if (!self)
         co_return;
     _emitRowsChanged();
     if (self)
         emit readEnded(QString());
+}
+
+// One page of a read shown as it comes, unless a newer read decides.
+void TableStream::_takePage(quint64 generation, const QJsonArray &page, bool first)
+{
+    if (generation != _generation || _stopping)
+        return;
+    if (first) {
+        _rows.reset(page);
+        emit rowsReset();
+    } else {
+        const int from = int(_rows.size());
+        if (_rows.append(page))
+            emit rowsAppended(from);
+        else
+            emit rowsReset();
+    }
 }
 
 void TableStream::_retryLater()

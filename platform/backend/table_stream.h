@@ -53,10 +53,15 @@ public:
 
     // A read's answer; its order is kept where the rule sees equal rows.
     void reset(const QJsonArray &rows);
+    // A later page of a read, after the rows held: true when it went at the end as it came; false
+    // when the rule orders it otherwise, and every row was sorted again.
+    bool append(const QJsonArray &rows);
     // The steps the change took, none when it changed nothing held.
     QList<RowEdit> apply(const PostgresChange &change);
 
-    const QList<QJsonObject> &rows() const { return _rows; }
+    qsizetype size() const { return _rows.size(); }
+    QJsonObject at(qsizetype i) const;   // the row, read back from its stored text
+    QList<QJsonObject> rows() const;     // every row so read (tests, listeners of the whole list)
 
 private:
     struct Key
@@ -75,7 +80,9 @@ private:
     QStringList _primaryKey;
     std::optional<std::pair<QString, bool>> _order;
     std::optional<int> _limit;
-    QList<QJsonObject> _rows;
+    // Each row as compact JSON text: a few hundred bytes, where a parsed object takes about four
+    // times that; the list reads a row back once, for its card.
+    QList<QByteArray> _rows;
     QList<Key> _keys;            // the order column of each row, read once
     QHash<QString, Key> _held;   // primary key (as text) of each held row and its order key
 };
@@ -92,12 +99,14 @@ public:
     TableStream &order(const QString &col, bool ascending);
     TableStream &limit(int n);
     // Joins the change feed; the rows are read once it is joined (at once when it cannot be), and
-    // again after every rejoin, since changes made meanwhile never arrive.
+    // again after every rejoin, since changes made meanwhile never arrive. The first read that finds
+    // no rows held shows its pages as they come: the first by rowsReset, the later ones by
+    // rowsAppended; the changes heard meanwhile follow as edits once the last page is in.
     void start();
     // Reads the rows again now; throws what the read threw (the rows stay as they were).
     QCoro::Task<> reload();
 
-    const QList<QJsonObject> &orderedRows() const { return _rows.rows(); }
+    const OrderedRows &orderedRows() const { return _rows; }
     QJsonArray rows() const;
 
     // How long the first read waits for the join before it reads anyway.
@@ -106,12 +115,14 @@ public:
 signals:
     void rowsReset();                              // a read's answer replaced the rows
     void rowsEdited(const QList<RowEdit> &edits);  // the live changes of one turn, applied in place
+    void rowsAppended(int first);                  // a later page of the first read: the rows from first on
     void rowsChanged(const QJsonArray &rows);      // the whole list after either (built only when heard)
     void readEnded(const QString &error);          // after each read that decides the rows; "" on success
     void failed(const QString &message);
 
 private:
     QCoro::Task<> _read();
+    void _takePage(quint64 generation, const QJsonArray &page, bool first);
     QCoro::Task<> _readQuietly();
     void _readUnlessRead();
     void _retryLater();

@@ -1,11 +1,13 @@
 // The activity-log page against the local server: the business's rows newest first (read once on
 // opening), another business's rows never, rows written while the page is open (by the database
-// and by another user of the business), a burst of changes on a large log, a business without
-// rows, an account without a business, and a page closed mid-load.
+// and by another user of the business), a long log shown page by page while rows are written, a
+// burst of changes on a large log, a business without rows, an account without a business, and a
+// page closed mid-load.
 #include "log_page.h"
 #include "log_page_list.h"
 #include "app_session.h"
 #include "await_task.h"
+#include "fault_proxy.h"
 #include "backend/backend.h"
 #include "service/log_service.h"
 
@@ -71,6 +73,33 @@ void pull(LogListView *list)
                       Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(list->viewport(), &e);
     }
+}
+
+// The detail of the row shown with this activity ("" when none is).
+QString detailShown(const LogPage &page, const QString &aktivitas)
+{
+    for (const QJsonValue &v : page.rows())
+        if (v[u"aktivitas"_s].toString() == aktivitas)
+            return v[u"detail"_s].toString();
+    return QString();
+}
+
+// The list holds the business's rows in the order a fresh read gives, each once, and the card
+// being read (readKey, its top at readTop) is where it was.
+void verifyShownAsRead(const LogPage &page, const QString &idUsaha, const QString &readKey, int readTop)
+{
+    QStringList want, shown;
+    for (const QJsonValue &v : app_session::query(
+             u"select id::text as id from public.log_aktivitas where id_usaha = $1 order by waktu desc"_s, {idUsaha}))
+        want << v[u"id"_s].toString();
+    for (const QJsonValue &v : page.rows())
+        shown << QString::number(v[u"id"_s].toInteger());
+    QCOMPARE(shown, want);
+    QCOMPARE(QSet<QString>(shown.cbegin(), shown.cend()).size(), shown.size());
+    LogListView *list = page.list();
+    const int row = list->cards()->rowOf(readKey);
+    QVERIFY(row >= 0);
+    QCOMPARE(list->visualRect(list->cards()->index(row)).top(), readTop);
 }
 
 } // namespace
@@ -191,30 +220,80 @@ private slots:
             "hapus as (delete from public.log_aktivitas where id_usaha = $1 and aktivitas = 'Baris 20') "
             "select 1"_s,
             {admin.idUsaha});
-        const auto detailOf = [&](const QString &aktivitas) {
-            for (const QJsonValue &v : page.rows())
-                if (v[u"aktivitas"_s].toString() == aktivitas)
-                    return v[u"detail"_s].toString();
-            return QString();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(list->cards()->rowCount() == 3000 + 120 - 1 && detailOf(u"Baris 10"_s) == u"diubah"_s,
+        QTRY_VERIFY_WITH_TIMEOUT(list->cards()->rowCount() == 3000 + 120 - 1
+                                     && detailShown(page, u"Baris 10"_s) == u"diubah"_s,
                                  20000);
         QTest::qWait(300);
         QCoreApplication::processEvents();
-
-        QStringList want, shown;
-        for (const QJsonValue &v : app_session::query(
-                 u"select id::text as id from public.log_aktivitas where id_usaha = $1 order by waktu desc"_s,
-                 {admin.idUsaha}))
-            want << v[u"id"_s].toString();
-        for (const QJsonValue &v : page.rows())
-            shown << QString::number(v[u"id"_s].toInteger());
-        QCOMPARE(shown, want);
-        QCOMPARE(QSet<QString>(shown.cbegin(), shown.cend()).size(), shown.size());
+        verifyShownAsRead(page, admin.idUsaha, readKey, readTop);
         QCOMPARE(resets.size(), 0);
-        const int row = list->cards()->rowOf(readKey);
-        QVERIFY(row >= 0);
-        QCOMPARE(list->visualRect(list->cards()->index(row)).top(), readTop);
+    }
+
+    // A long log shows its newest page at once and the later pages below it as they come, the
+    // card being read staying put. Rows written while a later page is still on its way (among the
+    // rows shown, among those still to come, newer than all) and a change and a delete on either
+    // side each end up once, in the order a fresh read gives.
+    void longLogShowsPageByPage()
+    {
+        app_session::Admin admin;
+        try {
+            admin = app_session::signUpAdmin(u"Warung Panjang"_s, u"Bogor"_s);
+        } catch (const app_session::NoAuthService &) {
+            QSKIP("the local server answers no auth requests yet");
+        }
+        app_session::exec(u"delete from public.log_aktivitas where id_usaha = $1"_s, {admin.idUsaha});
+        app_session::exec(u"insert into public.log_aktivitas (id_usaha, aktivitas, halaman, detail, waktu, nama, role) "
+                          "select $1, 'Baris ' || g, 'Uji', case when g % 7 = 0 then repeat('panjang ', 30) else 'pendek' end, "
+                          "timestamp '2025-01-01' + g * interval '1 minute', 'Uji', 'staff' from generate_series(1, 2500) g"_s,
+                          {admin.idUsaha});
+
+        // The second page of the log waits in the proxy until released.
+        const QString logPath = u"/rest/v1/log_aktivitas"_s;
+        FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
+        int logReads = 0;
+        connect(&proxy, &FaultProxy::requestSeen, &proxy, [&](int id) {
+            const FaultProxy::Exchange e = proxy.exchanges().at(id - 1);
+            if (e.method == "GET" && e.path == logPath && ++logReads == 1)
+                proxy.add("GET", logPath, FaultProxy::Fault::Hold);
+        });
+        const auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), admin.email, admin.password);
+        LogPage page(*db);
+        page.resize(800, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        LogListView *list = page.list();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 20000);
+        QCOMPARE(list->cards()->rowCount(), 1000);
+        QVERIFY(!page.streaming());
+        QCOMPARE(aktivitasOf(page.rows()).first(), u"Baris 2500"_s);
+        QCOMPARE(aktivitasOf(page.rows()).last(), u"Baris 1501"_s);
+
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+        QCoreApplication::processEvents();
+        const QModelIndex top = list->indexAt(QPoint(1, 1));
+        const QString readKey = log_tile::keyOf(list->cards()->row(top.row()));
+        const int readTop = list->visualRect(top).top();
+
+        app_session::exec(
+            u"with baru as (insert into public.log_aktivitas (id_usaha, aktivitas, halaman, detail, waktu, nama, role) "
+            "  values ($1, 'Baru', 'Uji', '', timestamp '2025-03-01', 'Uji', 'staff'), "
+            "         ($1, 'Sela atas', 'Uji', '', timestamp '2025-01-01' + 2100 * interval '1 minute' + interval '30 seconds', 'Uji', 'staff'), "
+            "         ($1, 'Sela bawah', 'Uji', '', timestamp '2025-01-01' + 100 * interval '1 minute' + interval '30 seconds', 'Uji', 'staff')), "
+            "ubah as (update public.log_aktivitas set detail = 'diubah' where id_usaha = $1 and aktivitas in ('Baris 2300', 'Baris 10')), "
+            "hapus as (delete from public.log_aktivitas where id_usaha = $1 and aktivitas in ('Baris 2400', 'Baris 1200')) "
+            "select 1"_s,
+            {admin.idUsaha});
+        QTest::qWait(500);   // the feed brings the changes while the read still runs
+        proxy.release();
+
+        QTRY_VERIFY_WITH_TIMEOUT(page.streaming(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->cards()->rowCount() == 2500 + 3 - 2
+                                     && detailShown(page, u"Baris 2300"_s) == u"diubah"_s,
+                                 10000);
+        QTest::qWait(300);
+        QCoreApplication::processEvents();
+        verifyShownAsRead(page, admin.idUsaha, readKey, readTop);
+        QCOMPARE(detailShown(page, u"Baris 10"_s), u"diubah"_s);
     }
 
     void businessWithoutRows()

@@ -130,6 +130,42 @@ private slots:
         QCOMPARE(rows.rows().size(), 2);
     }
 
+    // A later page of a read goes at the end as it came when the rule agrees, and its rows are
+    // found by key afterwards; a page the rule orders otherwise has every row sorted again.
+    void appendsLaterPages_data()
+    {
+        QTest::addColumn<QJsonArray>("page");
+        QTest::addColumn<bool>("asItCame");
+        QTest::addColumn<QList<int>>("after");
+        QTest::newRow("in order") << QJsonArray{row(4, u"07:00"_s), row(5, u"06:00"_s)} << true
+                                  << QList<int>{1, 2, 3, 4, 5};
+        QTest::newRow("a tie with the last row held") << QJsonArray{row(4, u"08:00"_s)} << true
+                                                      << QList<int>{1, 2, 3, 4};
+        QTest::newRow("no time after the times") << QJsonArray{row(4, u"07:00"_s), row(5, QJsonValue())} << true
+                                                 << QList<int>{1, 2, 3, 4, 5};
+        QTest::newRow("empty") << QJsonArray{} << true << QList<int>{1, 2, 3};
+        QTest::newRow("newer than rows held") << QJsonArray{row(4, u"09:30"_s), row(5, u"06:00"_s)} << false
+                                              << QList<int>{1, 4, 2, 3, 5};
+        QTest::newRow("out of order itself") << QJsonArray{row(4, u"06:00"_s), row(5, u"07:00"_s)} << false
+                                             << QList<int>{1, 2, 3, 5, 4};
+    }
+    void appendsLaterPages()
+    {
+        QFETCH(QJsonArray, page);
+        QFETCH(bool, asItCame);
+        QFETCH(QList<int>, after);
+        OrderedRows rows({u"id"_s}, std::pair{u"w"_s, false});
+        rows.reset(QJsonArray{row(1, u"10:00"_s), row(2, u"09:00"_s), row(3, u"08:00"_s)});
+        QCOMPARE(rows.append(page), asItCame);
+        QCOMPARE(ids(rows.rows()), after);
+        // Every row, old or new, is found again by its key.
+        for (const int id : after) {
+            const QList<RowEdit> made = rows.apply(change(ChangeEvent::Delete, row(id, QJsonValue())));
+            QCOMPARE(made.size(), 1);
+        }
+        QVERIFY(rows.rows().isEmpty());
+    }
+
     // A change finds its row by key whatever the key's kind; a key of another kind or value is a
     // row of its own.
     void findsRowsByEveryKindOfKey_data()

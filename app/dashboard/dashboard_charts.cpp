@@ -88,6 +88,9 @@ ChartBlock::ChartBlock(QString table, QString valueColumn, QString valueTitle, Q
     _export = new QPushButton(appIcon(AppIcon::Pdf, theme::ink(), 18), exportLabel, this);
     _export->setObjectName(u"chartExport"_s);
     _export->setCursor(Qt::PointingHandCursor);
+    // A look of its own: without one it took the compact theme's flat look on a phone and the
+    // platform's grey bevel elsewhere.
+    _export->setStyleSheet(outlinedButtonStyle());
     _export->hide();
     _column->addWidget(_export, 0, Qt::AlignLeft);
     connect(_export, &QPushButton::clicked, this, &ChartBlock::exportRequested);

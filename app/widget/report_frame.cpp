@@ -16,16 +16,50 @@
 
 #include <QHBoxLayout>
 #include <QDebug>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using period::Period;
 
 namespace {
+
+constexpr int kTableRows = 4;   // the rows a report's table always has room for
+
+// The report's body, scrolled up and down only: the page is as narrow as its body can be.
+class VerticalScroll final : public QScrollArea
+{
+public:
+    explicit VerticalScroll(QWidget *body)
+    {
+        setObjectName(u"reportScroll"_s);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+        viewport()->setAutoFillBackground(false);
+        setWidget(body);
+        body->setAutoFillBackground(false);   // setWidget turned it on
+        verticalScrollBar()->installEventFilter(this);
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int bar = verticalScrollBar()->isVisible() ? verticalScrollBar()->sizeHint().width() : 0;
+        return {widget()->minimumSizeHint().width() + bar, QScrollArea::minimumSizeHint().height()};
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+            updateGeometry();   // the bar takes its width from the body's
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
 
 QPushButton *titleButton(const QIcon &icon, const QString &text, QWidget *parent)
 {
@@ -111,7 +145,7 @@ void ReportFrame::_build()
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(12, 12, 12, 12);
     _table = new WideTable(_setup.baseWidths, box);
-    _table->setMinimumHeight(240);
+    _table->setMinimumRows(kTableRows);
     _model = new ReportTableModel(_setup.columns, _setup.actions, this, _setup.sortable);
     _table->setModel(_model);
     boxLayout->addWidget(_table);
@@ -120,7 +154,9 @@ void ReportFrame::_build()
     _selectionBar = new SelectionBar(body);
     column->addWidget(_selectionBar);
 
-    auto *frame = new PageFrame(_setup.title, body, this, true, 0.22);
+    // In a short window the body scrolls as a whole rather than squeeze the table; the wheel over
+    // the table scrolls the table until its end, then the page.
+    auto *frame = new PageFrame(_setup.title, new VerticalScroll(body), this, true, 0.22);
     _titleBar = frame->titleBar();
     _titleBar->setBackVisible(true);
     _selectButton = titleButton(appIcon(AppIcon::CheckBoxEmpty), u"Pilih Data"_s, _titleBar);

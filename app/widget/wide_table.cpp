@@ -16,6 +16,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -214,6 +215,29 @@ bool WideTable::loading() const
 QHeaderView *WideTable::header() const
 {
     return _view->horizontalHeader();
+}
+
+void WideTable::setMinimumRows(int rows)
+{
+    _minimumRows = rows;
+    updateGeometry();
+}
+
+int WideTable::rowHeight()
+{
+    return kRowHeight;
+}
+
+QSize WideTable::minimumSizeHint() const
+{
+    QSize size = QWidget::minimumSizeHint();
+    if (_minimumRows > 0) {
+        const QHeaderView *head = _view->horizontalHeader();
+        const int header = std::max(head->sizeHint().height(), head->minimumHeight());
+        const int bar = _view->horizontalScrollBar()->sizeHint().height();
+        size.setHeight(std::max(size.height(), header + _minimumRows * kRowHeight + bar + 2 * _view->frameWidth()));
+    }
+    return size;
 }
 
 QScrollBar *WideTable::horizontalScrollBar() const

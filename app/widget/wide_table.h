@@ -40,6 +40,11 @@ public:
     bool selectMode() const { return _selectMode; }
     void setLoading(bool on);
     bool loading() const;
+    // The table never gets less height than its header, this many rows and its sideways bar.
+    void setMinimumRows(int rows);
+    int minimumRows() const { return _minimumRows; }
+    static int rowHeight();
+    QSize minimumSizeHint() const override;
 
     QTableView *view() const { return _view; }
     QHeaderView *header() const;
@@ -63,6 +68,7 @@ private:
 
     QList<qreal> _base;
     bool _selectMode = false;
+    int _minimumRows = 0;
     QTableView *_view = nullptr;
     Spinner *_spinner = nullptr;
     QTimer *_longPress = nullptr;

@@ -135,11 +135,17 @@ QStringList outsideParents(const QWidget *root)
         const QWidget *parent = w->parentWidget();
         if (!parent || insideGraphicsView(w) || w->size().isEmpty())
             continue;
-        // What a scroll area shows scrolls inside its viewport; a stack's pages fill it.
-        if (const QWidget *grand = parent->parentWidget(); grand && qobject_cast<const QAbstractScrollArea *>(grand)
-                                                          && parent == static_cast<const QAbstractScrollArea *>(grand)->viewport())
-            continue;
-        if (!parent->rect().contains(w->geometry()))
+        // What a scroll area shows scrolls inside its viewport, in the directions it scrolls.
+        QRect room = parent->rect();
+        if (const auto *area = qobject_cast<const QAbstractScrollArea *>(parent->parentWidget());
+            area && parent == area->viewport()) {
+            const QRect g = w->geometry();
+            if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                room |= QRect(g.x(), room.y(), g.width(), 1);
+            if (area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                room |= QRect(room.x(), g.y(), 1, g.height());
+        }
+        if (!room.contains(w->geometry()))
             out.append(pathOf(w, root) + u": "_s + QString::number(w->x()) + u',' + QString::number(w->y()) + u' '
                        + QString::number(w->width()) + u'x' + QString::number(w->height()) + u" in "_s
                        + QString::number(parent->width()) + u'x' + QString::number(parent->height()));

@@ -1,9 +1,13 @@
 // The mouse wheel never changes a value by accident: over a drop-down, spin box or slider without
 // the focus it scrolls the page; once a click or Tab gave the control the focus, it changes it.
+// Over a report's table in a short window it scrolls the table first, then the page.
 #include "app_session.h"
 #include "input_transaksi_page.h"
+#include "pages/laporanLB.h"
 #include "shell/lorenta_app.h"
 #include "transaksi_entry_card.h"
+#include "widget/report_frame.h"
+#include "widget/wide_table.h"
 
 #include "preferences.h"
 
@@ -15,8 +19,10 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -34,6 +40,16 @@ void wheelDown(QWidget *target, QPoint at = {})
     QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(target, &e);
+}
+
+// The same as the platform delivers it: what target leaves goes on to its parents.
+void wheelDownFromTheMouse(QWidget *target)
+{
+    const QPointF pos(target->rect().center());
+    QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    qApp->notify(target, &e);   // sendEvent would take it for the application's own
 }
 
 // The control's value as text, whatever its kind.
@@ -184,6 +200,41 @@ private slots:
         QVERIFY(bar->value() > top);
         QVERIFY(!page->isDirty());
         _app->nav().pop();
+    }
+
+    // A report in a short window scrolls as a whole; the wheel over its table moves the table
+    // until its last row, and only then the page.
+    void reportTableScrollsBeforeItsPage()
+    {
+        _app->window()->resize(390, 600);
+        auto *page = new LaporanLBPage(u"USH-TST-UIX-001"_s, app_session::idleBackend());
+        _app->nav().push(page);
+        ReportFrame *frame = page->frame();
+        QTRY_VERIFY_WITH_TIMEOUT(!frame->loading(), 5000);   // nobody is signed in: nothing comes
+        QList<QStringList> cells;
+        QStringList keys;
+        for (int i = 0; i < 12; ++i) {
+            cells.append(QStringList(frame->model()->columnCount() - 1, QString::number(i)));
+            keys.append(QString::number(i));
+        }
+        frame->setRows(cells, keys);
+        frame->toggleSelectMode();   // its bar at the foot
+        auto *scroll = page->findChild<QScrollArea *>(u"reportScroll"_s);
+        QVERIFY(scroll);
+        QScrollBar *pageBar = scroll->verticalScrollBar();
+        QScrollBar *tableBar = frame->table()->view()->verticalScrollBar();
+        QTRY_VERIFY(pageBar->maximum() > 0);
+        QTRY_VERIFY(tableBar->maximum() > 0);
+        QWidget *rows = frame->table()->view()->viewport();
+        QCOMPARE(pageBar->value(), 0);
+
+        wheelDownFromTheMouse(rows);
+        QVERIFY(tableBar->value() > 0);
+        QCOMPARE(pageBar->value(), 0);
+        tableBar->setValue(tableBar->maximum());
+        wheelDownFromTheMouse(rows);
+        QVERIFY(pageBar->value() > 0);
+        QCOMPARE(tableBar->value(), tableBar->maximum());
     }
 
     // In a dialog (a window of its own) the rule is the same.

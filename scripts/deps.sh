@@ -18,9 +18,18 @@ if [ "${1:-}" = "--list" ]; then
   exit 0
 fi
 
+# deps.sh --run: what scripts/run.sh needs, without the conformance suite's client.
+for_run=""
+[ "${1:-}" = "--run" ] && for_run=1
+
+# One query for the whole list: a package is there when some instance of it is installed.
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = installed ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 command -v npm >/dev/null || missing+=(npm)
 if ((${#missing[@]})); then
@@ -30,7 +39,7 @@ fi
 
 # The conformance suite's official client, pinned by its lock file.
 conf="$here/tests/conformance"
-if [ -f "$conf/package-lock.json" ]; then
+if [ -z "$for_run" ] && [ -f "$conf/package-lock.json" ]; then
   stamp="$conf/node_modules/.lock-stamp"
   if [ ! -f "$stamp" ] || ! cmp -s "$conf/package-lock.json" "$stamp"; then
     (cd "$conf" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)

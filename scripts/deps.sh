@@ -22,19 +22,31 @@ fi
 for_run=""
 [ "${1:-}" = "--run" ] && for_run=1
 
-# One query for the whole list: a package is there when some instance of it is installed.
-declare -A installed=()
-while read -r name status; do
-  [ "$status" = installed ] && installed[$name]=1
-done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
-missing=()
-for p in "${packages[@]}"; do
-  [ -n "${installed[$p]:-}" ] || missing+=("$p")
-done
-command -v npm >/dev/null || missing+=(npm)
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  "$here/scripts/apt_install.sh" "${missing[@]}"
+# The list found installed is kept in a stamp; while the package database has not changed since,
+# the check is skipped.
+stamp="$here/.deps/packages.stamp"
+printf -v want '%s\n' "${packages[@]}"
+seen=""
+if [ -f "$stamp" ] && [ "$stamp" -nt /var/lib/dpkg/status ]; then
+  IFS= read -r -d '' seen <"$stamp" || true   # the whole file: it holds no NUL to stop at
+fi
+if [ "$seen" != "$want" ] || ! command -v npm >/dev/null; then
+  # One query for the whole list: a package is there when some instance of it is installed.
+  declare -A installed=()
+  while read -r name status; do
+    [ "$status" = installed ] && installed[$name]=1
+  done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
+  missing=()
+  for p in "${packages[@]}"; do
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
+  done
+  command -v npm >/dev/null || missing+=(npm)
+  if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    "$here/scripts/apt_install.sh" "${missing[@]}"
+  fi
+  mkdir -p "$here/.deps"
+  printf '%s' "$want" >"$stamp"
 fi
 
 # The conformance suite's official client, pinned by its lock file.

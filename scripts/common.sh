@@ -22,9 +22,12 @@ cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt" 2>/dev/null; }
 # Writes the configure's output to $build/configure.log.
 lorenta_configure() {
   local type=${LORENTA_BUILD_TYPE:-Debug} cache="$build/CMakeCache.txt" fresh=()
-  if [ -f "$cache" ] && [ -f "$build/build.ninja" ] && [ "$(cache_value CMAKE_GENERATOR)" = Ninja ] \
+  # configure.log is written at each configure (the cache is not when nothing in it changed).
+  if [ -f "$cache" ] && [ -f "$build/build.ninja" ] && [ -f "$build/configure.log" ] \
+     && [ "$(cache_value CMAKE_GENERATOR)" = Ninja ] \
      && [ "$(cache_value CMAKE_CXX_COMPILER)" = "$cxx" ] && [ "$(cache_value CMAKE_BUILD_TYPE)" = "$type" ] \
-     && [ -z "$(find "$here/.deps" -maxdepth 2 -newer "$cache" 2>/dev/null | head -n1)" ]; then
+     && [ -z "$(find "$here/.deps" -mindepth 1 -maxdepth 2 ! -name packages.stamp -newer "$build/configure.log" \
+                 2>/dev/null | head -n1)" ]; then
     return 0
   fi
   # A folder of another generator (the Makefiles of older checkouts) cannot switch in place.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Applies the schema to a database: the local-only platform SQL first (what a hosted project
 # already has), then db/migrations in order. Each file is applied once, in a transaction of its own,
-# and recorded with its checksum; a file changed after it was applied stops the run before anything
-# is applied (applying it again could run its statements twice over the rows they made).
+# and recorded with its checksum; the files run in one psql session, each starting as a fresh
+# session would. A file changed after it was applied stops the run before anything is applied
+# (applying it again could run its statements twice over the rows they made).
 #   migrate.sh CONNINFO [--local]   (--local also applies server/sql)
 # Prints one line naming what it applied, nothing when the database was up to date.
 set -euo pipefail
@@ -36,6 +37,7 @@ add_dir() {
 \\i $qf
 insert into lorenta_meta.applied(name, checksum) values ($qname, '$sum');
 commit;
+discard all;
 "
       names+=("$name")
     elif [ -z "${applied_sum[$name]}" ]; then

@@ -24,11 +24,11 @@ for_run=""
 
 # The list found installed is kept in a stamp; while the package database has not changed since,
 # the check is skipped.
-stamp="$here/.deps/packages.stamp"
+pkg_stamp="$here/.deps/packages.stamp"
 printf -v want '%s\n' "${packages[@]}"
 seen=""
-if [ -f "$stamp" ] && [ "$stamp" -nt /var/lib/dpkg/status ]; then
-  IFS= read -r -d '' seen <"$stamp" || true   # the whole file: it holds no NUL to stop at
+if [ -f "$pkg_stamp" ] && [ "$pkg_stamp" -nt /var/lib/dpkg/status ]; then
+  IFS= read -r -d '' seen <"$pkg_stamp" || true   # the whole file: it holds no NUL to stop at
 fi
 if [ "$seen" != "$want" ] || ! command -v npm >/dev/null; then
   # One query for the whole list: a package is there when some instance of it is installed.
@@ -46,7 +46,7 @@ if [ "$seen" != "$want" ] || ! command -v npm >/dev/null; then
     "$here/scripts/apt_install.sh" "${missing[@]}"
   fi
   mkdir -p "$here/.deps"
-  printf '%s' "$want" >"$stamp"
+  printf '%s' "$want" >"$pkg_stamp"
 fi
 
 # The conformance suite's official client, pinned by its lock file.

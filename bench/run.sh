@@ -31,7 +31,7 @@ if ((${#missing[@]})); then
   "$here/scripts/apt_install.sh" "${missing[@]}"
 fi
 if [ -n "$only_server" ] || [ -n "$only" ]; then
-  cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  lorenta_configure
   cmake --build "$build" -j"$jobs" --target lorenta-server "bench_${only:-rest_latency}" >"$build/build.log" 2>&1 ||
     { tail -40 "$build/build.log" >&2; exit 1; }
 elif [ -z "$tiny" ]; then

@@ -8,11 +8,42 @@ export PGOPTIONS="-c client_min_messages=warning"
 # Let checkouts in sibling folders share cached objects (paths are hashed relative to the parent).
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$here")} CCACHE_NOHASHDIR=true
 
-# lorenta_build [TARGET...]: configures the build the one way every script does (so that none undoes
-# another's: the backend is chosen when the application starts, not here) and builds the targets,
-# all of them when none is named.
+# One generator for every build folder of ours: Ninja's build with nothing to do costs a fraction of
+# the Makefiles' walk over every target.
+export CMAKE_GENERATOR=Ninja
+
+# cache_value NAME: the value of NAME in the build's CMake cache (empty when unset).
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt" 2>/dev/null; }
+
+# lorenta_configure: configures the build the one way every script does (so that none undoes
+# another's: the backend is chosen when the application starts, not here), and only when the build has
+# no cache, or one that differs from these settings, or the downloaded assets changed since (the
+# configure looks for them); cmake --build itself configures again when a CMakeLists changed.
+# Writes the configure's output to $build/configure.log.
+lorenta_configure() {
+  local type=${LORENTA_BUILD_TYPE:-Debug} cache="$build/CMakeCache.txt" fresh=()
+  # configure.log is written at each configure (the cache is not when nothing in it changed).
+  if [ -f "$cache" ] && [ -f "$build/build.ninja" ] && [ -f "$build/configure.log" ] \
+     && [ "$(cache_value CMAKE_GENERATOR)" = Ninja ] \
+     && [ "$(cache_value CMAKE_CXX_COMPILER)" = "$cxx" ] && [ "$(cache_value CMAKE_BUILD_TYPE)" = "$type" ] \
+     && [ -z "$(find "$here/.deps" -mindepth 1 -maxdepth 2 ! -name packages.stamp -newer "$build/configure.log" \
+                 2>/dev/null | head -n1)" ]; then
+    return 0
+  fi
+  # A folder of another generator (the Makefiles of older checkouts) cannot switch in place.
+  [ -f "$cache" ] && [ "$(cache_value CMAKE_GENERATOR)" != Ninja ] && fresh=(--fresh)
+  mkdir -p "$build"
+  if ! cmake "${fresh[@]}" -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE="$type" \
+       >"$build/configure.log" 2>&1; then
+    cat "$build/configure.log" >&2
+    return 1
+  fi
+}
+
+# lorenta_build [TARGET...]: configures when needed and builds the targets, all of them when none is
+# named. The build's output goes to $build/build.log.
 lorenta_build() {
-  cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE="${LORENTA_BUILD_TYPE:-Debug}" >/dev/null
+  lorenta_configure
   local targets=()
   (($#)) && targets=(--target "$@")
   if ! cmake --build "$build" -j"$jobs" "${targets[@]}" >"$build/build.log" 2>&1; then
@@ -58,6 +89,25 @@ lorenta_server() {
   [ -f "$dir/ready" ] || { echo "lorenta-server did not become ready" >&2; return 1; }
   SERVER_URL="http://127.0.0.1:$port"
   ANON_KEY=$(cat "$dir/anon_key")
+}
+
+# lorenta_local_backend DIR: scripts/run.sh's backend: the cluster in DIR with the database
+# "lorenta" and its schema, and lorenta-server over it (on LORENTA_PORT, 54321 unless set, or a free
+# port when that one is taken), each started unless it is running. Sets SERVER_URL and ANON_KEY.
+lorenta_local_backend() {
+  local rundir=$1
+  lorenta_database "$rundir" lorenta
+  local srvdir="$rundir/server" port=${LORENTA_PORT:-54321}
+  if [ -f "$srvdir/server.pid" ] && kill -0 "$(<"$srvdir/server.pid")" 2>/dev/null; then
+    [ -f "$srvdir/port" ] && port=$(<"$srvdir/port")
+    SERVER_URL="http://127.0.0.1:$port"; ANON_KEY=$(<"$srvdir/anon_key")
+  else
+    if ! python3 -c "import socket,sys; s=socket.socket(); s.bind(('127.0.0.1',$port))" 2>/dev/null; then
+      port=$(free_port)
+    fi
+    lorenta_server "$srvdir" "$port"
+    echo "$port" > "$srvdir/port"
+  fi
 }
 
 free_port() {

@@ -18,19 +18,40 @@ if [ "${1:-}" = "--list" ]; then
   exit 0
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-command -v npm >/dev/null || missing+=(npm)
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  "$here/scripts/apt_install.sh" "${missing[@]}"
+# deps.sh --run: what scripts/run.sh needs, without the conformance suite's client.
+for_run=""
+[ "${1:-}" = "--run" ] && for_run=1
+
+# The list found installed is kept in a stamp; while the package database has not changed since,
+# the check is skipped.
+pkg_stamp="$here/.deps/packages.stamp"
+printf -v want '%s\n' "${packages[@]}"
+seen=""
+if [ -f "$pkg_stamp" ] && [ "$pkg_stamp" -nt /var/lib/dpkg/status ]; then
+  IFS= read -r -d '' seen <"$pkg_stamp" || true   # the whole file: it holds no NUL to stop at
+fi
+if [ "$seen" != "$want" ] || ! command -v npm >/dev/null; then
+  # One query for the whole list: a package is there when some instance of it is installed.
+  declare -A installed=()
+  while read -r name status; do
+    [ "$status" = installed ] && installed[$name]=1
+  done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
+  missing=()
+  for p in "${packages[@]}"; do
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
+  done
+  command -v npm >/dev/null || missing+=(npm)
+  if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    "$here/scripts/apt_install.sh" "${missing[@]}"
+  fi
+  mkdir -p "$here/.deps"
+  printf '%s' "$want" >"$pkg_stamp"
 fi
 
 # The conformance suite's official client, pinned by its lock file.
 conf="$here/tests/conformance"
-if [ -f "$conf/package-lock.json" ]; then
+if [ -z "$for_run" ] && [ -f "$conf/package-lock.json" ]; then
   stamp="$conf/node_modules/.lock-stamp"
   if [ ! -f "$stamp" ] || ! cmp -s "$conf/package-lock.json" "$stamp"; then
     (cd "$conf" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)

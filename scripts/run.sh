@@ -13,24 +13,10 @@ MSG
   exit 1
 fi
 
-"$here/scripts/deps.sh"
+"$here/scripts/deps.sh" --run
 # The window and the local backend only; the tests and benchmarks are scripts/test.sh's.
 lorenta_build lorenta lorenta-server
-
-rundir="$build/pg-run"
-lorenta_database "$rundir" lorenta
-srvdir="$rundir/server"
-port=${LORENTA_PORT:-54321}
-if [ -f "$srvdir/server.pid" ] && kill -0 "$(cat "$srvdir/server.pid")" 2>/dev/null; then
-  port=$(cat "$srvdir/port" 2>/dev/null || echo "$port")
-  SERVER_URL="http://127.0.0.1:$port"; ANON_KEY=$(cat "$srvdir/anon_key")
-else
-  if ! python3 -c "import socket,sys; s=socket.socket(); s.bind(('127.0.0.1',$port))" 2>/dev/null; then
-    port=$(free_port)
-  fi
-  lorenta_server "$srvdir" "$port"
-  echo "$port" > "$srvdir/port"
-fi
+lorenta_local_backend "$build/pg-run"
 echo "Local backend at $SERVER_URL (database port $PG_PORT); it keeps running after the window closes."
 
 # The backend is chosen at start: another port or key rebuilds nothing. Options given to this

@@ -195,10 +195,10 @@ void applyPreferences(HttpResponse &r, const Preferences &p)
 }
 
 // The request's own settings, ahead of its statement.
-PgStatement setupStatement(const RequestIdentity &id, const HttpRequest &request, int timeoutMs)
+PgStatement setupStatement(const RequestIdentity &id, const HttpRequest &request, int timeoutMs, bool readOnly)
 {
     return settingsStatement({id.role.toUtf8(), id.claimsJson, id.claims.value(u"sub").toString().toUtf8(),
-                              request.method, request.path.toUtf8(), timeoutMs});
+                              request.method, request.path.toUtf8(), timeoutMs, readOnly});
 }
 
 QString tableNotFound(const QString &schema, const QString &name)
@@ -431,7 +431,7 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         }
         const QString call = quoteIdent(fn.schema) + u'.' + quoteIdent(fn.name) + u'(' + callArgs.join(u", "_qs) + u')';
         const bool readOnly = reading || fn.volatility != 'v';
-        const PgStatement setup = setupStatement(id, request, statementTimeout(id.role));
+        const PgStatement setup = setupStatement(id, request, statementTimeout(id.role), readOnly);
         if (fn.returnsVoid) {
             PgTransaction tx(c, readOnly, setup, {(u"select "_qs + call).toUtf8(), params.values}, true);
             return HttpResponse::empty(204);
@@ -509,7 +509,7 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
             return restErrorResponse(*f);
         Statement &st = std::get<Statement>(statement);
 
-        PgTransaction tx(c, true, setupStatement(id, request, statementTimeout(id.role)),
+        PgTransaction tx(c, true, setupStatement(id, request, statementTimeout(id.role), true),
                          {st.sql.toUtf8(), std::move(st.params)}, true);
         const Outcome o = readOutcome(tx.result());
         if (const auto f = outOfRange(page.offset, o.total))
@@ -654,7 +654,7 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         return r;
     }
 
-    PgTransaction tx(c, false, setupStatement(id, request, statementTimeout(id.role)), {st.sql.toUtf8(), st.params}, !single);
+    PgTransaction tx(c, false, setupStatement(id, request, statementTimeout(id.role), false), {st.sql.toUtf8(), st.params}, !single);
     Outcome o;
     if (st.returnsRows)
         o = readOutcome(tx.result());

@@ -55,13 +55,16 @@ void SqlParams::appendTo(QString &sql, std::optional<QByteArray> value)
 
 PgStatement settingsStatement(const RequestSettings &s)
 {
-    return PgStatement{
-        QByteArrayLiteral(
-            "select set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
-            "set_config('request.jwt.claims', $2, true), set_config('request.jwt.claim.sub', $3, true), "
-            "set_config('request.method', $4, true), set_config('request.path', $5, true), "
-            "set_config('statement_timeout', $6, true)"),
-        {s.role, s.claimsJson, s.sub, s.method, s.path, QByteArray::number(s.statementTimeoutMs)}};
+    static const QByteArray settings =
+        "set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
+        "set_config('request.jwt.claims', $2, true), set_config('request.jwt.claim.sub', $3, true), "
+        "set_config('request.method', $4, true), set_config('request.path', $5, true), "
+        "set_config('statement_timeout', $6, true)";
+    // Going read only is allowed at any point of a transaction. Both texts are shared, not copied.
+    static const QByteArray readOnly = "select set_config('transaction_read_only', 'on', true), " + settings;
+    static const QByteArray readWrite = "select " + settings;
+    return PgStatement{s.readOnly ? readOnly : readWrite,
+                       {s.role, s.claimsJson, s.sub, s.method, s.path, QByteArray::number(s.statementTimeoutMs)}};
 }
 
 RestFailure unknownColumn(const TableInfo &t, const QString &column)

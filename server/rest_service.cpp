@@ -197,7 +197,7 @@ void applyPreferences(HttpResponse &r, const Preferences &p)
 // The request's own settings, ahead of its statement.
 PgStatement setupStatement(const RequestIdentity &id, const HttpRequest &request, int timeoutMs, bool readOnly)
 {
-    return settingsStatement({id.role.toUtf8(), id.claimsJson, id.claims.value(u"sub").toString().toUtf8(),
+    return settingsStatement({id.role.toUtf8(), id.claimsJson, id.sub,
                               request.method, request.path.toUtf8(), timeoutMs, readOnly});
 }
 
@@ -251,7 +251,7 @@ std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &reque
         f.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
         return f;
     }
-    const auto v = tokens.verify(auth.mid(7).trimmed(), secret);
+    const auto v = tokens.verify(QByteArrayView(auth).sliced(7).trimmed(), secret);
     if (v.status == JwtStatus::Expired) {
         RestFailure f = failure(401, u"PGRST303"_qs, u"JWT expired"_qs);
         f.headers.append(qMakePair(QByteArray("WWW-Authenticate"),
@@ -274,7 +274,8 @@ std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &reque
     }
     RequestIdentity id;
     id.claims = v.claims;
-    const QString role = v.claims.value(u"role").toString();   // empty when not a string
+    id.sub = v.sub;
+    const QString &role = v.role;   // empty when not a string
     id.role = role.isEmpty() ? u"anon"_qs : role;
     // Requests run as one of the API roles only, whatever else a signed token names.
     if (id.role != u"anon" && id.role != u"authenticated" && id.role != u"service_role")

@@ -62,6 +62,8 @@ struct Preferences
 Preferences parsePrefer(const QByteArray &header)
 {
     Preferences p;
+    if (header.isEmpty())   // most requests: nothing to split
+        return p;
     for (QByteArray item : header.split(',')) {
         item = item.trimmed();
         if (item == "return=representation") {
@@ -245,7 +247,7 @@ std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &reque
 {
     const QByteArray auth = request.header("authorization").trimmed();
     if (auth.isEmpty())
-        return RequestIdentity{u"anon"_qs, QJsonObject{{u"role"_qs, u"anon"_qs}}, R"({"role":"anon"})"};
+        return RequestIdentity{u"anon"_qs, QJsonObject{{u"role"_qs, u"anon"_qs}}, R"({"role":"anon"})", {}};
     if (auth.size() < 7 || qstrnicmp(auth.constData(), "bearer ", 7) != 0) {
         RestFailure f = failure(401, u"PGRST301"_qs, u"Authorization header is not a Bearer token"_qs);
         f.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));

@@ -2,6 +2,7 @@
 
 #include <QStringBuilder>
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -9,9 +10,19 @@ namespace lorenta::rest {
 
 void appendQuotedIdent(QString &sql, QStringView name)
 {
+    qsizetype quote = name.indexOf(QChar(u'"'));
+    if (quote < 0) {   // the usual name: written in place, in one piece
+        const qsizetype at = sql.size();
+        sql.resize(at + name.size() + 2);
+        QChar *out = sql.data() + at;
+        out[0] = u'"';
+        std::copy(name.begin(), name.end(), out + 1);
+        out[name.size() + 1] = u'"';
+        return;
+    }
     sql += u'"';
     qsizetype from = 0;
-    for (qsizetype quote = name.indexOf(u'"'); quote >= 0; quote = name.indexOf(u'"', from)) {
+    for (; quote >= 0; quote = name.indexOf(QChar(u'"'), from)) {
         sql += name.sliced(from, quote + 1 - from);
         sql += u'"';
         from = quote + 1;

@@ -48,6 +48,9 @@ QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager &network, QNetworkRequest
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw NetworkError();
+    // A connection dropped mid-answer still leaves its status; the body is then cut off.
+    if (const auto error = reply->error(); error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        throw NetworkError();
 
     HttpAnswer answer;
     answer.status = status.toInt();

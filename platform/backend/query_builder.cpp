@@ -225,43 +225,51 @@ QCoro::Task<QJsonArray> writeRows(QueryBuilder qb)
     co_return rowsOf(a.body);
 }
 
+// The rows of a page without the columns added for paging.
+QJsonArray stripped(QJsonArray got, const QStringList &added)
+{
+    if (added.isEmpty())
+        return got;
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        QJsonObject o = got.at(i).toObject();
+        for (const QString &col : added)
+            o.remove(col);
+        got.replace(i, o);
+    }
+    return got;
+}
+
 // Pages under the caller's order alone, by offset: for a table without the assumed key column,
 // or a key value no filter can compare exactly. Ties may then shift between pages.
-QCoro::Task<QJsonArray> readByOffset(QueryBuilder qb, QJsonArray all, QStringList tieBreak, int pageSize)
+QCoro::Task<> readByOffset(QueryBuilder qb, qsizetype read, QStringList tieBreak, int pageSize,
+                           QueryBuilder::PageSink sink)
 {
     const std::optional<int> wanted = qb.limitValue();
-    while (!wanted || all.size() < *wanted) {
-        const int limit = wanted ? std::min(pageSize, *wanted - int(all.size())) : pageSize;
+    while (!wanted || read < *wanted) {
+        const int limit = wanted ? std::min(pageSize, *wanted - int(read)) : pageSize;
         const HttpAnswer page = co_await sendRest(
-            qb.backend(), qb.request(QueryBuilder::Shape::Array, {int(all.size()), limit, tieBreak, {}, {}}),
+            qb.backend(), qb.request(QueryBuilder::Shape::Array, {int(read), limit, tieBreak, {}, {}}),
             qb.timeoutValue(), true);
-        const QJsonArray got = page.status == 416 ? QJsonArray() : rowsOf(page.body);
-        for (const QJsonValue &v : got)
-            all.append(v);
+        const QJsonArray got = page.status == 416 ? QJsonArray() : pageRowsOf(page.body);
+        read += got.size();
+        sink(got);
         if (got.size() < limit)
             break;
     }
-    co_return all;
 }
 
-void appendStripped(QJsonArray &all, const QJsonArray &got, const QStringList &added)
+// The last element of an outlined page as an object (empty when it is none).
+QJsonObject lastRowOf(const QByteArray &body, const ArrayOutline &outline)
 {
-    for (const QJsonValue &v : got) {
-        if (added.isEmpty()) {
-            all.append(v);
-            continue;
-        }
-        QJsonObject o = v.toObject();
-        for (const QString &col : added)
-            o.remove(col);
-        all.append(o);
-    }
+    return QJsonDocument::fromJson(body.sliced(outline.lastBegin, outline.lastEnd - outline.lastBegin)).object();
 }
 
 // Reads every row, a page of the server's row cap at a time, under the caller's order made total by
 // the primary key. Each page after the first starts after the last row read (keyset paging), so
-// the database reads each row once however long the read; no count is asked for.
-QCoro::Task<QJsonArray> readAllRows(QueryBuilder qb)
+// the database reads each row once however long the read; no count is asked for. The next page is
+// asked for as soon as a page's row count and last row are known, from a scan of its text; the page
+// is parsed and handed to the sink while the server works on the next.
+QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
 {
     const int pageSize = qb.backend() ? std::max(1, qb.backend()->options().maxRows) : 1000;
     const std::optional<int> wanted = qb.limitValue();
@@ -292,13 +300,12 @@ QCoro::Task<QJsonArray> readAllRows(QueryBuilder qb)
     const std::optional<QString> select = columns ? std::optional(columns->select) : std::nullopt;
     const QStringList added = columns ? columns->added : QStringList();
 
-    QJsonArray all, got;
+    HttpAnswer answer;
     bool withoutKey = false;
     try {
-        const HttpAnswer first = co_await sendRest(
-            qb.backend(), qb.request(QueryBuilder::Shape::Array, {0, pageLimit(0), tieBreak, {}, select}),
-            qb.timeoutValue());
-        got = rowsOf(first.body);
+        answer = co_await sendRest(qb.backend(),
+                                   qb.request(QueryBuilder::Shape::Array, {0, pageLimit(0), tieBreak, {}, select}),
+                                   qb.timeoutValue());
     } catch (const PostgrestException &e) {
         // A table without the assumed key column: page under the caller's order alone.
         if (tieBreak.isEmpty() || e.status != 400)
@@ -306,44 +313,73 @@ QCoro::Task<QJsonArray> readAllRows(QueryBuilder qb)
         qCWarning(lcRest) << "paging" << qb.table() << "without a tie-breaker:" << e.message;
         withoutKey = true;
     }
-    if (withoutKey)
-        co_return co_await readByOffset(qb, {}, {}, pageSize);
-    appendStripped(all, got, added);
-    if (!keyed) {
-        if (got.size() < pageLimit(0))
-            co_return all;
-        co_return co_await readByOffset(qb, all, tieBreak, pageSize);
+    if (withoutKey) {
+        co_await readByOffset(qb, 0, {}, pageSize, std::move(sink));
+        co_return;
     }
 
     std::optional<KeysetPage> page;
+    qsizetype read = 0;
     int limit = pageLimit(0);
-    while (limit > 0) {
-        // A server that ignores the limit has sent every row at once.
-        if (got.size() > limit)
-            break;
-        if (got.size() < limit) {
+    for (;;) {
+        const std::optional<ArrayOutline> outline = outlineArray(answer.body);
+        if (!outline)
+            throw BackendError(u"Jawaban server tidak terbaca utuh."_s);
+        const qsizetype count = outline->count;
+        // Where the read goes on from: a key range (next), by offset (byOffset), or nowhere.
+        bool more = false, byOffset = false;
+        if (!keyed) {
+            byOffset = count >= limit;
+        } else if (count > limit) {
+            // A server that ignores the limit has sent every row at once.
+        } else if (count < limit) {
             // This segment ran out; the other part of the first column may follow.
             page = page ? nextSegment(keys, page->segment) : std::nullopt;
-            if (!page)
-                break;
+            more = page.has_value();
         } else {
-            const auto after = pageAfter(keys, got.last().toObject());
-            if (!after)
-                co_return co_await readByOffset(qb, all, tieBreak, pageSize);
-            // The same range again would read the same page for ever.
-            if (page && after->filters == page->filters)
-                throw BackendError(u"Server mengabaikan filter halaman untuk "_s + qb.table() + u'.');
-            page = after;
+            const auto after = pageAfter(keys, lastRowOf(answer.body, *outline));
+            if (!after) {
+                byOffset = true;
+            } else {
+                // The same range again would read the same page for ever.
+                if (page && after->filters == page->filters)
+                    throw BackendError(u"Server mengabaikan filter halaman untuk "_s + qb.table() + u'.');
+                page = after;
+                more = true;
+            }
         }
-        limit = pageLimit(all.size());
-        if (limit == 0)
-            break;
-        const HttpAnswer next = co_await sendRest(
-            qb.backend(), qb.request(QueryBuilder::Shape::Array, {0, limit, tieBreak, page->filters, select}),
-            qb.timeoutValue());
-        got = rowsOf(next.body);
-        appendStripped(all, got, added);
+        const int nextLimit = pageLimit(read + count);
+        std::optional<QCoro::Task<HttpAnswer>> next;
+        if (more && nextLimit > 0)
+            next.emplace(sendRest(qb.backend(),
+                                  qb.request(QueryBuilder::Shape::Array, {0, nextLimit, tieBreak, page->filters, select}),
+                                  qb.timeoutValue()));
+        // An error here leaves the request in flight to finish on its own.
+        sink(stripped(pageRowsOf(answer.body), added));
+        read += count;
+        if (byOffset) {
+            if (nextLimit > 0)
+                co_await readByOffset(qb, read, tieBreak, pageSize, std::move(sink));
+            co_return;
+        }
+        if (!next)
+            co_return;
+        answer = co_await std::move(*next);
+        limit = nextLimit;
     }
+}
+
+QCoro::Task<QJsonArray> collectRows(QueryBuilder qb)
+{
+    QJsonArray all;
+    co_await readAllRows(std::move(qb), [&all](const QJsonArray &page) {
+        if (all.isEmpty()) {
+            all = page;
+            return;
+        }
+        for (const QJsonValue &v : page)
+            all.append(v);
+    });
     co_return all;
 }
 
@@ -363,7 +399,14 @@ QCoro::Task<std::optional<QJsonObject>> maybeSingleRow(QueryBuilder qb)
 
 QCoro::Task<QJsonArray> QueryBuilder::execute() const
 {
-    return _action == Action::Select ? readAllRows(*this) : writeRows(*this);
+    return _action == Action::Select ? collectRows(*this) : writeRows(*this);
+}
+
+QCoro::Task<> QueryBuilder::forEachPage(PageSink sink) const
+{
+    if (_action != Action::Select)
+        throw BackendError(u"Hanya pembacaan yang dibaca per halaman."_s);
+    return readAllRows(*this, std::move(sink));
 }
 
 QCoro::Task<QJsonObject> QueryBuilder::single() const

@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -74,6 +75,12 @@ public:
     QueryBuilder &remove();
 
     QCoro::Task<QJsonArray> execute() const;                       // every row, paging past the row cap
+    // A read's rows handed over a page at a time, in its order, so that no caller must hold the
+    // whole answer. The sink runs between two awaits of the read: it must own (or share) what it
+    // writes to, since the caller may be gone by then. An error of a later page throws after the
+    // pages before it were handed over.
+    using PageSink = std::function<void(const QJsonArray &rows)>;
+    QCoro::Task<> forEachPage(PageSink sink) const;
     QCoro::Task<QJsonObject> single() const;                       // PGRST116 unless exactly one row
     QCoro::Task<std::optional<QJsonObject>> maybeSingle() const;   // nullopt for none, error for several
 

@@ -27,6 +27,79 @@ QJsonArray rowsOf(const QByteArray &body)
     return {};
 }
 
+QJsonArray pageRowsOf(const QByteArray &body)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        throw BackendError(u"Jawaban server tidak terbaca utuh."_s);
+    return doc.array();
+}
+
+std::optional<ArrayOutline> outlineArray(QByteArrayView body)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const qsizetype n = body.size();
+    qsizetype i = 0;
+    while (i < n && blank(body[i]))
+        ++i;
+    if (i == n || body[i] != '[')
+        return std::nullopt;
+    ArrayOutline out;
+    int depth = 1;
+    bool inElement = false, inString = false;
+    const auto begin = [&](qsizetype at) {
+        if (depth == 1 && !inElement) {
+            inElement = true;
+            ++out.count;
+            out.lastBegin = at;
+        }
+    };
+    for (++i; i < n; ++i) {
+        const char c = body[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"') {
+                inString = false;
+                if (depth == 1)
+                    out.lastEnd = i + 1;
+            }
+            continue;
+        }
+        if (blank(c))
+            continue;
+        if (c == '"') {
+            begin(i);
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            begin(i);
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (--depth == 0)
+                break;
+            if (depth == 1)
+                out.lastEnd = i + 1;
+        } else if (c == ',') {
+            if (depth == 1) {
+                if (!inElement)
+                    return std::nullopt;
+                inElement = false;
+            }
+        } else {
+            begin(i);
+            if (depth == 1)
+                out.lastEnd = i + 1;
+        }
+    }
+    if (depth != 0 || (out.count > 0 && !inElement))   // cut off, or a comma before the bracket
+        return std::nullopt;
+    for (++i; i < n; ++i)
+        if (!blank(body[i]))
+            return std::nullopt;
+    return out;
+}
+
 std::optional<qint64> totalOfContentRange(const QByteArray &contentRange)
 {
     const int slash = contentRange.lastIndexOf('/');

@@ -2,6 +2,7 @@
 // Pure reading of REST answers.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -11,6 +12,18 @@
 
 // Rows of an answer: an array as is, an object as one row, an empty body as none.
 QJsonArray rowsOf(const QByteArray &body);
+// The rows of one page of a list read: an array of objects. Unlike rowsOf, text that is not a
+// whole array (an answer cut off mid-row) throws BackendError instead of reading as no rows.
+QJsonArray pageRowsOf(const QByteArray &body);
+// Where the top-level elements of an array text lie, found by a scan that parses none of them:
+// their count and the bytes of the last one. nullopt when the text is not one whole array.
+struct ArrayOutline
+{
+    qsizetype count = 0;
+    qsizetype lastBegin = 0;
+    qsizetype lastEnd = 0;   // one past the last element's last byte
+};
+std::optional<ArrayOutline> outlineArray(QByteArrayView body);
 // Any JSON text, bare scalars included; an empty body is null.
 QJsonValue jsonValueOf(const QByteArray &body);
 // The total of "0-999/2500"; nullopt for "*" or a malformed header.

@@ -69,6 +69,54 @@ create function public.gagal() returns void language plpgsql as
 grant execute on function public.tambah(int, int), public.kosong(), public.gagal() to anon, authenticated;
 )sql";
 
+// A peer that answers the n-th request it reads with the n-th of its answers (raw HTTP), and
+// closes the connection after an answer that says so.
+class ScriptedPeer final : public QObject
+{
+public:
+    explicit ScriptedPeer(QList<QByteArray> answers) : _answers(std::move(answers))
+    {
+        _server.listen(QHostAddress::LocalHost);
+        connect(&_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = _server.nextPendingConnection()) {
+                s->setParent(this);
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
+            }
+        });
+    }
+    QString url() const { return u"http://127.0.0.1:"_s + QString::number(_server.serverPort()); }
+    int served() const { return _served; }
+
+private:
+    void serve(QTcpSocket *s)
+    {
+        QByteArray &buf = _pending[s];
+        buf += s->readAll();
+        for (qsizetype end; (end = buf.indexOf("\r\n\r\n")) >= 0;) {
+            buf.remove(0, end + 4);
+            const QByteArray answer = _answers.value(_served++, "HTTP/1.1 500 x\r\nContent-Length: 0\r\n\r\n"_ba);
+            s->write(answer);
+            if (answer.contains("Connection: close")) {
+                s->disconnectFromHost();
+                return;
+            }
+        }
+    }
+    QTcpServer _server;
+    QList<QByteArray> _answers;
+    QHash<QTcpSocket *, QByteArray> _pending;
+    int _served = 0;
+};
+
+// An HTTP answer whose header may promise more body than it carries.
+QByteArray httpAnswer(int status, const QByteArray &body, qsizetype promised = -1)
+{
+    const bool cut = promised > body.size();
+    return "HTTP/1.1 "_ba + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: "
+           + QByteArray::number(cut ? promised : body.size()) + (cut ? "\r\nConnection: close" : "") + "\r\n\r\n"
+           + body;
+}
+
 QList<int> idsOf(const QJsonArray &rows)
 {
     QList<int> ids;
@@ -91,6 +139,9 @@ private slots:
     void everyRowPastTheCap();
     void keyedPagesFollowTheOrder_data();
     void keyedPagesFollowTheOrder();
+    void pagesHandedOverInOrder();
+    void laterPageThatFails_data();
+    void laterPageThatFails();
     void singleAndMaybeSingle();
     void writes();
     void upserts();
@@ -270,6 +321,73 @@ void ClientRest::keyedPagesFollowTheOrder()
     for (int i = 0; i < want.rows(); ++i)
         wantIds << want.text(i, 0).toInt();
     QCOMPARE(ids, wantIds);
+}
+
+void ClientRest::pagesHandedOverInOrder()
+{
+    // Pages of at most the cap, in the database's order, none held back until the end (the rows
+    // whose first column is null come as a segment of their own).
+    QList<qsizetype> sizes;
+    QList<int> ids;
+    awaitTask(db().from(u"keyed"_s).select(u"id"_s).order(u"a"_s).forEachPage([&](const QJsonArray &page) {
+        sizes << page.size();
+        ids << idsOf(page);
+    }));
+    QVERIFY2(sizes.size() >= 3, qPrintable(QString::number(sizes.size())));
+    QCOMPARE(sizes.first(), 1000);
+    for (const qsizetype n : sizes)
+        QVERIFY(n > 0 && n <= 1000);
+    const lorenta::PgResult want = _pg->exec("select id from public.keyed order by a desc nulls last, id");
+    QList<int> wantIds;
+    for (int i = 0; i < want.rows(); ++i)
+        wantIds << want.text(i, 0).toInt();
+    QCOMPARE(ids, wantIds);
+}
+
+void ClientRest::laterPageThatFails_data()
+{
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QString>("error");   // the exception's type
+
+    QTest::newRow("connection dropped mid-row")
+        << httpAnswer(200, R"([{"id":3},{"id")"_ba, 40) << u"network"_s;
+    QTest::newRow("whole answer, broken text") << httpAnswer(200, R"([{"id":3},{"id")"_ba) << u"backend"_s;
+    QTest::newRow("an error answer")
+        << httpAnswer(500, R"({"code":"57014","message":"canceling statement due to statement timeout"})"_ba)
+        << u"postgrest"_s;
+}
+
+void ClientRest::laterPageThatFails()
+{
+    QFETCH(QByteArray, second);
+    QFETCH(QString, error);
+    const QByteArray first = httpAnswer(200, R"([{"id":1},{"id":2}])"_ba);
+    BackendOptions o = db().options();
+    o.maxRows = 2;
+    const auto check = [&](const std::function<void(Backend &)> &read) {
+        ScriptedPeer peer({first, second});
+        o.url = peer.url();
+        Backend b(o);
+        try {
+            read(b);
+            QFAIL("a read with a failed page came back as complete");
+        } catch (const PostgrestException &e) {
+            QCOMPARE(u"postgrest"_s, error);
+            QCOMPARE(e.code, u"57014"_s);
+        } catch (const NetworkError &) {
+            QCOMPARE(u"network"_s, error);
+        } catch (const BackendError &) {
+            QCOMPARE(u"backend"_s, error);
+        }
+        QCOMPARE(peer.served(), 2);
+    };
+    // The pages before the failed one reach the caller, then the error does.
+    QList<int> handed;
+    check([&](Backend &b) {
+        awaitTask(b.from(u"items"_s).select(u"id"_s).forEachPage([&](const QJsonArray &p) { handed << idsOf(p); }));
+    });
+    QCOMPARE(handed, (QList<int>{1, 2}));
+    check([](Backend &b) { awaitTask(b.from(u"items"_s).select(u"id"_s).execute()); });
 }
 
 void ClientRest::singleAndMaybeSingle()

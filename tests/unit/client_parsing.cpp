@@ -20,6 +20,8 @@ private slots:
     void authErrors_data();
     void authErrors();
     void restAnswers();
+    void arrayOutlines_data();
+    void arrayOutlines();
     void contentRangeTotals_data();
     void contentRangeTotals();
     void atMostOneRow();
@@ -110,6 +112,44 @@ void ClientParsing::restAnswers()
     QCOMPARE(jsonValueOf("null"), QJsonValue(QJsonValue::Null));
     QCOMPARE(unionOfKeys(QJsonArray{QJsonObject{{u"b"_s, 1}}, QJsonObject{{u"a"_s, 1}, {u"b"_s, 2}}}),
              QStringList({u"b"_s, u"a"_s}));
+}
+
+void ClientParsing::arrayOutlines_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("count");   // -1: not one whole array
+    QTest::addColumn<QByteArray>("last");
+
+    QTest::newRow("empty array") << " [ ]\n"_ba << 0 << QByteArray();
+    QTest::newRow("rows") << R"([{"id":1},{"id":2,"t":"x"}])"_ba << 2 << R"({"id":2,"t":"x"})"_ba;
+    QTest::newRow("brackets, commas and quotes inside strings")
+        << R"([{"t":"a,]}"},{"t":"\"],{\\","u":[1,{"v":"}"}]}])"_ba << 2
+        << R"({"t":"\"],{\\","u":[1,{"v":"}"}]})"_ba;
+    QTest::newRow("scalars and blanks") << "[ 1 ,\t\"b\" , null\n]"_ba << 3 << "null"_ba;
+    QTest::newRow("cut off mid-row") << R"([{"id":1},{"id":2,"t":"x)"_ba << -1 << QByteArray();
+    QTest::newRow("cut off after a row") << R"([{"id":1},)"_ba << -1 << QByteArray();
+    QTest::newRow("an object, not an array") << R"({"id":1})"_ba << -1 << QByteArray();
+    QTest::newRow("text after the array") << R"([{"id":1}] x)"_ba << -1 << QByteArray();
+    QTest::newRow("a comma too many") << R"([{"id":1},])"_ba << -1 << QByteArray();
+    QTest::newRow("nothing") << ""_ba << -1 << QByteArray();
+}
+
+void ClientParsing::arrayOutlines()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, count);
+    QFETCH(QByteArray, last);
+    const std::optional<ArrayOutline> o = outlineArray(body);
+    QCOMPARE(o.has_value(), count >= 0);
+    if (!o) {
+        QVERIFY_THROWS_EXCEPTION(BackendError, pageRowsOf(body));
+        return;
+    }
+    QCOMPARE(o->count, count);
+    if (count > 0)
+        QCOMPARE(body.sliced(o->lastBegin, o->lastEnd - o->lastBegin), last);
+    // A page's rows: the whole array parsed; text that is not one throws.
+    QCOMPARE(pageRowsOf(body).size(), count);
 }
 
 void ClientParsing::contentRangeTotals_data()

@@ -96,12 +96,14 @@ QJsonObject tokenClaims(const QByteArray &token)
 }
 
 // One read's transaction: begin read only, the request settings, the query, commit, all
-// prepared and sent in one pipeline with one Sync. Answers the query's result.
+// prepared and sent in one pipeline with one Sync. Answers the query's result. Without
+// `transactionBlock` it leaves out BEGIN and COMMIT, as the server does for a read: the pipeline
+// up to its Sync is one transaction, and the server's settings make it read only.
 class PipelinedRead
 {
 public:
-    PipelinedRead(PGconn *c, lorenta::PgStatement settings, lorenta::PgStatement read)
-        : _c(c), _settings(std::move(settings)), _read(std::move(read))
+    PipelinedRead(PGconn *c, lorenta::PgStatement settings, lorenta::PgStatement read, bool transactionBlock = true)
+        : _c(c), _settings(std::move(settings)), _read(std::move(read)), _block(transactionBlock)
     {
         prepare("settings", _settings);
         prepare("read", _read);
@@ -112,20 +114,22 @@ public:
         if (PQenterPipelineMode(_c) != 1)
             die("pipeline mode", PQerrorMessage(_c));
         const std::vector<const char *> settings = values(_settings), read = values(_read);
-        bool ok = PQsendQueryParams(_c, "begin isolation level read committed read only", 0, nullptr, nullptr, nullptr,
-                                    nullptr, 0)
+        bool ok = (!_block || PQsendQueryParams(_c, "begin isolation level read committed read only", 0, nullptr,
+                                                nullptr, nullptr, nullptr, 0))
                   && PQsendQueryPrepared(_c, "settings", int(settings.size()), settings.data(), nullptr, nullptr, 0)
                   && PQsendQueryPrepared(_c, "read", int(read.size()), read.data(), nullptr, nullptr, 0)
-                  && PQsendQueryParams(_c, "commit", 0, nullptr, nullptr, nullptr, nullptr, 0) && PQpipelineSync(_c);
+                  && (!_block || PQsendQueryParams(_c, "commit", 0, nullptr, nullptr, nullptr, nullptr, 0))
+                  && PQpipelineSync(_c);
         if (!ok)
             die("pipeline send", PQerrorMessage(_c));
         lorenta::PgResult answer(nullptr);
-        for (int command = 0; command < 4; ++command) {
+        const int commands = _block ? 4 : 2, readAt = _block ? 2 : 1;
+        for (int command = 0; command < commands; ++command) {
             PGresult *r = PQgetResult(_c);
             const auto status = PQresultStatus(r);
             if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
                 die("pipelined read failed:", PQresultErrorMessage(r));
-            if (command == 2)
+            if (command == readAt)
                 answer = lorenta::PgResult(std::exchange(r, nullptr));
             PQclear(r);
             while ((r = PQgetResult(_c)))
@@ -160,6 +164,7 @@ private:
 
     PGconn *_c;
     lorenta::PgStatement _settings, _read;
+    bool _block;
 };
 
 QByteArray claimsWithRole(const QJsonObject &claims)
@@ -195,7 +200,7 @@ ServerStatements serverStatements(const QByteArray &conninfo, const QByteArray &
     if (std::holds_alternative<RestFailure>(sql))
         die("the server's read cannot be built");
     return {settingsStatement({"authenticated", claimsWithRole(claims), claims.value(u"sub").toString().toUtf8(),
-                               "GET", "/rest/v1/usaha", defaults.authenticatedStatementTimeoutMs}),
+                               "GET", "/rest/v1/usaha", defaults.authenticatedStatementTimeoutMs, true}),
             PgStatement{std::get<QString>(sql).toUtf8(), std::move(params.values)}};
 }
 
@@ -213,7 +218,7 @@ public:
         _conn = PQconnectdb(conninfo.constData());
         if (PQstatus(_conn) != CONNECTION_OK)
             die("libpq:", PQerrorMessage(_conn));
-        _read = std::make_unique<PipelinedRead>(_conn, std::move(settings), std::move(read));
+        _read = std::make_unique<PipelinedRead>(_conn, std::move(settings), std::move(read), !serverShape);
         _listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;

@@ -1,6 +1,7 @@
 #include "http_types.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace lorenta {
 
@@ -85,44 +86,54 @@ const char *reasonPhrase(int status)
     default: return "Unknown";
     }
 }
-void appendNumber(QByteArray &out, qint64 n)
-{
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
-}
 } // namespace
 
 QByteArray serializeResponse(const HttpResponse &response, bool headRequest)
 {
     // 204 and 304 never carry a body or its length.
     const bool hasBody = response.status != 204 && response.status != 304;
-    const char *reason = reasonPhrase(response.status);
-    const QByteArray body = hasBody && !headRequest ? response.body : QByteArray();
-    qsizetype size = 64 + qstrlen(reason) + body.size();
+    const QByteArrayView reason(reasonPhrase(response.status));
+    const QByteArrayView body = hasBody && !headRequest ? QByteArrayView(response.body) : QByteArrayView();
+    char status[24], length[24];
+    const QByteArrayView statusText(status, std::to_chars(status, status + sizeof status, response.status).ptr - status);
+    const QByteArrayView lengthText(length, std::to_chars(length, length + sizeof length, response.body.size()).ptr - length);
+    auto isLength = [](const QByteArray &name) { return name.compare("content-length", Qt::CaseInsensitive) == 0; };
+
+    // Sized once and written in place: every answer goes through here.
+    qsizetype size = 9 + statusText.size() + 1 + reason.size() + 2 + 2 + body.size();
     for (const auto &h : response.headers)
-        size += h.first.size() + h.second.size() + 4;
-    QByteArray out;
-    out.reserve(size);
-    out += "HTTP/1.1 ";
-    appendNumber(out, response.status);
-    out += ' ';
-    out += reason;
-    out += "\r\n";
+        if (!isLength(h.first))
+            size += h.first.size() + 2 + h.second.size() + 2;
+    if (hasBody)
+        size += 16 + lengthText.size() + 2;
+    QByteArray out(size, Qt::Uninitialized);
+    char *at = out.data();
+    auto put = [&at](QByteArrayView v) {
+        if (!v.isEmpty())
+            std::memcpy(at, v.data(), size_t(v.size()));
+        at += v.size();
+    };
+    put("HTTP/1.1 ");
+    put(statusText);
+    put(" ");
+    put(reason);
+    put("\r\n");
     for (const auto &h : response.headers) {
-        if (h.first.compare("content-length", Qt::CaseInsensitive) == 0)
+        if (isLength(h.first))
             continue;
-        out += h.first;
-        out += ": ";
-        out += h.second;
-        out += "\r\n";
+        put(h.first);
+        put(": ");
+        put(h.second);
+        put("\r\n");
     }
     if (hasBody) {
-        out += "Content-Length: ";
-        appendNumber(out, response.body.size());
-        out += "\r\n";
+        put("Content-Length: ");
+        put(lengthText);
+        put("\r\n");
     }
-    out += "\r\n";
-    out += body;
+    put("\r\n");
+    put(body);
+    Q_ASSERT(at == out.data() + out.size());
     return out;
 }
 

@@ -128,6 +128,8 @@ JwtVerification JwtCache::verify(QByteArrayView token, QByteArrayView secret, st
             if (hit.ok()) {
                 hit.claims = it->claims;
                 hit.claimsJson = it->claimsJson;
+                hit.sub = it->sub;
+                hit.role = it->role;
                 hit.exp = it->exp;
             }
             return hit;
@@ -136,7 +138,9 @@ JwtVerification JwtCache::verify(QByteArrayView token, QByteArrayView secret, st
     JwtVerification v = verifyJwt(token, secret, t);
     if (v.ok()) {
         v.claimsJson = QJsonDocument(v.claims).toJson(QJsonDocument::Compact);
-        Entry e{secret.toByteArray(), v.claims, v.claimsJson, v.exp};
+        v.sub = v.claims.value(u"sub").toString().toUtf8();
+        v.role = v.claims.value(u"role").toString();
+        Entry e{secret.toByteArray(), v.claims, v.claimsJson, v.sub, v.role, v.exp};
         std::lock_guard lock(_mutex);
         if (_entries.size() >= _capacity)
             _entries.clear();

@@ -26,6 +26,8 @@ struct JwtVerification
     QJsonObject claims;          // filled only when Valid
     std::optional<qint64> exp;   // the exp claim; filled only when Valid
     QByteArray claimsJson;       // the claims as compact JSON; filled by JwtCache only
+    QByteArray sub;              // the sub claim's text (empty when not a string); filled by JwtCache only
+    QString role;                // the role claim's text (empty when not a string); filled by JwtCache only
     bool ok() const { return status == JwtStatus::Valid; }
 };
 
@@ -49,6 +51,8 @@ private:
         QByteArray secret;   // the token verified with it only
         QJsonObject claims;
         QByteArray claimsJson;
+        QByteArray sub;
+        QString role;
         std::optional<qint64> exp;
     };
     const qsizetype _capacity;

@@ -426,10 +426,17 @@ PgPool::Lease::~Lease()
 namespace {
 std::vector<PgStatement> requestSteps(bool readOnly, PgStatement setup, PgStatement statement, bool commitNow)
 {
-    // BEGIN and COMMIT are prepared too: parsed once per connection like the request's statements.
-    // Their texts are literals, so a request copies none of them.
     std::vector<PgStatement> steps;
     steps.reserve(4);
+    // Statements up to a Sync run in one transaction of their own, committed at the Sync: a read
+    // committed at once needs no BEGIN and COMMIT (two answers less), its setup makes it read only.
+    if (readOnly && commitNow) {
+        steps.push_back(std::move(setup));
+        steps.push_back(std::move(statement));
+        return steps;
+    }
+    // BEGIN and COMMIT are prepared too: parsed once per connection like the request's statements.
+    // Their texts are literals, so a request copies none of them.
     steps.push_back(PgStatement{readOnly ? QByteArrayLiteral("begin isolation level read committed read only")
                                          : QByteArrayLiteral("begin isolation level read committed"),
                                 {}});
@@ -445,7 +452,7 @@ PgTransaction::PgTransaction(PgConnection &c, bool readOnly, PgStatement setup, 
     : _c(c), _open(false)   // a failed pipeline has already left the connection idle
 {
     std::vector<PgResult> results = _c.pipeline(requestSteps(readOnly, std::move(setup), std::move(statement), commitNow));
-    _result = std::move(results[2]);
+    _result = std::move(results[readOnly && commitNow ? 1 : 2]);
     _open = !commitNow;
 }
 

@@ -176,7 +176,9 @@ class PgTransaction final
 public:
     PgTransaction(PgConnection &c, bool readOnly);
     // One request's transaction: BEGIN, `setup`, `statement` and, with `commitNow`, COMMIT in one
-    // round trip; otherwise it stays open for the caller to decide.
+    // round trip; otherwise it stays open for the caller to decide. A read-only one committed at
+    // once is `setup` and `statement` alone, in the pipeline's own transaction: `setup` must make
+    // it read only (settingsStatement does).
     PgTransaction(PgConnection &c, bool readOnly, PgStatement setup, PgStatement statement, bool commitNow);
     PgTransaction(const PgTransaction &) = delete;
     PgTransaction &operator=(const PgTransaction &) = delete;

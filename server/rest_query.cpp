@@ -178,7 +178,7 @@ qsizetype operandEnd(QStringView text)
             ++i;
         else if (text[i] == u'"')
             quoted = !quoted;
-        else if (!quoted && text.sliced(i).startsWith(u"->"))
+        else if (!quoted && text[i] == u'-' && i + 1 < text.size() && text[i + 1] == u'>')
             return i;
     }
     return text.size();
@@ -263,7 +263,7 @@ std::variant<std::vector<SelectField>, QueryError> parseSelect(const QString &te
         const QStringView part = item.trimmed();
         if (part.isEmpty())
             continue;   // "a,,b" and a trailing comma are tolerated, as the client strips nothing
-        if (part.contains(u'('))
+        if (part.contains(QChar(u'(')))
             return QueryError{u"PGRST200"_qs, u"Embedding resources is not supported by this server"_qs,
                               u"select item: "_qs % part};
         SelectField f;
@@ -273,7 +273,9 @@ std::variant<std::vector<SelectField>, QueryError> parseSelect(const QString &te
             continue;
         }
         QStringView rest = part;
-        const qsizetype castAt = rest.indexOf(u"::");
+        qsizetype castAt = rest.indexOf(QChar(u':'));   // the first "::", found by its first colon
+        while (castAt >= 0 && (castAt + 1 == rest.size() || rest[castAt + 1] != u':'))
+            castAt = rest.indexOf(QChar(u':'), castAt + 1);
         if (castAt >= 0) {
             f.cast = rest.sliced(castAt + 2).toString();
             rest.truncate(castAt);
@@ -283,7 +285,7 @@ std::variant<std::vector<SelectField>, QueryError> parseSelect(const QString &te
             if (f.cast.isEmpty())
                 return parseError(u"select"_qs, text, u"empty cast"_qs);
         }
-        const qsizetype colon = rest.indexOf(u':');
+        const qsizetype colon = rest.indexOf(QChar(u':'));
         if (colon >= 0) {
             const QStringView aliasText = rest.first(colon);
             rest = rest.sliced(colon + 1);

@@ -62,6 +62,8 @@ struct Preferences
 Preferences parsePrefer(const QByteArray &header)
 {
     Preferences p;
+    if (header.isEmpty())   // most requests: nothing to split
+        return p;
     for (QByteArray item : header.split(',')) {
         item = item.trimmed();
         if (item == "return=representation") {
@@ -195,10 +197,10 @@ void applyPreferences(HttpResponse &r, const Preferences &p)
 }
 
 // The request's own settings, ahead of its statement.
-PgStatement setupStatement(const RequestIdentity &id, const HttpRequest &request, int timeoutMs)
+PgStatement setupStatement(const RequestIdentity &id, const HttpRequest &request, int timeoutMs, bool readOnly)
 {
-    return settingsStatement({id.role.toUtf8(), id.claimsJson, id.claims.value(u"sub").toString().toUtf8(),
-                              request.method, request.path.toUtf8(), timeoutMs});
+    return settingsStatement({id.role.toUtf8(), id.claimsJson, id.sub,
+                              request.method, request.path.toUtf8(), timeoutMs, readOnly});
 }
 
 QString tableNotFound(const QString &schema, const QString &name)
@@ -245,13 +247,13 @@ std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &reque
 {
     const QByteArray auth = request.header("authorization").trimmed();
     if (auth.isEmpty())
-        return RequestIdentity{u"anon"_qs, QJsonObject{{u"role"_qs, u"anon"_qs}}, R"({"role":"anon"})"};
+        return RequestIdentity{u"anon"_qs, QJsonObject{{u"role"_qs, u"anon"_qs}}, R"({"role":"anon"})", {}};
     if (auth.size() < 7 || qstrnicmp(auth.constData(), "bearer ", 7) != 0) {
         RestFailure f = failure(401, u"PGRST301"_qs, u"Authorization header is not a Bearer token"_qs);
         f.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
         return f;
     }
-    const auto v = tokens.verify(auth.mid(7).trimmed(), secret);
+    const auto v = tokens.verify(QByteArrayView(auth).sliced(7).trimmed(), secret);
     if (v.status == JwtStatus::Expired) {
         RestFailure f = failure(401, u"PGRST303"_qs, u"JWT expired"_qs);
         f.headers.append(qMakePair(QByteArray("WWW-Authenticate"),
@@ -274,7 +276,8 @@ std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &reque
     }
     RequestIdentity id;
     id.claims = v.claims;
-    const QString role = v.claims.value(u"role").toString();   // empty when not a string
+    id.sub = v.sub;
+    const QString &role = v.role;   // empty when not a string
     id.role = role.isEmpty() ? u"anon"_qs : role;
     // Requests run as one of the API roles only, whatever else a signed token names.
     if (id.role != u"anon" && id.role != u"authenticated" && id.role != u"service_role")
@@ -431,7 +434,7 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         }
         const QString call = quoteIdent(fn.schema) + u'.' + quoteIdent(fn.name) + u'(' + callArgs.join(u", "_qs) + u')';
         const bool readOnly = reading || fn.volatility != 'v';
-        const PgStatement setup = setupStatement(id, request, statementTimeout(id.role));
+        const PgStatement setup = setupStatement(id, request, statementTimeout(id.role), readOnly);
         if (fn.returnsVoid) {
             PgTransaction tx(c, readOnly, setup, {(u"select "_qs + call).toUtf8(), params.values}, true);
             return HttpResponse::empty(204);
@@ -509,7 +512,7 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
             return restErrorResponse(*f);
         Statement &st = std::get<Statement>(statement);
 
-        PgTransaction tx(c, true, setupStatement(id, request, statementTimeout(id.role)),
+        PgTransaction tx(c, true, setupStatement(id, request, statementTimeout(id.role), true),
                          {st.sql.toUtf8(), std::move(st.params)}, true);
         const Outcome o = readOutcome(tx.result());
         if (const auto f = outOfRange(page.offset, o.total))
@@ -654,7 +657,7 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         return r;
     }
 
-    PgTransaction tx(c, false, setupStatement(id, request, statementTimeout(id.role)), {st.sql.toUtf8(), st.params}, !single);
+    PgTransaction tx(c, false, setupStatement(id, request, statementTimeout(id.role), false), {st.sql.toUtf8(), st.params}, !single);
     Outcome o;
     if (st.returnsRows)
         o = readOutcome(tx.result());

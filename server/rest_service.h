@@ -18,6 +18,7 @@ struct RequestIdentity
     QString role;
     QJsonObject claims;     // what request.jwt.claims holds
     QByteArray claimsJson;  // the same as compact JSON
+    QByteArray sub;         // the sub claim's text, empty when none
 };
 
 // The identity of a REST request from its bearer token; no token means the anonymous role.

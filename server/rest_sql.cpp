@@ -2,15 +2,27 @@
 
 #include <QStringBuilder>
 
+#include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace lorenta::rest {
 
 void appendQuotedIdent(QString &sql, QStringView name)
 {
+    qsizetype quote = name.indexOf(QChar(u'"'));
+    if (quote < 0) {   // the usual name: written in place, in one piece
+        const qsizetype at = sql.size();
+        sql.resize(at + name.size() + 2);
+        QChar *out = sql.data() + at;
+        out[0] = u'"';
+        std::copy(name.begin(), name.end(), out + 1);
+        out[name.size() + 1] = u'"';
+        return;
+    }
     sql += u'"';
     qsizetype from = 0;
-    for (qsizetype quote = name.indexOf(u'"'); quote >= 0; quote = name.indexOf(u'"', from)) {
+    for (; quote >= 0; quote = name.indexOf(QChar(u'"'), from)) {
         sql += name.sliced(from, quote + 1 - from);
         sql += u'"';
         from = quote + 1;
@@ -55,13 +67,18 @@ void SqlParams::appendTo(QString &sql, std::optional<QByteArray> value)
 
 PgStatement settingsStatement(const RequestSettings &s)
 {
-    return PgStatement{
-        QByteArrayLiteral(
-            "select set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
-            "set_config('request.jwt.claims', $2, true), set_config('request.jwt.claim.sub', $3, true), "
-            "set_config('request.method', $4, true), set_config('request.path', $5, true), "
-            "set_config('statement_timeout', $6, true)"),
-        {s.role, s.claimsJson, s.sub, s.method, s.path, QByteArray::number(s.statementTimeoutMs)}};
+    static const QByteArray settings =
+        "set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
+        "set_config('request.jwt.claims', $2, true), set_config('request.jwt.claim.sub', $3, true), "
+        "set_config('request.method', $4, true), set_config('request.path', $5, true), "
+        "set_config('statement_timeout', $6, true)";
+    // Going read only is allowed at any point of a transaction. The values set come back as one
+    // number, not a row of them all (the claims among them) for libpq to read. Both texts are
+    // shared, not copied.
+    static const QByteArray readOnly = "select num_nulls(set_config('transaction_read_only', 'on', true), " + settings + ')';
+    static const QByteArray readWrite = "select num_nulls(" + settings + ')';
+    return PgStatement{s.readOnly ? readOnly : readWrite,
+                       {s.role, s.claimsJson, s.sub, s.method, s.path, QByteArray::number(s.statementTimeoutMs)}};
 }
 
 RestFailure unknownColumn(const TableInfo &t, const QString &column)
@@ -207,21 +224,51 @@ Failed appendCondition(QString &sql, const TableInfo &t, QStringView qualifier, 
 
 } // namespace
 
+namespace {
+
+// The filters, joined by "and", at the end of `sql`.
+Failed appendWhere(QString &sql, const TableInfo &t, QStringView qualifier, const std::vector<Condition> &where,
+                   SqlParams &params)
+{
+    for (size_t i = 0; i < where.size(); ++i) {
+        if (i > 0)
+            sql += u" and ";
+        sql += u'(';
+        if (Failed f = appendCondition(sql, t, qualifier, where[i], params))
+            return f;
+        sql += u')';
+    }
+    return std::nullopt;
+}
+
+Failed appendOrder(QString &sql, const TableInfo &t, QStringView qualifier, const std::vector<OrderTerm> &order,
+                   SqlParams &params)
+{
+    bool first = true;
+    for (const OrderTerm &o : order) {
+        if (!t.column(o.column))
+            return unknownColumn(t, o.column);
+        if (!std::exchange(first, false))
+            sql += u", ";
+        appendPath(sql, qualifier, o.column, o.path, params);
+        if (o.ascending)
+            sql += *o.ascending ? QStringView(u" asc") : QStringView(u" desc");
+        if (o.nullsFirst)
+            sql += *o.nullsFirst ? QStringView(u" nulls first") : QStringView(u" nulls last");
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 Built<QString> whereSql(const TableInfo &t, const std::vector<Condition> &where, SqlParams &params)
 {
     QString sql;
     if (where.empty())
         return sql;
     sql.reserve(64 * qsizetype(where.size()));
-    const QString qualifier = quoteIdent(t.name);
-    for (size_t i = 0; i < where.size(); ++i) {
-        if (i > 0)
-            sql += u" and ";
-        sql += u'(';
-        if (Failed f = appendCondition(sql, t, qualifier, where[i], params))
-            return *f;
-        sql += u')';
-    }
+    if (Failed f = appendWhere(sql, t, quoteIdent(t.name), where, params))
+        return *f;
     return sql;
 }
 
@@ -269,20 +316,8 @@ Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> 
 Built<QString> orderSql(const TableInfo &t, const std::vector<OrderTerm> &order, SqlParams &params)
 {
     QString sql;
-    if (order.empty())
-        return sql;
-    const QString qualifier = quoteIdent(t.name);
-    for (const OrderTerm &o : order) {
-        if (!t.column(o.column))
-            return unknownColumn(t, o.column);
-        if (!sql.isEmpty())
-            sql += u", ";
-        appendPath(sql, qualifier, o.column, o.path, params);
-        if (o.ascending)
-            sql += *o.ascending ? QStringView(u" asc") : QStringView(u" desc");
-        if (o.nullsFirst)
-            sql += *o.nullsFirst ? QStringView(u" nulls first") : QStringView(u" nulls last");
-    }
+    if (Failed f = appendOrder(sql, t, quoteIdent(t.name), order, params))
+        return *f;
     return sql;
 }
 
@@ -309,27 +344,45 @@ Built<QString> readSql(const TableInfo &t, const QString &from, const ParsedQuer
         // Named as the outcome's row, so json_agg takes the bare values.
         list = qualifier % u'.' % quoteIdent(scalar) % u" as pgrst_t";
     }
-    auto where = whereSql(t, q.where, params);
-    if (auto *f = std::get_if<RestFailure>(&where))
-        return *f;
-    auto order = orderSql(t, q.order, params);
-    if (auto *f = std::get_if<RestFailure>(&order))
-        return *f;
-    const QString &w = std::get<QString>(where);
-    const QString whereClause = w.isEmpty() ? QString() : u" where "_qs % w;
-    QString rows = u"select "_qs % list % u" from "_qs % from % whereClause;
-    if (const QString &o = std::get<QString>(order); !o.isEmpty())
-        rows += u" order by "_qs % o;
-    rows += u" limit ";
-    params.appendTo(rows, QByteArray::number(page.limit));
-    rows += u"::bigint";
-    if (page.offset != 0) {   // a read from the first row leaves it out: one parameter less
-        rows += u" offset ";
-        params.appendTo(rows, QByteArray::number(page.offset));
-        rows += u"::bigint";
+    // The whole statement in one string: the outcome's head, the rows' query, its tail.
+    QString sql;
+    sql.reserve(256 + list.size() + 2 * from.size() + 64 * qsizetype(q.where.size() + q.order.size()));
+    // Aggregating the rows twice cost as much as the query itself on a large read.
+    sql += firstRow ? QStringView(u"select '[]', coalesce((json_agg(pgrst_t) -> 0)::text, '')")
+                    : QStringView(u"select coalesce(json_agg(pgrst_t), '[]')::text, ''");
+    sql += u", count(*), ";
+    const qsizetype totalAt = sql.size();   // the total's text goes here once the filters are written
+    sql += u", null from (select ";
+    sql += list;
+    sql += u" from ";
+    sql += from;
+    const qsizetype whereAt = sql.size();
+    if (!q.where.empty()) {
+        sql += u" where ";
+        if (Failed f = appendWhere(sql, t, qualifier, q.where, params))
+            return *f;
     }
-    const QString total = count ? u"(select count(*) from "_qs % from % whereClause % u')' : u"null"_qs;
-    return outcomeSql(rows, firstRow, total);
+    const qsizetype whereEnd = sql.size();
+    if (!q.order.empty()) {
+        sql += u" order by ";
+        if (Failed f = appendOrder(sql, t, qualifier, q.order, params))
+            return *f;
+    }
+    sql += u" limit ";
+    params.appendTo(sql, QByteArray::number(page.limit));
+    sql += u"::bigint";
+    if (page.offset != 0) {   // a read from the first row leaves it out: one parameter less
+        sql += u" offset ";
+        params.appendTo(sql, QByteArray::number(page.offset));
+        sql += u"::bigint";
+    }
+    sql += u") pgrst_t";
+    // The total counts what the filters leave, with the same parameters.
+    if (count)
+        sql.insert(totalAt, u"(select count(*) from "_qs % from % QStringView(sql).sliced(whereAt, whereEnd - whereAt) % u')');
+    else
+        sql.insert(totalAt, u"null");
+    return sql;
 }
 
 Outcome readOutcome(const PgResult &r)

@@ -24,10 +24,13 @@ struct SqlParams
 // What a request runs as, set by a statement of its own ahead of the request's: folded into the
 // same statement, the role would come too late for row-level security, which is applied when the
 // statement is planned. The time-out is set before the request's statement starts, so it bounds it.
+// A read-only request's settings also make its transaction read only, which lets a read run in the
+// pipeline's own transaction without BEGIN and COMMIT.
 struct RequestSettings
 {
     QByteArray role, claimsJson, sub, method, path;
     int statementTimeoutMs = 0;   // 0 for none
+    bool readOnly = false;
 };
 PgStatement settingsStatement(const RequestSettings &settings);
 

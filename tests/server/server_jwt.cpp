@@ -2,6 +2,7 @@
 #include "jwt.h"
 #include "server_config.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +94,35 @@ private slots:
         QCOMPARE(cache.verify(second, "k", 1000).claimsJson, QByteArray(R"({"sub":"u2"})"));
         QCOMPARE(cache.verify(token, "k", 1000).claims.value(u"sub").toString(), u"u1"_qs);
         QCOMPARE(cache.verify(second, "k", 1000).claims.value(u"sub").toString(), u"u2"_qs);
+    }
+
+    // The sub and role claims' text comes with a token checked anew and with one from the cache
+    // alike; a claim that is not a string gives none.
+    void cacheGivesSubAndRole_data()
+    {
+        QTest::addColumn<QJsonObject>("claims");
+        QTest::addColumn<QByteArray>("sub");
+        QTest::addColumn<QString>("role");
+        QTest::newRow("both") << QJsonObject{{u"sub"_qs, u"u1"_qs}, {u"role"_qs, u"authenticated"_qs}}
+                              << QByteArray("u1") << u"authenticated"_qs;
+        QTest::newRow("none") << QJsonObject{{u"aud"_qs, u"x"_qs}} << QByteArray() << QString();
+        QTest::newRow("not strings") << QJsonObject{{u"sub"_qs, 5}, {u"role"_qs, QJsonArray{u"a"_qs}}} << QByteArray()
+                                     << QString();
+    }
+
+    void cacheGivesSubAndRole()
+    {
+        QFETCH(QJsonObject, claims);
+        QFETCH(QByteArray, sub);
+        QFETCH(QString, role);
+        JwtCache cache;
+        const QByteArray token = signJwt(claims, "k");
+        for (int use = 0; use < 2; ++use) {   // checked, then from the cache
+            const auto v = cache.verify(token, "k", 1000);
+            QVERIFY(v.ok());
+            QCOMPARE(v.sub, sub);
+            QCOMPARE(v.role, role);
+        }
     }
 
     void comparesInFullLength()

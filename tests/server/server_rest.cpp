@@ -109,7 +109,10 @@ private slots:
             "create table srvrest_docs (id int primary key, j jsonb, tags text[]); "
             "insert into srvrest_docs values (1, '{\"a\":{\"x\":1},\"b\":\"one\",\"n\":5}', '{red,blue}'), "
             "(2, '{\"a\":[1,2],\"b\":\"two\",\"n\":20}', '{green}'), (3, null, null); "
-            "grant select on srvrest_docs to anon; ");
+            "grant select on srvrest_docs to anon; "
+            "drop table if exists srvrest_shape; "
+            "create table srvrest_shape (id int primary key, v int); insert into srvrest_shape values (1, 7); "
+            "grant select on srvrest_shape to anon; ");
         const QString error = _server.start({u"--max-rows"_qs, u"5"_qs}, _conninfo);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
@@ -491,6 +494,47 @@ private slots:
         QCOMPARE(r.status, 206);
         QCOMPARE(r.header("content-range"), QByteArray("0-1/7"));
         QCOMPARE(scalar("select n from srvrest_calls").toInt(), before.toInt() + 1);
+    }
+
+    // A read runs without a transaction block of its own; its settings make it read only, so a
+    // function that writes is refused on a GET, and nothing it did stays.
+    void aReadCannotWrite_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("single");
+        QTest::newRow("rows") << u"rpc/srvrest_counted?upto=2"_qs << false;
+        QTest::newRow("one object") << u"rpc/srvrest_counted?upto=1"_qs << true;
+    }
+
+    void aReadCannotWrite()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, single);
+        const QByteArray before = scalar("select n from srvrest_calls");
+        ServerHeaders h;
+        if (single)
+            h.append(qMakePair(QByteArray("Accept"), QByteArray("application/vnd.pgrst.object+json")));
+        const auto r = call("GET", path, {}, h);
+        QCOMPARE(r.status, 405);
+        QCOMPARE(r.json().toObject().value(u"code").toString(), u"25006"_qs);
+        QCOMPARE(scalar("select n from srvrest_calls"), before);
+        // The same connections serve the next read as usual.
+        QCOMPARE(call("GET", u"srvrest_items?select=id&id=eq.3"_qs).json().toArray(), (QJsonArray{QJsonObject{{u"id"_qs, 3}}}));
+    }
+
+    // Reads are prepared once per connection; a table changed under them (a column's type, a
+    // column added, as migrations do) still answers with what it now holds.
+    void aPreparedReadFollowsASchemaChange()
+    {
+        auto v = [this] { return call("GET", u"srvrest_shape?select=v&id=eq.1"_qs).json().toArray(); };
+        for (int i = 0; i < 3; ++i)   // every connection of the pool has it prepared
+            QCOMPARE(v(), (QJsonArray{QJsonObject{{u"v"_qs, 7}}}));
+        _db->execScript("alter table srvrest_shape alter column v type text using 'x' || v; "
+                        "alter table srvrest_shape add column w int default 5");
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(v(), (QJsonArray{QJsonObject{{u"v"_qs, u"x7"_qs}}}));
+        QCOMPARE(call("GET", u"srvrest_shape?select=id,w"_qs).json().toArray(),
+                 (QJsonArray{QJsonObject{{u"id"_qs, 1}, {u"w"_qs, 5}}}));
     }
 
     void triggerFunctionsAreNotExposed()

@@ -13,6 +13,7 @@
 #include "widget/preset_chip.h"
 #include "widget/soft_shadow.h"
 #include "widget/spinner.h"
+#include "widget/style_helpers.h"
 #include "widget/theme.h"
 #include "widget/top_toast.h"
 #include "widget/widget_wraper.h"

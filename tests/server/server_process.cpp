@@ -80,12 +80,12 @@ private slots:
             QSKIP("no server");
         QTemporaryDir dir;
         QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(qEnvironmentVariable("LORENTA_SERVER_BIN"),
                 {u"--db"_qs, QString::fromUtf8(ServerProcess::testConninfo()), u"--port"_qs,
                  QString::number(serverFreePort()), u"--data-dir"_qs, dir.path()});
-        for (int i = 0; i < 300 && !QFile::exists(dir.filePath(u"ready"_qs)); ++i)
-            QTest::qWait(20);
-        QVERIFY(QFile::exists(dir.filePath(u"ready"_qs)));
+        const QString e = serverWaitReady(p, dir.path());
+        QVERIFY2(e.isEmpty(), qPrintable(e));
         QFile secretFile(dir.filePath(u"jwt_secret"_qs));
         QVERIFY(secretFile.open(QIODevice::ReadOnly));
         const QByteArray secret = secretFile.readAll().trimmed();
@@ -111,21 +111,24 @@ private slots:
                       "as $$ insert into srvdrain_log default values; select 1 from pg_sleep(s) $$; "
                       "grant insert on srvdrain_log to service_role; ");
         ServerProcess server;
-        const QString e = server.start({u"--shutdown-grace"_qs, u"2"_qs}, conninfo);
+        const QString e = server.start({u"--shutdown-grace"_qs, u"4"_qs}, conninfo);
         QVERIFY2(e.isEmpty(), qPrintable(e));
         const QUrl url(server.url);
+        // Both are running in the database before the signal comes, however loaded the machine: the
+        // stuck one first, then the quick one, whose sleep ends well inside the grace.
+        auto sleeping = [&db] {
+            return db.exec("select count(*) from pg_stat_activity where datname = current_database()"
+                           " and wait_event = 'PgSleep'").value(0, 0);
+        };
         QTcpSocket quick, stuck;
-        for (QTcpSocket *s : {&quick, &stuck}) {
+        for (auto [s, seconds, running] : {std::tuple{&stuck, "120", "1"}, std::tuple{&quick, "2", "2"}}) {
             s->connectToHost(url.host(), quint16(url.port()));
             QVERIFY(s->waitForConnected(5000));
+            s->write(rpcRequest(server, "srvdrain_write", R"({"s":)" + QByteArray(seconds) + "}"));
+            QVERIFY(s->waitForBytesWritten(3000));
+            QTRY_COMPARE_WITH_TIMEOUT(sleeping(), QByteArray(running), 10000);
         }
-        quick.write(rpcRequest(server, "srvdrain_write", R"({"s":1})"));
-        stuck.write(rpcRequest(server, "srvdrain_write", R"({"s":120})"));
-        QVERIFY(quick.waitForBytesWritten(3000) && stuck.waitForBytesWritten(3000));
-        QTest::qWait(300);
 
-        QElapsedTimer clock;
-        clock.start();
         server.process.terminate();
         const QByteArray quickAnswer = readUntilClosed(quick, 10000);
         QVERIFY2(quickAnswer.startsWith("HTTP/1.1 200"), quickAnswer.constData());

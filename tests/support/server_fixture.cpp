@@ -4,6 +4,7 @@
 #include "pg.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -108,6 +109,22 @@ QByteArray serverPrivateDatabase(const QString &name)
     return conninfo;
 }
 
+QString serverWaitReady(QProcess &process, const QString &dataDir)
+{
+    // Generous: a loaded machine (the whole suite in parallel) can take seconds to start a process
+    // and open its first connections; the bound only keeps a hung start from hanging the test.
+    const QString ready = QDir(dataDir).filePath(u"ready"_qs);
+    const QDeadlineTimer deadline(30000);
+    while (!QFile::exists(ready)) {
+        if (process.state() == QProcess::NotRunning)
+            return u"server stopped: "_qs + QString::fromUtf8(process.readAll());
+        if (deadline.hasExpired())
+            return u"server did not become ready in 30 s; its output: "_qs + QString::fromUtf8(process.readAll());
+        QThread::msleep(20);
+    }
+    return {};
+}
+
 QString ServerProcess::start(const QStringList &extraArgs, const QByteArray &conninfo, quint16 port)
 {
     if (!environmentReady())
@@ -123,14 +140,8 @@ QString ServerProcess::start(const QStringList &extraArgs, const QByteArray &con
     args += extraArgs;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(qEnvironmentVariable("LORENTA_SERVER_BIN"), args);
-    const QString ready = QDir(dataDir).filePath(u"ready"_qs);
-    for (int i = 0; i < 300 && !QFile::exists(ready); ++i) {
-        if (process.state() == QProcess::NotRunning)
-            return u"server stopped: "_qs + QString::fromUtf8(process.readAll());
-        QThread::msleep(20);
-    }
-    if (!QFile::exists(ready))
-        return QStringLiteral("server did not become ready");
+    if (const QString e = serverWaitReady(process, dataDir); !e.isEmpty())
+        return e;
     QFile key(QDir(dataDir).filePath(u"anon_key"_qs));
     key.open(QIODevice::ReadOnly);
     anonKey = key.readAll().trimmed();

@@ -59,6 +59,10 @@ private:
 
 quint16 serverFreePort();
 
+// Waits until a server started with --data-dir `dataDir` wrote its ready file. Empty when it did;
+// otherwise why not, with what the process printed.
+QString serverWaitReady(QProcess &process, const QString &dataDir);
+
 // A fresh database of the test's own in the throw-away cluster, holding the local platform SQL
 // (roles, extensions, the auth schema) but not the application's migrations, so fixture tables
 // neither see nor disturb the application's schema. Returns its conninfo; throws on failure.

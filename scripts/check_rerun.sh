@@ -40,4 +40,13 @@ log=$(grep -vE '^(\[0/[0-9]+\] Re-checking globbed directories\.\.\.|ninja: no w
 [ "$(<"$rundir/server/server.pid")" = "$first_server" ] || fail "the second run started another server"
 newer=$(cd "$build" && find . -newer "$marker" \( -name '*.o' -o -name '*.a' -o -name lorenta -o -name lorenta-server \) -print)
 [ -z "$newer" ] || fail "the second run wrote build outputs: $newer"
-echo "check_rerun: a second run configures nothing, compiles nothing, applies no migration"
+
+# A rebuilt server takes the place of the running one, at the same address.
+touch "$build/server/lorenta-server"
+sleep 1
+run_steps >/dev/null || fail "the run after a rebuilt server failed"
+[ "$(<"$rundir/server/server.pid")" != "$first_server" ] || fail "the old server kept running after a rebuild"
+! kill -0 "$first_server" 2>/dev/null || fail "the old server was not stopped"
+[ "$(<"$rundir/server/port")" = "$LORENTA_PORT" ] || fail "the new server moved to another port"
+[ "$(curl -s -o /dev/null -w '%{http_code}' "$SERVER_URL/nowhere")" = 404 ] || fail "the new server does not answer"
+echo "check_rerun: a second run configures nothing, compiles nothing, applies no migration; a rebuilt server is restarted"

@@ -98,6 +98,16 @@ lorenta_local_backend() {
   local rundir=$1
   lorenta_database "$rundir" lorenta
   local srvdir="$rundir/server" port=${LORENTA_PORT:-54321}
+  # A server started before lorenta-server was rebuilt would go on answering with the old code.
+  if [ -f "$srvdir/server.pid" ] && [ "$build/server/lorenta-server" -nt "$srvdir/server.pid" ]; then
+    local old
+    old=$(<"$srvdir/server.pid")
+    if kill "$old" 2>/dev/null; then
+      for _ in $(seq 1 100); do kill -0 "$old" 2>/dev/null || break; sleep 0.1; done
+    fi
+    [ -f "$srvdir/port" ] && port=$(<"$srvdir/port")
+    rm -f "$srvdir/server.pid"
+  fi
   if [ -f "$srvdir/server.pid" ] && kill -0 "$(<"$srvdir/server.pid")" 2>/dev/null; then
     [ -f "$srvdir/port" ] && port=$(<"$srvdir/port")
     SERVER_URL="http://127.0.0.1:$port"; ANON_KEY=$(<"$srvdir/anon_key")

@@ -45,6 +45,12 @@ void SplashScreen::_finish()
     nav->replace(new AuthPage);
 }
 
+// Under another page the mark is not drawn: its pixels (a megabyte at 720 wide) go until it shows again.
+void SplashScreen::hideEvent(QHideEvent *)
+{
+    _art = QPixmap();
+}
+
 void SplashScreen::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -66,14 +72,13 @@ void SplashScreen::paintEvent(QPaintEvent *)
 
     const qreal t = _pulse->currentValue().toReal();
     const qreal breathe = 1.0 + 0.04 * std::sin(t * 2 * M_PI);
-    static QPixmap art;
     const qreal dpr = devicePixelRatioF();
-    if (art.isNull() || std::abs(art.width() / art.devicePixelRatio() - w) > 1)
-        art = assets::pixmapForWidth(assets::kSplash, int(w), dpr);
+    if (_art.isNull() || std::abs(_art.width() / _art.devicePixelRatio() - w) > 1)
+        _art = assets::pixmapForWidth(assets::kSplash, int(w), dpr);
     p.save();
     p.translate(c);
     p.scale(breathe, breathe);
-    p.drawPixmap(QPointF(-w / 2, -h / 2), art);
+    p.drawPixmap(QPointF(-w / 2, -h / 2), _art);
     p.restore();
 
     // The turning ring around the mark (the mark sits at 50 %/37 % of the art).

@@ -1,6 +1,7 @@
 #pragma once
 // The first page: the splash animation for 3 s, then the sign-in page in its place.
 
+#include <QPixmap>
 #include <QWidget>
 
 class QTimer;
@@ -18,10 +19,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void hideEvent(QHideEvent *) override;
 
 private:
     void _finish();
 
     QTimer *_timer;
     QVariantAnimation *_pulse;
+    QPixmap _art;   // the mark at the shown width, while the page shows
 };

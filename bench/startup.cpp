@@ -1,6 +1,8 @@
 // The application's start-up to its first shown frame (the splash page; its 3 s wait is not
 // part of it), and the peak resident memory with the transaction report of five years open.
-// Each start is a fresh process; the reference is a bare Qt window in a fresh process.
+// Each start is a fresh process; the reference is a bare Qt window in a fresh process, of the app's
+// window size: its first frame fills and flushes a backing store as large as the app's (1280x800,
+// 4 MiB), which is resident at its peak as the app's is at its own.
 //   bench_startup --url U --anon K --email E --password P --usaha ID [--runs R]
 
 #include "bench_client.h"

@@ -76,7 +76,8 @@ void DayFold::add(const QJsonArray &stored)
             _days.append(DayRow{day, 0, 0, 0, {}, {}});
         }
         DayRow &d = _days[*it];
-        if (const QString id = jsonText(row.value(u"id")); !id.isEmpty())
+        // The stored ID is a uuid column.
+        if (const QUuid id(row.value(u"id").toString()); !id.isNull())
             d.ids.append(id);
         const double amount = std::abs(lenientNumber(row.value(u"jumlah")));
         const QString kind = jsonText(row.value(u"jenis_transaksi")).toLower();

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <optional>
 
@@ -28,7 +29,8 @@ struct DayRow
     double bebanUsaha = 0; // sum of the magnitudes of the day's operating-expense amounts
     double labaKotor = 0;  // penjualan - bebanUsaha
     QString keterangan;    // first non-empty note of the day, or the em dash
-    QStringList ids;       // the day's stored rows, which a deletion of the day removes
+    QList<QUuid> ids;      // the day's stored rows, which a deletion of the day removes (16 bytes each:
+                           // five years of rows as text would cost some 1.5 MiB more)
     bool operator==(const DayRow &) const = default;
 };
 

@@ -109,8 +109,8 @@ QJsonObject LaporanTransaksiPage::_deletion(const QStringList &days) const
     QJsonArray ids;
     for (const DayRow &d : _rows)
         if (days.contains(d.tanggal))
-            for (const QString &id : d.ids)
-                ids.append(id);
+            for (const QUuid &id : d.ids)
+                ids.append(id.toString(QUuid::WithoutBraces));
     QJsonObject args;
     args.insert(QStringLiteral("p_id_usaha"), _idUsaha);
     args.insert(QStringLiteral("p_ids"), ids);

@@ -5,10 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <QTimer>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,8 +40,9 @@ int wallpaperDecodeWidth(int windowPixels)
 
 QImage wallpaperImage(Wallpaper w, int decodeWidth)
 {
-    // The three wallpapers at about two widths each; an entry costs its pixel count.
-    static QCache<QString, QImage> cache(1280 * 1600 * 6);
+    // The one a window shows and the one it showed last (a resize back over a step or a
+    // breakpoint); any other width is decoded again when it shows. One at 1280 wide is 0.9 MiB.
+    static QCache<QString, QImage> cache(2);
     decodeWidth = std::clamp(decodeWidth, 16, 4096);
     const QString key = wallpaperAsset(w) + u'@' + QString::number(decodeWidth);
     if (QImage *hit = cache.object(key))
@@ -60,7 +58,7 @@ QImage wallpaperImage(Wallpaper w, int decodeWidth)
         QPainter p(&img);
         svg.render(&p);
     }
-    cache.insert(key, new QImage(img), std::max<qsizetype>(1, qsizetype(decodeWidth) * height / 4));
+    cache.insert(key, new QImage(img), 1);
     return img;
 }
 
@@ -121,19 +119,11 @@ void AppBackground::paintEvent(QPaintEvent *)
 
 QCoro::Task<> AppBackground::precacheAll(QWidget *context)
 {
-    QPointer<QWidget> ctx(context);
+    // Only the wallpaper of the window as it is: another shape's (two more megabytes for the phone
+    // and tablet ones) is decoded when the window takes that shape, as any new width is.
     const QWidget *win = context ? context->window() : nullptr;
     const qreal dpr = win ? win->devicePixelRatioF() : 1.0;
-    const int pixels = win ? int(std::lround(win->width() * dpr)) : 1280;
-    // pickWallpaper shows the phone wallpaper below 960 wide, the tablet one below 1000.
-    const int widest[] = {int(960 * dpr), int(1000 * dpr), pixels};
-    int i = 0;
-    for (Wallpaper w : {Wallpaper::Phone, Wallpaper::Tablet, Wallpaper::Desktop}) {
-        wallpaperImage(w, wallpaperDecodeWidth(std::min(pixels, widest[i++])));
-        // Let the event loop breathe between two decodes.
-        QTimer t;
-        t.setSingleShot(true);
-        t.start(0);
-        co_await t;
-    }
+    const QSize size = win ? win->size() : QSize(1280, 800);
+    wallpaperImage(pickWallpaper(size), wallpaperDecodeWidth(int(std::lround(size.width() * dpr))));
+    co_return;
 }

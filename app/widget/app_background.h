@@ -37,8 +37,7 @@ public:
     // The wallpaper for the window this background is in.
     Wallpaper wallpaper() const;
 
-    // Preloads the phone, tablet and desktop wallpapers in this order at the decode width of
-    // context's window, each no wider than the widest window it is shown in.
+    // Preloads the wallpaper of context's window at its decode width.
     static QCoro::Task<> precacheAll(QWidget *context);
 
 protected:

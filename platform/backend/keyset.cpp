@@ -221,7 +221,7 @@ std::optional<QList<QList<std::pair<QString, QString>>>> rangesAfter(const Order
         return std::nullopt;
     const qint64 along = key.ascending ? 1 : -1;   // the way values go in the order
     const qint64 span = (*l - *f) * along, distance = (*e - *l) * along;
-    if (span < 0 || distance <= 0)
+    if (span <= 0 || distance <= 0)   // one value on the page tells nothing of the spread
         return std::nullopt;
     // A little under a page's worth of values each, so that most ranges take one request.
     const qint64 width = std::max({qint64(1), span * 9 / 10, (distance + maxRanges - 1) / maxRanges});

@@ -447,12 +447,17 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
         std::vector<QCoro::Task<QList<QJsonArray>>> ranges;
         if (more && read == 0 && !wanted && page->segment == KeySegment::NonNull) {
             const OrderKey &k = keys.first();
-            QCoro::Task<QJsonValue> end = farEnd(qb, k);
-            const QJsonArray raw = pageRowsOf(answer.body);
-            const QJsonValue first = raw.isEmpty() ? QJsonValue() : raw.first().toObject().value(k.column);
-            sink(stripped(raw, added));
+            const QJsonValue first = QJsonDocument::fromJson(answer.body.sliced(
+                outline->firstBegin, outline->firstEnd - outline->firstBegin)).object().value(k.column);
+            // A page of one value tells nothing of how the rest spreads: it is read page by page.
+            const bool spread = first != last.value(k.column);
+            std::optional<QCoro::Task<QJsonValue>> end;
+            if (spread)
+                end.emplace(farEnd(qb, k));
+            sink(stripped(pageRowsOf(answer.body), added));
             handed = true;
-            const auto cut = rangesAfter(k, first, last.value(k.column), co_await std::move(end), kMaxRanges);
+            const auto cut = spread ? rangesAfter(k, first, last.value(k.column), co_await std::move(*end), kMaxRanges)
+                                    : std::nullopt;
             if (cut) {
                 const Paging paging{qb, keys, tieBreak, added, select, pageSize};
                 for (qsizetype i = 0; i + 1 < cut->size(); ++i)

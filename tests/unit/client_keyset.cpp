@@ -140,9 +140,9 @@ void ClientKeyset::rangesOfTheFirstColumn_data()
                           {{u"n"_s, u"gte.257"_s}, {u"n"_s, u"lt.505"_s}},
                           {{u"n"_s, u"gte.505"_s}, {u"n"_s, u"lt.753"_s}},
                           {{u"n"_s, u"gte.753"_s}}};
-    QTest::newRow("a page of one value: one value a range")
-        << number << "[5,5,7]"_ba << 16
+    QTest::newRow("a range a value") << number << "[4,5,7]"_ba << 16
         << QList<Filters>{{{u"n"_s, u"lt.6"_s}}, {{u"n"_s, u"gte.6"_s}, {u"n"_s, u"lt.7"_s}}, {{u"n"_s, u"gte.7"_s}}};
+    QTest::newRow("a page of one value: no spread to go by") << number << "[5,5,7]"_ba << 16 << QList<Filters>{};
     QTest::newRow("the rest fits one range") << number << "[0,99,120]"_ba << 16 << QList<Filters>{};
     QTest::newRow("nothing past the page") << number << "[0,99,99]"_ba << 16 << QList<Filters>{};
     QTest::newRow("a far end against the order") << number << "[0,99,50]"_ba << 16 << QList<Filters>{};

@@ -54,7 +54,10 @@ QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager &network, QNetworkRequest
 
     HttpAnswer answer;
     answer.status = status.toInt();
-    answer.body = reply->readAll();
+    // In one piece: readAll() of a reply grows its result a chunk at a time, copying a large body
+    // over and over.
+    answer.body = reply->read(reply->bytesAvailable());
+    answer.body += reply->readAll();
     for (const auto &pair : reply->rawHeaderPairs())
         answer.headers.append({pair.first, pair.second});
     co_return answer;

@@ -1,8 +1,10 @@
 #include "backend/keyset.h"
 
+#include <QDate>
 #include <QJsonValue>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -195,6 +197,52 @@ std::optional<KeysetPage> nextSegment(const QList<OrderKey> &keys, KeySegment se
     if (segment == KeySegment::Null && first.nullsFirst)
         return KeysetPage{{{first.column, u"not.is.null"_s}}, KeySegment::NonNull};
     return std::nullopt;
+}
+
+std::optional<QList<QList<std::pair<QString, QString>>>> rangesAfter(const OrderKey &key, const QJsonValue &first,
+                                                                    const QJsonValue &last, const QJsonValue &end,
+                                                                    int maxRanges)
+{
+    // A value as a point on a line: a date's day number, or an integer a double holds exactly.
+    const bool date = last.isString();
+    const auto point = [date](const QJsonValue &v) -> std::optional<qint64> {
+        if (date) {
+            const QString s = v.toString();
+            const QDate d = s.size() == 10 ? QDate::fromString(s, Qt::ISODate) : QDate();
+            return d.isValid() ? std::optional(d.toJulianDay()) : std::nullopt;
+        }
+        const double x = v.isDouble() ? v.toDouble() : 0.5;
+        if (x != std::trunc(x) || std::fabs(x) >= 9007199254740992.0)
+            return std::nullopt;
+        return qint64(x);
+    };
+    const auto f = point(first), l = point(last), e = point(end);
+    if (!f || !l || !e || maxRanges < 2)
+        return std::nullopt;
+    const qint64 along = key.ascending ? 1 : -1;   // the way values go in the order
+    const qint64 span = (*l - *f) * along, distance = (*e - *l) * along;
+    if (span <= 0 || distance <= 0)   // one value on the page tells nothing of the spread
+        return std::nullopt;
+    // A little under a page's worth of values each, so that most ranges take one request.
+    const qint64 width = std::max({qint64(1), span * 9 / 10, (distance + maxRanges - 1) / maxRanges});
+    const qint64 cuts = std::min<qint64>(distance / width, maxRanges - 1);
+    if (cuts < 1)
+        return std::nullopt;
+    const auto cut = [&](qint64 i) {
+        const qint64 p = *l + along * i * width;
+        return date ? QDate::fromJulianDay(p).toString(Qt::ISODate) : QString::number(p);
+    };
+    const QString from = key.ascending ? u"gte."_s : u"lte."_s, before = key.ascending ? u"lt."_s : u"gt."_s;
+    QList<QList<std::pair<QString, QString>>> ranges;
+    for (qint64 i = 0; i <= cuts; ++i) {
+        QList<std::pair<QString, QString>> bound;
+        if (i > 0)
+            bound << std::pair{key.column, from + cut(i)};
+        if (i < cuts)
+            bound << std::pair{key.column, before + cut(i + 1)};
+        ranges << bound;
+    }
+    return ranges;
 }
 
 namespace {

@@ -42,6 +42,18 @@ std::optional<KeysetPage> pageAfter(const QList<OrderKey> &keys, const QJsonObje
 // it sorts after the one just read, nullopt when the read is complete.
 std::optional<KeysetPage> nextSegment(const QList<OrderKey> &keys, KeySegment segment);
 
+// The rest of a read after a full first page, cut on the first order column into ranges that can
+// be read side by side: each range's rows follow the previous range's in the order, and together
+// they hold every row after the page whose first column is not null. Per range, the filters that
+// bound it (the last range is open at its far end); the first range also needs pageAfter's filters.
+// The cuts assume the rows spread over the values as evenly as on the page (`first` to `last`
+// of its first column), `end` being the value at the far end of the order; only dates and
+// integers are cut. nullopt when there is nothing to cut (the rest fits one range) or nothing to go
+// by (the page holds one value).
+std::optional<QList<QList<std::pair<QString, QString>>>> rangesAfter(const OrderKey &key, const QJsonValue &first,
+                                                                    const QJsonValue &last, const QJsonValue &end,
+                                                                    int maxRanges);
+
 // A select list that also yields `needed` (plain columns), and the columns it had to add, which the
 // caller strips from the rows again; nullopt when a select item already names one of them otherwise
 // (an alias or a cast), so the row's value would not be the column's own.

@@ -8,7 +8,12 @@
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QPromise>
 #include <QSet>
+#include <QThreadPool>
+#include <QCoro/QCoroFuture>
+
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -162,7 +167,7 @@ RestRequest QueryBuilder::request(Shape shape, const Page &page) const
         q.append(f);
     for (const auto &f : page.extraFilters)
         q.append(f);
-    const QStringList order = _order + page.extraOrder;
+    const QStringList order = page.order.value_or(_order) + page.extraOrder;
     if (!order.isEmpty())
         q.append({u"order"_s, order.join(u',')});
     if (page.limit)
@@ -239,6 +244,32 @@ QJsonArray stripped(QJsonArray got, const QStringList &added)
     return got;
 }
 
+// A page parsed on a pool thread: the ranges of a read come side by side, and their parsing, the
+// larger part of the client's work, then runs side by side too instead of on this thread.
+struct ParsedPage
+{
+    QJsonArray rows;    // without the columns added for paging
+    QJsonObject last;   // the last row as it came
+};
+
+QFuture<ParsedPage> parseAside(QByteArray body, QStringList added)
+{
+    auto promise = std::make_shared<QPromise<ParsedPage>>();
+    QFuture<ParsedPage> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, body = std::move(body), added = std::move(added)] {
+        try {
+            const QJsonArray rows = pageRowsOf(body);
+            const QJsonObject last = rows.isEmpty() ? QJsonObject() : rows.last().toObject();
+            promise->addResult(ParsedPage{stripped(rows, added), last});
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
 // Pages under the caller's order alone, by offset: for a table without the assumed key column,
 // or a key value no filter can compare exactly. Ties may then shift between pages.
 QCoro::Task<> readByOffset(QueryBuilder qb, qsizetype read, QStringList tieBreak, int pageSize,
@@ -248,7 +279,7 @@ QCoro::Task<> readByOffset(QueryBuilder qb, qsizetype read, QStringList tieBreak
     while (!wanted || read < *wanted) {
         const int limit = wanted ? std::min(pageSize, *wanted - int(read)) : pageSize;
         const HttpAnswer page = co_await sendRest(
-            qb.backend(), qb.request(QueryBuilder::Shape::Array, {int(read), limit, tieBreak, {}, {}}),
+            qb.backend(), qb.request(QueryBuilder::Shape::Array, {int(read), limit, tieBreak, {}, {}, {}}),
             qb.timeoutValue(), true);
         const QJsonArray got = page.status == 416 ? QJsonArray() : pageRowsOf(page.body);
         read += got.size();
@@ -264,11 +295,69 @@ QJsonObject lastRowOf(const QByteArray &body, const ArrayOutline &outline)
     return QJsonDocument::fromJson(body.sliced(outline.lastBegin, outline.lastEnd - outline.lastBegin)).object();
 }
 
+// The most ranges of a long read asked for side by side; the client opens a few connections to a
+// host (six) and queues the rest, and each range is about a page.
+constexpr int kMaxRanges = 16;
+
+// What the pages of one read share.
+struct Paging
+{
+    QueryBuilder qb;
+    QList<OrderKey> keys;
+    QStringList tieBreak, added;
+    std::optional<QString> select;
+    int pageSize;
+};
+
+// One range of a read cut on its first column, page by page until a page comes back short: after
+// each page's last row by key, or by offset inside the range where a value is not exactly comparable.
+QCoro::Task<QList<QJsonArray>> readRange(Paging p, QList<std::pair<QString, QString>> bound,
+                                         QList<std::pair<QString, QString>> start)
+{
+    QList<QJsonArray> pages;
+    int offset = 0;
+    for (;;) {
+        const HttpAnswer answer = co_await sendRest(
+            p.qb.backend(), p.qb.request(QueryBuilder::Shape::Array, {offset, p.pageSize, p.tieBreak, bound + start, p.select, {}}),
+            p.qb.timeoutValue());
+        ParsedPage page = co_await parseAside(answer.body, p.added);
+        const qsizetype count = page.rows.size();
+        pages << std::move(page.rows);
+        if (count != p.pageSize)
+            co_return pages;   // short: the range is read (longer: a server that ignores the limit)
+        const auto after = pageAfter(p.keys, page.last);
+        if (!after) {
+            offset += int(count);
+            continue;
+        }
+        if (offset == 0 && after->filters == start)
+            throw BackendError(u"Server mengabaikan filter halaman untuk "_s + p.qb.table() + u'.');
+        start = after->filters;
+        offset = 0;
+    }
+}
+
+// The value of the read's first order column at the far end of its order (null when none is set):
+// one row of the reversed order.
+QCoro::Task<QJsonValue> farEnd(QueryBuilder qb, OrderKey k)
+{
+    const QStringList reversed{k.column + (k.ascending ? u".desc"_s : u".asc"_s)};
+    const HttpAnswer answer = co_await sendRest(
+        qb.backend(), qb.request(QueryBuilder::Shape::Array, {0, 1, {}, {{k.column, u"not.is.null"_s}}, k.column, reversed}),
+        qb.timeoutValue());
+    const std::optional<ArrayOutline> outline = outlineArray(answer.body);
+    if (!outline)
+        throw BackendError(u"Jawaban server tidak terbaca utuh."_s);
+    co_return outline->count == 1 ? lastRowOf(answer.body, *outline).value(k.column) : QJsonValue();
+}
+
 // Reads every row, a page of the server's row cap at a time, under the caller's order made total by
 // the primary key. Each page after the first starts after the last row read (keyset paging), so
 // the database reads each row once however long the read; no count is asked for. The next page is
 // asked for as soon as a page's row count and last row are known, from a scan of its text; the page
-// is parsed and handed to the sink while the server works on the next.
+// is parsed and handed to the sink while the server works on the next. Past a full first page, a
+// first column of dates or integers is cut into ranges of about a page, asked for all at once and
+// handed over in order: one round trip after another cost each page its own.
 QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
 {
     const int pageSize = qb.backend() ? std::max(1, qb.backend()->options().maxRows) : 1000;
@@ -304,7 +393,7 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
     bool withoutKey = false;
     try {
         answer = co_await sendRest(qb.backend(),
-                                   qb.request(QueryBuilder::Shape::Array, {0, pageLimit(0), tieBreak, {}, select}),
+                                   qb.request(QueryBuilder::Shape::Array, {0, pageLimit(0), tieBreak, {}, select, {}}),
                                    qb.timeoutValue());
     } catch (const PostgrestException &e) {
         // A table without the assumed key column: page under the caller's order alone.
@@ -319,6 +408,7 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
     }
 
     std::optional<KeysetPage> page;
+    QList<std::pair<QString, QString>> bound;   // the range of the first column the read is in
     qsizetype read = 0;
     int limit = pageLimit(0);
     for (;;) {
@@ -328,6 +418,7 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
         const qsizetype count = outline->count;
         // Where the read goes on from: a key range (next), by offset (byOffset), or nowhere.
         bool more = false, byOffset = false;
+        QJsonObject last;
         if (!keyed) {
             byOffset = count >= limit;
         } else if (count > limit) {
@@ -335,9 +426,11 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
         } else if (count < limit) {
             // This segment ran out; the other part of the first column may follow.
             page = page ? nextSegment(keys, page->segment) : std::nullopt;
+            bound.clear();
             more = page.has_value();
         } else {
-            const auto after = pageAfter(keys, lastRowOf(answer.body, *outline));
+            last = lastRowOf(answer.body, *outline);
+            const auto after = pageAfter(keys, last);
             if (!after) {
                 byOffset = true;
             } else {
@@ -348,15 +441,48 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
                 more = true;
             }
         }
+        // After a full first page, the rest is read in ranges of the first column side by side. The
+        // page is handed over while the far end of the order is asked for.
+        bool handed = false;
+        std::vector<QCoro::Task<QList<QJsonArray>>> ranges;
+        if (more && read == 0 && !wanted && page->segment == KeySegment::NonNull) {
+            const OrderKey &k = keys.first();
+            const QJsonValue first = QJsonDocument::fromJson(answer.body.sliced(
+                outline->firstBegin, outline->firstEnd - outline->firstBegin)).object().value(k.column);
+            // A page of one value tells nothing of how the rest spreads: it is read page by page.
+            const bool spread = first != last.value(k.column);
+            std::optional<QCoro::Task<QJsonValue>> end;
+            if (spread)
+                end.emplace(farEnd(qb, k));
+            sink(stripped(pageRowsOf(answer.body), added));
+            handed = true;
+            const auto cut = spread ? rangesAfter(k, first, last.value(k.column), co_await std::move(*end), kMaxRanges)
+                                    : std::nullopt;
+            if (cut) {
+                const Paging paging{qb, keys, tieBreak, added, select, pageSize};
+                for (qsizetype i = 0; i + 1 < cut->size(); ++i)
+                    ranges.push_back(readRange(paging, cut->at(i), i == 0 ? page->filters : QList<std::pair<QString, QString>>()));
+                bound = cut->last();
+                page = KeysetPage{{}, KeySegment::NonNull};
+            }
+        }
         const int nextLimit = pageLimit(read + count);
         std::optional<QCoro::Task<HttpAnswer>> next;
         if (more && nextLimit > 0)
             next.emplace(sendRest(qb.backend(),
-                                  qb.request(QueryBuilder::Shape::Array, {0, nextLimit, tieBreak, page->filters, select}),
+                                  qb.request(QueryBuilder::Shape::Array,
+                                             {0, nextLimit, tieBreak, bound + page->filters, select, {}}),
                                   qb.timeoutValue()));
-        // An error here leaves the request in flight to finish on its own.
-        sink(stripped(pageRowsOf(answer.body), added));
+        // An error here leaves the requests in flight to finish on their own.
+        if (!handed)
+            sink(stripped(pageRowsOf(answer.body), added));
         read += count;
+        for (QCoro::Task<QList<QJsonArray>> &range : ranges)
+            for (const QJsonArray &rangePage : co_await std::move(range)) {
+                if (!rangePage.isEmpty())   // a range may hold no row: nothing to hand over
+                    sink(rangePage);
+                read += rangePage.size();
+            }
         if (byOffset) {
             if (nextLimit > 0)
                 co_await readByOffset(qb, read, tieBreak, pageSize, std::move(sink));

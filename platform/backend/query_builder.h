@@ -38,6 +38,7 @@ struct RestPage
     QStringList extraOrder;                            // tie-breakers after the caller's order
     QList<std::pair<QString, QString>> extraFilters;   // the key range after the last row read
     std::optional<QString> select;                     // the caller's columns widened by key columns
+    std::optional<QStringList> order;                  // in place of the caller's order
 };
 
 class QueryBuilder

@@ -51,7 +51,8 @@ std::optional<ArrayOutline> outlineArray(QByteArrayView body)
     const auto begin = [&](qsizetype at) {
         if (depth == 1 && !inElement) {
             inElement = true;
-            ++out.count;
+            if (++out.count == 1)
+                out.firstBegin = at;
             out.lastBegin = at;
         }
     };
@@ -85,6 +86,8 @@ std::optional<ArrayOutline> outlineArray(QByteArrayView body)
                 if (!inElement)
                     return std::nullopt;
                 inElement = false;
+                if (out.count == 1)
+                    out.firstEnd = out.lastEnd;
             }
         } else {
             begin(i);
@@ -94,6 +97,8 @@ std::optional<ArrayOutline> outlineArray(QByteArrayView body)
     }
     if (depth != 0 || (out.count > 0 && !inElement))   // cut off, or a comma before the bracket
         return std::nullopt;
+    if (out.count == 1)
+        out.firstEnd = out.lastEnd;
     for (++i; i < n; ++i)
         if (!blank(body[i]))
             return std::nullopt;

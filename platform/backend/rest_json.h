@@ -20,8 +20,10 @@ QJsonArray pageRowsOf(const QByteArray &body);
 struct ArrayOutline
 {
     qsizetype count = 0;
+    qsizetype firstBegin = 0;
+    qsizetype firstEnd = 0;   // one past the first element's last byte
     qsizetype lastBegin = 0;
-    qsizetype lastEnd = 0;   // one past the last element's last byte
+    qsizetype lastEnd = 0;    // one past the last element's last byte
 };
 std::optional<ArrayOutline> outlineArray(QByteArrayView body);
 // Any JSON text, bare scalars included; an empty body is null.

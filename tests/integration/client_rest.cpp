@@ -38,13 +38,16 @@ insert into public.bulk select g, g % 3 from generate_series(1, 2500) g;
 
 -- Ties, nulls at both ends of each order and text with the characters a filter must quote, so that
 -- every page boundary of a keyed read lands inside a run of equal or missing values.
-create table public.keyed (id int primary key, a int, t text, w timestamp, n numeric);
+-- The dates leave a gap of years in the middle, so a read cut into ranges of dates has empty ones.
+create table public.keyed (id int primary key, a int, t text, w timestamp, n numeric, d date);
 grant select on public.keyed to anon;
 insert into public.keyed
   select g, case when g % 11 = 0 then null else g % 7 end,
          case when g % 13 = 0 then null else 'v,(' || (g % 5) || ').x' || chr(34) || chr(92) end,
          case when g % 17 = 0 then null else timestamp '2026-03-01 08:00:00.125' + (g % 9) * interval '1 hour' end,
-         case when g % 19 = 0 then null else (g % 4) + 0.25 end
+         case when g % 19 = 0 then null else (g % 4) + 0.25 end,
+         case when g % 23 = 0 then null
+              else date '2020-01-01' + (g % 400) * 3 + case when g % 400 > 200 then 2000 else 0 end end
   from generate_series(1, 2600) g;
 
 create table public.nokey (v int not null);
@@ -139,6 +142,7 @@ private slots:
     void everyRowPastTheCap();
     void keyedPagesFollowTheOrder_data();
     void keyedPagesFollowTheOrder();
+    void pagesHandedOverInOrder_data();
     void pagesHandedOverInOrder();
     void laterPageThatFails_data();
     void laterPageThatFails();
@@ -281,6 +285,10 @@ void ClientRest::keyedPagesFollowTheOrder_data()
         << Recipe([](QueryBuilder &q) { q.order(u"a"_s, true, true); }) << "a asc nulls first, id"_ba << "true"_ba;
     QTest::newRow("ascending, nulls last")
         << Recipe([](QueryBuilder &q) { q.order(u"a"_s, true, false); }) << "a asc nulls last, id"_ba << "true"_ba;
+    QTest::newRow("dates with a gap, descending")
+        << Recipe([](QueryBuilder &q) { q.order(u"d"_s); }) << "d desc nulls last, id"_ba << "true"_ba;
+    QTest::newRow("dates, ascending, nulls first")
+        << Recipe([](QueryBuilder &q) { q.order(u"d"_s, true, true); }) << "d asc nulls first, id"_ba << "true"_ba;
     QTest::newRow("descending, nulls first")
         << Recipe([](QueryBuilder &q) { q.order(u"a"_s, false, true); }) << "a desc nulls first, id"_ba << "true"_ba;
     QTest::newRow("text with , ( ) \" \\ then a timestamp")
@@ -323,13 +331,21 @@ void ClientRest::keyedPagesFollowTheOrder()
     QCOMPARE(ids, wantIds);
 }
 
+void ClientRest::pagesHandedOverInOrder_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::newRow("integers") << u"a"_s;
+    QTest::newRow("dates with a gap: empty ranges") << u"d"_s;
+}
+
 void ClientRest::pagesHandedOverInOrder()
 {
-    // Pages of at most the cap, in the database's order, none held back until the end (the rows
-    // whose first column is null come as a segment of their own).
+    // Pages of at most the cap, in the database's order, none held back until the end and none
+    // empty (the rows whose first column is null come as a segment of their own).
+    QFETCH(QString, column);
     QList<qsizetype> sizes;
     QList<int> ids;
-    awaitTask(db().from(u"keyed"_s).select(u"id"_s).order(u"a"_s).forEachPage([&](const QJsonArray &page) {
+    awaitTask(db().from(u"keyed"_s).select(u"id"_s).order(column).forEachPage([&](const QJsonArray &page) {
         sizes << page.size();
         ids << idsOf(page);
     }));
@@ -337,7 +353,8 @@ void ClientRest::pagesHandedOverInOrder()
     QCOMPARE(sizes.first(), 1000);
     for (const qsizetype n : sizes)
         QVERIFY(n > 0 && n <= 1000);
-    const lorenta::PgResult want = _pg->exec("select id from public.keyed order by a desc nulls last, id");
+    const lorenta::PgResult want =
+        _pg->exec("select id from public.keyed order by " + column.toUtf8() + " desc nulls last, id");
     QList<int> wantIds;
     for (int i = 0; i < want.rows(); ++i)
         wantIds << want.text(i, 0).toInt();

@@ -1,6 +1,7 @@
 // The filters that page a read by key, read without a server.
 #include "backend/keyset.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -17,6 +18,8 @@ private slots:
     void pageAfterTheLastRow_data();
     void pageAfterTheLastRow();
     void segmentsOfTheFirstColumn();
+    void rangesOfTheFirstColumn_data();
+    void rangesOfTheFirstColumn();
     void keyColumns_data();
     void keyColumns();
 };
@@ -112,6 +115,56 @@ void ClientKeyset::segmentsOfTheFirstColumn()
     QVERIFY(values);
     QCOMPARE(values->filters, (Filters{{u"a"_s, u"not.is.null"_s}}));
     QVERIFY(!nextSegment(first, KeySegment::NonNull));
+}
+
+void ClientKeyset::rangesOfTheFirstColumn_data()
+{
+    QTest::addColumn<OrderKey>("key");
+    QTest::addColumn<QByteArray>("values");   // the page's first and last value, the far end's
+    QTest::addColumn<int>("maxRanges");
+    QTest::addColumn<QList<Filters>>("ranges");   // none: not cut
+    const OrderKey date{u"tanggal"_s, false, false}, number{u"n"_s, true, false};
+    // 94 days on a page: ranges of 84 days down to the far end, the last one open.
+    QTest::newRow("descending dates")
+        << date << R"(["2026-12-17","2026-09-14","2026-01-01"])"_ba << 16
+        << QList<Filters>{{{u"tanggal"_s, u"gt.2026-06-22"_s}},
+                          {{u"tanggal"_s, u"lte.2026-06-22"_s}, {u"tanggal"_s, u"gt.2026-03-30"_s}},
+                          {{u"tanggal"_s, u"lte.2026-03-30"_s}, {u"tanggal"_s, u"gt.2026-01-05"_s}},
+                          {{u"tanggal"_s, u"lte.2026-01-05"_s}}};
+    QTest::newRow("ascending integers")
+        << number << "[0,99,300]"_ba << 16
+        << QList<Filters>{{{u"n"_s, u"lt.188"_s}}, {{u"n"_s, u"gte.188"_s}, {u"n"_s, u"lt.277"_s}}, {{u"n"_s, u"gte.277"_s}}};
+    QTest::newRow("wider ranges past the most ranges")
+        << number << "[0,9,1000]"_ba << 4
+        << QList<Filters>{{{u"n"_s, u"lt.257"_s}},
+                          {{u"n"_s, u"gte.257"_s}, {u"n"_s, u"lt.505"_s}},
+                          {{u"n"_s, u"gte.505"_s}, {u"n"_s, u"lt.753"_s}},
+                          {{u"n"_s, u"gte.753"_s}}};
+    QTest::newRow("a range a value") << number << "[4,5,7]"_ba << 16
+        << QList<Filters>{{{u"n"_s, u"lt.6"_s}}, {{u"n"_s, u"gte.6"_s}, {u"n"_s, u"lt.7"_s}}, {{u"n"_s, u"gte.7"_s}}};
+    QTest::newRow("a page of one value: no spread to go by") << number << "[5,5,7]"_ba << 16 << QList<Filters>{};
+    QTest::newRow("the rest fits one range") << number << "[0,99,120]"_ba << 16 << QList<Filters>{};
+    QTest::newRow("nothing past the page") << number << "[0,99,99]"_ba << 16 << QList<Filters>{};
+    QTest::newRow("a far end against the order") << number << "[0,99,50]"_ba << 16 << QList<Filters>{};
+    QTest::newRow("no far end") << date << R"(["2026-12-17","2026-09-14",null])"_ba << 16 << QList<Filters>{};
+    QTest::newRow("timestamps")
+        << date << R"(["2026-12-17T08:00:00","2026-09-14T08:00:00","2026-01-01T08:00:00"])"_ba << 16
+        << QList<Filters>{};
+    QTest::newRow("fractions") << number << "[0,99.5,300]"_ba << 16 << QList<Filters>{};
+    QTest::newRow("past a double's integers") << number << "[0,99,1e300]"_ba << 16 << QList<Filters>{};
+}
+
+void ClientKeyset::rangesOfTheFirstColumn()
+{
+    QFETCH(OrderKey, key);
+    QFETCH(QByteArray, values);
+    QFETCH(int, maxRanges);
+    QFETCH(QList<Filters>, ranges);
+    const QJsonArray v = QJsonDocument::fromJson(values).array();
+    const auto cut = rangesAfter(key, v[0], v[1], v[2], maxRanges);
+    QCOMPARE(cut.has_value(), !ranges.isEmpty());
+    if (cut)
+        QCOMPARE(*cut, ranges);
 }
 
 void ClientKeyset::keyColumns_data()

@@ -119,19 +119,21 @@ void ClientParsing::arrayOutlines_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("count");   // -1: not one whole array
     QTest::addColumn<QByteArray>("last");
+    QTest::addColumn<QByteArray>("first");
 
-    QTest::newRow("empty array") << " [ ]\n"_ba << 0 << QByteArray();
-    QTest::newRow("rows") << R"([{"id":1},{"id":2,"t":"x"}])"_ba << 2 << R"({"id":2,"t":"x"})"_ba;
+    QTest::newRow("empty array") << " [ ]\n"_ba << 0 << QByteArray() << QByteArray();
+    QTest::newRow("rows") << R"([{"id":1},{"id":2,"t":"x"}])"_ba << 2 << R"({"id":2,"t":"x"})"_ba << R"({"id":1})"_ba;
+    QTest::newRow("one row") << R"([ {"id":1} ])"_ba << 1 << R"({"id":1})"_ba << R"({"id":1})"_ba;
     QTest::newRow("brackets, commas and quotes inside strings")
         << R"([{"t":"a,]}"},{"t":"\"],{\\","u":[1,{"v":"}"}]}])"_ba << 2
-        << R"({"t":"\"],{\\","u":[1,{"v":"}"}]})"_ba;
-    QTest::newRow("scalars and blanks") << "[ 1 ,\t\"b\" , null\n]"_ba << 3 << "null"_ba;
-    QTest::newRow("cut off mid-row") << R"([{"id":1},{"id":2,"t":"x)"_ba << -1 << QByteArray();
-    QTest::newRow("cut off after a row") << R"([{"id":1},)"_ba << -1 << QByteArray();
-    QTest::newRow("an object, not an array") << R"({"id":1})"_ba << -1 << QByteArray();
-    QTest::newRow("text after the array") << R"([{"id":1}] x)"_ba << -1 << QByteArray();
-    QTest::newRow("a comma too many") << R"([{"id":1},])"_ba << -1 << QByteArray();
-    QTest::newRow("nothing") << ""_ba << -1 << QByteArray();
+        << R"({"t":"\"],{\\","u":[1,{"v":"}"}]})"_ba << R"({"t":"a,]}"})"_ba;
+    QTest::newRow("scalars and blanks") << "[ 1 ,\t\"b\" , null\n]"_ba << 3 << "null"_ba << "1"_ba;
+    QTest::newRow("cut off mid-row") << R"([{"id":1},{"id":2,"t":"x)"_ba << -1 << QByteArray() << QByteArray();
+    QTest::newRow("cut off after a row") << R"([{"id":1},)"_ba << -1 << QByteArray() << QByteArray();
+    QTest::newRow("an object, not an array") << R"({"id":1})"_ba << -1 << QByteArray() << QByteArray();
+    QTest::newRow("text after the array") << R"([{"id":1}] x)"_ba << -1 << QByteArray() << QByteArray();
+    QTest::newRow("a comma too many") << R"([{"id":1},])"_ba << -1 << QByteArray() << QByteArray();
+    QTest::newRow("nothing") << ""_ba << -1 << QByteArray() << QByteArray();
 }
 
 void ClientParsing::arrayOutlines()
@@ -139,6 +141,7 @@ void ClientParsing::arrayOutlines()
     QFETCH(QByteArray, body);
     QFETCH(int, count);
     QFETCH(QByteArray, last);
+    QFETCH(QByteArray, first);
     const std::optional<ArrayOutline> o = outlineArray(body);
     QCOMPARE(o.has_value(), count >= 0);
     if (!o) {
@@ -146,8 +149,10 @@ void ClientParsing::arrayOutlines()
         return;
     }
     QCOMPARE(o->count, count);
-    if (count > 0)
+    if (count > 0) {
         QCOMPARE(body.sliced(o->lastBegin, o->lastEnd - o->lastBegin), last);
+        QCOMPARE(body.sliced(o->firstBegin, o->firstEnd - o->firstBegin), first);
+    }
     // A page's rows: the whole array parsed; text that is not one throws.
     QCOMPARE(pageRowsOf(body).size(), count);
 }

@@ -178,14 +178,18 @@ void ClientRestRequest::pageRequests()
     QueryBuilder q = db.from(u"log_aktivitas"_s);
     q.select(u"id"_s).order(u"waktu"_s).limit(2500);
     // A later page by offset: rows already read are skipped, the limit shrinks, the key breaks ties.
-    const RestRequest later = q.request(QueryBuilder::Shape::Array, {1000, std::nullopt, {u"id.asc"_s}, {}, {}});
+    const RestRequest later = q.request(QueryBuilder::Shape::Array, {1000, std::nullopt, {u"id.asc"_s}, {}, {}, {}});
     QCOMPARE(queryOf(later), "select=id&order=waktu.desc.nullslast%2Cid.asc&limit=1500&offset=1000"_ba);
     // A later page by key: the range after the last row, widened columns, a page's own limit.
     const RestRequest keyed = q.request(QueryBuilder::Shape::Array,
-                                        {0, 1000, {u"id.asc"_s}, {{u"waktu"_s, u"lte.2026-03-01"_s}}, u"id,waktu"_s});
+                                        {0, 1000, {u"id.asc"_s}, {{u"waktu"_s, u"lte.2026-03-01"_s}}, u"id,waktu"_s, {}});
     QCOMPARE(queryOf(keyed),
              "select=id%2Cwaktu&waktu=lte.2026-03-01&order=waktu.desc.nullslast%2Cid.asc&limit=1000"_ba);
     QVERIFY(keyed.header("Prefer").isEmpty());
+    // The far end of a read: the caller's filters under an order of the page's own, no limit of the caller's.
+    const RestRequest farEnd = q.request(QueryBuilder::Shape::Array,
+                                         {0, 1, {}, {{u"waktu"_s, u"not.is.null"_s}}, u"waktu"_s, QStringList{u"waktu.asc"_s}});
+    QCOMPARE(queryOf(farEnd), "select=waktu&waktu=not.is.null&order=waktu.asc&limit=1"_ba);
 }
 
 void ClientRestRequest::objectShapeAndProfiles()

@@ -13,7 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScatterSeries>
+#include <QImage>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -30,6 +30,8 @@ constexpr int kRightRoom = 14;      // half a date label right of the last day
 constexpr int kAnimationMs = 150;
 constexpr double kDotRoom = 7;      // pixels: a dot's outer radius and a little
 
+constexpr int kDotSide = 14;       // the dot's picture, a little wider than its ring
+
 constexpr int kLabelGap = 8;        // pixels between two date labels at least
 constexpr int kLabelTop = 6;        // from the plot's bottom edge to the date labels
 
@@ -42,6 +44,22 @@ QString unique(const QString &text, QStringList &used)
         t += QChar(0x200B);
     used.append(t);
     return t;
+}
+
+// A white dot of radius 3.8 in a 2.5 px ring (the ring straddling a circle of radius 5.05), centred
+// in a square of kDotSide.
+QImage dotImage(const QColor &ring, qreal dpr)
+{
+    QImage image(QSize(kDotSide, kDotSide) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::white);
+    p.setPen(QPen(ring, 2.5));
+    const double r = (2 * 3.8 + 2.5) / 2;
+    p.drawEllipse(QPointF(kDotSide / 2.0, kDotSide / 2.0), r, r);
+    return image;
 }
 
 void clearCategories(QCategoryAxis *axis)
@@ -191,16 +209,13 @@ LineChart::LineChart(LineChartLook look, QWidget *parent) : QWidget(parent), _lo
     linePen.setJoinStyle(Qt::RoundJoin);
     _line->setPen(linePen);
 
-    // A white dot of radius 3.8 in a 2.5 px ring: the pen straddles the marker's edge.
-    _dots = new QScatterSeries;
-    _dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
-    _dots->setMarkerSize(2 * 3.8 + 2.5);
-    _dots->setBrush(Qt::white);
-    _dots->setPen(QPen(_look.dotRing, 2.5));
+    // The dots are one picture the line copies onto each day: drawn as circles, each took an
+    // antialiased fill and ring of its own at every frame.
+    _line->setLightMarker(dotImage(_look.dotRing, devicePixelRatioF()));
+    _line->setMarkerSize(kDotSide);
 
     _chart->addSeries(_area);
     _chart->addSeries(_line);
-    _chart->addSeries(_dots);
 
     const QColor text = palette().color(QPalette::WindowText);
     _xAxis = new QCategoryAxis;
@@ -383,7 +398,6 @@ void LineChart::_showWindow()
     _line->replace(points);
     _upper->replace(points);
     _lower->replace(floor);
-    _dots->replace(points);
 
     _xAxis->setRange(x0, x1);
     _placeDateLabels();

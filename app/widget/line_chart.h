@@ -38,7 +38,6 @@ class QChartView;
 class QAreaSeries;
 class QCategoryAxis;
 class QLineSeries;
-class QScatterSeries;
 
 struct LineChartLook
 {
@@ -127,7 +126,6 @@ private:
     QLineSeries *_upper = nullptr;
     QLineSeries *_lower = nullptr;
     QAreaSeries *_area = nullptr;
-    QScatterSeries *_dots = nullptr;
     QCategoryAxis *_xAxis = nullptr;
     QCategoryAxis *_yAxis = nullptr;
     QGraphicsRectItem *_border = nullptr;   // owned by the chart

@@ -7,7 +7,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QEasingCurve>
-#include <QGraphicsRectItem>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -134,18 +133,25 @@ private:
     QString _title, _value;
 };
 
-// The date labels, drawn whole at every repaint over the view (under the tooltip).
+// The plot's border and the date labels, drawn whole at every repaint over the view (under the
+// tooltip). The border is a line of whole pixels here: as a rectangle item of the chart it went
+// through the antialiased outline stroker at every frame.
 class LineChart::DateStrip final : public QWidget
 {
 public:
-    explicit DateStrip(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    DateStrip(QColor border, QWidget *parent) : QWidget(parent), _borderColor(border)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 
-    // The labels, and the axis name centred under the plot in titleRect.
-    void setLabels(QList<LineChartLabel> labels, QString title, QRect titleRect)
+    // The labels, the axis name centred under the plot in titleRect, and the plot's pixels, whose
+    // outermost ones the border takes.
+    void setLabels(QList<LineChartLabel> labels, QString title, QRect titleRect, QRect plot)
     {
         _labels = std::move(labels);
         _title = std::move(title);
         _titleRect = titleRect;
+        _plot = plot;
         update();
     }
     QFont labelFont() const { return theme::shownFont(12, QFont::DemiBold, this); }
@@ -154,6 +160,10 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
+        if (_plot.isValid()) {
+            p.setPen(QPen(_borderColor, 1));
+            p.drawRect(_plot.adjusted(0, 0, -1, -1));
+        }
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(labelFont());
         for (const LineChartLabel &l : std::as_const(_labels))
@@ -163,9 +173,11 @@ protected:
     }
 
 private:
+    const QColor _borderColor;
     QList<LineChartLabel> _labels;   // in the viewport's coordinates
     QString _title;
     QRect _titleRect;
+    QRect _plot;
 };
 
 LineChartLook chartLook(const chart_series::ChartSizes &sizes, const QString &valueTitle)
@@ -240,11 +252,6 @@ LineChart::LineChart(LineChartLook look, QWidget *parent) : QWidget(parent), _lo
         s->attachAxis(_yAxis);
     }
 
-    // The border on all four sides, above the series.
-    _border = new QGraphicsRectItem(_chart);
-    _border->setPen(QPen(_look.grid, 1));
-    _border->setZValue(100);
-
     _view = new QChartView(_chart);
     _view->setRenderHint(QPainter::Antialiasing);
     _view->setFrameShape(QFrame::NoFrame);
@@ -258,7 +265,7 @@ LineChart::LineChart(LineChartLook look, QWidget *parent) : QWidget(parent), _lo
     // Every repaint draws the whole view: label texts change as the days scroll.
     _view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     _view->viewport()->installEventFilter(this);
-    _dateStrip = new DateStrip(_view->viewport());
+    _dateStrip = new DateStrip(_look.grid, _view->viewport());   // the border above the series
     _tip = new Tip(_look, _view->viewport());
 
     _bar = new QScrollBar(Qt::Horizontal);
@@ -355,7 +362,6 @@ void LineChart::_layoutPlot()
                       std::max(1.0, double(_look.height - kTopRoom - _look.dateStrip - _look.titleSpace)));
     _plot = plot;
     _chart->setPlotArea(plot);
-    _border->setRect(plot.adjusted(0.5, 0.5, -0.5, -0.5));
 
     const bool scrolling = scrolls();
     _bar->setVisible(scrolling);
@@ -454,7 +460,8 @@ void LineChart::_placeDateLabels()
     _dateStrip->setGeometry(_view->viewport()->rect());
     const QRect titleRect(int(_plot.left()), int(std::ceil(_plot.bottom())) + _look.dateStrip, int(_plot.width()),
                           _look.titleSpace);
-    _dateStrip->setLabels(_dateLabels, _data.values.isEmpty() ? QString() : _look.dateTitle, titleRect);
+    _dateStrip->setLabels(_dateLabels, _data.values.isEmpty() ? QString() : _look.dateTitle, titleRect,
+                          _plot.toRect());
 }
 
 QList<LineChartLabel> LineChart::dateLabels() const

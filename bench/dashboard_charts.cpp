@@ -80,10 +80,8 @@ int childApp(int argc, char *argv[])
     // The same two reads through the client, side by side, without the charts: what of "Tampilkan"
     // is the backend's and what is drawing.
     clock.restart();
-    auto omzet = fetchRekap(db, charts->omzetBlock()->table(), charts->omzetBlock()->valueColumn(),
-                            bench::strArg(args, u"--usaha"_s), state.bounds);
-    auto laba = fetchRekap(db, charts->labaBlock()->table(), charts->labaBlock()->valueColumn(),
-                           bench::strArg(args, u"--usaha"_s), state.bounds);
+    auto omzet = fetchChart(db, charts->omzetBlock()->function(), bench::strArg(args, u"--usaha"_s), state.bounds);
+    auto laba = fetchChart(db, charts->labaBlock()->function(), bench::strArg(args, u"--usaha"_s), state.bounds);
     QCoro::waitFor(omzet);
     QCoro::waitFor(laba);
     const double readsMs = clock.nsecsElapsed() / 1e6;
@@ -109,13 +107,12 @@ int childApp(int argc, char *argv[])
     return 0;
 }
 
-// The tab's two reads, in the client's order, timed alone on an open connection.
+// The tab's two reads, in the client's order, timed alone on an open connection: the chart
+// functions the client calls, over all data.
 QString chartsSql(const QStringList &args)
 {
-    return u"select tanggal, id_usaha, total_omzet from public.rekap_omzet_harian"
-           u" where id_usaha = '%1' order by tanggal; select tanggal, id_usaha, total_laba_bersih"
-           u" from public.rekap_laba_bersih where id_usaha = '%1' order by tanggal"_s.arg(
-               bench::strArg(args, u"--usaha"_s));
+    return u"select public.grafik_omzet_harian('%1'); select public.grafik_laba_bersih_harian('%1')"_s.arg(
+        bench::strArg(args, u"--usaha"_s));
 }
 
 } // namespace

@@ -23,9 +23,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -56,26 +59,27 @@ QLabel *heading(const QString &text, QWidget *parent)
 
 } // namespace
 
-QCoro::Task<QJsonArray> fetchRekap(Backend &db, QString table, QString valueColumn, QString idUsaha,
-                                   period::Bounds bounds)
+QCoro::Task<chart_series::Series> fetchChart(Backend &db, QString function, QString idUsaha, period::Bounds bounds)
 {
     try {
-        auto query = db.from(table).select(u"tanggal, id_usaha, "_s + valueColumn).eq(u"id_usaha"_s, idUsaha);
-        if (bounds.start)
-            query.gte(u"tanggal"_s, isoDate(bounds.start->date()));
-        if (bounds.end)
-            query.lte(u"tanggal"_s, isoDate(bounds.end->date()));
-        // One row per business and day: the day orders the pages of a long read.
-        query.order(u"tanggal"_s, true, false).primaryKey({u"tanggal"_s});
-        co_return co_await query.execute();
+        const chart_series::DayRange kept = chart_series::keptDays(bounds.start, bounds.end);
+        QJsonObject args{{u"p_id_usaha"_s, idUsaha}};
+        if (kept.first)
+            args.insert(u"p_awal"_s, isoDate(*kept.first));
+        if (kept.last)
+            args.insert(u"p_akhir"_s, isoDate(*kept.last));
+        const QJsonValue answer = co_await db.rpc(function, args);
+        if (auto series = chart_series::seriesOfAnswer(answer, bounds.start, bounds.end))
+            co_return std::move(*series);
+        throw std::runtime_error("jawaban tidak berisi daftar tanggal dan nilai");
     } catch (const std::exception &e) {
-        qWarning().noquote() << u"❌ Error fetch "_s + table + u": "_s + QString::fromUtf8(e.what());
+        qWarning().noquote() << u"❌ Error fetch "_s + function + u": "_s + QString::fromUtf8(e.what());
     }
-    co_return QJsonArray();
+    co_return chart_series::Series();
 }
 
-ChartBlock::ChartBlock(QString table, QString valueColumn, QString valueTitle, QString exportLabel, QWidget *parent)
-    : QWidget(parent), _table(std::move(table)), _valueColumn(std::move(valueColumn)), _valueTitle(std::move(valueTitle))
+ChartBlock::ChartBlock(QString function, QString valueTitle, QString exportLabel, QWidget *parent)
+    : QWidget(parent), _function(std::move(function)), _valueTitle(std::move(valueTitle))
 {
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
@@ -216,9 +220,8 @@ DashboardCharts::DashboardCharts(DashboardChartsState &state, QString idUsaha, B
     }
     col->addWidget(chipRow);
 
-    _omzet = new ChartBlock(u"rekap_omzet_harian"_s, u"total_omzet"_s, u"Omzet"_s, u"Export Grafik Omzet ke PDF"_s, this);
-    _laba = new ChartBlock(u"rekap_laba_bersih"_s, u"total_laba_bersih"_s, u"Laba Bersih"_s,
-                           u"Export Grafik Laba Bersih ke PDF"_s, this);
+    _omzet = new ChartBlock(u"grafik_omzet_harian"_s, u"Omzet"_s, u"Export Grafik Omzet ke PDF"_s, this);
+    _laba = new ChartBlock(u"grafik_laba_bersih_harian"_s, u"Laba Bersih"_s, u"Export Grafik Laba Bersih ke PDF"_s, this);
     col->addWidget(heading(u"Grafik Omzet"_s, this));
     col->addWidget(_omzet);
     col->addWidget(heading(u"Grafik Laba Bersih"_s, this));
@@ -267,14 +270,13 @@ QCoro::Task<> DashboardCharts::_load(QPointer<ChartBlock> block)
 {
     const quint64 generation = block->nextGeneration();
     const period::Bounds bounds = _state.bounds;
-    const QString table = block->table();
-    const QString column = block->valueColumn();
+    const QString function = block->function();
     block->setLoading();
     QPointer self(this);
-    QJsonArray rows = co_await fetchRekap(_db, table, column, _idUsaha, bounds);
+    chart_series::Series series = co_await fetchChart(_db, function, _idUsaha, bounds);
     if (!self || !block || !block->isCurrent(generation))
         co_return;   // gone, or overtaken by a newer read
-    block->showSeries(chart_series::sumByDayWithin(rows, column, bounds.start, bounds.end), _windowSize());
+    block->showSeries(std::move(series), _windowSize());
 }
 
 void DashboardCharts::applyRangePreset(const QString &key)

@@ -9,7 +9,6 @@
 #include "model/chart_series.h"
 #include "model/period.h"
 
-#include <QJsonArray>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -32,10 +31,10 @@ struct DashboardChartsState
     QString presetKey = QStringLiteral("all");
 };
 
-// One recap of the business, oldest first, within the bounds' days (their time of day dropped).
-// Never fails: an error goes to the console and gives no rows.
-QCoro::Task<QJsonArray> fetchRekap(Backend &db, QString table, QString valueColumn, QString idUsaha,
-                                   period::Bounds bounds);
+// One chart's days within the bounds, oldest first, read by its function in one call (the bounds'
+// days sent, their time of day deciding as applyDateFilter does). Never fails: an error goes to the
+// console and gives no days.
+QCoro::Task<chart_series::Series> fetchChart(Backend &db, QString function, QString idUsaha, period::Bounds bounds);
 
 // One chart of the tab: a spinner while its read runs, then the chart in its white card (or
 // "Tidak ada data") and the export button below it.
@@ -44,10 +43,10 @@ class ChartBlock final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ChartBlock)
 public:
-    ChartBlock(QString table, QString valueColumn, QString valueTitle, QString exportLabel, QWidget *parent = nullptr);
+    // function: the chart's read (fetchChart).
+    ChartBlock(QString function, QString valueTitle, QString exportLabel, QWidget *parent = nullptr);
 
-    const QString &table() const { return _table; }
-    const QString &valueColumn() const { return _valueColumn; }
+    const QString &function() const { return _function; }
 
     quint64 nextGeneration() { return ++_generation; }
     bool isCurrent(quint64 generation) const { return generation == _generation; }
@@ -73,8 +72,7 @@ signals:
 private:
     void _build(QSize window);
 
-    const QString _table;
-    const QString _valueColumn;
+    const QString _function;
     const QString _valueTitle;
     quint64 _generation = 0;
     bool _loading = true;

@@ -74,34 +74,46 @@ std::optional<QDate> plainIsoDay(QStringView text)
 
 } // namespace
 
-Series sumByDayWithin(const QJsonArray &rows, const QString &valueKey, const std::optional<QDateTime> &start,
-                      const std::optional<QDateTime> &end)
+DayRange keptDays(const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
 {
-    // A day is kept when its 00:00 lies within the bounds: from the start's own day when the start is
-    // that day's 00:00 (or earlier), else from the day after; up to the end's own day.
-    std::optional<QDate> first, last;
+    DayRange r;
     if (start)
-        first = start->date().startOfDay() >= *start ? start->date() : start->date().addDays(1);
+        r.first = start->date().startOfDay() >= *start ? start->date() : start->date().addDays(1);
     if (end)
-        last = end->date().startOfDay() <= *end ? end->date() : end->date().addDays(-1);
+        r.last = end->date().startOfDay() <= *end ? end->date() : end->date().addDays(-1);
+    return r;
+}
 
-    // The recaps come ordered by day: equal days are neighbours, and a sort only when they are not.
+std::optional<Series> seriesOfAnswer(const QJsonValue &answer, const std::optional<QDateTime> &start,
+                                     const std::optional<QDateTime> &end)
+{
+    const QJsonObject o = answer.toObject();
+    const QJsonValue daysValue = o.value(u"tanggal"_s), totalsValue = o.value(u"nilai"_s);
+    if (!daysValue.isArray() || !totalsValue.isArray())
+        return std::nullopt;
+    const QJsonArray days = daysValue.toArray(), totals = totalsValue.toArray();
+    if (days.size() != totals.size())
+        return std::nullopt;
+    const DayRange kept = keptDays(start, end);
+
+    // The answer comes ordered by day, each once: equal days are neighbours, and a sort only when
+    // they are not.
     QList<std::pair<QString, double>> byDay;
+    byDay.reserve(days.size());
     bool ordered = true;
-    for (const QJsonValue &row : rows) {
-        const QJsonObject o = row.toObject();
-        const QJsonValue tanggal = o.value(u"tanggal"_s);
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        const QJsonValue tanggal = days.at(i);
         const QString text = textOf(tanggal);
-        bool kept = false;
+        bool keep = false;
         if (const auto day = plainIsoDay(text)) {
-            kept = day->isValid() && (!first || *day >= *first) && (!last || *day <= *last);
+            keep = day->isValid() && (!kept.first || *day >= *kept.first) && (!kept.last || *day <= *kept.last);
         } else {
             const auto at = rowDate(tanggal);
-            kept = at && within(*at, start, end);
+            keep = at && within(*at, start, end);
         }
-        if (!kept)
+        if (!keep)
             continue;
-        double v = lenientNumber(o.value(valueKey));
+        double v = lenientNumber(totals.at(i));
         if (!std::isfinite(v))
             v = 0;
         if (!byDay.isEmpty() && byDay.last().first == text) {

@@ -35,10 +35,21 @@ std::optional<QDateTime> rowDate(const QJsonValue &tanggal);
 QJsonArray applyDateFilter(const QJsonArray &rows, const std::optional<QDateTime> &start,
                            const std::optional<QDateTime> &end);
 
-// sumByDay of the rows applyDateFilter keeps, in one pass: the bounds are turned into the first and
-// the last day kept once, so a row costs a date parse and a comparison of days.
-Series sumByDayWithin(const QJsonArray &rows, const QString &valueKey, const std::optional<QDateTime> &start,
-                      const std::optional<QDateTime> &end);
+// The days applyDateFilter keeps: a day is kept when its 00:00 lies within the bounds, so a start
+// that keeps a time of day begins on the day after. Unset: that side is open.
+struct DayRange
+{
+    std::optional<QDate> first;
+    std::optional<QDate> last;
+};
+DayRange keptDays(const std::optional<QDateTime> &start, const std::optional<QDateTime> &end);
+
+// The series of a chart read's answer, {"tanggal": [day texts], "nilai": [totals]}: what sumByDay
+// of the rows applyDateFilter keeps would give, the rows being the answer's days with their totals,
+// in one pass (a day costs a date parse and a comparison of days). Nothing when the answer is not
+// two lists of one length.
+std::optional<Series> seriesOfAnswer(const QJsonValue &answer, const std::optional<QDateTime> &start,
+                                     const std::optional<QDateTime> &end);
 
 // The history fallback of the staff chart: one point {tanggal, total_hasil} from the profile's
 // `total_hasil` (0 when null) dated by the first 10 characters of `updated_at` (of now when null),

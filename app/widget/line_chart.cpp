@@ -7,13 +7,12 @@
 #include <QChart>
 #include <QChartView>
 #include <QEasingCurve>
-#include <QGraphicsRectItem>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScatterSeries>
+#include <QImage>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -30,6 +29,8 @@ constexpr int kRightRoom = 14;      // half a date label right of the last day
 constexpr int kAnimationMs = 150;
 constexpr double kDotRoom = 7;      // pixels: a dot's outer radius and a little
 
+constexpr int kDotSide = 14;       // the dot's picture, a little wider than its ring
+
 constexpr int kLabelGap = 8;        // pixels between two date labels at least
 constexpr int kLabelTop = 6;        // from the plot's bottom edge to the date labels
 
@@ -42,6 +43,22 @@ QString unique(const QString &text, QStringList &used)
         t += QChar(0x200B);
     used.append(t);
     return t;
+}
+
+// A white dot of radius 3.8 in a 2.5 px ring (the ring straddling a circle of radius 5.05), centred
+// in a square of kDotSide.
+QImage dotImage(const QColor &ring, qreal dpr)
+{
+    QImage image(QSize(kDotSide, kDotSide) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::white);
+    p.setPen(QPen(ring, 2.5));
+    const double r = (2 * 3.8 + 2.5) / 2;
+    p.drawEllipse(QPointF(kDotSide / 2.0, kDotSide / 2.0), r, r);
+    return image;
 }
 
 void clearCategories(QCategoryAxis *axis)
@@ -116,18 +133,25 @@ private:
     QString _title, _value;
 };
 
-// The date labels, drawn whole at every repaint over the view (under the tooltip).
+// The plot's border and the date labels, drawn whole at every repaint over the view (under the
+// tooltip). The border is a line of whole pixels here: as a rectangle item of the chart it went
+// through the antialiased outline stroker at every frame.
 class LineChart::DateStrip final : public QWidget
 {
 public:
-    explicit DateStrip(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    DateStrip(QColor border, QWidget *parent) : QWidget(parent), _borderColor(border)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 
-    // The labels, and the axis name centred under the plot in titleRect.
-    void setLabels(QList<LineChartLabel> labels, QString title, QRect titleRect)
+    // The labels, the axis name centred under the plot in titleRect, and the plot's pixels, whose
+    // outermost ones the border takes.
+    void setLabels(QList<LineChartLabel> labels, QString title, QRect titleRect, QRect plot)
     {
         _labels = std::move(labels);
         _title = std::move(title);
         _titleRect = titleRect;
+        _plot = plot;
         update();
     }
     QFont labelFont() const { return theme::shownFont(12, QFont::DemiBold, this); }
@@ -136,6 +160,10 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
+        if (_plot.isValid()) {
+            p.setPen(QPen(_borderColor, 1));
+            p.drawRect(_plot.adjusted(0, 0, -1, -1));
+        }
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(labelFont());
         for (const LineChartLabel &l : std::as_const(_labels))
@@ -145,9 +173,11 @@ protected:
     }
 
 private:
+    const QColor _borderColor;
     QList<LineChartLabel> _labels;   // in the viewport's coordinates
     QString _title;
     QRect _titleRect;
+    QRect _plot;
 };
 
 LineChartLook chartLook(const chart_series::ChartSizes &sizes, const QString &valueTitle)
@@ -191,16 +221,13 @@ LineChart::LineChart(LineChartLook look, QWidget *parent) : QWidget(parent), _lo
     linePen.setJoinStyle(Qt::RoundJoin);
     _line->setPen(linePen);
 
-    // A white dot of radius 3.8 in a 2.5 px ring: the pen straddles the marker's edge.
-    _dots = new QScatterSeries;
-    _dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
-    _dots->setMarkerSize(2 * 3.8 + 2.5);
-    _dots->setBrush(Qt::white);
-    _dots->setPen(QPen(_look.dotRing, 2.5));
+    // The dots are one picture the line copies onto each day: drawn as circles, each took an
+    // antialiased fill and ring of its own at every frame.
+    _line->setLightMarker(dotImage(_look.dotRing, devicePixelRatioF()));
+    _line->setMarkerSize(kDotSide);
 
     _chart->addSeries(_area);
     _chart->addSeries(_line);
-    _chart->addSeries(_dots);
 
     const QColor text = palette().color(QPalette::WindowText);
     _xAxis = new QCategoryAxis;
@@ -225,11 +252,6 @@ LineChart::LineChart(LineChartLook look, QWidget *parent) : QWidget(parent), _lo
         s->attachAxis(_yAxis);
     }
 
-    // The border on all four sides, above the series.
-    _border = new QGraphicsRectItem(_chart);
-    _border->setPen(QPen(_look.grid, 1));
-    _border->setZValue(100);
-
     _view = new QChartView(_chart);
     _view->setRenderHint(QPainter::Antialiasing);
     _view->setFrameShape(QFrame::NoFrame);
@@ -243,7 +265,7 @@ LineChart::LineChart(LineChartLook look, QWidget *parent) : QWidget(parent), _lo
     // Every repaint draws the whole view: label texts change as the days scroll.
     _view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     _view->viewport()->installEventFilter(this);
-    _dateStrip = new DateStrip(_view->viewport());
+    _dateStrip = new DateStrip(_look.grid, _view->viewport());   // the border above the series
     _tip = new Tip(_look, _view->viewport());
 
     _bar = new QScrollBar(Qt::Horizontal);
@@ -340,7 +362,6 @@ void LineChart::_layoutPlot()
                       std::max(1.0, double(_look.height - kTopRoom - _look.dateStrip - _look.titleSpace)));
     _plot = plot;
     _chart->setPlotArea(plot);
-    _border->setRect(plot.adjusted(0.5, 0.5, -0.5, -0.5));
 
     const bool scrolling = scrolls();
     _bar->setVisible(scrolling);
@@ -383,7 +404,6 @@ void LineChart::_showWindow()
     _line->replace(points);
     _upper->replace(points);
     _lower->replace(floor);
-    _dots->replace(points);
 
     _xAxis->setRange(x0, x1);
     _placeDateLabels();
@@ -440,7 +460,8 @@ void LineChart::_placeDateLabels()
     _dateStrip->setGeometry(_view->viewport()->rect());
     const QRect titleRect(int(_plot.left()), int(std::ceil(_plot.bottom())) + _look.dateStrip, int(_plot.width()),
                           _look.titleSpace);
-    _dateStrip->setLabels(_dateLabels, _data.values.isEmpty() ? QString() : _look.dateTitle, titleRect);
+    _dateStrip->setLabels(_dateLabels, _data.values.isEmpty() ? QString() : _look.dateTitle, titleRect,
+                          _plot.toRect());
 }
 
 QList<LineChartLabel> LineChart::dateLabels() const

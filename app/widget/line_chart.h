@@ -25,7 +25,6 @@
 #include <functional>
 #include <optional>
 
-class QGraphicsRectItem;
 class QLabel;
 class QScrollBar;
 
@@ -38,7 +37,6 @@ class QChartView;
 class QAreaSeries;
 class QCategoryAxis;
 class QLineSeries;
-class QScatterSeries;
 
 struct LineChartLook
 {
@@ -127,14 +125,12 @@ private:
     QLineSeries *_upper = nullptr;
     QLineSeries *_lower = nullptr;
     QAreaSeries *_area = nullptr;
-    QScatterSeries *_dots = nullptr;
     QCategoryAxis *_xAxis = nullptr;
     QCategoryAxis *_yAxis = nullptr;
-    QGraphicsRectItem *_border = nullptr;   // owned by the chart
     QScrollBar *_bar = nullptr;
     QLabel *_empty = nullptr;
     Tip *_tip = nullptr;
-    DateStrip *_dateStrip = nullptr;   // draws the date labels over the view
+    DateStrip *_dateStrip = nullptr;   // draws the plot's border and the date labels over the view
     QList<LineChartLabel> _dateLabels;   // in the view's coordinates
     double _floor = 0;     // bottom of the drawn range: the area fills down to it
     QRectF _plot;          // the chart's plot area, in the chart's coordinates

@@ -7,8 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
-#include <qdrawutil.h>
-
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -73,11 +72,26 @@ bool SoftShadowHolder::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-const QPixmap &SoftShadowHolder::_tileFor(qreal dpr)
+const SoftShadowHolder::Pieces &SoftShadowHolder::_piecesFor(qreal dpr)
 {
-    if (_tile.isNull() || !qFuzzyCompare(_tile.devicePixelRatio(), dpr))
-        _tile = QPixmap::fromImage(softShadowTile(_color, _blur, _radius, dpr));
-    return _tile;
+    if (!_pieces.tile.isNull() && qFuzzyCompare(_pieces.tile.devicePixelRatio(), dpr))
+        return _pieces;
+    const QImage tile = softShadowTile(_color, _blur, _radius, dpr);
+    const int edge = spreadOf(_blur) + cornerOf(_radius);
+    // The tile's middle row and column repeated into strips: drawn tiled along the sides they are
+    // plain copies, where stretching one pixel scaled every pixel of the sides.
+    const auto strip = [&](QRect from, QSize size) {
+        const QRect px((QPointF(from.topLeft()) * dpr).toPoint(), from.size() * dpr);
+        QImage out = tile.copy(px).scaled(size * dpr, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        out.setDevicePixelRatio(dpr);
+        return QPixmap::fromImage(out);
+    };
+    _pieces.tile = QPixmap::fromImage(tile);
+    _pieces.top = strip(QRect(edge, 0, 1, edge), QSize(kStrip, edge));
+    _pieces.bottom = strip(QRect(edge, edge + 1, 1, edge), QSize(kStrip, edge));
+    _pieces.left = strip(QRect(0, edge, edge, 1), QSize(edge, kStrip));
+    _pieces.right = strip(QRect(edge + 1, edge, edge, 1), QSize(edge, kStrip));
+    return _pieces;
 }
 
 void SoftShadowHolder::paintEvent(QPaintEvent *event)
@@ -95,5 +109,22 @@ void SoftShadowHolder::paintEvent(QPaintEvent *event)
         return;
     QPainter p(this);
     p.setClipRegion(shown);
-    qDrawBorderPixmap(&p, target, QMargins(edge, edge, edge, edge), _tileFor(devicePixelRatioF()));
+    // The tile's corners as they are and its middle row and column along the sides. Its centre
+    // would lie under the card: drawn through the clip it still cost a pass over the card's area.
+    const Pieces &pieces = _piecesFor(devicePixelRatioF());
+    const QPixmap &tile = pieces.tile;
+    const qreal d = tile.devicePixelRatio();
+    const auto from = [d](int x, int y, int w, int h) { return QRectF(x * d, y * d, w * d, h * d); };
+    const int far = edge + 1;   // where the tile's far corners start
+    const int w = std::max(0, target.width() - 2 * edge), h = std::max(0, target.height() - 2 * edge);
+    const int left = target.left(), top = target.top(), right = target.right() - edge + 1,
+              bottom = target.bottom() - edge + 1;
+    p.drawPixmap(QRectF(left, top, edge, edge), tile, from(0, 0, edge, edge));
+    p.drawPixmap(QRectF(right, top, edge, edge), tile, from(far, 0, edge, edge));
+    p.drawPixmap(QRectF(left, bottom, edge, edge), tile, from(0, far, edge, edge));
+    p.drawPixmap(QRectF(right, bottom, edge, edge), tile, from(far, far, edge, edge));
+    p.drawTiledPixmap(QRect(left + edge, top, w, edge), pieces.top);
+    p.drawTiledPixmap(QRect(left + edge, bottom, w, edge), pieces.bottom);
+    p.drawTiledPixmap(QRect(left, top + edge, edge, h), pieces.left);
+    p.drawTiledPixmap(QRect(right, top + edge, edge, h), pieces.right);
 }

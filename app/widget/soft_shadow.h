@@ -2,7 +2,7 @@
 // A soft shadow under one card, painted by the widget that holds it. A QGraphicsDropShadowEffect
 // renders its widget offscreen and blurs it again at every repaint of any part of it (a chart
 // scrolled by one day, an animation frame); this one blurs a small corner tile once per look and
-// stretches it around the card, so a repaint inside the card costs a few image copies.
+// repeats its sides around the card, so a repaint inside the card costs a few image copies.
 
 #include <QColor>
 #include <QPixmap>
@@ -24,14 +24,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    const QPixmap &_tileFor(qreal dpr);
+    // The tile, and its middle row and column repeated into strips for the sides.
+    struct Pieces
+    {
+        QPixmap tile, top, bottom, left, right;
+    };
+    static constexpr int kStrip = 64;   // length of a side's strip
+    const Pieces &_piecesFor(qreal dpr);
 
     const QColor _color;
     const qreal _blur;
     const qreal _dy;
     const qreal _radius;
     QPointer<QWidget> _card;
-    QPixmap _tile;
+    Pieces _pieces;
 };
 
 // The blurred image of a rounded rectangle of the given corner radius, spread by blur on every side

@@ -23,6 +23,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
@@ -57,7 +58,34 @@ QJsonArray days(int n, const QString &column, QDate first = QDate(2024, 3, 1))
 
 bool isOmzet(const FakeRestRequest &r)
 {
-    return r.url.path().endsWith(u"/rekap_omzet_harian"_s);
+    return r.url.path().endsWith(u"/rpc/grafik_omzet_harian"_s);
+}
+
+// A chart function's answer holding the rows' days and totals, in the rows' order.
+FakeRestReply chartReply(const QJsonArray &rows, int delayMs = 0)
+{
+    QJsonArray tanggal, nilai;
+    for (const QJsonValue &row : rows) {
+        const QJsonObject o = row.toObject();
+        tanggal.append(o.value(u"tanggal"_s));
+        nilai.append(o.contains(u"total_omzet"_s) ? o.value(u"total_omzet"_s) : o.value(u"total_laba_bersih"_s));
+    }
+    const QJsonObject answer{{u"tanggal"_s, tanggal}, {u"nilai"_s, nilai}};
+    return {200, QJsonDocument(answer).toJson(QJsonDocument::Compact), delayMs};
+}
+
+// The arguments of a chart read.
+QJsonObject argsOf(const FakeRestRequest &r)
+{
+    return QJsonDocument::fromJson(r.body).object();
+}
+
+// The first and the last day a chart read asks for (invalid when open).
+std::pair<QDate, QDate> periodOf(const FakeRestRequest &r)
+{
+    const QJsonObject a = argsOf(r);
+    return {QDate::fromString(a.value(u"p_awal"_s).toString(), Qt::ISODate),
+            QDate::fromString(a.value(u"p_akhir"_s).toString(), Qt::ISODate)};
 }
 
 QString columnOf(const FakeRestRequest &r)
@@ -201,18 +229,21 @@ private slots:
 
     void readsBothRecapsForEachTrigger()
     {
-        _rest->setHandler([](const FakeRestRequest &r) { return FakeRestReply::rows(days(3, columnOf(r))); });
+        _rest->setHandler([](const FakeRestRequest &r) { return chartReply(days(3, columnOf(r))); });
         open({1280, 800});
         waitShown();
         QCOMPARE(_rest->requests().size(), 2);
         QVERIFY(_charts->chip(u"all"_s)->isSelected());
         QCOMPARE(_charts->startPill()->value(), u"Pilih tanggal"_s);
+        QStringList functions;
         for (const FakeRestRequest &r : _rest->requests()) {
-            QCOMPARE(r.values(u"select"_s).value(0).remove(u' '), u"tanggal,id_usaha,"_s + columnOf(r));
-            QCOMPARE(r.values(u"id_usaha"_s), QStringList{u"eq."_s + kUsaha});
-            QCOMPARE(r.values(u"order"_s).value(0).section(u',', 0, 0), u"tanggal.asc.nullslast"_s);
-            QVERIFY(r.values(u"tanggal"_s).isEmpty());   // "Semua Data": no bounds
+            functions << r.url.path().section(u'/', -1);
+            QCOMPARE(r.method, QByteArray("POST"));
+            // "Semua Data": the business alone, no bounds.
+            QCOMPARE(argsOf(r), (QJsonObject{{u"p_id_usaha"_s, kUsaha}}));
         }
+        functions.sort();
+        QCOMPARE(functions, (QStringList{u"grafik_laba_bersih_harian"_s, u"grafik_omzet_harian"_s}));
         QCOMPARE(drawn(_charts->omzetBlock()).size(), 3);
 
         // "Bulan Ini": the month's first and last day, the chip marked, the end pill after today.
@@ -222,31 +253,31 @@ private slots:
         waitShown();
         QCOMPARE(since(2).size(), 2);
         for (const FakeRestRequest &r : since(2))
-            QCOMPARE(dateFilter(r, u"tanggal"_s), std::pair(first, first.addMonths(1).addDays(-1)));
+            QCOMPARE(periodOf(r), std::pair(first, first.addMonths(1).addDays(-1)));
         QVERIFY(_charts->chip(u"month"_s)->isSelected());
         QVERIFY(!_charts->chip(u"all"_s)->isSelected());
         QCOMPARE(_charts->endPill()->value(), formatTanggal(first.addMonths(1).addDays(-1), u"dd MMM yyyy"_s));
 
-        // "100 Hari Terakhir": the server is asked from today − 99; the page drops that day itself.
+        // "100 Hari Terakhir" starts at today − 99 with the time of day: its first whole day is asked for.
         QTest::mouseClick(_charts->chip(u"100"_s), Qt::LeftButton);
         waitShown();
         for (const FakeRestRequest &r : since(4))
-            QCOMPARE(dateFilter(r, u"tanggal"_s), std::pair(today.addDays(-99), today));
+            QCOMPARE(periodOf(r), std::pair(today.addDays(-98), today));
 
         // "Tampilkan" reads again with the same period.
         QTest::mouseClick(_charts->showButton(), Qt::LeftButton);
         waitShown();
         QCOMPARE(since(6).size(), 2);
-        QCOMPARE(dateFilter(since(6).first(), u"tanggal"_s), std::pair(today.addDays(-99), today));
+        QCOMPARE(periodOf(since(6).first()), std::pair(today.addDays(-98), today));
     }
 
     void hundredDaysDropsItsFirstDay()
     {
         const QDate today = app_clock::today();
         _rest->setHandler([&](const FakeRestRequest &r) {
-            return FakeRestReply::rows({recapRow(isoDate(today.addDays(-99)), 5, columnOf(r)),
-                                        recapRow(isoDate(today.addDays(-98)), 7, columnOf(r)),
-                                        recapRow(isoDate(today), 9, columnOf(r))});
+            return chartReply({recapRow(isoDate(today.addDays(-99)), 5, columnOf(r)),
+                               recapRow(isoDate(today.addDays(-98)), 7, columnOf(r)),
+                               recapRow(isoDate(today), 9, columnOf(r))});
         });
         open({1280, 800});
         waitShown();
@@ -259,7 +290,7 @@ private slots:
     void pickedDatesAndTheirPickers()
     {
         const QDate today = app_clock::today();
-        _rest->setHandler([&](const FakeRestRequest &r) { return FakeRestReply::rows(days(2, columnOf(r), today.addDays(-1))); });
+        _rest->setHandler([&](const FakeRestRequest &r) { return chartReply(days(2, columnOf(r), today.addDays(-1))); });
         open({1280, 800});
         waitShown();
         _charts->applyRangePreset(u"month"_s);
@@ -302,12 +333,12 @@ private slots:
         // "Bulan Ini" answers late with its rows; "100 Hari Terakhir", asked after it, answers first.
         const QDate today = app_clock::today();
         _rest->setHandler([&](const FakeRestRequest &r) {
-            const auto [from, to] = dateFilter(r, u"tanggal"_s);
+            const auto [from, to] = periodOf(r);
             if (from == QDate(today.year(), today.month(), 1))
-                return FakeRestReply::rows({recapRow(isoDate(today), 111, columnOf(r))}, 1500);
-            if (from == today.addDays(-99))
-                return FakeRestReply::rows({recapRow(isoDate(today), 222, columnOf(r))}, 50);
-            return FakeRestReply::rows({});
+                return chartReply({recapRow(isoDate(today), 111, columnOf(r))}, 1500);
+            if (from == today.addDays(-98))
+                return chartReply({recapRow(isoDate(today), 222, columnOf(r))}, 50);
+            return chartReply({});
         });
         open({1280, 800});
         waitShown();
@@ -324,9 +355,9 @@ private slots:
     void aFailedReadShowsNoData()
     {
         _rest->setHandler([](const FakeRestRequest &r) {
-            return isOmzet(r) ? FakeRestReply::error(500, u"boom"_s) : FakeRestReply::rows(days(4, columnOf(r)));
+            return isOmzet(r) ? FakeRestReply::error(500, u"boom"_s) : chartReply(days(4, columnOf(r)));
         });
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^❌ Error fetch rekap_omzet_harian: .*boom"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^❌ Error fetch grafik_omzet_harian: .*boom"_s));
         open({1280, 800});
         waitShown();
         QVERIFY(!_charts->omzetBlock()->chart());
@@ -357,7 +388,7 @@ private slots:
         QFETCH(QJsonArray, laba);
         QFETCH(int, omzetDays);
         QFETCH(int, labaDays);
-        _rest->setHandler([&](const FakeRestRequest &r) { return FakeRestReply::rows(isOmzet(r) ? omzet : laba); });
+        _rest->setHandler([&](const FakeRestRequest &r) { return chartReply(isOmzet(r) ? omzet : laba); });
         open({1280, 900});
         waitShown();
         const QList<std::pair<ChartBlock *, int>> blocks{{_charts->omzetBlock(), omzetDays}, {_charts->labaBlock(), labaDays}};
@@ -397,7 +428,7 @@ private slots:
 
     void fortyDaysInANarrowWindowScrollAndPrintTheViewOnly()
     {
-        _rest->setHandler([](const FakeRestRequest &r) { return FakeRestReply::rows(days(40, columnOf(r))); });
+        _rest->setHandler([](const FakeRestRequest &r) { return chartReply(days(40, columnOf(r))); });
         open({900, 1000});
         waitShown();
         LineChart *chart = _charts->omzetBlock()->chart();
@@ -426,9 +457,9 @@ private slots:
         const QDate today = app_clock::today();
         const QDate first(today.year(), today.month(), 1);
         _rest->setHandler([&](const FakeRestRequest &r) {
-            if (dateFilter(r, u"tanggal"_s).first.isValid())   // "Bulan Ini"
-                return FakeRestReply::rows(days(5, columnOf(r), first));
-            return FakeRestReply::rows(days(40, columnOf(r)));
+            if (periodOf(r).first.isValid())   // "Bulan Ini"
+                return chartReply(days(5, columnOf(r), first));
+            return chartReply(days(40, columnOf(r)));
         });
         open({900, 1000});
         waitShown();
@@ -468,7 +499,7 @@ private slots:
 
     void resizeOnlyLaysOut()
     {
-        _rest->setHandler([](const FakeRestRequest &r) { return FakeRestReply::rows(days(12, columnOf(r))); });
+        _rest->setHandler([](const FakeRestRequest &r) { return chartReply(days(12, columnOf(r))); });
         open({1280, 800});
         waitShown();
         const int reads = int(_rest->requests().size());
@@ -492,8 +523,8 @@ private slots:
         // The tab inside the dashboard, for review: 40 days of sales, a short run of net profit.
         QFETCH(QSize, size);
         _rest->setHandler([](const FakeRestRequest &r) {
-            if (r.url.path().contains(u"/rekap_"_s))
-                return FakeRestReply::rows(isOmzet(r) ? days(40, columnOf(r)) : days(6, columnOf(r)));
+            if (r.url.path().contains(u"/rpc/grafik_"_s))
+                return chartReply(isOmzet(r) ? days(40, columnOf(r)) : days(6, columnOf(r)));
             return FakeRestReply::rows({});
         });
         auto app = std::make_unique<LorentaApp>();

@@ -28,6 +28,7 @@
 #include "layout_probe.h"
 
 #include <QAbstractButton>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
@@ -61,13 +62,15 @@ QString differences(const QMap<QString, T> &shown, const QMap<QString, T> &fresh
 }
 
 // A few days of a recap, for the charts.
-QJsonArray recapRows(const QString &column)
+// A chart function's answer: six days of March 2025.
+FakeRestReply chartAnswer()
 {
-    QJsonArray rows;
-    for (int i = 0; i < 6; ++i)
-        rows.append(QJsonObject{{u"tanggal"_s, QDate(2025, 3, 1).addDays(i).toString(Qt::ISODate)},
-                                {u"id_usaha"_s, u"USH-WAR-JKT-001"_s}, {column, 150000 + 20000 * (i % 3)}});
-    return rows;
+    QJsonArray tanggal, nilai;
+    for (int i = 0; i < 6; ++i) {
+        tanggal.append(QDate(2025, 3, 1).addDays(i).toString(Qt::ISODate));
+        nilai.append(150000 + 20000 * (i % 3));
+    }
+    return {200, QJsonDocument(QJsonObject{{u"tanggal"_s, tanggal}, {u"nilai"_s, nilai}}).toJson(QJsonDocument::Compact)};
 }
 
 // What of w the window shows once every scroll area holding it has scrolled it into view, as a
@@ -173,10 +176,8 @@ private slots:
         QVERIFY(_screens.prepare());   // the splash page hands over to the sign-in page, which takes the idle backend
         _rest = new FakeRest(this);
         _rest->setHandler([](const FakeRestRequest &r) {
-            if (r.url.path().endsWith(u"/rekap_omzet_harian"_s))
-                return FakeRestReply::rows(recapRows(u"total_omzet"_s));
-            if (r.url.path().endsWith(u"/rekap_laba_bersih"_s))
-                return FakeRestReply::rows(recapRows(u"total_laba_bersih"_s));
+            if (r.url.path().contains(u"/rpc/grafik_"_s))
+                return chartAnswer();
             return FakeRestReply::rows({QJsonObject{{u"nama"_s, u"Budi Santoso"_s}, {u"role"_s, u"admin_usaha"_s},
                                                     {u"id_usaha"_s, u"USH-WAR-JKT-001"_s}, {u"lokasi"_s, u"Jakarta"_s}}});
         });

@@ -255,9 +255,10 @@ private slots:
         QCOMPARE(out.size(), kept ? 1 : 0);
     }
 
-    // The one-pass filter and sum draws what the date filter and the sum by day draw one after
-    // the other, for rows out of order, equal days, dates it cannot read and bounds with a time.
-    void oneDateFilterAndSum_data()
+    // A chart read's answer draws what the date filter and the sum by day draw of the same days and
+    // totals as rows, one after the other: for days out of order, equal days, dates it cannot read
+    // and bounds with a time.
+    void answerAsFilterAndSum_data()
     {
         QTest::addColumn<QDateTime>("start");
         QTest::addColumn<QDateTime>("end");
@@ -267,10 +268,11 @@ private slots:
         QTest::newRow("a start with a time of day drops its day") << at(2024, 5, 1, 14, 30) << at(2024, 5, 31, 14, 30);
         QTest::newRow("a start a minute after midnight") << at(2024, 5, 31, 0, 1) << none;
         QTest::newRow("an end alone, at 00:00 of its day") << none << at(2024, 5, 1);
+        QTest::newRow("an end late in its day keeps it") << none << at(2024, 5, 31, 23, 59);
         QTest::newRow("one day") << at(2024, 5, 31) << at(2024, 5, 31);
         QTest::newRow("start after the end") << at(2024, 6, 2) << at(2024, 5, 1);
     }
-    void oneDateFilterAndSum()
+    void answerAsFilterAndSum()
     {
         QFETCH(QDateTime, start);
         QFETCH(QDateTime, end);
@@ -278,20 +280,54 @@ private slots:
                               row(u"2024-05-31"_s, 5),           row(u"2024-04-30"_s, 1),
                               row(u"2024-05-01T23:59:59"_s, 7), row(u"2024-06-01"_s, 3),
                               row(u"2024-02-30"_s, 99),          row(u"kemarin"_s, 99),
-                              row(QJsonValue::Undefined, 99),    row(20240510, 99),
+                              row(QJsonValue::Null, 99),         row(20240510, 99),
                               row(u"2024-05-15"_s, u"12500"_s),  row(u"2024-05-15"_s, QJsonValue()),
-                              row(u"2024-05-01"_s, -40),         row(u"+2024-05-10"_s, 99)};
+                              row(u"2024-05-01"_s, -40),         row(u"+2024-05-10"_s, 99),
+                              row(u"2024-05-20"_s, u"NaN"_s)};
         const auto bound = [](const QDateTime &d) { return d.isValid() ? std::optional(d) : std::nullopt; };
+        const auto answerOf = [](const QJsonArray &rows) {
+            QJsonArray tanggal, nilai;
+            for (const QJsonValue &r : rows) {
+                tanggal.append(r.toObject().value(u"tanggal"_s));
+                nilai.append(r.toObject().value(u"total_omzet"_s));
+            }
+            return QJsonObject{{u"tanggal"_s, tanggal}, {u"nilai"_s, nilai}};
+        };
         const Series expected = sumByDay(applyDateFilter(rows, bound(start), bound(end)), u"total_omzet"_s);
-        const Series s = sumByDayWithin(rows, u"total_omzet"_s, bound(start), bound(end));
-        QCOMPARE(s.days, expected.days);
-        QCOMPARE(s.values, expected.values);
-        // The same rows in the recaps' own order, each day once.
+        const auto s = seriesOfAnswer(answerOf(rows), bound(start), bound(end));
+        QVERIFY(s);
+        QCOMPARE(s->days, expected.days);
+        QCOMPARE(s->values, expected.values);
+        // The functions' own answer: each day once, in order.
         QJsonArray ordered;
         for (const QString &day : {u"2024-05-01"_s, u"2024-05-02"_s, u"2024-05-31"_s})
             ordered.append(row(day, 1));
-        QCOMPARE(sumByDayWithin(ordered, u"total_omzet"_s, bound(start), bound(end)).days,
+        QCOMPARE(seriesOfAnswer(answerOf(ordered), bound(start), bound(end))->days,
                  sumByDay(applyDateFilter(ordered, bound(start), bound(end)), u"total_omzet"_s).days);
+    }
+
+    // What is not two lists of one length is no answer (and draws nothing, rather than days
+    // shifted against their totals).
+    void malformedAnswers_data()
+    {
+        QTest::addColumn<QJsonValue>("answer");
+        const QJsonArray two{u"2024-05-01"_s, u"2024-05-02"_s};
+        QTest::newRow("rows of a table read") << QJsonValue(QJsonArray{QJsonObject{{u"tanggal"_s, u"2024-05-01"_s}}});
+        QTest::newRow("null") << QJsonValue();
+        QTest::newRow("no totals") << QJsonValue(QJsonObject{{u"tanggal"_s, two}});
+        QTest::newRow("totals not a list") << QJsonValue(QJsonObject{{u"tanggal"_s, two}, {u"nilai"_s, 3}});
+        QTest::newRow("one total short") << QJsonValue(QJsonObject{{u"tanggal"_s, two}, {u"nilai"_s, QJsonArray{1}}});
+    }
+    void malformedAnswers()
+    {
+        QFETCH(QJsonValue, answer);
+        QVERIFY(!seriesOfAnswer(answer, std::nullopt, std::nullopt));
+    }
+
+    void emptyAnswerIsNoDays()
+    {
+        const auto s = seriesOfAnswer(QJsonObject{{u"tanggal"_s, QJsonArray()}, {u"nilai"_s, QJsonArray()}}, {}, {});
+        QVERIFY(s && s->days.isEmpty() && s->values.isEmpty());
     }
 
     void adminChartOfRows_data()

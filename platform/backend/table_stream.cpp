@@ -218,12 +218,26 @@ void OrderedRows::reset(const QJsonArray &rows)
     keys.reserve(rows.size());
     _held.clear();
     _held.reserve(rows.size());
+    // A row the read met twice (its order column changed between two pages) is held once, as met
+    // last; the change itself follows from the feed.
+    QHash<QString, qsizetype> seen;
+    QList<qsizetype> twice;
     for (const QJsonValue &v : rows) {
         const QJsonObject o = v.toObject();
         texts.append(compactText(o));
         keys.append(_keyOf(o));
-        if (const std::optional<QString> id = idOf(o, _primaryKey))
+        if (const std::optional<QString> id = idOf(o, _primaryKey)) {
             _held.insert(*id, keys.last());
+            qsizetype &where = seen[*id];
+            if (where > 0)
+                twice.append(where - 1);
+            where = texts.size();   // one past the row, 0 being none
+        }
+    }
+    std::sort(twice.begin(), twice.end());
+    for (auto i = twice.crbegin(); i != twice.crend(); ++i) {
+        texts.removeAt(*i);
+        keys.removeAt(*i);
     }
     const auto less = [this](const Key &a, const Key &b) { return _before(a, b); };
     if (!std::is_sorted(keys.cbegin(), keys.cend(), less)) {
@@ -266,10 +280,17 @@ bool OrderedRows::append(const QJsonArray &rows)
     keys.reserve(rows.size());
     for (const QJsonValue &v : rows)
         keys.append(_keyOf(v.toObject()));
+    QList<std::optional<QString>> ids;
+    ids.reserve(rows.size());
+    bool heldAlready = false;
+    for (const QJsonValue &v : rows) {
+        ids.append(idOf(v.toObject(), _primaryKey));
+        heldAlready = heldAlready || (ids.last() && _held.contains(*ids.last()));
+    }
     const auto less = [this](const Key &a, const Key &b) { return _before(a, b); };
     const bool inOrder = std::is_sorted(keys.cbegin(), keys.cend(), less)
                          && (keys.isEmpty() || _keys.isEmpty() || !less(keys.first(), _keys.last()));
-    if (!inOrder || (_limit && _rows.size() + rows.size() > *_limit)) {
+    if (!inOrder || heldAlready || (_limit && _rows.size() + rows.size() > *_limit)) {
         QJsonArray all;
         for (qsizetype i = 0; i < _rows.size(); ++i)
             all.append(at(i));
@@ -279,12 +300,35 @@ bool OrderedRows::append(const QJsonArray &rows)
         return false;
     }
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QJsonObject o = rows.at(i).toObject();
-        _rows.append(compactText(o));
+        _rows.append(compactText(rows.at(i).toObject()));
         _keys.append(keys.at(i));
-        if (const std::optional<QString> id = idOf(o, _primaryKey))
-            _held.insert(*id, keys.at(i));
+        if (ids.at(i))
+            _held.insert(*ids.at(i), keys.at(i));
     }
+    if (_order) {
+        makeRoomAtFront(_rows);
+        makeRoomAtFront(_keys);
+    }
+    return true;
+}
+
+bool OrderedRows::append(OrderedRows &&later)
+{
+    const auto less = [this](const Key &a, const Key &b) { return _before(a, b); };
+    bool fits = later._keys.isEmpty() || _keys.isEmpty() || !less(later._keys.first(), _keys.last());
+    for (auto it = later._held.cbegin(); fits && it != later._held.cend(); ++it)
+        fits = !_held.contains(it.key());
+    if (!fits || (_limit && _rows.size() + later.size() > *_limit)) {
+        QJsonArray rows;
+        for (qsizetype i = 0; i < later.size(); ++i)
+            rows.append(later.at(i));
+        later = OrderedRows(_primaryKey, _order, _limit);
+        return append(rows);
+    }
+    _rows.append(std::move(later._rows));
+    _keys.append(std::move(later._keys));
+    _held.insert(later._held);
+    later = OrderedRows(_primaryKey, _order, _limit);
     if (_order) {
         makeRoomAtFront(_rows);
         makeRoomAtFront(_keys);

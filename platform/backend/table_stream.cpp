@@ -405,6 +405,8 @@ TableStream::TableStream(BackendConnection &backend, QString table, QStringList 
     connect(&_retry, &QTimer::timeout, this, &TableStream::_readQuietly);
     _joinWait.setSingleShot(true);
     connect(&_joinWait, &QTimer::timeout, this, &TableStream::_readUnlessRead);
+    _announce.setSingleShot(true);
+    connect(&_announce, &QTimer::timeout, this, &TableStream::_announceAppended);
 }
 
 TableStream::~TableStream()
@@ -548,6 +550,9 @@ QCoro::Task<> TableStream::_read()
         }
     } catch (const std::exception &e) {
         if (self && generation == _generation) {
+            _announceAppended();
+            if (!self)
+                throw;
             _reading = false;
             const QString message = QString::fromUtf8(e.what());
             if (!_stopping && isPassingReadFailure(e)) {
@@ -570,6 +575,9 @@ QCoro::Task<> TableStream::_read()
     if (byPages) {
         // The rows show already: what changed meanwhile follows as edits, each row once whether
         // or not its page already held it.
+        _announceAppended();
+        if (!self)
+            co_return;
         QList<RowEdit> edits;
         for (const PostgresChange &c : std::exchange(_buffered, {}))
             edits += _rows.apply(c);
@@ -583,6 +591,7 @@ QCoro::Task<> TableStream::_read()
         for (const PostgresChange &c : std::as_const(_buffered))
             _rows.apply(c);
         _buffered.clear();
+        _unannounced = -1;
         emit rowsReset();
     }
     if (!self)
@@ -599,14 +608,32 @@ void TableStream::_takePage(quint64 generation, const QJsonArray &page, bool fir
         return;
     if (first) {
         _rows.reset(page);
+        _unannounced = -1;
         emit rowsReset();
     } else {
         const int from = int(_rows.size());
-        if (_rows.append(page))
-            emit rowsAppended(from);
-        else
+        if (_rows.append(page)) {
+            _appended(from);
+        } else {
+            _unannounced = -1;
             emit rowsReset();
+        }
     }
+}
+
+void TableStream::_appended(int from)
+{
+    if (_unannounced >= 0)
+        return;
+    _unannounced = from;
+    _announce.start(kAnnounceMs);
+}
+
+void TableStream::_announceAppended()
+{
+    _announce.stop();
+    if (_unannounced >= 0)
+        emit rowsAppended(std::exchange(_unannounced, -1));
 }
 
 void TableStream::_retryLater()
@@ -635,12 +662,15 @@ void TableStream::_flush()
     _flushPosted = false;
     if (_pending.isEmpty())
         return;
+    QPointer self(this);
+    _announceAppended();   // the rows of an overtaken read, before edits that count them
+    if (!self)
+        return;
     QList<RowEdit> edits;
     for (const PostgresChange &c : std::exchange(_pending, {}))
         edits += _rows.apply(c);
     if (edits.isEmpty())
         return;
-    QPointer self(this);
     emit rowsEdited(edits);
     if (self)
         _emitRowsChanged();

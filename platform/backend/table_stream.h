@@ -113,11 +113,15 @@ public:
 
     // How long the first read waits for the join before it reads anyway.
     static constexpr int kJoinWaitMs = 2000;
+    // How long pages of the first read may wait to be told together.
+    static constexpr int kAnnounceMs = 100;
 
 signals:
     void rowsReset();                              // a read's answer replaced the rows
     void rowsEdited(const QList<RowEdit> &edits);  // the live changes of one turn, applied in place
-    void rowsAppended(int first);                  // a later page of the first read: the rows from first on
+    // Later pages of the first read: the rows from first on. Pages that come close together are
+    // told at once (a list lays out every row it holds after each); always before any other signal.
+    void rowsAppended(int first);
     void rowsChanged(const QJsonArray &rows);      // the whole list after either (built only when heard)
     void readEnded(const QString &error);          // after each read that decides the rows; "" on success
     void failed(const QString &message);
@@ -125,6 +129,8 @@ signals:
 private:
     QCoro::Task<> _read();
     void _takePage(quint64 generation, const QJsonArray &page, bool first);
+    void _appended(int from);
+    void _announceAppended();
     QCoro::Task<> _readQuietly();
     void _readUnlessRead();
     void _retryLater();
@@ -144,6 +150,8 @@ private:
     QList<PostgresChange> _buffered;   // heard while a read runs: replayed onto its answer
     QTimer _retry;                     // the next read after one the server could not answer
     QTimer _joinWait;                  // the first read without waiting longer for the join
+    QTimer _announce;                  // rowsAppended for the pages that came since the last one
+    int _unannounced = -1;             // the first row appended and not yet told
     quint64 _generation = 0;           // the newest read; an older answer is dropped
     int _retries = 0;
     bool _reading = false;             // the newest read runs

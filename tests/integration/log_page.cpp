@@ -84,6 +84,15 @@ QString detailShown(const LogPage &page, const QString &aktivitas)
     return QString();
 }
 
+// The keys of the cards the list shows, top to bottom.
+QStringList cardKeys(const LogListView *list)
+{
+    QStringList keys;
+    for (int i = 0; i < list->cards()->rowCount(); ++i)
+        keys << log_tile::keyOf(list->cards()->row(i));
+    return keys;
+}
+
 // The list holds the business's rows in the order a fresh read gives, each once, and the card
 // being read (readKey, its top at readTop) is where it was.
 void verifyShownAsRead(const LogPage &page, const QString &idUsaha, const QString &readKey, int readTop)
@@ -97,6 +106,7 @@ void verifyShownAsRead(const LogPage &page, const QString &idUsaha, const QStrin
     QCOMPARE(shown, want);
     QCOMPARE(QSet<QString>(shown.cbegin(), shown.cend()).size(), shown.size());
     LogListView *list = page.list();
+    QCOMPARE(cardKeys(list), want);
     const int row = list->cards()->rowOf(readKey);
     QVERIFY(row >= 0);
     QCOMPARE(list->visualRect(list->cards()->index(row)).top(), readTop);

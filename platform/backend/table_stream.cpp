@@ -312,30 +312,6 @@ bool OrderedRows::append(const QJsonArray &rows)
     return true;
 }
 
-bool OrderedRows::append(OrderedRows &&later)
-{
-    const auto less = [this](const Key &a, const Key &b) { return _before(a, b); };
-    bool fits = later._keys.isEmpty() || _keys.isEmpty() || !less(later._keys.first(), _keys.last());
-    for (auto it = later._held.cbegin(); fits && it != later._held.cend(); ++it)
-        fits = !_held.contains(it.key());
-    if (!fits || (_limit && _rows.size() + later.size() > *_limit)) {
-        QJsonArray rows;
-        for (qsizetype i = 0; i < later.size(); ++i)
-            rows.append(later.at(i));
-        later = OrderedRows(_primaryKey, _order, _limit);
-        return append(rows);
-    }
-    _rows.append(std::move(later._rows));
-    _keys.append(std::move(later._keys));
-    _held.insert(later._held);
-    later = OrderedRows(_primaryKey, _order, _limit);
-    if (_order) {
-        makeRoomAtFront(_rows);
-        makeRoomAtFront(_keys);
-    }
-    return true;
-}
-
 void OrderedRows::_insert(const QJsonObject &row, QList<RowEdit> &edits)
 {
     const Key k = _keyOf(row);

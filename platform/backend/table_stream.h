@@ -56,8 +56,6 @@ public:
     // A later page of a read, after the rows held: true when it went at the end as it came; false
     // when the rule orders it otherwise, and every row was sorted again.
     bool append(const QJsonArray &rows);
-    // The rows of another list under the same rule (a later part of a read), moved after these.
-    bool append(OrderedRows &&later);
     // The steps the change took, none when it changed nothing held.
     QList<RowEdit> apply(const PostgresChange &change);
 

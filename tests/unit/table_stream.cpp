@@ -166,8 +166,7 @@ private slots:
         QVERIFY(rows.rows().isEmpty());
     }
 
-    // A row whose time changed between two pages of a read (or two ranges read side by side) is
-    // met twice: it is held once, as met last, and found by its key; the feed's change follows.
+    // A row whose time changed between two pages of a read is met twice: it is held once, as met last, and found by its key; the feed's change follows.
     void holdsARowMetTwiceOnce()
     {
         const QJsonArray first{row(1, u"10:00"_s), row(2, u"09:00"_s), row(3, u"08:00"_s)};
@@ -180,39 +179,12 @@ private slots:
         answer.reset(QJsonArray{row(1, u"10:00"_s), row(2, u"09:00"_s), row(3, u"08:00"_s), row(2, u"06:00"_s)});
         QCOMPARE(ids(answer.rows()), (QList<int>{1, 3, 2}));
 
-        OrderedRows held({u"id"_s}, std::pair{u"w"_s, false});
-        held.reset(first);
-        OrderedRows later({u"id"_s}, std::pair{u"w"_s, false});
-        later.reset(QJsonArray{row(5, u"07:00"_s), row(3, u"05:00"_s)});
-        QVERIFY(!held.append(std::move(later)));
-        QCOMPARE(ids(held.rows()), (QList<int>{1, 2, 5, 3}));
-        QCOMPARE(later.size(), 0);
-
-        for (OrderedRows *rows : {&page, &answer, &held}) {
+        for (OrderedRows *rows : {&page, &answer}) {
             const qsizetype before = rows->size();
             QCOMPARE(steps(rows->apply(change(ChangeEvent::Delete, row(2, QJsonValue())))).size(), 1);
             QCOMPARE(rows->size(), before - 1);
             QVERIFY(!ids(rows->rows()).contains(2));
         }
-    }
-
-    // A later range's rows go after the rows held as they are; rows the rule orders before the
-    // last held are sorted in.
-    void appendsALaterRange()
-    {
-        OrderedRows held({u"id"_s}, std::pair{u"w"_s, false});
-        held.reset(QJsonArray{row(1, u"10:00"_s), row(2, u"09:00"_s)});
-        OrderedRows later({u"id"_s}, std::pair{u"w"_s, false});
-        later.reset(QJsonArray{row(3, u"09:00"_s), row(4, QJsonValue())});
-        QVERIFY(held.append(std::move(later)));
-        QCOMPARE(ids(held.rows()), (QList<int>{1, 2, 3, 4}));
-        QCOMPARE(steps(held.apply(change(ChangeEvent::Update, row(4, u"11:00"_s)))),
-                 (Edits{{RowEdit::Kind::Remove, 3}, {RowEdit::Kind::Insert, 0}}));
-
-        OrderedRows early({u"id"_s}, std::pair{u"w"_s, false});
-        early.reset(QJsonArray{row(5, u"09:30"_s)});
-        QVERIFY(!held.append(std::move(early)));
-        QCOMPARE(ids(held.rows()), (QList<int>{4, 1, 5, 2, 3}));
     }
 
     // A change finds its row by key whatever the key's kind; a key of another kind or value is a

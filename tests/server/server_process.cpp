@@ -83,7 +83,7 @@ private slots:
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(qEnvironmentVariable("LORENTA_SERVER_BIN"),
                 {u"--db"_qs, QString::fromUtf8(ServerProcess::testConninfo()), u"--port"_qs,
-                 QString::number(serverFreePort()), u"--data-dir"_qs, dir.path()});
+                 u"0"_qs, u"--data-dir"_qs, dir.path()});
         const QString e = serverWaitReady(p, dir.path());
         QVERIFY2(e.isEmpty(), qPrintable(e));
         QFile secretFile(dir.filePath(u"jwt_secret"_qs));

@@ -163,7 +163,10 @@ private slots:
 
         db.exec("select pg_terminate_backend(pid) from pg_stat_activity "
                 "where datname = current_database() and pid <> pg_backend_pid()");
-        QTest::qWait(200);
+        // Every one of them gone, however long a loaded machine takes to end them.
+        QTRY_COMPARE_WITH_TIMEOUT(db.exec("select count(*) from pg_stat_activity where datname = current_database()"
+                                          " and pid <> pg_backend_pid()").value(0, 0),
+                                  QByteArray("0"), 15000);
         for (int i = 0; i < 3; ++i) {
             const auto r = read();
             QVERIFY2(r.status == 200, r.body.constData());

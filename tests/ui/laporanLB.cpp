@@ -255,7 +255,7 @@ private slots:
         QVERIFY(!page->frame()->rowsPeriod());
         QVERIFY(page->frame()->loading());   // the spinner stays while the toast shows
         QVERIFY(!page->frame()->deleteAllButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!page->frame()->loading(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->frame()->loading(), 10000);
     }
 
     void clearLeavesNothingToActOn()

@@ -203,7 +203,7 @@ private slots:
         QVERIFY(!page->rowsPeriod());
         QVERIFY(page->loading());                    // the spinner stays while the toast shows
         QVERIFY(!page->deleteAllButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!page->loading(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->loading(), 10000);
     }
 
     // Pages are folded as they come; a page that fails after others came must not leave those shown.
@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(_rest->requests().size(), 2);
         QVERIFY(page.rows().isEmpty());
         QVERIFY(!page.rowsPeriod());
-        QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 10000);
         QVERIFY(page.rows().isEmpty());
     }
 

@@ -52,7 +52,7 @@ trap cleanup EXIT
 echo "Seeding $days days of two businesses…"
 lorenta_database "$pgdir" lorenta_bench fresh
 psql "$PG_CONN" -X -q -v days="$days" -f "$here/bench/seed.sql" >/dev/null
-lorenta_server "$pgdir/server" "$(free_port)"
+lorenta_server "$pgdir/server" 0
 
 usaha=USH-BEN-MAL-001
 token=$(curl -sf -X POST "$SERVER_URL/auth/v1/token?grant_type=password" \

@@ -15,8 +15,8 @@ cleanup() {
   rm -rf "$rundir"
 }
 trap cleanup EXIT
-export LORENTA_PORT
-LORENTA_PORT=$(free_port)
+# Port 0: the server takes a free one at the bind (a probed one could be taken before it binds).
+export LORENTA_PORT=0
 
 # run_steps: what scripts/run.sh does before it opens the window.
 run_steps() {

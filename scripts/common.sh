@@ -71,7 +71,8 @@ lorenta_database() {
 }
 
 # lorenta_server DIR PORT: starts lorenta-server on PORT over PG_CONN with its data in DIR,
-# waits until it answers. Sets SERVER_PID, SERVER_URL and ANON_KEY.
+# waits until it answers. PORT 0 takes a free one. Sets SERVER_PID, SERVER_PORT, SERVER_URL and
+# ANON_KEY.
 lorenta_server() {
   local dir=$1 port=$2 bin="$build/server/lorenta-server"
   mkdir -p "$dir"
@@ -87,7 +88,9 @@ lorenta_server() {
     sleep 0.2
   done
   [ -f "$dir/ready" ] || { echo "lorenta-server did not become ready" >&2; return 1; }
-  SERVER_URL="http://127.0.0.1:$port"
+  # The ready file names the port: the one asked for, or the one the system chose for 0.
+  SERVER_PORT=$(<"$dir/ready")
+  SERVER_URL="http://127.0.0.1:$SERVER_PORT"
   ANON_KEY=$(cat "$dir/anon_key")
 }
 
@@ -113,10 +116,10 @@ lorenta_local_backend() {
     SERVER_URL="http://127.0.0.1:$port"; ANON_KEY=$(<"$srvdir/anon_key")
   else
     if ! python3 -c "import socket,sys; s=socket.socket(); s.bind(('127.0.0.1',$port))" 2>/dev/null; then
-      port=$(free_port)
+      port=0
     fi
     lorenta_server "$srvdir" "$port"
-    echo "$port" > "$srvdir/port"
+    echo "$SERVER_PORT" > "$srvdir/port"
   fi
 }
 

@@ -19,7 +19,7 @@ lorenta_database "$pgdir" lorenta_test fresh
 psql "$PG_CONN" -X -q -c "create extension if not exists pgtap" >/dev/null
 export LORENTA_TEST_PG="$PG_CONN"
 
-lorenta_server "$pgdir/server" "$(free_port)"
+lorenta_server "$pgdir/server" 0
 export LORENTA_TEST_URL="$SERVER_URL" LORENTA_TEST_ANON_KEY="$ANON_KEY"
 
 cd "$build"

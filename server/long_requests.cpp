@@ -9,6 +9,7 @@ LongRequests::LongRequests(int threads, Run run, std::chrono::milliseconds waitB
 {
     for (int i = 0; i < std::max(1, threads); ++i)
         _threads.emplace_back([this] { work(); });
+    _late = std::thread([this] { answerLate(); });
 }
 
 LongRequests::~LongRequests()
@@ -23,6 +24,7 @@ void LongRequests::post(HttpRequest request, Done done)
         _queue.push_back(Task{std::move(request), std::move(done), std::chrono::steady_clock::now()});
     }
     _wake.notify_one();
+    _lateWake.notify_one();
 }
 
 void LongRequests::stop()
@@ -32,9 +34,12 @@ void LongRequests::stop()
         _stopping = true;
     }
     _wake.notify_all();
+    _lateWake.notify_all();
     for (std::thread &t : _threads)
         if (t.joinable())
             t.join();
+    if (_late.joinable())
+        _late.join();
 }
 
 void LongRequests::work()
@@ -51,6 +56,32 @@ void LongRequests::work()
         }
         const bool late = std::chrono::steady_clock::now() - task.queued > _waitBound;
         task.done(late ? _busy : _run(task.request));
+    }
+}
+
+void LongRequests::answerLate()
+{
+    // The workers look at a task's wait only when one of them is free to take it; while slow
+    // requests hold them all, the queue would wait on far past the bound without this.
+    std::unique_lock lock(_mutex);
+    while (!_stopping) {
+        // Oldest first: the tasks past their wait are at the front.
+        std::vector<Task> late;
+        const auto now = std::chrono::steady_clock::now();
+        while (!_queue.empty() && now - _queue.front().queued > _waitBound) {
+            late.push_back(std::move(_queue.front()));
+            _queue.pop_front();
+        }
+        if (!late.empty()) {
+            lock.unlock();
+            for (Task &task : late)
+                task.done(_busy);
+            lock.lock();
+        } else if (_queue.empty()) {
+            _lateWake.wait(lock, [this] { return _stopping || !_queue.empty(); });
+        } else {
+            _lateWake.wait_until(lock, _queue.front().queued + _waitBound + std::chrono::milliseconds(1));
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A fixed set of threads for the requests that may hold the database long, taken in the order
-// they came; one that waited too long for a thread is answered "busy" instead of run.
+// they came; one that waited too long for a thread is answered "busy" instead of run, at the end
+// of its wait even while every thread is still held.
 #include "http_types.h"
 
 #include <chrono>
@@ -36,14 +37,17 @@ private:
         std::chrono::steady_clock::time_point queued;
     };
     void work();
+    void answerLate();   // the "busy" answers of queued tasks past their wait, when they fall due
 
     const Run _run;
     const std::chrono::milliseconds _waitBound;
     const HttpResponse _busy;
     std::mutex _mutex;
     std::condition_variable _wake;
+    std::condition_variable _lateWake;
     std::deque<Task> _queue;
     std::vector<std::thread> _threads;
+    std::thread _late;
     bool _stopping = false;
 };
 

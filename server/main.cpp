@@ -124,10 +124,12 @@ int main(int argc, char *argv[])
                                                        .toJson(QJsonDocument::Compact));
     });
 
-    if (server.listenOn(config.listen, config.port) == 0) {
+    const quint16 bound = server.listenOn(config.listen, config.port);
+    if (bound == 0) {
         err << "lorenta-server: cannot listen on " << config.listen.toString() << ":" << config.port << "\n";
         return 1;
     }
+    config.port = bound;   // the one the system chose for --port 0
     const QByteArray anonKey = makeAnonKey(config.jwtSecret, QDateTime::currentSecsSinceEpoch());
     if (const QString e = writeReadyFiles(config, anonKey); !e.isEmpty()) {
         err << "lorenta-server: " << e << "\n";

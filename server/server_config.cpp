@@ -184,9 +184,11 @@ std::variant<ServerConfig, ConfigError> parseServerConfig(const QStringList &arg
     if (config.dataDir.isEmpty())
         return ConfigError{u"--data-dir is required"_qs};
     if (values.contains(u"port"_qs)) {
-        const auto port = positiveInt(values.value(u"port"_qs), 65535);
+        // 0 takes a port the system knows to be free, with no race between a probe and the bind;
+        // the ready file tells which.
+        const auto port = intInRange(values.value(u"port"_qs), 0, 65535);
         if (!port)
-            return ConfigError{u"--port must be a number from 1 to 65535"_qs};
+            return ConfigError{u"--port must be a number from 0 to 65535"_qs};
         config.port = quint16(*port);
     }
     if (values.contains(u"listen"_qs)) {

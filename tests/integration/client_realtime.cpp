@@ -43,6 +43,27 @@ RealtimeChannel *watchLog(Backend &db, const QString &idUsaha, Recorder &rec, Ch
     return c;
 }
 
+// Waits until the server has acted on every frame the client sent before, a new token included:
+// one socket's frames are handled in order, and the answer to a join passes the change feed as a
+// token does, so once a channel joined now is answered (welcomed, or refused where the token may
+// not read the table) the earlier frames have taken effect. A fixed pause is not enough on a
+// loaded machine.
+bool serverCaughtUp(Backend &db)
+{
+    static int joins = 0;
+    bool answered = false;
+    RealtimeChannel *c = db.channel(u"barrier:"_s + QString::number(++joins));
+    c->onPostgresChanges(ChangeEvent::Insert, u"public"_s, u"log_aktivitas"_s, u"id_usaha=eq.barrier"_s,
+                         [](const PostgresChange &) {})
+        .subscribe([&answered](ChannelStatus s, const QString &error) {
+            answered = answered || s == ChannelStatus::Subscribed
+                       || (s == ChannelStatus::ChannelError && error != kRealtimeConnectionLost);
+        });
+    const bool ok = QTest::qWaitFor([&] { return answered; }, 15000);
+    awaitTask(db.removeChannel(c));
+    return ok;
+}
+
 } // namespace
 
 class ClientRealtime final : public QObject
@@ -136,14 +157,14 @@ void ClientRealtime::tokenIsHandedToTheSocket()
 
     // Signed in: the joined channel now sees them, without a rejoin.
     db.realtime().setAuth(QString::fromLatin1(mine.token()));
-    QTest::qWait(300);
+    QVERIFY(serverCaughtUp(db));
     mine.addLog(*_pg, u"Terlihat"_s, u"2026-03-01T09:01:00"_s);
     QTRY_COMPARE_WITH_TIMEOUT(rec.changes.size(), 1, 10000);
     QCOMPARE(rec.changes[0].record.value(u"aktivitas").toString(), u"Terlihat"_s);
 
     // Signed out: back to the anon key, and hidden again.
     db.realtime().setAuth(QString());
-    QTest::qWait(300);
+    QVERIFY(serverCaughtUp(db));
     mine.addLog(*_pg, u"Tersembunyi lagi"_s, u"2026-03-01T09:02:00"_s);
     QTest::qWait(1500);
     QCOMPARE(rec.changes.size(), 1);

@@ -28,6 +28,7 @@
 #include "widget/usaha_edit_dialog.h"
 #include "test_clock.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -199,14 +200,20 @@ private slots:
         Dashboardusaha *d = loaded(u"Warung"_s);
         DashboardDrawer *drawer = d->openDrawer();
         QPointer<SideDrawer> side = SideDrawer::of(drawer);
+        QElapsedTimer sinceClick;
+        sinceClick.start();
         QTest::mouseClick(drawer->itemRow(key), Qt::LeftButton);
         QVERIFY(side->isClosing());
         const auto current = [&] { return QString::fromLatin1(_app->nav().current()->metaObject()->className()); };
         if (paused) {
             QTest::qWait(200);
-            QCOMPARE(_app->nav().current(), d);
+            // The pause is 300 ms: a loaded machine that kept the wait past it may rightly show the
+            // page already, and says nothing about the pause.
+            if (sinceClick.elapsed() < 300)
+                QCOMPARE(_app->nav().current(), d);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(current(), page, 1000);
+        // Generous: building the page can take a loaded machine a while.
+        QTRY_COMPARE_WITH_TIMEOUT(current(), page, 10000);
         QVERIFY2(!shownDrawer(), "the drawer covers the page it opened");
         QCOMPARE(_app->nav().pages().first(), d);
         QCOMPARE(_app->nav().depth(), 2);

@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(_asked, 1);
         QVERIFY(side->isClosing());
         QCOMPARE(_app->nav().current(), _host);   // the pause before the next page
-        QTRY_COMPARE_WITH_TIMEOUT(QString::fromLatin1(_app->nav().current()->metaObject()->className()), page, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromLatin1(_app->nav().current()->metaObject()->className()), page, 10000);
         QVERIFY2(!shownDrawer(), "the drawer covers the page it opened");
         QWidget *now = _app->nav().current();
         if (key == u"home"_s) {

@@ -910,17 +910,21 @@ void RealtimeHubTest::capsRefuseJoinsAndSockets()
 // A client that stops sending heartbeats is gone; its socket and channels do not linger.
 void RealtimeHubTest::silentSocketIsClosed()
 {
-    _hub->setIdleTimeout(std::chrono::milliseconds(400));
+    // Long enough that a loaded machine's pause between two heartbeats of the talking client
+    // does not pass for silence.
+    constexpr auto kIdle = std::chrono::milliseconds(2000);
+    _hub->setIdleTimeout(kIdle);
     auto restore = qScopeGuard([this] { _hub->setIdleTimeout(std::chrono::seconds(60)); });
     Client talking(true), silent(true);
     QVERIFY(talking.open(_url, u"anon"_s));
     QVERIFY(silent.open(_url, u"anon"_s));
-    for (int i = 0; i < 8; ++i) {   // heartbeats keep it open well past the timeout
+    // Heartbeats keep it open well past the timeout.
+    for (QDeadlineTimer past(kIdle * 2); !past.hasExpired();) {
         talking.push(u"phoenix"_s, u"heartbeat"_s, {});
         QVERIFY(talking.reply(talking.lastRef()));
         QTest::qWait(100);
     }
-    QVERIFY(silent.waitClosed(5000));
+    QVERIFY(silent.waitClosed(15000));
     QCOMPARE(silent.closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
     QVERIFY(talking.isOpen());
 }

@@ -239,10 +239,13 @@ private slots:
     // the next attempt is due (window / limit), after which the owner's right password gets in.
     void signInAttemptsAreLimited()
     {
+        // Failures pay off one every window / limit: 10 s for an address, 6 s for the client. The
+        // attempts below must come faster than that to be refused, however loaded the machine.
+        constexpr int kWindow = 30, kPerEmail = 3, kPerClient = 5;
         ServerProcess limited;
-        const QString error = limited.start({u"--sign-in-attempts-per-email"_qs, u"3"_qs,
-                                             u"--sign-in-attempts-per-client"_qs, u"5"_qs,
-                                             u"--sign-in-window"_qs, u"6"_qs}, _conninfo);
+        const QString error = limited.start({u"--sign-in-attempts-per-email"_qs, QString::number(kPerEmail),
+                                             u"--sign-in-attempts-per-client"_qs, QString::number(kPerClient),
+                                             u"--sign-in-window"_qs, QString::number(kWindow)}, _conninfo);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QString victim = freshEmail(u"victim"_qs), other = freshEmail(u"other"_qs), third = freshEmail(u"third"_qs);
         for (const QString &e : {victim, other, third})
@@ -256,12 +259,12 @@ private slots:
             return seconds.match(r.json().toObject().value(u"message").toString()).captured(1).toInt();
         };
 
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < kPerEmail; ++i)
             QCOMPARE(signIn(victim, u"tebakan%1"_qs.arg(i)).status, 400);
         const auto blocked = signIn(victim, u"rahasia123"_qs);
         QCOMPARE(blocked.status, 429);
         QCOMPARE(code(blocked), u"over_request_rate_limit"_qs);
-        QVERIFY2(waitOf(blocked) >= 1 && waitOf(blocked) <= 2, blocked.body.constData());
+        QVERIFY2(waitOf(blocked) >= 1 && waitOf(blocked) <= kWindow / kPerEmail, blocked.body.constData());
 
         // Another address from the same client: its successes do not count, its failures do.
         QCOMPARE(signIn(other, u"rahasia123"_qs).status, 200);
@@ -269,7 +272,7 @@ private slots:
         QCOMPARE(signIn(other, u"salah2"_qs).status, 400);
         const auto busy = signIn(third, u"rahasia123"_qs);
         QCOMPARE(busy.status, 429);
-        QVERIFY2(waitOf(busy) >= 1 && waitOf(busy) <= 2, busy.body.constData());
+        QVERIFY2(waitOf(busy) >= 1 && waitOf(busy) <= kWindow / kPerClient, busy.body.constData());
 
         // Once the wait asked for is over, the right passwords are answered again.
         QTest::qWait(1000 * std::max(waitOf(blocked), waitOf(busy)) + 100);

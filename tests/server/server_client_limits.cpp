@@ -5,12 +5,14 @@
 #include "raw_http.h"
 #include "server_fixture.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -48,7 +50,9 @@ QString startWithPoolTimeout(ServerProcess &server, const QString &database, con
 {
     const QByteArray conninfo = serverPrivateDatabase(database);
     lorenta::PgConnection(conninfo).execScript(setup);
-    return server.start({u"--pool-timeout"_qs, u"1"_qs}, conninfo);
+    // Slow requests here are slow on purpose, for as long as their test wants: no statement
+    // time-out ends them first on a loaded machine.
+    return server.start({u"--pool-timeout"_qs, u"1"_qs, u"--anon-statement-timeout-ms"_qs, u"60000"_qs}, conninfo);
 }
 
 using Sockets = std::vector<std::unique_ptr<QTcpSocket>>;
@@ -145,7 +149,8 @@ private slots:
     void hangUpIsSeenAtOnce()
     {
         ServerProcess server;
-        const QString e = server.start();
+        // A read time-out far beyond the wait below: only seeing the hang-up can end the socket.
+        const QString e = server.start({u"--read-timeout"_qs, u"120"_qs});
         QVERIFY2(e.isEmpty(), qPrintable(e));
         QTcpSocket s;
         QVERIFY(rawConnect(s, server.url));
@@ -154,7 +159,7 @@ private slots:
         QTest::qWait(300);   // the server has looked at it
         s.disconnectFromHost();
         int left = 1;
-        for (int i = 0; i < 40 && left > 0; ++i) {
+        for (QDeadlineTimer bound(30000); !bound.hasExpired() && left > 0;) {
             QTest::qWait(50);
             left = hungUpSockets(portOf(server));
         }
@@ -170,10 +175,14 @@ private slots:
         const QString e = startWithPoolTimeout(server, u"srvtest_limits"_qs,
                                                "create table srvlim_items (id int primary key); insert into srvlim_items values (1);"
                                                "grant select on srvlim_items to anon;"
-                                               "create function srvlim_slow() returns int language sql as $$ select 1 from pg_sleep(1.5) $$;"
+                                               // slow while the test holds the lock
+                                               "create function srvlim_slow() returns int language sql as "
+                                               "$$ select 1 from pg_advisory_xact_lock_shared(4243) $$;"
                                                "grant execute on function srvlim_slow() to anon;");
         QVERIFY2(e.isEmpty(), qPrintable(e));
         const QByteArray key = "apikey: " + server.anonKey + "\r\n";
+        lorenta::PgConnection lock(ServerProcess::testConninfo() + " dbname=srvtest_limits");
+        lock.exec("select pg_advisory_lock(4243)");
 
         // More slow writes than the server has threads for them, on any machine this runs on.
         Sockets writes;
@@ -187,8 +196,15 @@ private slots:
         QByteArray pending;
         const QByteArray answer = readRawAnswer(read, pending);
         QVERIFY2(answer.startsWith("HTTP/1.1 200") && answer.endsWith("[{\"id\":1}]"), answer.constData());
-        for (auto &w : writes)
-            QVERIFY2(!w->waitForReadyRead(0), "a slow write was answered before the read");
+        for (auto &w : writes) {
+            w->waitForReadyRead(0);
+            QVERIFY2(!w->peek(12).startsWith("HTTP/1.1 200"), "a slow write was answered before the read");
+        }
+        // The writes past the threads are refused once they waited the pool time-out; then let
+        // the held ones finish.
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(writes.begin(), writes.end(), [](auto &w) { return w->bytesAvailable() > 0; }),
+                                 15000);
+        lock.exec("select pg_advisory_unlock(4243)");
 
         int done = 0, refused = 0;
         for (auto &w : writes) {

@@ -183,12 +183,22 @@ private slots:
         const QByteArray conninfo = serverPrivateDatabase(u"srvtest_wire_cap"_qs);
         {
             lorenta::PgConnection db(conninfo);
-            db.execScript("create function srvcap_slow() returns int language sql as $$ select 1 from pg_sleep(2) $$;"
+            // Slow for as long as the test holds the lock: however loaded the machine, the three
+            // are still being answered when the fourth comes.
+            db.execScript("create function srvcap_slow() returns int language sql as "
+                          "$$ select 1 from pg_advisory_xact_lock_shared(4242) $$;"
                           "grant execute on function srvcap_slow() to anon;");
         }
+        lorenta::PgConnection lock(conninfo);
+        auto lockWaits = [&lock] {
+            return lock.exec("select count(*) from pg_stat_activity where datname = current_database()"
+                             " and wait_event = 'advisory'").value(0, 0);
+        };
         ServerProcess small;
         const QString e = small.start({u"--max-body-bytes"_qs, u"1000"_qs, u"--max-connections"_qs, u"3"_qs,
-                                       u"--idle-timeout"_qs, u"2"_qs}, conninfo);
+                                       u"--idle-timeout"_qs, u"2"_qs,
+                                       // the held writes wait on the lock, not on a statement time-out
+                                       u"--anon-statement-timeout-ms"_qs, u"60000"_qs}, conninfo);
         QVERIFY2(e.isEmpty(), qPrintable(e));
         auto open = [&](QTcpSocket &s) { return rawConnect(s, small.url); };
         auto ask = [](QTcpSocket &s) {
@@ -249,8 +259,12 @@ private slots:
             s->disconnectFromHost();
         }
         waiting[0].disconnectFromHost();
+        // Gone on the server's side too before the next three come, or one of them finds no place.
+        for (QTcpSocket *s : {&waiting[0], &waiting[1], &waiting[2], &next})
+            QVERIFY(s->state() == QAbstractSocket::UnconnectedState || s->waitForDisconnected(10000));
 
         // Three being answered hold every place: a fourth is refused.
+        lock.exec("select pg_advisory_lock(4242)");
         QTcpSocket busy[3];
         for (QTcpSocket &s : busy) {
             QVERIFY(open(s));
@@ -258,12 +272,13 @@ private slots:
                     + "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
             QVERIFY(s.waitForBytesWritten(1000));
         }
-        QTest::qWait(300);   // all three are being answered
+        QTRY_COMPARE_WITH_TIMEOUT(lockWaits(), QByteArray("3"), 15000);   // all three are being answered
         QTcpSocket another;
         QVERIFY(open(another));
         pending.clear();
         const QByteArray full = readRawAnswer(another, pending);
         QVERIFY2(full.startsWith("HTTP/1.1 503") && full.contains("too many connections"), full.constData());
+        lock.exec("select pg_advisory_unlock(4242)");
         for (QTcpSocket &s : busy) {
             pending.clear();
             QVERIFY(readRawAnswer(s, pending).startsWith("HTTP/1.1 200"));

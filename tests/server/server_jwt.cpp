@@ -140,6 +140,7 @@ private slots:
         QTest::addColumn<QString>("error");   // empty: parses
         QTest::newRow("minimal") << QStringList{u"--data-dir"_qs, u"/tmp/x"_qs} << QStringList{} << QString();
         QTest::newRow("no data dir") << QStringList{u"--db"_qs, u"x"_qs} << QStringList{} << u"--data-dir"_qs;
+        QTest::newRow("any free port") << QStringList{u"--data-dir=/d"_qs, u"--port=0"_qs} << QStringList{} << QString();
         QTest::newRow("bad port") << QStringList{u"--data-dir=/d"_qs, u"--port"_qs, u"70000"_qs} << QStringList{}
                                   << u"--port"_qs;
         QTest::newRow("short secret") << QStringList{u"--data-dir=/d"_qs, u"--jwt-secret=short"_qs} << QStringList{}

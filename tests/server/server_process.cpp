@@ -83,7 +83,7 @@ private slots:
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(qEnvironmentVariable("LORENTA_SERVER_BIN"),
                 {u"--db"_qs, QString::fromUtf8(ServerProcess::testConninfo()), u"--port"_qs,
-                 QString::number(serverFreePort()), u"--data-dir"_qs, dir.path()});
+                 u"0"_qs, u"--data-dir"_qs, dir.path()});
         const QString e = serverWaitReady(p, dir.path());
         QVERIFY2(e.isEmpty(), qPrintable(e));
         QFile secretFile(dir.filePath(u"jwt_secret"_qs));
@@ -163,7 +163,10 @@ private slots:
 
         db.exec("select pg_terminate_backend(pid) from pg_stat_activity "
                 "where datname = current_database() and pid <> pg_backend_pid()");
-        QTest::qWait(200);
+        // Every one of them gone, however long a loaded machine takes to end them.
+        QTRY_COMPARE_WITH_TIMEOUT(db.exec("select count(*) from pg_stat_activity where datname = current_database()"
+                                          " and pid <> pg_backend_pid()").value(0, 0),
+                                  QByteArray("0"), 15000);
         for (int i = 0; i < 3; ++i) {
             const auto r = read();
             QVERIFY2(r.status == 200, r.body.constData());

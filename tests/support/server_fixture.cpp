@@ -131,8 +131,8 @@ QString ServerProcess::start(const QStringList &extraArgs, const QByteArray &con
         return QStringLiteral("LORENTA_SERVER_BIN / LORENTA_TEST_PG not set (run scripts/test.sh)");
     _dir = std::make_unique<QTemporaryDir>();
     dataDir = _dir->path();
-    if (port == 0)
-        port = serverFreePort();
+    // Port 0: the server binds whatever port is free and names it in its ready file. A port
+    // probed here and bound there could be taken in between by one of the suite's many sockets.
     QStringList args{u"--db"_qs, QString::fromUtf8(conninfo.isEmpty() ? testConninfo() : conninfo), u"--port"_qs, QString::number(port),
                      u"--data-dir"_qs, dataDir, u"--jwt-secret"_qs, QString::fromLatin1(kSecret),
                      // The cheapest hashes keep the many sign-ups quick; a later --bcrypt-cost wins.
@@ -145,6 +145,12 @@ QString ServerProcess::start(const QStringList &extraArgs, const QByteArray &con
     QFile key(QDir(dataDir).filePath(u"anon_key"_qs));
     key.open(QIODevice::ReadOnly);
     anonKey = key.readAll().trimmed();
+    QFile ready(QDir(dataDir).filePath(u"ready"_qs));
+    ready.open(QIODevice::ReadOnly);
+    bool ok = false;
+    port = ready.readAll().trimmed().toUShort(&ok);
+    if (!ok || port == 0)
+        return u"the ready file names no port"_qs;
     url = u"http://127.0.0.1:"_qs + QString::number(port);
     return {};
 }

@@ -3,6 +3,7 @@
 // its sizes by window width, and every point inside the plot. Screenshots go to
 // <build>/screenshots/staff_chart_*.png for review.
 #include "dashboard/dashboard_staff_chart.h"
+#include "client_replies.h"
 #include "fake_rest.h"
 #include "fake_session.h"
 #include "widget/line_chart.h"
@@ -262,11 +263,11 @@ private slots:
                 return FakeRestReply::rows({point(u"2024-05-02"_s, 222)}, 50);
             return FakeRestReply::rows({point(u"2021-03-04"_s, 111)}, 800);
         });
+        ClientReplies replies(*_backend);
         open({1280, 800});
         _section->reload({}, {});
         _section->reload(at(QDate(2024, 5, 1)), at(QDate(2024, 5, 31)));
-        QTRY_COMPARE_WITH_TIMEOUT(_rest->answered(), 2, 10000);
-        QTest::qWait(50);
+        QVERIFY(replies.waitFor(2));
         QVERIFY(!_section->loading());
         QCOMPARE(_section->series().days, QStringList{u"2024-05-02"_s});
         QCOMPARE(_section->latestText(), u"Rp 222"_s);

@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(d->actionButton()->text(), u"SIMPAN PERUBAHAN"_s);
         QVERIFY(!d->actionButton()->isEnabled());
         QCOMPARE(d->shown(u"Pendapatan Kotor"_s), u"—"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(d->lookup(), EmployeeDetailDialog::Lookup::Ready, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(d->lookup(), EmployeeDetailDialog::Lookup::Ready, 10000);
         QVERIFY(d->actionButton()->isEnabled());
         // The figures of the worked example, now with V known.
         QCOMPARE(d->shown(u"Nilai per mato"_s), u"Rp 5.000"_s);

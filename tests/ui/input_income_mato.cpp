@@ -14,6 +14,7 @@
 
 #include "app_session.h"
 #include "await_task.h"
+#include "client_replies.h"
 #include "fake_rest.h"
 #include "fake_session.h"
 #include "toast_log.h"
@@ -461,13 +462,17 @@ private slots:
         _labaDelayMs.insert(income_mato::firstDate(), olderDelay);
         _labaOf.insert(hundred, labaRows({222}));
         _labaDelayMs.insert(hundred, newerDelay);
+        ClientReplies replies(*_db);
+        const int before = int(_rest->requests().size());   // earlier functions' requests
         openPage();
         _page->presetChip(u"all"_s)->click();
         _page->presetChip(u"100"_s)->click();
         QVERIFY(!_page->figuresLoaded());
         QCOMPARE(_page->shownText(u"labaBersihValue"_s), u"\u2014"_s);
         QTRY_VERIFY_WITH_TIMEOUT(_page->figuresLoaded(), 5000);
-        QTest::qWait(olderDelay + 200);   // the other answer too
+        // The other answer too, taken in by the page.
+        QTRY_COMPARE_WITH_TIMEOUT(_rest->answered(), int(_rest->requests().size()), 15000);
+        QVERIFY(replies.waitFor(int(_rest->requests().size()) - before));
         QCOMPARE(_page->shownText(u"labaBersihValue"_s), u"Rp 222"_s);
         QCOMPARE(_page->labaBersih(), decimal::Decimal(222));
         QVERIFY(awaitTask(_page->simpanKeSupabase()));

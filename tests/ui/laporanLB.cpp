@@ -2,6 +2,7 @@
 // the latest day, sorting from the header and the server order it asks for, loads answering out
 // of order, a failed load, "Clear", and the one-row PDF recap read back.
 #include "backend/backend.h"
+#include "client_replies.h"
 #include "fake_rest.h"
 #include "pages/laporanLB.h"
 #include "pdf_readback.h"
@@ -222,15 +223,15 @@ private slots:
                 return FakeRestReply::rows({viewRow(today, 222)}, newerDelay);
             return FakeRestReply::rows({});
         });
+        ClientReplies replies(*_backend);
         auto page = openPage();
-        QTRY_VERIFY(!page->frame()->loading());
+        QVERIFY(replies.waitFor(1));
+        QVERIFY(!page->frame()->loading());
         page->frame()->filterBar()->presetButton("all")->click();
         page->frame()->filterBar()->presetButton("100")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(_rest->answered(), 2, 5000);
-        QTest::qWait(30);
+        QVERIFY(replies.waitFor(2));
         QCOMPARE(page->frame()->loading(), olderDelay < newerDelay);
-        QTRY_COMPARE_WITH_TIMEOUT(_rest->answered(), 3, 5000);
-        QTest::qWait(50);
+        QVERIFY(replies.waitFor(3));
         QVERIFY(!page->frame()->loading());
         QCOMPARE(page->rows().size(), 1);
         QCOMPARE(page->rows()[0].penjualan, Decimal::fromWhole(222));
@@ -254,7 +255,7 @@ private slots:
         QVERIFY(!page->frame()->rowsPeriod());
         QVERIFY(page->frame()->loading());   // the spinner stays while the toast shows
         QVERIFY(!page->frame()->deleteAllButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!page->frame()->loading(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->frame()->loading(), 10000);
     }
 
     void clearLeavesNothingToActOn()
@@ -262,6 +263,7 @@ private slots:
         _rest->setHandler([&](const FakeRestRequest &) {
             return FakeRestReply::rows({viewRow(app_clock::today(), 700)}, _rest->requests().size() > 1 ? 500 : 0);
         });
+        ClientReplies replies(*_backend);
         auto page = openPage();
         QTRY_VERIFY(!page->frame()->loading());
         page->frame()->toggleSelectMode();
@@ -271,8 +273,7 @@ private slots:
         QVERIFY(!page->frame()->selectMode());
         QCOMPARE(page->frame()->filterBar()->startPill()->value(), u"\u2014"_s);
         QCOMPARE(page->frame()->filterBar()->endPill()->value(), u"\u2014"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(_rest->answered(), 2, 3000);
-        QTest::qWait(50);
+        QVERIFY(replies.waitFor(2));
         QVERIFY(page->rows().isEmpty());   // the late answer is dropped
         QVERIFY(!page->frame()->selectButton()->isEnabled());
         QVERIFY(!page->frame()->deleteAllButton()->isEnabled());

@@ -198,7 +198,7 @@ private slots:
         QTRY_VERIFY(toastsOf(page.get()).contains(u"Gagal memuat data: koneksi putus"_s));
         QVERIFY(page->rows().isEmpty());
         QVERIFY(!page->frame()->deleteAllButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!page->frame()->loading(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->frame()->loading(), 10000);
         ToastLog toasts;
         awaitTask(page->_deleteAll());
         QCOMPARE(toasts.messages, QStringList{u"Tidak ada data pada rentang ini."_s});

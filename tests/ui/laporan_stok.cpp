@@ -3,6 +3,7 @@
 // arriving out of order, failed loads, select mode, "Clear", the export's preconditions, its
 // document and a failing hand-off, and screenshots at three window sizes.
 #include "backend/backend.h"
+#include "client_replies.h"
 #include "fake_rest.h"
 #include "layout_probe.h"
 #include "pages/laporan_stok.h"
@@ -269,6 +270,7 @@ private slots:
             return isWeek ? FakeRestReply::rows({line(u"NEW"_s, u"Minggu Ini"_s, 7, 7)}, newerDelay)
                           : FakeRestReply::rows({line(u"OLD"_s, u"Semua"_s, 9, 9)}, olderDelay);
         });
+        ClientReplies replies(*_backend);
         auto page = openPage();
         page->frame()->filterBar()->presetButton(u"month"_s)->click();
         QTRY_COMPARE(page->categories().size(), 2);
@@ -282,7 +284,7 @@ private slots:
         page->frame()->filterBar()->presetButton(u"7"_s)->click();
         QTRY_COMPARE(count(*_rest, "laporan_stok_ringkas"), 3);
         QTRY_COMPARE_WITH_TIMEOUT(_rest->answered(), int(_rest->requests().size()), 5000);
-        QTest::qWait(50);
+        QVERIFY(replies.waitFor(int(_rest->requests().size())));
         QVERIFY(!page->frame()->loading());
         QCOMPARE(page->rows().size(), 1);
         QCOMPARE(page->rows()[0].namaBahan, u"Minggu Ini"_s);

@@ -2,6 +2,7 @@
 // out of order, a failed load, "Clear" during a load, sorting from the header, select mode and
 // the PDF summary read back.
 #include "backend/backend.h"
+#include "client_replies.h"
 #include "fake_rest.h"
 #include "pdf_readback.h"
 #include "ui_probe.h"
@@ -157,16 +158,17 @@ private slots:
                 return FakeRestReply::rows({stored(key(today), "penjualan", 222)}, newerDelay);
             return FakeRestReply::rows({});
         });
+        ClientReplies replies(*_backend);
         auto page = openPage();
-        QTRY_VERIFY(!page->loading());
+        QVERIFY(replies.waitFor(1));
+        QVERIFY(!page->loading());
 
         page->filterBar()->presetButton("all")->click();
         page->filterBar()->presetButton("100")->click();
         QCOMPARE(page->period(), std::optional<Period>(hundred));
         QVERIFY(page->loading());
         // The first of the two answers.
-        QTRY_COMPARE_WITH_TIMEOUT(_rest->answered(), 2, 5000);
-        QTest::qWait(30);
+        QVERIFY(replies.waitFor(2));
         if (olderDelay < newerDelay) {
             QVERIFY(page->loading());   // the stale answer neither fills the table nor ends the load
             QVERIFY(page->rows().isEmpty());
@@ -174,8 +176,7 @@ private slots:
             QVERIFY(!page->loading());
             QCOMPARE(page->rows().size(), 1);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(_rest->answered(), 3, 5000);
-        QTest::qWait(50);
+        QVERIFY(replies.waitFor(3));
         QVERIFY(!page->loading());
         QCOMPARE(page->rows().size(), 1);
         QCOMPARE(page->rows()[0].penjualan, 222.0);
@@ -202,7 +203,7 @@ private slots:
         QVERIFY(!page->rowsPeriod());
         QVERIFY(page->loading());                    // the spinner stays while the toast shows
         QVERIFY(!page->deleteAllButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!page->loading(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->loading(), 10000);
     }
 
     // Pages are folded as they come; a page that fails after others came must not leave those shown.
@@ -223,7 +224,7 @@ private slots:
         QCOMPARE(_rest->requests().size(), 2);
         QVERIFY(page.rows().isEmpty());
         QVERIFY(!page.rowsPeriod());
-        QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 10000);
         QVERIFY(page.rows().isEmpty());
     }
 
@@ -235,6 +236,7 @@ private slots:
             Q_UNUSED(r);
             return FakeRestReply::rows({stored(key(today), "penjualan", 700)}, delay);
         });
+        ClientReplies replies(*_backend);
         auto page = openPage();
         QTRY_VERIFY(!page->loading());
         page->_toggleSelectMode();
@@ -247,8 +249,7 @@ private slots:
         QVERIFY(page->rows().isEmpty());
         QCOMPARE(page->filterBar()->startPill()->value(), QString("\u2014"));
         QCOMPARE(page->filterBar()->endPill()->value(), QString("\u2014"));
-        QTRY_COMPARE_WITH_TIMEOUT(_rest->answered(), 2, 3000);
-        QTest::qWait(50);
+        QVERIFY(replies.waitFor(2));
         QVERIFY(page->rows().isEmpty());             // the late answer is dropped
 
         // One placeholder card of dashes, and nothing to select, delete or export.

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
@@ -27,6 +28,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -363,7 +365,11 @@ private slots:
         QWidget *page = push(u"/login"_s);
         auto &pn = PopNotifier::instance();
         QStringList shown;
-        auto c = connect(&pn, &PopNotifier::noticeShown, this, [&](NoticeWidget *n) { shown << n->message(); });
+        QElapsedTimer sinceShown;   // the time of the latest notice's show, not of the test seeing it
+        auto c = connect(&pn, &PopNotifier::noticeShown, this, [&](NoticeWidget *n) {
+            shown << n->message();
+            sinceShown.start();
+        });
         pn.show(NoticeType::Success, u"Satu"_s, u"pertama"_s, page);
         pn.show(NoticeType::Warning, u"Dua"_s, u"kedua"_s, page);
         pn.show(NoticeType::Error, u"   "_s, u"ketiga"_s, page);
@@ -378,7 +384,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 5000);
         QPointer<NoticeWidget> second = pn.current();
         QCOMPARE(second->type(), NoticeType::Warning);
-        QTest::qWait(1800);
+        QTest::qWait(int(std::max<qint64>(0, 1800 - sinceShown.elapsed())));
         QVERIFY(second);   // 2 s after its entrance, not yet gone
         QCOMPARE(shown.size(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 3, 5000);

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QCalendarWidget>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDialog>
 #include <QFile>
@@ -236,9 +237,11 @@ void WalkMainRoad::exportPdf(QAbstractButton *exportButton, const QString &fileN
     shotNow();
     QPointer<QLineEdit> field(name);
     QTest::keyClick(name, Qt::Key_Return);
-    // The completer that a typed path opens may take the first Return, as it would a user's: they
-    // press it again.
-    for (int i = 1; i <= 20 && field && walk::shownFileDialog(); ++i) {
+    // The completer that a typed path opens may take a Return, as it would a user's: they press it
+    // again. On a loaded machine its list can open seconds later and take a later Return too, so
+    // keep pressing while the dialog stays, as long as any other wait of the walk.
+    const QDeadlineTimer pressing(kWaitMs);
+    for (int i = 1; field && walk::shownFileDialog() && !pressing.hasExpired(); ++i) {
         QTest::qWait(100);
         if (i % 5 == 0 && field && walk::shownFileDialog())
             QTest::keyClick(field, Qt::Key_Return);

@@ -27,6 +27,7 @@ run_steps() {
 
 run_steps >/dev/null   # the first run: whatever it takes
 first_server=$(<"$rundir/server/server.pid")
+first_port=$(<"$rundir/server/port")
 marker="$build/.rerun-marker"
 touch "$marker"
 sleep 1
@@ -47,6 +48,6 @@ sleep 1
 run_steps >/dev/null || fail "the run after a rebuilt server failed"
 [ "$(<"$rundir/server/server.pid")" != "$first_server" ] || fail "the old server kept running after a rebuild"
 ! kill -0 "$first_server" 2>/dev/null || fail "the old server was not stopped"
-[ "$(<"$rundir/server/port")" = "$LORENTA_PORT" ] || fail "the new server moved to another port"
+[ "$(<"$rundir/server/port")" = "$first_port" ] || fail "the new server moved to another port"
 [ "$(curl -s -o /dev/null -w '%{http_code}' "$SERVER_URL/nowhere")" = 404 ] || fail "the new server does not answer"
 echo "check_rerun: a second run configures nothing, compiles nothing, applies no migration; a rebuilt server is restarted"

@@ -58,6 +58,7 @@ QImage wallpaperImage(Wallpaper w, int decodeWidth)
         QPainter p(&img);
         svg.render(&p);
     }
+    img = img.copy();   // without the paint engine and its buffers, which the painted image keeps
     cache.insert(key, new QImage(img), 1);
     return img;
 }

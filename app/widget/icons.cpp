@@ -87,12 +87,16 @@ QImage tinted(AppIcon icon, const QColor &color, int side)
 {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    rendererOf(icon).render(&p, QRectF(0, 0, side, side));
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(image.rect(), color);
-    return image;
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        rendererOf(icon).render(&p, QRectF(0, 0, side, side));
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), color);
+    }
+    // An image painted on keeps its paint engine and the engine's buffers (a few KiB, more than the
+    // pixels of a small icon) as long as it lives; the copy kept has none.
+    return image.copy();
 }
 
 } // namespace

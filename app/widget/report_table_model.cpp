@@ -75,11 +75,14 @@ QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, 
             return u" "_s;
         if (!sortable)
             return _actions ? _actions->label : QString();
-        if (!_sortable)
-            return _columns.at(col).label;
+        return _columns.at(col).label;
+    case WideTable::SortArrowRole: {
         // The arrow follows the label: up or down for the sort column, both ways for the others.
-        return _columns.at(col).label
-            + (current ? (_sort.ascending ? u"  \u2191"_s : u"  \u2193"_s) : u"  \u21C5"_s);
+        using Arrow = WideTable::SortArrow;
+        if (!sortable || !_sortable)
+            return QVariant::fromValue(Arrow::None);
+        return QVariant::fromValue(current ? (_sort.ascending ? Arrow::Up : Arrow::Down) : Arrow::Both);
+    }
     case Qt::ForegroundRole:
         return current && _sortable ? theme::accent() : theme::ink();
     case Qt::FontRole: {

@@ -2,7 +2,8 @@
 // The rows of a period report as its wide table shows them: column 0 ticks a row in select mode,
 // then one column per sortable column (its cell texts), then, when the report has one, a column
 // of the same action buttons on every row. With no rows (and no load running) one placeholder row
-// of dashes stands in. The header shows each sortable column's label with its sort arrow.
+// of dashes stands in. The header shows each sortable column's label, its sort arrow beside it
+// (WideTable::SortArrowRole).
 
 #include "model/report_sort.h"
 

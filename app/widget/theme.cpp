@@ -4,11 +4,11 @@
 #include <QDirIterator>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -179,9 +179,13 @@ QString loadFonts()
     if (!family().isEmpty())
         return family();
     bool poppins = false;
-    QDirIterator it(u":/fonts"_s, {u"*.woff2"_s, u"*.woff"_s, u"*.ttf"_s}, QDir::Files);
+    // The suffixes are checked here: name filters would compile a regular expression each.
+    QDirIterator it(u":/fonts"_s, QDir::Files);
     while (it.hasNext()) {
-        const int id = QFontDatabase::addApplicationFont(it.next());
+        const QString file = it.next();
+        if (!file.endsWith(u".woff2") && !file.endsWith(u".woff") && !file.endsWith(u".ttf"))
+            continue;
+        const int id = QFontDatabase::addApplicationFont(file);
         if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(u"Poppins"_s))
             poppins = true;
     }
@@ -278,33 +282,73 @@ QFont shownFont(double px, int weight, const QWidget *within)
 }
 
 namespace {
-// A size in a sheet's font-size or font property: "font-size: 11px", "font: bold 14px".
-const QRegularExpression &sheetFontSize()
+// A size in a sheet's font-size or font property ("font-size: 11px", "font: bold 14px"): the
+// first number with a px or pt unit in the property's value. Scanned by hand: a regular
+// expression would load and compile PCRE at start for this alone (some 0.4 MiB resident).
+struct SheetSize
 {
-    static const QRegularExpression re(uR"((font(?:-size)?\s*:[^;{}]*?)(\d+(?:\.\d+)?)(px|pt))"_s);
-    return re;
+    qsizetype start, end, unitEnd;   // the number is [start, end), its unit [end, unitEnd)
+};
+
+bool isUnitAt(QStringView sheet, qsizetype i)
+{
+    const QStringView rest = sheet.mid(i);
+    return rest.startsWith(u"px") || rest.startsWith(u"pt");
+}
+
+qsizetype digitsEnd(QStringView sheet, qsizetype i)
+{
+    while (i < sheet.size() && sheet[i].isDigit())
+        ++i;
+    return i;
+}
+
+std::optional<SheetSize> nextSheetSize(QStringView sheet, qsizetype from)
+{
+    for (qsizetype at = sheet.indexOf(u"font", from); at >= 0; at = sheet.indexOf(u"font", at + 1)) {
+        qsizetype i = at + 4;
+        if (sheet.mid(i).startsWith(u"-size"))
+            i += 5;
+        while (i < sheet.size() && sheet[i].isSpace())
+            ++i;
+        if (i >= sheet.size() || sheet[i] != u':')
+            continue;
+        for (++i; i < sheet.size() && !QStringView(u";{}").contains(sheet[i]); ++i) {
+            if (!sheet[i].isDigit())
+                continue;
+            const qsizetype whole = digitsEnd(sheet, i);
+            if (whole + 1 < sheet.size() && sheet[whole] == u'.' && sheet[whole + 1].isDigit()) {
+                const qsizetype fraction = digitsEnd(sheet, whole + 1);
+                if (isUnitAt(sheet, fraction))
+                    return SheetSize{i, fraction, fraction + 2};
+            }
+            if (isUnitAt(sheet, whole))
+                return SheetSize{i, whole, whole + 2};
+        }
+    }
+    return std::nullopt;
 }
 } // namespace
 
 bool sheetSetsFontSize(const QString &sheet)
 {
-    return !sheet.isEmpty() && sheetFontSize().match(sheet).hasMatch();
+    return nextSheetSize(sheet, 0).has_value();
 }
 
 QString scaledStyleSheet(const QString &sheet, double factor)
 {
-    if (!sheetSetsFontSize(sheet))
+    std::optional<SheetSize> m = nextSheetSize(sheet, 0);
+    if (!m)
         return sheet;
     QString out;
     qsizetype from = 0;
-    for (auto it = sheetFontSize().globalMatch(sheet); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const double size = m.captured(2).toDouble();
-        const bool px = m.captured(3) == u"px";
-        out += QStringView(sheet).mid(from, m.capturedStart(2) - from);
-        out += px ? QString::number(shownPx(size, factor)) : QString::number(shownPt(size, factor));
-        out += m.captured(3);
-        from = m.capturedEnd(3);
+    for (; m; m = nextSheetSize(sheet, m->unitEnd)) {
+        const double size = QStringView(sheet).sliced(m->start, m->end - m->start).toDouble();
+        const QStringView unit = QStringView(sheet).sliced(m->end, 2);
+        out += QStringView(sheet).mid(from, m->start - from);
+        out += unit == u"px" ? QString::number(shownPx(size, factor)) : QString::number(shownPt(size, factor));
+        out += unit;
+        from = m->unitEnd;
     }
     out += QStringView(sheet).mid(from);
     return out;

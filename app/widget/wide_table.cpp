@@ -112,6 +112,66 @@ private:
     WideTable *_table;
 };
 
+// The header: each section's label as the style draws it, and its sort arrow drawn after it as
+// lines. As a glyph the arrows came from a fallback font (Poppins has none), which cost some
+// 0.4 MiB to load for three characters.
+class SortHeader final : public QHeaderView
+{
+public:
+    explicit SortHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void paintSection(QPainter *p, const QRect &rect, int logical) const override
+    {
+        const QAbstractItemModel *m = model();
+        const auto arrow = m ? m->headerData(logical, orientation(), WideTable::SortArrowRole).value<WideTable::SortArrow>()
+                             : WideTable::SortArrow::None;
+        if (arrow == WideTable::SortArrow::None) {
+            QHeaderView::paintSection(p, rect, logical);
+            return;
+        }
+        QFont font = this->font();
+        if (const QVariant given = m->headerData(logical, orientation(), Qt::FontRole); given.isValid())
+            font = given.value<QFont>().resolve(font);
+        const QFontMetricsF fm(font);
+        // Sized and spaced as the glyphs were: about a capital tall, a bearing before them.
+        const qreal cap = fm.capHeight();
+        const qreal tall = cap * 0.95, head = cap * 0.25, bearing = cap * 0.25;
+        const qreal width = arrow == WideTable::SortArrow::Both ? cap * 0.95 : 2 * head;
+        const qreal gap = fm.horizontalAdvance(QStringLiteral("  ")) + bearing;   // the label's two spaces
+        const int room = int(std::ceil(gap + width));
+        // The label and its arrow are centred together: the label in the section less the arrow's room.
+        const QRect labelRect = rect.adjusted(0, 0, -room, 0);
+        QHeaderView::paintSection(p, labelRect, logical);
+        const QString label = m->headerData(logical, orientation(), Qt::DisplayRole).toString();
+        const qreal labelWidth = std::min<qreal>(fm.horizontalAdvance(label), labelRect.width());
+        const qreal left = labelRect.center().x() + labelWidth / 2 + gap;
+        const qreal baseline = rect.center().y() - fm.height() / 2 + fm.ascent() + 0.5;
+        const QColor color = m->headerData(logical, orientation(), Qt::ForegroundRole).value<QColor>();
+
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setClipRect(rect);
+        p->setPen(QPen(color.isValid() ? color : palette().color(QPalette::ButtonText), std::max(1.4, cap / 7),
+                       Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const auto drawArrow = [&](qreal x, bool up) {
+            const qreal tip = up ? baseline - tall : baseline;
+            const qreal tail = up ? baseline : baseline - tall;
+            const qreal back = up ? head : -head;
+            p->drawLine(QPointF(x, tip), QPointF(x, tail));
+            p->drawPolyline(QPolygonF{{x - head, tip + back}, {x, tip}, {x + head, tip + back}});
+        };
+        switch (arrow) {
+        case WideTable::SortArrow::Up: drawArrow(left + width / 2, true); break;
+        case WideTable::SortArrow::Down: drawArrow(left + width / 2, false); break;
+        default:
+            drawArrow(left + head, true);
+            drawArrow(left + width - head, false);
+        }
+        p->restore();
+    }
+};
+
 } // namespace
 
 QList<int> scaleColumnWidths(const QList<qreal> &baseWidths, qreal available)
@@ -144,6 +204,7 @@ WideTable::WideTable(QList<qreal> baseWidths, QWidget *parent) : QWidget(parent)
     _view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _view->setFrameShape(QFrame::NoFrame);
+    _view->setHorizontalHeader(new SortHeader(_view));
     _view->setStyleSheet(QStringLiteral(
         "QTableView#wideTableView { background: transparent; }"
         "QHeaderView { background: transparent; }"

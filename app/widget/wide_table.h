@@ -6,7 +6,7 @@
 //
 // Model contract: column 0 is the select column (Qt::CheckStateRole); columns 1..n are the data
 // columns, one per base width. A data cell may carry ActionsRole (icon buttons) instead of text;
-// a row may carry SelectedRole (drawn ticked).
+// a row may carry SelectedRole (drawn ticked). A header section may carry SortArrowRole.
 
 #include <QList>
 #include <QPoint>
@@ -31,7 +31,9 @@ public:
     enum Role {
         ActionsRole = Qt::UserRole + 100,   // QVariantList of QVariantMap{"id", "icon" (QIcon), "tip"}
         SelectedRole,                       // bool, on column 0
+        SortArrowRole,                      // SortArrow, on a header section: drawn after its label
     };
+    enum class SortArrow { None, Up, Down, Both };
 
     explicit WideTable(QList<qreal> baseWidths, QWidget *parent = nullptr);
 

@@ -1,8 +1,9 @@
 // The shared report looks: column widths of the wide table, its header moving with its body,
 // select mode's extra column, clicks on header, cards and action icons; the filter bar, the
-// range picker and the select-mode bar.
+// range picker and the select-mode bar; the header's labels and sort arrows.
 #include "widget/period_filter_bar.h"
 #include "widget/range_picker_dialog.h"
+#include "widget/report_table_model.h"
 #include "widget/selection_bar.h"
 #include "widget/wide_table.h"
 #include "widget/date_pill.h"
@@ -178,6 +179,40 @@ private slots:
         QVERIFY(dialog.saveButton()->isEnabled());
         QCOMPARE(dialog.calendar()->minimumDate(), QDate(2020, 1, 1));
         QCOMPARE(dialog.calendar()->maximumDate(), QDate(2026, 12, 31));
+    }
+
+    // The header's label is the column's alone; its arrow (drawn by the header) says the sort.
+    void headerLabelsAndArrows_data()
+    {
+        using Arrow = WideTable::SortArrow;
+        QTest::addColumn<bool>("sortable");
+        QTest::addColumn<std::optional<int>>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QList<Arrow>>("arrows");   // of the two sortable sections, then the actions
+        QTest::newRow("date order") << true << std::optional<int>() << true << QList{Arrow::Both, Arrow::Both, Arrow::None};
+        QTest::newRow("first rising") << true << std::optional<int>(0) << true << QList{Arrow::Up, Arrow::Both, Arrow::None};
+        QTest::newRow("second falling") << true << std::optional<int>(1) << false
+                                        << QList{Arrow::Both, Arrow::Down, Arrow::None};
+        QTest::newRow("not sortable") << false << std::optional<int>(0) << true
+                                      << QList{Arrow::None, Arrow::None, Arrow::None};
+    }
+    void headerLabelsAndArrows()
+    {
+        QFETCH(bool, sortable);
+        QFETCH(std::optional<int>, column);
+        QFETCH(bool, ascending);
+        QFETCH(QList<WideTable::SortArrow>, arrows);
+        using report_sort::ColType;
+        ReportTableModel model({{QStringLiteral("Tanggal"), QStringLiteral("tanggal"), ColType::Date},
+                                {QStringLiteral("Penjualan"), QStringLiteral("penjualan"), ColType::Number}},
+                               ReportTableModel::ActionColumn{QStringLiteral("Aksi"), {}}, nullptr, sortable);
+        model.setState({}, {}, {}, false, report_sort::SortState{column, ascending});
+        const QStringList labels{QStringLiteral("Tanggal"), QStringLiteral("Penjualan"), QStringLiteral("Aksi")};
+        for (int i = 0; i < labels.size(); ++i) {
+            QCOMPARE(model.headerData(i + 1, Qt::Horizontal, Qt::DisplayRole).toString(), labels[i]);
+            QCOMPARE(model.headerData(i + 1, Qt::Horizontal, WideTable::SortArrowRole).value<WideTable::SortArrow>(),
+                     arrows[i]);
+        }
     }
 
     void selectionBarStates_data()

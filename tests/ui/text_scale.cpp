@@ -147,6 +147,14 @@ private slots:
         QTest::newRow("not even at scale 1") << u"font-size: 9px"_s << 1.0 << u"font-size: 10px"_s;
         QTest::newRow("weight is no size") << u"font-weight: 600; padding: 8px"_s << 0.7 << u"font-weight: 600; padding: 8px"_s;
         QTest::newRow("scale 1") << u"font-size: 11px"_s << 1.0 << u"font-size: 11px"_s;
+        QTest::newRow("space before the colon") << u"font : 20px"_s << 0.7 << u"font : 14px"_s;
+        QTest::newRow("first sized number of a value") << u"font: 600 20px/30px"_s << 0.7 << u"font: 600 14px/30px"_s;
+        QTest::newRow("fraction") << u"font-size: 15.5pt"_s << 2.0 << u"font-size: 31pt"_s;
+        QTest::newRow("number without unit, then a size") << u"font: 2.5 1x 20px"_s << 0.7 << u"font: 2.5 1x 14px"_s;
+        QTest::newRow("not past the declaration") << u"font-family: A1; width: 20px"_s << 0.7
+                                                  << u"font-family: A1; width: 20px"_s;
+        QTest::newRow("no colon after font") << u"QFont20px { fontsize: 20px }"_s << 0.7
+                                             << u"QFont20px { fontsize: 20px }"_s;
     }
     void sheetSizes()
     {

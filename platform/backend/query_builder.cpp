@@ -341,7 +341,7 @@ QCoro::Task<QList<QJsonArray>> readRange(Paging p, QList<std::pair<QString, QStr
 // one row of the reversed order.
 QCoro::Task<QJsonValue> farEnd(QueryBuilder qb, OrderKey k)
 {
-    const QStringList reversed{k.column + (k.ascending ? u".desc"_s : u".asc"_s)};
+    const QStringList reversed{reversedTerm(k)};
     const HttpAnswer answer = co_await sendRest(
         qb.backend(), qb.request(QueryBuilder::Shape::Array, {0, 1, {}, {{k.column, u"not.is.null"_s}}, k.column, reversed}),
         qb.timeoutValue());

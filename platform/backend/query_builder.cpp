@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <QCoro/QCoroFuture>
 
+#include <exception>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -408,7 +409,6 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
     }
 
     std::optional<KeysetPage> page;
-    QList<std::pair<QString, QString>> bound;   // the range of the first column the read is in
     qsizetype read = 0;
     int limit = pageLimit(0);
     for (;;) {
@@ -426,7 +426,6 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
         } else if (count < limit) {
             // This segment ran out; the other part of the first column may follow.
             page = page ? nextSegment(keys, page->segment) : std::nullopt;
-            bound.clear();
             more = page.has_value();
         } else {
             last = lastRowOf(answer.body, *outline);
@@ -441,9 +440,10 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
                 more = true;
             }
         }
-        // After a full first page, the rest is read in ranges of the first column side by side. The
-        // page is handed over while the far end of the order is asked for.
-        bool handed = false;
+        // After a full first page, the rest is read in ranges of the first column side by side, the
+        // rows whose first column is null (when they sort last) as one more. The page is parsed
+        // aside while the far end of the order is asked for and the ranges are sent.
+        std::optional<QFuture<ParsedPage>> parsed;
         std::vector<QCoro::Task<QList<QJsonArray>>> ranges;
         if (more && read == 0 && !wanted && page->segment == KeySegment::NonNull) {
             const OrderKey &k = keys.first();
@@ -454,16 +454,27 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
             std::optional<QCoro::Task<QJsonValue>> end;
             if (spread)
                 end.emplace(farEnd(qb, k));
-            sink(stripped(pageRowsOf(answer.body), added));
-            handed = true;
-            const auto cut = spread ? rangesAfter(k, first, last.value(k.column), co_await std::move(*end), kMaxRanges)
-                                    : std::nullopt;
+            parsed = parseAside(answer.body, added);
+            QJsonValue endValue;
+            std::exception_ptr endFailed;
+            try {
+                if (end)
+                    endValue = co_await std::move(*end);
+            } catch (...) {
+                endFailed = std::current_exception();
+            }
+            if (endFailed) {   // the page came whole: it reaches the caller before the error
+                sink((co_await std::move(*parsed)).rows);
+                std::rethrow_exception(endFailed);
+            }
+            const auto cut = spread ? rangesAfter(k, first, last.value(k.column), endValue, kMaxRanges) : std::nullopt;
             if (cut) {
                 const Paging paging{qb, keys, tieBreak, added, select, pageSize};
-                for (qsizetype i = 0; i + 1 < cut->size(); ++i)
+                for (qsizetype i = 0; i < cut->size(); ++i)
                     ranges.push_back(readRange(paging, cut->at(i), i == 0 ? page->filters : QList<std::pair<QString, QString>>()));
-                bound = cut->last();
-                page = KeysetPage{{}, KeySegment::NonNull};
+                if (const auto nulls = nextSegment(keys, KeySegment::NonNull))
+                    ranges.push_back(readRange(paging, {}, nulls->filters));
+                more = false;   // the ranges hold every row after the page
             }
         }
         const int nextLimit = pageLimit(read + count);
@@ -471,11 +482,10 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
         if (more && nextLimit > 0)
             next.emplace(sendRest(qb.backend(),
                                   qb.request(QueryBuilder::Shape::Array,
-                                             {0, nextLimit, tieBreak, bound + page->filters, select, {}}),
+                                             {0, nextLimit, tieBreak, page->filters, select, {}}),
                                   qb.timeoutValue()));
         // An error here leaves the requests in flight to finish on their own.
-        if (!handed)
-            sink(stripped(pageRowsOf(answer.body), added));
+        sink(parsed ? (co_await std::move(*parsed)).rows : stripped(pageRowsOf(answer.body), added));
         read += count;
         for (QCoro::Task<QList<QJsonArray>> &range : ranges)
             for (const QJsonArray &rangePage : co_await std::move(range)) {

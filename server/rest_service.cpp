@@ -5,6 +5,7 @@
 #include "pg.h"
 #include "rest_errors.h"
 #include "rest_query.h"
+#include "rest_rows.h"
 #include "rest_sql.h"
 
 #include <QJsonArray>
@@ -500,21 +501,43 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
 
     if (reading) {
         const ReadPage page = requestedPage(q, request, _config.maxRows);
-        struct Statement { QString sql; PgParams params; };
-        auto statement = build([&](const TableInfo &t) -> Built<Statement> {
-            SqlParams params;
-            auto sql = readSql(t, qualifiedName(t), q, page, single, prefer.count, casts, params);
-            if (auto *f = std::get_if<RestFailure>(&sql))
+        // Without a count the rows come as they are and the server writes their JSON; a column
+        // whose type changed since the catalogue read it makes the read go the database's way.
+        const JsonItems json{c.isoDates()};
+        struct Unwritten {};   // a column of a type not written from text
+        auto runRead = [&](bool ownJson) -> std::variant<Outcome, RestFailure, Unwritten> {
+            struct Statement { QString sql; PgParams params; };
+            auto statement = build([&](const TableInfo &t) -> Built<Statement> {
+                SqlParams params;
+                auto sql = ownJson ? rowsSql(t, qualifiedName(t), q, page, casts, params, json)
+                                   : readSql(t, qualifiedName(t), q, page, single, prefer.count, casts, params);
+                if (auto *f = std::get_if<RestFailure>(&sql))
+                    return *f;
+                return Statement{std::get<QString>(std::move(sql)), std::move(params.values)};
+            });
+            if (auto *f = std::get_if<RestFailure>(&statement))
                 return *f;
-            return Statement{std::get<QString>(std::move(sql)), std::move(params.values)};
-        });
-        if (auto *f = std::get_if<RestFailure>(&statement))
+            Statement &st = std::get<Statement>(statement);
+            PgTransaction tx(c, true, setupStatement(id, request, statementTimeout(id.role), true),
+                             {st.sql.toUtf8(), std::move(st.params)}, true);
+            if (!ownJson)
+                return readOutcome(tx.result());
+            std::optional<QByteArray> rows = rowsAsJson(tx.result(), single, json.isoDates);
+            if (!rows)
+                return Unwritten{};
+            Outcome o;
+            o.rows = tx.result().rows();
+            (single ? o.first : o.array) = std::move(*rows);
+            return o;
+        };
+        auto outcome = runRead(!prefer.count);
+        if (std::holds_alternative<Unwritten>(outcome)) {
+            _catalog.forget(path);
+            outcome = runRead(false);
+        }
+        if (auto *f = std::get_if<RestFailure>(&outcome))
             return restErrorResponse(*f);
-        Statement &st = std::get<Statement>(statement);
-
-        PgTransaction tx(c, true, setupStatement(id, request, statementTimeout(id.role), true),
-                         {st.sql.toUtf8(), std::move(st.params)}, true);
-        const Outcome o = readOutcome(tx.result());
+        const Outcome &o = std::get<Outcome>(outcome);
         if (const auto f = outOfRange(page.offset, o.total))
             return restErrorResponse(*f);
         if (single && o.rows != 1)

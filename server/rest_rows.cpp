@@ -1,6 +1,7 @@
 #include "rest_rows.h"
 
-#include <array>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace lorenta::rest {
@@ -36,49 +37,97 @@ std::optional<Kind> kindOf(unsigned oid, bool isoDates)
     }
 }
 
-// As PostgreSQL's escape_json: quotes, backslashes and control characters escaped, the rest as is.
-void appendString(QByteArray &out, QByteArrayView text)
+// A buffer written through a pointer: a page is some 30,000 pieces, and QByteArray's append costs
+// more per piece than the copy itself. room() before each piece makes sure it fits.
+class JsonOut final
 {
-    out += '"';
+public:
+    explicit JsonOut(qsizetype capacity) : _buf(std::max<qsizetype>(capacity, 16), Qt::Uninitialized)
+    {
+        _p = _buf.data();
+        _end = _p + _buf.size();
+    }
+    void room(qsizetype bytes)
+    {
+        if (_end - _p < bytes)
+            grow(bytes);
+    }
+    void put(char c) { *_p++ = c; }
+    void put(QByteArrayView bytes)
+    {
+        std::memcpy(_p, bytes.data(), size_t(bytes.size()));
+        _p += bytes.size();
+    }
+    QByteArray take() &&
+    {
+        _buf.truncate(_p - _buf.data());
+        return std::move(_buf);
+    }
+
+private:
+    void grow(qsizetype bytes)
+    {
+        const qsizetype at = _p - _buf.data();
+        _buf.resize(std::max(2 * _buf.size(), at + bytes));
+        _p = _buf.data() + at;
+        _end = _buf.data() + _buf.size();
+    }
+    QByteArray _buf;
+    char *_p = nullptr;
+    char *_end = nullptr;
+};
+
+// The most a string of `bytes` can take: each byte escaped in six, and the quotes.
+constexpr qsizetype stringRoom(qsizetype bytes)
+{
+    return 6 * bytes + 2;
+}
+
+// As PostgreSQL's escape_json: quotes, backslashes and control characters escaped, the rest as is.
+// Needs room for stringRoom(text.size()).
+void putString(JsonOut &out, QByteArrayView text)
+{
+    out.put('"');
     const char *run = text.data();
     const char *const end = run + text.size();
     for (const char *p = run; p < end; ++p) {
         const auto c = static_cast<unsigned char>(*p);
         if (c >= 0x20 && c != '"' && c != '\\')
             continue;
-        out.append(run, p - run);
+        out.put(QByteArrayView(run, p - run));
         run = p + 1;
         switch (c) {
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
+        case '\b': out.put("\\b"); break;
+        case '\f': out.put("\\f"); break;
+        case '\n': out.put("\\n"); break;
+        case '\r': out.put("\\r"); break;
+        case '\t': out.put("\\t"); break;
+        case '"': out.put("\\\""); break;
+        case '\\': out.put("\\\\"); break;
         default: {
             static constexpr char hex[] = "0123456789abcdef";
-            const std::array<char, 6> u{'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-            out.append(u.data(), qsizetype(u.size()));
+            const char u[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            out.put(QByteArrayView(u, 6));
         }
         }
     }
-    out.append(run, end - run);
-    out += '"';
+    out.put(QByteArrayView(run, end - run));
+    out.put('"');
 }
 
-void appendValue(QByteArray &out, Kind kind, QByteArrayView text)
+// Needs room for stringRoom(text.size()).
+void putValue(JsonOut &out, Kind kind, QByteArrayView text)
 {
     switch (kind) {
-    case Kind::String: appendString(out, text); return;
-    case Kind::Bool: out += text == "t" ? QByteArrayView("true") : QByteArrayView("false"); return;
-    case Kind::Json: out += text; return;
+    case Kind::String: putString(out, text); return;
+    case Kind::Bool: out.put(text == "t" ? QByteArrayView("true") : QByteArrayView("false")); return;
+    case Kind::Json: out.put(text); return;
     case Kind::Number:
         // The texts of a number that JSON has no number for are written as strings.
         if (text == "NaN" || text == "Infinity" || text == "-Infinity")
-            appendString(out, text);
+            putString(out, text);
         else
-            out += text;
+            out.put(text);
         return;
     }
 }
@@ -113,11 +162,13 @@ std::optional<QByteArray> rowsAsJson(const PgResult &r, bool firstOnly, bool iso
         if (!kind)
             return std::nullopt;
         kinds.push_back(*kind);
-        QByteArray key(1, c == 0 ? '{' : ',');
-        appendString(key, r.name(c));
-        key += ':';
-        keyBytes += key.size();
-        keys.push_back(std::move(key));
+        const QByteArrayView name(r.name(c));
+        JsonOut key(stringRoom(name.size()) + 2);
+        key.put(c == 0 ? '{' : ',');
+        putString(key, name);
+        key.put(':');
+        keys.push_back(std::move(key).take());
+        keyBytes += keys.back().size();
     }
     if (rows == 0)
         return firstOnly ? QByteArray() : QByteArray("[]");
@@ -126,27 +177,31 @@ std::optional<QByteArray> rowsAsJson(const PgResult &r, bool firstOnly, bool iso
     for (int i = 0; i < rows; ++i)
         for (int c = 0; c < columns; ++c)
             valueBytes += r.view(i, c).size() + 2;   // with the quotes of a string
-    QByteArray out;
-    out.reserve(valueBytes + qsizetype(rows) * (keyBytes + 6) + 2);
+    JsonOut out(valueBytes + qsizetype(rows) * (keyBytes + 6) + 2);
     if (!firstOnly)
-        out += '[';
+        out.put('[');   // the capacity holds at least this
     for (int i = 0; i < rows; ++i) {
+        out.room(6);
         if (i > 0)
-            out += ", \n ";   // json_agg's separator of objects
+            out.put(", \n ");   // json_agg's separator of objects
         if (columns == 0)
-            out += '{';
+            out.put('{');
         for (int c = 0; c < columns; ++c) {
-            out += keys[size_t(c)];
+            const QByteArrayView value = r.isNull(i, c) ? QByteArrayView() : r.view(i, c);
+            out.room(keys[size_t(c)].size() + stringRoom(value.size()) + 4);
+            out.put(keys[size_t(c)]);
             if (r.isNull(i, c))
-                out += "null";
+                out.put("null");
             else
-                appendValue(out, kinds[size_t(c)], r.view(i, c));
+                putValue(out, kinds[size_t(c)], value);
         }
-        out += '}';
+        out.put('}');
     }
-    if (!firstOnly)
-        out += ']';
-    return out;
+    if (!firstOnly) {
+        out.room(1);
+        out.put(']');
+    }
+    return std::move(out).take();
 }
 
 } // namespace lorenta::rest

@@ -1,8 +1,9 @@
 #include "rest_rows.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace lorenta::rest {
 
@@ -134,7 +135,7 @@ void putValue(JsonOut &out, Kind kind, QByteArrayView text)
 
 } // namespace
 
-bool writtenFromText(QStringView type, bool isoDates)
+bool writtenFromText(QStringView type)
 {
     for (const QStringView plain : {u"text", u"uuid", u"name", u"smallint", u"integer", u"bigint", u"numeric",
                                     u"real", u"double precision", u"boolean", u"character varying", u"character"})
@@ -145,30 +146,33 @@ bool writtenFromText(QStringView type, bool isoDates)
         for (const QStringView sized : {u"character varying(", u"character(", u"numeric("})
             if (type.startsWith(sized))
                 return true;
-    return isoDates && type == u"date";
+    return false;
 }
 
 std::optional<QByteArray> rowsAsJson(const PgResult &r, bool firstOnly, bool isoDates)
 {
     const int columns = r.columns();
     const int rows = firstOnly ? std::min(r.rows(), 1) : r.rows();
-    std::vector<Kind> kinds;
-    std::vector<QByteArray> keys;   // '{' or ',', the key, ':'
-    kinds.reserve(size_t(columns));
-    keys.reserve(size_t(columns));
-    qsizetype keyBytes = 0;
+    // Per column: how its values are written, and its key, which is written as it is unless it
+    // holds a character JSON escapes. Most reads have a few columns: no allocation for them.
+    struct Column
+    {
+        Kind kind;
+        QByteArrayView name;
+        bool plainName;
+    };
+    QVarLengthArray<Column, 32> cols;
+    qsizetype keyRoom = 0;
     for (int c = 0; c < columns; ++c) {
         const auto kind = kindOf(r.type(c), isoDates);
         if (!kind)
             return std::nullopt;
-        kinds.push_back(*kind);
         const QByteArrayView name(r.name(c));
-        JsonOut key(stringRoom(name.size()) + 2);
-        key.put(c == 0 ? '{' : ',');
-        putString(key, name);
-        key.put(':');
-        keys.push_back(std::move(key).take());
-        keyBytes += keys.back().size();
+        const bool plain = std::none_of(name.begin(), name.end(), [](char ch) {
+            return static_cast<unsigned char>(ch) < 0x20 || ch == '"' || ch == '\\';
+        });
+        cols.append(Column{*kind, name, plain});
+        keyRoom += stringRoom(name.size()) + 2;
     }
     if (rows == 0)
         return firstOnly ? QByteArray() : QByteArray("[]");
@@ -177,7 +181,7 @@ std::optional<QByteArray> rowsAsJson(const PgResult &r, bool firstOnly, bool iso
     for (int i = 0; i < rows; ++i)
         for (int c = 0; c < columns; ++c)
             valueBytes += r.view(i, c).size() + 2;   // with the quotes of a string
-    JsonOut out(valueBytes + qsizetype(rows) * (keyBytes + 6) + 2);
+    JsonOut out(valueBytes + qsizetype(rows) * (keyRoom + 6) + 2);
     if (!firstOnly)
         out.put('[');   // the capacity holds at least this
     for (int i = 0; i < rows; ++i) {
@@ -187,13 +191,23 @@ std::optional<QByteArray> rowsAsJson(const PgResult &r, bool firstOnly, bool iso
         if (columns == 0)
             out.put('{');
         for (int c = 0; c < columns; ++c) {
-            const QByteArrayView value = r.isNull(i, c) ? QByteArrayView() : r.view(i, c);
-            out.room(keys[size_t(c)].size() + stringRoom(value.size()) + 4);
-            out.put(keys[size_t(c)]);
-            if (r.isNull(i, c))
+            const Column &col = cols[c];
+            const bool null = r.isNull(i, c);
+            const QByteArrayView value = null ? QByteArrayView() : r.view(i, c);
+            out.room(stringRoom(col.name.size()) + stringRoom(value.size()) + 4);
+            out.put(c == 0 ? '{' : ',');
+            if (col.plainName) {
+                out.put('"');
+                out.put(col.name);
+                out.put('"');
+            } else {
+                putString(out, col.name);
+            }
+            out.put(':');
+            if (null)
                 out.put("null");
             else
-                putValue(out, kinds[size_t(c)], value);
+                putValue(out, col.kind, value);
         }
         out.put('}');
     }

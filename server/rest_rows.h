@@ -11,8 +11,9 @@
 namespace lorenta::rest {
 
 // Whether a column of this type (as format_type names it) comes as text that is written here as
-// JSON does; the others come as their to_json value. Dates only when their text is ISO.
-bool writtenFromText(QStringView formatType, bool isoDates);
+// JSON does; the others come as their to_json value. Dates are not among them: their text is
+// JSON's only where DateStyle is ISO, which the connection tells.
+bool writtenFromText(QStringView formatType);
 
 // The rows as a JSON array, or the first alone (empty when none); nullopt when a column's type is
 // neither one written from text nor json (the table changed since its columns were read).

@@ -43,6 +43,8 @@ QString quoteIdent(QStringView name)
 
 QString qualifiedName(const TableInfo &t)
 {
+    if (!t.qualified.isEmpty())
+        return t.qualified;
     QString out;
     out.reserve(t.schema.size() + t.name.size() + 5);
     appendQuotedIdent(out, t.schema);
@@ -279,7 +281,7 @@ Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> 
 {
     QString sql;
     sql.reserve((qualifier.size() + 24) * qsizetype(fields.empty() ? t.columns.size() : 2 * fields.size()));
-    const auto asText = [&](const ColumnInfo &c) { return !json || writtenFromText(c.type, json->isoDates); };
+    const auto asText = [&](const ColumnInfo &c) { return !json || c.textIsJson || (c.date && json->isoDates); };
     auto item = [&](const ColumnInfo &c) {
         if (!sql.isEmpty())
             sql += u", ";

@@ -247,6 +247,9 @@ private slots:
         QCOMPARE(one.status, 200);
         QVERIFY(one.header("content-type").startsWith("application/vnd.pgrst.object+json"));
         QCOMPARE(one.json().toObject().value(u"name").toString(), u"cherry"_qs);
+        // The same query asked for as rows again: an array, not the object asked for before.
+        const auto rows = call("GET", u"srvrest_items?id=eq.3&select=id,name"_qs);
+        QCOMPARE(rows.json(), QJsonValue(QJsonArray{QJsonObject{{u"id"_qs, 3}, {u"name"_qs, u"cherry"_qs}}}));
 
         for (const QString &q : {u"id=gt.100"_qs, u"id=lt.3"_qs}) {
             const auto r = call("GET", u"srvrest_items?"_qs + q, {}, single);

@@ -13,7 +13,6 @@
 #include <QThreadPool>
 #include <QCoro/QCoroFuture>
 
-#include <exception>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -338,18 +337,41 @@ QCoro::Task<QList<QJsonArray>> readRange(Paging p, QList<std::pair<QString, QStr
     }
 }
 
-// The value of the read's first order column at the far end of its order (null when none is set):
-// one row of the reversed order.
-QCoro::Task<QJsonValue> farEnd(QueryBuilder qb, OrderKey k)
+// The first value of the read's first order column under the exact reverse of its order, past
+// the nulls when `nonNull`; null when that row has none, undefined when there is no row.
+QCoro::Task<QJsonValue> firstReversed(QueryBuilder qb, OrderKey k, bool nonNull)
 {
-    const QStringList reversed{reversedTerm(k)};
+    QList<std::pair<QString, QString>> filters;
+    if (nonNull)
+        filters << std::pair{k.column, u"not.is.null"_s};
     const HttpAnswer answer = co_await sendRest(
-        qb.backend(), qb.request(QueryBuilder::Shape::Array, {0, 1, {}, {{k.column, u"not.is.null"_s}}, k.column, reversed}),
+        qb.backend(), qb.request(QueryBuilder::Shape::Array, {0, 1, {}, filters, k.column, QStringList{reversedTerm(k)}}),
         qb.timeoutValue());
     const std::optional<ArrayOutline> outline = outlineArray(answer.body);
     if (!outline)
         throw BackendError(u"Jawaban server tidak terbaca utuh."_s);
-    co_return outline->count == 1 ? lastRowOf(answer.body, *outline).value(k.column) : QJsonValue();
+    co_return outline->count == 1 ? lastRowOf(answer.body, *outline).value(k.column) : QJsonValue(QJsonValue::Undefined);
+}
+
+// The far end of a read: its first order column's value at the end of its order (null when no
+// row has one), and whether rows whose first column is null follow it.
+struct FarEnd
+{
+    QJsonValue value;
+    bool nulls = false;
+};
+
+// Where nulls sort last in the read they come first in its reverse: one row of the reverse
+// gives the far end and says there are none, or, being null, that they are there; then the far
+// end is asked for once more past them.
+QCoro::Task<FarEnd> farEnd(QueryBuilder qb, OrderKey k)
+{
+    const QJsonValue v = co_await firstReversed(qb, k, false);
+    if (!k.nullsFirst && v.isNull()) {
+        const QJsonValue past = co_await firstReversed(qb, k, true);
+        co_return FarEnd{past.isUndefined() ? QJsonValue() : past, true};
+    }
+    co_return FarEnd{v.isUndefined() ? QJsonValue() : v, false};
 }
 
 // Reads every row, a page of the server's row cap at a time, under the caller's order made total by
@@ -441,9 +463,9 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
             }
         }
         // After a full first page, the rest is read in ranges of the first column side by side, the
-        // rows whose first column is null (when they sort last) as one more. The page is parsed
-        // aside while the far end of the order is asked for and the ranges are sent.
-        std::optional<QFuture<ParsedPage>> parsed;
+        // rows whose first column is null (where the far end found some) as one more. The page is
+        // handed over while the far end of the order is asked for, before anything else is awaited.
+        bool handed = false;
         std::vector<QCoro::Task<QList<QJsonArray>>> ranges;
         if (more && read == 0 && !wanted && page->segment == KeySegment::NonNull) {
             const OrderKey &k = keys.first();
@@ -451,28 +473,18 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
                 outline->firstBegin, outline->firstEnd - outline->firstBegin)).object().value(k.column);
             // A page of one value tells nothing of how the rest spreads: it is read page by page.
             const bool spread = first != last.value(k.column);
-            std::optional<QCoro::Task<QJsonValue>> end;
+            std::optional<QCoro::Task<FarEnd>> end;
             if (spread)
                 end.emplace(farEnd(qb, k));
-            parsed = parseAside(answer.body, added);
-            QJsonValue endValue;
-            std::exception_ptr endFailed;
-            try {
-                if (end)
-                    endValue = co_await std::move(*end);
-            } catch (...) {
-                endFailed = std::current_exception();
-            }
-            if (endFailed) {   // the page came whole: it reaches the caller before the error
-                sink((co_await std::move(*parsed)).rows);
-                std::rethrow_exception(endFailed);
-            }
-            const auto cut = spread ? rangesAfter(k, first, last.value(k.column), endValue, kMaxRanges) : std::nullopt;
+            sink(stripped(pageRowsOf(answer.body), added));
+            handed = true;
+            const FarEnd far = end ? co_await std::move(*end) : FarEnd{};
+            const auto cut = spread ? rangesAfter(k, first, last.value(k.column), far.value, kMaxRanges) : std::nullopt;
             if (cut) {
                 const Paging paging{qb, keys, tieBreak, added, select, pageSize};
                 for (qsizetype i = 0; i < cut->size(); ++i)
                     ranges.push_back(readRange(paging, cut->at(i), i == 0 ? page->filters : QList<std::pair<QString, QString>>()));
-                if (const auto nulls = nextSegment(keys, KeySegment::NonNull))
+                if (const auto nulls = far.nulls ? nextSegment(keys, KeySegment::NonNull) : std::nullopt)
                     ranges.push_back(readRange(paging, {}, nulls->filters));
                 more = false;   // the ranges hold every row after the page
             }
@@ -485,7 +497,8 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
                                              {0, nextLimit, tieBreak, page->filters, select, {}}),
                                   qb.timeoutValue()));
         // An error here leaves the requests in flight to finish on their own.
-        sink(parsed ? (co_await std::move(*parsed)).rows : stripped(pageRowsOf(answer.body), added));
+        if (!handed)
+            sink(stripped(pageRowsOf(answer.body), added));
         read += count;
         for (QCoro::Task<QList<QJsonArray>> &range : ranges)
             for (const QJsonArray &rangePage : co_await std::move(range)) {

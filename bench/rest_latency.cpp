@@ -9,6 +9,7 @@
 #include "pg.h"
 #include "rest_catalog.h"
 #include "rest_query.h"
+#include "rest_rows.h"
 #include "rest_sql.h"
 #include "server_config.h"
 
@@ -195,8 +196,8 @@ ServerStatements serverStatements(const QByteArray &conninfo, const QByteArray &
     if (std::holds_alternative<QueryError>(parsed))
         die("bad query", query);
     SqlParams params;
-    auto sql = readSql(*table, qualifiedName(*table), std::get<ParsedQuery>(parsed), ReadPage{0, defaults.maxRows},
-                       false, false, {}, params);
+    auto sql = rowsSql(*table, qualifiedName(*table), std::get<ParsedQuery>(parsed), ReadPage{0, defaults.maxRows}, {},
+                       params, JsonItems{c.isoDates()});
     if (std::holds_alternative<RestFailure>(sql))
         die("the server's read cannot be built");
     return {settingsStatement({"authenticated", claimsWithRole(claims), claims.value(u"sub").toString().toUtf8(),
@@ -206,8 +207,8 @@ ServerStatements serverStatements(const QByteArray &conninfo, const QByteArray &
 
 // The least any HTTP front of the database pays here: a thread that reads each request head,
 // runs one read's transaction in one pipeline and answers a body, with no parsing, routing or
-// checks. With the server's statements its body is the server's, put together by the server's
-// code; with the reference's, the first value of the row.
+// checks. With the server's statements its body is the server's, written by the server's code
+// from the rows; with the reference's, the first value of the row.
 class BareHop
 {
 public:
@@ -263,7 +264,8 @@ private:
             for (qsizetype end = in.indexOf("\r\n\r\n"); end >= 0; end = in.indexOf("\r\n\r\n")) {
                 in.remove(0, end + 4);
                 const lorenta::PgResult r = _read->once();
-                const QByteArray body = _serverShape ? lorenta::rest::readOutcome(r).array : r.value(0, 0);
+                const QByteArray body = _serverShape ? lorenta::rest::rowsAsJson(r, false, true).value_or("[]")
+                                                     : r.value(0, 0);
                 const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n"
                                           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
                 (void)::send(c, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);

@@ -85,6 +85,21 @@ QByteArray PgResult::value(int row, int col) const
     return QByteArray(PQgetvalue(_r, row, col), PQgetlength(_r, row, col));
 }
 
+QByteArrayView PgResult::view(int row, int col) const
+{
+    return QByteArrayView(PQgetvalue(_r, row, col), PQgetlength(_r, row, col));
+}
+
+unsigned PgResult::type(int col) const
+{
+    return PQftype(_r, col);
+}
+
+const char *PgResult::name(int col) const
+{
+    return PQfname(_r, col);
+}
+
 qint64 PgResult::affected() const
 {
     return _r ? QByteArray(PQcmdTuples(_r)).toLongLong() : 0;
@@ -338,6 +353,12 @@ void PgConnection::leaveIdle()
 bool PgConnection::healthy() const
 {
     return _c && PQstatus(_c) == CONNECTION_OK && PQtransactionStatus(_c) == PQTRANS_IDLE;
+}
+
+bool PgConnection::isoDates() const
+{
+    const char *style = _c ? PQparameterStatus(_c, "DateStyle") : nullptr;
+    return style && qstrncmp(style, "ISO", 3) == 0;
 }
 
 void PgConnection::reset()

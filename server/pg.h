@@ -54,6 +54,9 @@ public:
     bool isNull(int row, int col) const;
     QByteArray value(int row, int col) const;
     QString text(int row, int col) const { return QString::fromUtf8(value(row, col)); }
+    QByteArrayView view(int row, int col) const;   // valid while the result lives
+    unsigned type(int col) const;                  // the column's type OID
+    const char *name(int col) const;
     qint64 affected() const;          // rows touched by INSERT / UPDATE / DELETE
 
 private:
@@ -78,6 +81,8 @@ public:
     // and so does a session the server ended while it lay idle, on a new session.
     std::vector<PgResult> pipeline(const std::vector<PgStatement> &statements);
     bool healthy() const;
+    // Dates written as text read YYYY-MM-DD (DateStyle ISO), as JSON writes them.
+    bool isoDates() const;
     void reset();
     // Asks the server to cancel the statement running on this connection; any thread may call it.
     void cancel();

@@ -1,6 +1,8 @@
 #include "rest_catalog.h"
 
 #include "pg.h"
+#include "rest_rows.h"
+#include "rest_sql.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,7 +45,10 @@ std::shared_ptr<const TableInfo> Catalog::table(PgConnection &c, const QString &
     for (int i = 0; i < r.rows(); ++i) {
         if (r.isNull(i, 1))
             continue;
-        info->columns.push_back(ColumnInfo{r.text(i, 1), r.text(i, 2), r.text(i, 3), r.value(i, 4) == "t"});
+        ColumnInfo column{r.text(i, 1), r.text(i, 2), r.text(i, 3), r.value(i, 4) == "t"};
+        column.textIsJson = rest::writtenFromText(column.type);
+        column.date = column.type == u"date";
+        info->columns.push_back(std::move(column));
     }
     const PgResult pk = c.exec(
         "select a.attname from pg_index i "
@@ -53,6 +58,7 @@ std::shared_ptr<const TableInfo> Catalog::table(PgConnection &c, const QString &
         {r.value(0, 5)});
     for (int i = 0; i < pk.rows(); ++i)
         info->primaryKey << pk.text(i, 0);
+    info->qualified = rest::qualifiedName(*info);
     std::lock_guard lock(_mutex);
     _tables.insert(name, info);
     return info;

@@ -20,11 +20,16 @@ struct ColumnInfo
     QString type;           // format_type()
     QString defaultExpr;    // pg_get_expr() of the default; empty when none
     bool generated = false;
+    // Its text is what JSON writes (rest_rows.h): a read's rows may come as text. A date's only
+    // where dates are written ISO.
+    bool textIsJson = false;
+    bool date = false;
 };
 
 struct TableInfo
 {
     QString schema, name;
+    QString qualified;      // "schema"."name", as SQL names it; empty when not yet known
     char kind = 'r';        // pg_class.relkind
     std::vector<ColumnInfo> columns;
     QStringList primaryKey;

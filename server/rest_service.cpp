@@ -3,8 +3,10 @@
 #include "json_nul.h"
 #include "jwt.h"
 #include "pg.h"
+#include "read_cache.h"
 #include "rest_errors.h"
 #include "rest_query.h"
+#include "rest_rows.h"
 #include "rest_sql.h"
 
 #include <QJsonArray>
@@ -196,6 +198,35 @@ void applyPreferences(HttpResponse &r, const Preferences &p)
         r.setHeader("Preference-Applied", p.applied.join(", "));
 }
 
+// The answer to a read from its outcome: 416 past the total, 406 for one object of another count.
+HttpResponse readAnswer(const Outcome &o, const ReadPage &page, bool single, const Preferences &prefer)
+{
+    if (const auto f = outOfRange(page.offset, o.total))
+        return restErrorResponse(*f);
+    if (single && o.rows != 1)
+        return notSingular(o.rows);
+    const int status = o.total && o.rows < *o.total && !single ? 206 : 200;
+    HttpResponse r = bodyResponse(status, o, single);
+    r.setHeader("Content-Range", contentRange(page.offset, o.rows, o.total));
+    applyPreferences(r, prefer);
+    return r;
+}
+
+// A read whose rows the server writes as JSON; nullopt when a column came of a type it does not
+// write from text (the table changed since the catalogue read it).
+std::optional<HttpResponse> rowsAnswer(PgConnection &c, PgStatement setup, PgStatement read, const ReadPage &page,
+                                       bool single, bool isoDates, const Preferences &prefer)
+{
+    PgTransaction tx(c, true, std::move(setup), std::move(read), true);
+    std::optional<QByteArray> rows = rowsAsJson(tx.result(), single, isoDates);
+    if (!rows)
+        return std::nullopt;
+    Outcome o;
+    o.rows = tx.result().rows();
+    (single ? o.first : o.array) = std::move(*rows);
+    return readAnswer(o, page, single, prefer);
+}
+
 // The request's own settings, ahead of its statement.
 PgStatement setupStatement(const RequestIdentity &id, const HttpRequest &request, int timeoutMs, bool readOnly)
 {
@@ -332,15 +363,34 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
     if (path.isEmpty() || (path.contains(u'/') && !isRpc))
         return restErrorResponse(failure(404, u"PGRST125"_qs, u"Invalid path specified in request URL"_qs));
 
+    const Preferences prefer = parsePrefer(request.header("prefer"));
+    const bool single = wantsSingle(request);
+    std::optional<PgPool::Lease> lease;
+    // A table read (without a count) asked before runs the statement built for it then.
+    QByteArray readKey;
+    if (reading && !isRpc && !prefer.count) {
+        lease.emplace(_pool.acquire());
+        PgConnection &c = **lease;
+        if (const auto table = _catalog.table(c, path)) {
+            const bool isoDates = c.isoDates();
+            readKey = ReadCache::key(path, request.rawQuery, request.header("range"), single, isoDates);
+            if (std::optional<CachedRead> read = _reads.find(readKey, table.get())) {
+                if (auto answer = rowsAnswer(c, setupStatement(id, request, statementTimeout(id.role), true),
+                                             std::move(read->statement), read->page, single, isoDates, prefer))
+                    return *answer;
+                _catalog.forget(path);   // described afresh below
+            }
+        }
+    }
+
     auto parsedQuery = parseQuery(decodeQueryString(request.rawQuery), isRpc && reading);
     if (auto *e = std::get_if<QueryError>(&parsedQuery))
         return restErrorResponse(fromQueryError(*e));
     const ParsedQuery &q = std::get<ParsedQuery>(parsedQuery);
-    const Preferences prefer = parsePrefer(request.header("prefer"));
-    const bool single = wantsSingle(request);
 
-    PgPool::Lease conn = _pool.acquire();
-    PgConnection &c = *conn;
+    if (!lease)
+        lease.emplace(_pool.acquire());
+    PgConnection &c = **lease;
 
     // Casts are checked against the catalogue; only the type it names is written into SQL.
     CastTypes casts;
@@ -500,30 +550,39 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
 
     if (reading) {
         const ReadPage page = requestedPage(q, request, _config.maxRows);
+        const JsonItems json{c.isoDates()};
         struct Statement { QString sql; PgParams params; };
-        auto statement = build([&](const TableInfo &t) -> Built<Statement> {
-            SqlParams params;
-            auto sql = readSql(t, qualifiedName(t), q, page, single, prefer.count, casts, params);
-            if (auto *f = std::get_if<RestFailure>(&sql))
-                return *f;
-            return Statement{std::get<QString>(std::move(sql)), std::move(params.values)};
-        });
-        if (auto *f = std::get_if<RestFailure>(&statement))
+        auto statement = [&](bool ownJson) {
+            return build([&](const TableInfo &t) -> Built<Statement> {
+                SqlParams params;
+                auto sql = ownJson ? rowsSql(t, qualifiedName(t), q, page, casts, params, json)
+                                   : readSql(t, qualifiedName(t), q, page, single, prefer.count, casts, params);
+                if (auto *f = std::get_if<RestFailure>(&sql))
+                    return *f;
+                return Statement{std::get<QString>(std::move(sql)), std::move(params.values)};
+            });
+        };
+        const PgStatement setup = setupStatement(id, request, statementTimeout(id.role), true);
+        // Without a count the rows come as they are and the server writes their JSON; a column
+        // whose type changed since the catalogue read it makes the read go the database's way.
+        if (!prefer.count) {
+            auto rows = statement(true);
+            if (auto *f = std::get_if<RestFailure>(&rows))
+                return restErrorResponse(*f);
+            Statement &st = std::get<Statement>(rows);
+            PgStatement read{st.sql.toUtf8(), std::move(st.params)};
+            if (!readKey.isEmpty())
+                _reads.keep(readKey, CachedRead{table, read, page});
+            if (auto answer = rowsAnswer(c, setup, std::move(read), page, single, json.isoDates, prefer))
+                return *answer;
+            _catalog.forget(path);
+        }
+        auto aggregated = statement(false);
+        if (auto *f = std::get_if<RestFailure>(&aggregated))
             return restErrorResponse(*f);
-        Statement &st = std::get<Statement>(statement);
-
-        PgTransaction tx(c, true, setupStatement(id, request, statementTimeout(id.role), true),
-                         {st.sql.toUtf8(), std::move(st.params)}, true);
-        const Outcome o = readOutcome(tx.result());
-        if (const auto f = outOfRange(page.offset, o.total))
-            return restErrorResponse(*f);
-        if (single && o.rows != 1)
-            return notSingular(o.rows);
-        const int status = o.total && o.rows < *o.total && !single ? 206 : 200;
-        HttpResponse r = bodyResponse(status, o, single);
-        r.setHeader("Content-Range", contentRange(page.offset, o.rows, o.total));
-        applyPreferences(r, prefer);
-        return r;
+        Statement &st = std::get<Statement>(aggregated);
+        PgTransaction tx(c, true, setup, {st.sql.toUtf8(), std::move(st.params)}, true);
+        return readAnswer(readOutcome(tx.result()), page, single, prefer);
     }
 
     const QString target = qualifiedName(*table);

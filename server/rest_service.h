@@ -2,6 +2,7 @@
 // /rest/v1: tables, views and functions of the public schema, answered as PostgREST does.
 #include "http_types.h"
 #include "jwt.h"
+#include "read_cache.h"
 #include "rest_catalog.h"
 #include "server_config.h"
 
@@ -42,6 +43,7 @@ private:
     PgPool &_pool;
     Catalog _catalog;
     JwtCache _tokens;
+    ReadCache _reads;
 };
 
 } // namespace lorenta

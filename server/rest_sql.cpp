@@ -1,5 +1,7 @@
 #include "rest_sql.h"
 
+#include "rest_rows.h"
+
 #include <QStringBuilder>
 
 #include <algorithm>
@@ -41,6 +43,8 @@ QString quoteIdent(QStringView name)
 
 QString qualifiedName(const TableInfo &t)
 {
+    if (!t.qualified.isEmpty())
+        return t.qualified;
     QString out;
     out.reserve(t.schema.size() + t.name.size() + 5);
     appendQuotedIdent(out, t.schema);
@@ -273,20 +277,28 @@ Built<QString> whereSql(const TableInfo &t, const std::vector<Condition> &where,
 }
 
 Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> &fields, const QString &qualifier,
-                             SqlParams &params, const CastTypes &casts)
+                             SqlParams &params, const CastTypes &casts, std::optional<JsonItems> json)
 {
     QString sql;
     sql.reserve((qualifier.size() + 24) * qsizetype(fields.empty() ? t.columns.size() : 2 * fields.size()));
-    auto item = [&](QStringView column) {
+    const auto asText = [&](const ColumnInfo &c) { return !json || c.textIsJson || (c.date && json->isoDates); };
+    auto item = [&](const ColumnInfo &c) {
         if (!sql.isEmpty())
             sql += u", ";
+        const bool wrap = !asText(c);
+        if (wrap)
+            sql += u"to_json(";
         sql += qualifier;
         sql += u'.';
-        appendQuotedIdent(sql, column);
+        appendQuotedIdent(sql, c.name);
+        if (wrap) {
+            sql += u") as ";
+            appendQuotedIdent(sql, c.name);
+        }
     };
     auto all = [&] {
         for (const ColumnInfo &c : t.columns)
-            item(c.name);
+            item(c);
     };
     if (fields.empty())
         all();
@@ -295,10 +307,15 @@ Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> 
             all();
             continue;
         }
-        if (!t.column(f.column))
+        const ColumnInfo *column = t.column(f.column);
+        if (!column)
             return unknownColumn(t, f.column);
         if (!sql.isEmpty())
             sql += u", ";
+        // A path ending in ->> gives text; one ending in -> gives JSON of its own.
+        const bool wrap = json && (!f.cast.isEmpty() || (f.path.empty() ? !asText(*column) : !f.path.back().asText));
+        if (wrap)
+            sql += u"to_json(";
         appendPath(sql, qualifier, f.column, f.path, params);
         if (!f.cast.isEmpty()) {
             const auto type = casts.constFind(f.cast);
@@ -307,6 +324,8 @@ Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> 
             sql += u"::";
             sql += *type;
         }
+        if (wrap)
+            sql += u')';
         sql += u" as ";
         appendQuotedIdent(sql, outputName(f));
     }
@@ -329,6 +348,40 @@ QString outcomeSql(const QString &rowsQuery, bool firstRow, const QString &total
     return u"select "_qs % body % u", count(*), "_qs % totalExpr % u", "_qs % insertedExpr % u" from ("_qs % rowsQuery
            % u") pgrst_t"_qs;
 }
+
+namespace {
+
+// " from <from> where … order by … limit … offset …" at the end of `sql`; the filters' text lies
+// between *whereAt and *whereEnd.
+Failed appendRowsTail(QString &sql, const TableInfo &t, const QString &from, QStringView qualifier,
+                      const ParsedQuery &q, ReadPage page, SqlParams &params, qsizetype *whereAt, qsizetype *whereEnd)
+{
+    sql += u" from ";
+    sql += from;
+    *whereAt = sql.size();
+    if (!q.where.empty()) {
+        sql += u" where ";
+        if (Failed f = appendWhere(sql, t, qualifier, q.where, params))
+            return f;
+    }
+    *whereEnd = sql.size();
+    if (!q.order.empty()) {
+        sql += u" order by ";
+        if (Failed f = appendOrder(sql, t, qualifier, q.order, params))
+            return f;
+    }
+    sql += u" limit ";
+    params.appendTo(sql, QByteArray::number(page.limit));
+    sql += u"::bigint";
+    if (page.offset != 0) {   // a read from the first row leaves it out: one parameter less
+        sql += u" offset ";
+        params.appendTo(sql, QByteArray::number(page.offset));
+        sql += u"::bigint";
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 Built<QString> readSql(const TableInfo &t, const QString &from, const ParsedQuery &q, ReadPage page, bool firstRow,
                        bool count, const CastTypes &casts, SqlParams &params, const QString &scalar)
@@ -354,34 +407,32 @@ Built<QString> readSql(const TableInfo &t, const QString &from, const ParsedQuer
     const qsizetype totalAt = sql.size();   // the total's text goes here once the filters are written
     sql += u", null from (select ";
     sql += list;
-    sql += u" from ";
-    sql += from;
-    const qsizetype whereAt = sql.size();
-    if (!q.where.empty()) {
-        sql += u" where ";
-        if (Failed f = appendWhere(sql, t, qualifier, q.where, params))
-            return *f;
-    }
-    const qsizetype whereEnd = sql.size();
-    if (!q.order.empty()) {
-        sql += u" order by ";
-        if (Failed f = appendOrder(sql, t, qualifier, q.order, params))
-            return *f;
-    }
-    sql += u" limit ";
-    params.appendTo(sql, QByteArray::number(page.limit));
-    sql += u"::bigint";
-    if (page.offset != 0) {   // a read from the first row leaves it out: one parameter less
-        sql += u" offset ";
-        params.appendTo(sql, QByteArray::number(page.offset));
-        sql += u"::bigint";
-    }
+    qsizetype whereAt = 0, whereEnd = 0;
+    if (Failed f = appendRowsTail(sql, t, from, qualifier, q, page, params, &whereAt, &whereEnd))
+        return *f;
     sql += u") pgrst_t";
     // The total counts what the filters leave, with the same parameters.
     if (count)
         sql.insert(totalAt, u"(select count(*) from "_qs % from % QStringView(sql).sliced(whereAt, whereEnd - whereAt) % u')');
     else
         sql.insert(totalAt, u"null");
+    return sql;
+}
+
+Built<QString> rowsSql(const TableInfo &t, const QString &from, const ParsedQuery &q, ReadPage page,
+                       const CastTypes &casts, SqlParams &params, JsonItems json)
+{
+    const QString qualifier = quoteIdent(t.name);
+    auto list = selectListSql(t, q.select, qualifier, params, casts, json);
+    if (auto *f = std::get_if<RestFailure>(&list))
+        return *f;
+    QString sql;
+    sql.reserve(128 + std::get<QString>(list).size() + from.size() + 64 * qsizetype(q.where.size() + q.order.size()));
+    sql += u"select ";
+    sql += std::get<QString>(list);
+    qsizetype whereAt = 0, whereEnd = 0;
+    if (Failed f = appendRowsTail(sql, t, from, qualifier, q, page, params, &whereAt, &whereEnd))
+        return *f;
     return sql;
 }
 

@@ -44,10 +44,17 @@ Built<QString> whereSql(const TableInfo &t, const std::vector<Condition> &where,
 // Cast text of a select field -> the quoted type the catalogue found for it.
 using CastTypes = QHash<QString, QString>;
 
+// A select list whose rows the server writes as JSON itself (rest_rows.h): an item whose text is
+// not written as JSON does comes as its to_json value.
+struct JsonItems
+{
+    bool isoDates = true;
+};
+
 // Select list over rows named by `qualifier`; an empty field list means every column. Every cast
 // must be in `casts`. The keys of JSON paths become parameters.
 Built<QString> selectListSql(const TableInfo &t, const std::vector<SelectField> &fields, const QString &qualifier,
-                             SqlParams &params, const CastTypes &casts = {});
+                             SqlParams &params, const CastTypes &casts = {}, std::optional<JsonItems> json = {});
 Built<QString> orderSql(const TableInfo &t, const std::vector<OrderTerm> &order, SqlParams &params);
 
 // Wraps a row source (any query) into the outcome columns: the rows as a JSON array or the first
@@ -65,6 +72,10 @@ struct ReadPage
 };
 Built<QString> readSql(const TableInfo &t, const QString &from, const ParsedQuery &q, ReadPage page, bool firstRow,
                        bool count, const CastTypes &casts, SqlParams &params, const QString &scalar = {});
+
+// The same read (no count) as its rows themselves, for the server to write as JSON (rest_rows.h).
+Built<QString> rowsSql(const TableInfo &t, const QString &from, const ParsedQuery &q, ReadPage page,
+                       const CastTypes &casts, SqlParams &params, JsonItems json);
 
 // What a statement built by outcomeSql or readSql returned: the rows as a JSON array, the first
 // row alone, and counts.

@@ -245,6 +245,11 @@ std::optional<QList<QList<std::pair<QString, QString>>>> rangesAfter(const Order
     return ranges;
 }
 
+QString reversedTerm(const OrderKey &key)
+{
+    return key.column + (key.ascending ? u".desc"_s : u".asc"_s) + (key.nullsFirst ? u".nullslast"_s : u".nullsfirst"_s);
+}
+
 namespace {
 
 // Splits a select list at the commas outside quotes and parentheses.

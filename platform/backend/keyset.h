@@ -54,6 +54,11 @@ std::optional<QList<QList<std::pair<QString, QString>>>> rangesAfter(const Order
                                                                     const QJsonValue &last, const QJsonValue &end,
                                                                     int maxRanges);
 
+// The order term that reads `key` the other way round, nulls included: the exact reverse of the
+// read's order, which an index serving that order also serves (read backwards). With the nulls
+// left to their default the reverse would differ in them, and the database would sort every row.
+QString reversedTerm(const OrderKey &key);
+
 // A select list that also yields `needed` (plain columns), and the columns it had to add, which the
 // caller strips from the rows again; nullopt when a select item already names one of them otherwise
 // (an alias or a cast), so the row's value would not be the column's own.

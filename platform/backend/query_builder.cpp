@@ -337,18 +337,41 @@ QCoro::Task<QList<QJsonArray>> readRange(Paging p, QList<std::pair<QString, QStr
     }
 }
 
-// The value of the read's first order column at the far end of its order (null when none is set):
-// one row of the reversed order.
-QCoro::Task<QJsonValue> farEnd(QueryBuilder qb, OrderKey k)
+// The first value of the read's first order column under the exact reverse of its order, past
+// the nulls when `nonNull`; null when that row has none, undefined when there is no row.
+QCoro::Task<QJsonValue> firstReversed(QueryBuilder qb, OrderKey k, bool nonNull)
 {
-    const QStringList reversed{k.column + (k.ascending ? u".desc"_s : u".asc"_s)};
+    QList<std::pair<QString, QString>> filters;
+    if (nonNull)
+        filters << std::pair{k.column, u"not.is.null"_s};
     const HttpAnswer answer = co_await sendRest(
-        qb.backend(), qb.request(QueryBuilder::Shape::Array, {0, 1, {}, {{k.column, u"not.is.null"_s}}, k.column, reversed}),
+        qb.backend(), qb.request(QueryBuilder::Shape::Array, {0, 1, {}, filters, k.column, QStringList{reversedTerm(k)}}),
         qb.timeoutValue());
     const std::optional<ArrayOutline> outline = outlineArray(answer.body);
     if (!outline)
         throw BackendError(u"Jawaban server tidak terbaca utuh."_s);
-    co_return outline->count == 1 ? lastRowOf(answer.body, *outline).value(k.column) : QJsonValue();
+    co_return outline->count == 1 ? lastRowOf(answer.body, *outline).value(k.column) : QJsonValue(QJsonValue::Undefined);
+}
+
+// The far end of a read: its first order column's value at the end of its order (null when no
+// row has one), and whether rows whose first column is null follow it.
+struct FarEnd
+{
+    QJsonValue value;
+    bool nulls = false;
+};
+
+// Where nulls sort last in the read they come first in its reverse: one row of the reverse
+// gives the far end and says there are none, or, being null, that they are there; then the far
+// end is asked for once more past them.
+QCoro::Task<FarEnd> farEnd(QueryBuilder qb, OrderKey k)
+{
+    const QJsonValue v = co_await firstReversed(qb, k, false);
+    if (!k.nullsFirst && v.isNull()) {
+        const QJsonValue past = co_await firstReversed(qb, k, true);
+        co_return FarEnd{past.isUndefined() ? QJsonValue() : past, true};
+    }
+    co_return FarEnd{v.isUndefined() ? QJsonValue() : v, false};
 }
 
 // Reads every row, a page of the server's row cap at a time, under the caller's order made total by
@@ -408,7 +431,6 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
     }
 
     std::optional<KeysetPage> page;
-    QList<std::pair<QString, QString>> bound;   // the range of the first column the read is in
     qsizetype read = 0;
     int limit = pageLimit(0);
     for (;;) {
@@ -426,7 +448,6 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
         } else if (count < limit) {
             // This segment ran out; the other part of the first column may follow.
             page = page ? nextSegment(keys, page->segment) : std::nullopt;
-            bound.clear();
             more = page.has_value();
         } else {
             last = lastRowOf(answer.body, *outline);
@@ -441,8 +462,9 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
                 more = true;
             }
         }
-        // After a full first page, the rest is read in ranges of the first column side by side. The
-        // page is handed over while the far end of the order is asked for.
+        // After a full first page, the rest is read in ranges of the first column side by side, the
+        // rows whose first column is null (where the far end found some) as one more. The page is
+        // handed over while the far end of the order is asked for, before anything else is awaited.
         bool handed = false;
         std::vector<QCoro::Task<QList<QJsonArray>>> ranges;
         if (more && read == 0 && !wanted && page->segment == KeySegment::NonNull) {
@@ -451,19 +473,20 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
                 outline->firstBegin, outline->firstEnd - outline->firstBegin)).object().value(k.column);
             // A page of one value tells nothing of how the rest spreads: it is read page by page.
             const bool spread = first != last.value(k.column);
-            std::optional<QCoro::Task<QJsonValue>> end;
+            std::optional<QCoro::Task<FarEnd>> end;
             if (spread)
                 end.emplace(farEnd(qb, k));
             sink(stripped(pageRowsOf(answer.body), added));
             handed = true;
-            const auto cut = spread ? rangesAfter(k, first, last.value(k.column), co_await std::move(*end), kMaxRanges)
-                                    : std::nullopt;
+            const FarEnd far = end ? co_await std::move(*end) : FarEnd{};
+            const auto cut = spread ? rangesAfter(k, first, last.value(k.column), far.value, kMaxRanges) : std::nullopt;
             if (cut) {
                 const Paging paging{qb, keys, tieBreak, added, select, pageSize};
-                for (qsizetype i = 0; i + 1 < cut->size(); ++i)
+                for (qsizetype i = 0; i < cut->size(); ++i)
                     ranges.push_back(readRange(paging, cut->at(i), i == 0 ? page->filters : QList<std::pair<QString, QString>>()));
-                bound = cut->last();
-                page = KeysetPage{{}, KeySegment::NonNull};
+                if (const auto nulls = far.nulls ? nextSegment(keys, KeySegment::NonNull) : std::nullopt)
+                    ranges.push_back(readRange(paging, {}, nulls->filters));
+                more = false;   // the ranges hold every row after the page
             }
         }
         const int nextLimit = pageLimit(read + count);
@@ -471,7 +494,7 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
         if (more && nextLimit > 0)
             next.emplace(sendRest(qb.backend(),
                                   qb.request(QueryBuilder::Shape::Array,
-                                             {0, nextLimit, tieBreak, bound + page->filters, select, {}}),
+                                             {0, nextLimit, tieBreak, page->filters, select, {}}),
                                   qb.timeoutValue()));
         // An error here leaves the requests in flight to finish on their own.
         if (!handed)

@@ -247,6 +247,9 @@ private slots:
         QCOMPARE(one.status, 200);
         QVERIFY(one.header("content-type").startsWith("application/vnd.pgrst.object+json"));
         QCOMPARE(one.json().toObject().value(u"name").toString(), u"cherry"_qs);
+        // The same query asked for as rows again: an array, not the object asked for before.
+        const auto rows = call("GET", u"srvrest_items?id=eq.3&select=id,name"_qs);
+        QCOMPARE(rows.json(), QJsonValue(QJsonArray{QJsonObject{{u"id"_qs, 3}, {u"name"_qs, u"cherry"_qs}}}));
 
         for (const QString &q : {u"id=gt.100"_qs, u"id=lt.3"_qs}) {
             const auto r = call("GET", u"srvrest_items?"_qs + q, {}, single);
@@ -535,6 +538,60 @@ private slots:
             QCOMPARE(v(), (QJsonArray{QJsonObject{{u"v"_qs, u"x7"_qs}}}));
         QCOMPARE(call("GET", u"srvrest_shape?select=id,w"_qs).json().toArray(),
                  (QJsonArray{QJsonObject{{u"id"_qs, 1}, {u"w"_qs, 5}}}));
+        // Now of a type whose text the server does not write as JSON itself.
+        _db->execScript("alter table srvrest_shape alter column v type jsonb using jsonb_build_object('t', v)");
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(v(), (QJsonArray{QJsonObject{{u"v"_qs, QJsonObject{{u"t"_qs, u"x7"_qs}}}}}));
+    }
+
+    // The rows come as the database's json_agg writes them, as PostgREST answers, whatever the
+    // columns' types: those the server writes as JSON from their text and those it reads as JSON.
+    void rowsAreWrittenAsJsonAgg_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QByteArray>("accept");
+        QTest::addColumn<QByteArray>("rows");   // the same rows in SQL
+        QTest::newRow("every column") << u"srvrest_kinds?order=id"_qs << QByteArray()
+                                      << QByteArray("select * from srvrest_kinds order by id");
+        QTest::newRow("aliases, casts and paths")
+            << u"srvrest_kinds?select=id,label:t,n::text,j->a,j->>b,first:arr->0,d::text&order=id.desc"_qs << QByteArray()
+            << QByteArray("select id, t as label, n::text as n, to_jsonb(j) -> 'a' as a, to_jsonb(j) ->> 'b' as b, "
+                          "to_jsonb(arr) -> 0 as first, d::text as d from srvrest_kinds order by id desc");
+        QTest::newRow("no row") << u"srvrest_kinds?id=eq.0"_qs << QByteArray()
+                                << QByteArray("select * from srvrest_kinds where id = 0");
+        QTest::newRow("one object") << u"srvrest_kinds?id=eq.2"_qs << QByteArray("application/vnd.pgrst.object+json")
+                                    << QByteArray("select * from srvrest_kinds where id = 2");
+    }
+
+    void rowsAreWrittenAsJsonAgg()
+    {
+        QFETCH(QString, query);
+        QFETCH(QByteArray, accept);
+        QFETCH(QByteArray, rows);
+        _db->execScript(
+            "drop table if exists srvrest_kinds; drop type if exists srvrest_level; drop domain if exists srvrest_code; "
+            "create type srvrest_level as enum ('satu', 'dua'); "
+            "create domain srvrest_code as text check (value <> ''); "
+            "create table srvrest_kinds (id int primary key, t text, vc varchar(5), ch char(3), n numeric(10,2), "
+            "f float8, b boolean, d date, ts timestamp, tz timestamptz, j jsonb, arr text[], code srvrest_code, "
+            "lvl srvrest_level, u uuid, iv interval, big bigint, js json, nx numeric); "
+            "insert into srvrest_kinds values "
+            "(1, E'a\"b\\\\c\\n\\x01', 'xy', 'z', 1.50, 'NaN', true, '2026-12-17', '2026-12-17 08:00:00.125', "
+            "'2026-12-17 08:00:00+07', '{\"a\": {\"x\": [1, 2.50]}, \"b\": \"one\"}', '{red,\"with space\",NULL}', 'kode', "
+            "'satu', '0a0a0a0a-0000-4000-8000-00000000000a', '1 day 02:00', -9007199254740993, '[1,  {\"k\":2}]', 'Infinity'), "
+            "(2, 'é 漢', null, null, 'NaN', '-Infinity', false, 'infinity', 'infinity', '-infinity', 'null', '{}', "
+            "null, 'dua', null, null, 0, 'null', '-Infinity'), "
+            "(3, '', '', '', -0.01, 1e100, null, '0044-03-15 BC', null, null, '[]', null, 'x', null, null, null, null, null, 1e-20); "
+            "grant select on srvrest_kinds to anon");
+        ServerHeaders headers;
+        if (!accept.isEmpty())
+            headers.append({"Accept", accept});
+        const auto r = call("GET", query, {}, headers);
+        QVERIFY2(r.status == 200, r.body.constData());
+        const QByteArray want = accept.isEmpty()
+                                    ? scalar("select coalesce(json_agg(agg_rows), '[]')::text from (" + rows + ") agg_rows")
+                                    : scalar("select (json_agg(agg_rows) -> 0)::text from (" + rows + ") agg_rows");
+        QCOMPARE(r.body, want);
     }
 
     void triggerFunctionsAreNotExposed()

@@ -48,6 +48,12 @@ void ClientKeyset::orderTerms()
         return;
     QTEST(k->ascending, "ascending");
     QTEST(k->nullsFirst, "nullsFirst");
+    // The far end's order: the other way round, nulls included, so an index on the order serves it.
+    const auto back = parseOrderTerm(reversedTerm(*k));
+    QVERIFY(back);
+    QCOMPARE(back->column, k->column);
+    QCOMPARE(back->ascending, !k->ascending);
+    QCOMPARE(back->nullsFirst, !k->nullsFirst);
 }
 
 void ClientKeyset::pageAfterTheLastRow_data()

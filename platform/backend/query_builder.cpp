@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <QCoro/QCoroFuture>
 
+#include <exception>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -244,24 +245,29 @@ QJsonArray stripped(QJsonArray got, const QStringList &added)
     return got;
 }
 
-// A page parsed on a pool thread: the ranges of a read come side by side, and their parsing, the
-// larger part of the client's work, then runs side by side too instead of on this thread.
-struct ParsedPage
-{
-    QJsonArray rows;    // without the columns added for paging
-    QJsonObject last;   // the last row as it came
-};
+// The one thread that parses the pages of reads handed over page by page. Each thread that
+// allocates keeps a heap of its own, which keeps the most it ever held: pages parsed one after
+// another on one thread reuse one page's room, where the shared pool's threads would each keep some.
+Q_GLOBAL_STATIC(QThreadPool, pageByPagePool)
 
-QFuture<ParsedPage> parseAside(QByteArray body, QStringList added)
+QThreadPool *pageByPage()
 {
-    auto promise = std::make_shared<QPromise<ParsedPage>>();
-    QFuture<ParsedPage> future = promise->future();
+    QThreadPool *pool = pageByPagePool();
+    pool->setMaxThreadCount(1);
+    return pool;
+}
+
+// A page parsed on a pool thread, without the columns added for paging: the ranges of a read come
+// side by side, and their parsing, the larger part of the client's work, then runs side by side too
+// instead of on this thread.
+QFuture<QJsonArray> parseAside(QByteArray body, QStringList added, QThreadPool *pool = QThreadPool::globalInstance())
+{
+    auto promise = std::make_shared<QPromise<QJsonArray>>();
+    QFuture<QJsonArray> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, body = std::move(body), added = std::move(added)] {
+    pool->start([promise, body = std::move(body), added = std::move(added)] {
         try {
-            const QJsonArray rows = pageRowsOf(body);
-            const QJsonObject last = rows.isEmpty() ? QJsonObject() : rows.last().toObject();
-            promise->addResult(ParsedPage{stripped(rows, added), last});
+            promise->addResult(stripped(pageRowsOf(body), added));
         } catch (...) {
             promise->setException(std::current_exception());
         }
@@ -307,25 +313,40 @@ struct Paging
     QStringList tieBreak, added;
     std::optional<QString> select;
     int pageSize;
+    bool parseAtOnce;   // the caller keeps every row anyway: parse each page as it comes
+};
+
+// A page of a range as it came, and its rows parsed on a pool thread: as it comes, or (for a
+// caller that takes the rows page by page) only once the page before it is handed over, so that
+// the pages waiting for their turn wait as text, not as parsed rows four times its size.
+struct RangePage
+{
+    QByteArray body;
+    std::optional<QFuture<QJsonArray>> parsed;
 };
 
 // One range of a read cut on its first column, page by page until a page comes back short: after
 // each page's last row by key, or by offset inside the range where a value is not exactly comparable.
-QCoro::Task<QList<QJsonArray>> readRange(Paging p, QList<std::pair<QString, QString>> bound,
-                                         QList<std::pair<QString, QString>> start)
+QCoro::Task<QList<RangePage>> readRange(Paging p, QList<std::pair<QString, QString>> bound,
+                                        QList<std::pair<QString, QString>> start)
 {
-    QList<QJsonArray> pages;
+    QList<RangePage> pages;
     int offset = 0;
     for (;;) {
         const HttpAnswer answer = co_await sendRest(
             p.qb.backend(), p.qb.request(QueryBuilder::Shape::Array, {offset, p.pageSize, p.tieBreak, bound + start, p.select, {}}),
             p.qb.timeoutValue());
-        ParsedPage page = co_await parseAside(answer.body, p.added);
-        const qsizetype count = page.rows.size();
-        pages << std::move(page.rows);
+        const std::optional<ArrayOutline> outline = outlineArray(answer.body);
+        if (!outline)
+            throw BackendError(u"Jawaban server tidak terbaca utuh."_s);
+        const qsizetype count = outline->count;
+        if (p.parseAtOnce)
+            pages << RangePage{{}, parseAside(answer.body, p.added)};
+        else
+            pages << RangePage{answer.body, {}};
         if (count != p.pageSize)
             co_return pages;   // short: the range is read (longer: a server that ignores the limit)
-        const auto after = pageAfter(p.keys, page.last);
+        const auto after = pageAfter(p.keys, lastRowOf(answer.body, *outline));
         if (!after) {
             offset += int(count);
             continue;
@@ -356,9 +377,11 @@ QCoro::Task<QJsonValue> farEnd(QueryBuilder qb, OrderKey k)
 // the database reads each row once however long the read; no count is asked for. The next page is
 // asked for as soon as a page's row count and last row are known, from a scan of its text; the page
 // is parsed and handed to the sink while the server works on the next. Past a full first page, a
-// first column of dates or integers is cut into ranges of about a page, asked for all at once and
-// handed over in order: one round trip after another cost each page its own.
-QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
+// first column of dates, timestamps or integers is cut into ranges of about a page, asked for all at
+// once and handed over in order: one round trip after another cost each page its own. A caller that
+// keeps every row (keepsEveryRow) has each page parsed as it comes; one that takes them page by page
+// has each parsed while the page before it is handed over.
+QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink, bool keepsEveryRow)
 {
     const int pageSize = qb.backend() ? std::max(1, qb.backend()->options().maxRows) : 1000;
     const std::optional<int> wanted = qb.limitValue();
@@ -444,7 +467,7 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
         // After a full first page, the rest is read in ranges of the first column side by side. The
         // page is handed over while the far end of the order is asked for.
         bool handed = false;
-        std::vector<QCoro::Task<QList<QJsonArray>>> ranges;
+        std::vector<QCoro::Task<QList<RangePage>>> ranges;
         if (more && read == 0 && !wanted && page->segment == KeySegment::NonNull) {
             const OrderKey &k = keys.first();
             const QJsonValue first = QJsonDocument::fromJson(answer.body.sliced(
@@ -459,7 +482,7 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
             const auto cut = spread ? rangesAfter(k, first, last.value(k.column), co_await std::move(*end), kMaxRanges)
                                     : std::nullopt;
             if (cut) {
-                const Paging paging{qb, keys, tieBreak, added, select, pageSize};
+                const Paging paging{qb, keys, tieBreak, added, select, pageSize, keepsEveryRow};
                 for (qsizetype i = 0; i + 1 < cut->size(); ++i)
                     ranges.push_back(readRange(paging, cut->at(i), i == 0 ? page->filters : QList<std::pair<QString, QString>>()));
                 bound = cut->last();
@@ -477,12 +500,36 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
         if (!handed)
             sink(stripped(pageRowsOf(answer.body), added));
         read += count;
-        for (QCoro::Task<QList<QJsonArray>> &range : ranges)
-            for (const QJsonArray &rangePage : co_await std::move(range)) {
-                if (!rangePage.isEmpty())   // a range may hold no row: nothing to hand over
-                    sink(rangePage);
-                read += rangePage.size();
+        const auto handOver = [&](const QJsonArray &rows) {
+            if (!rows.isEmpty())   // a range may hold no row: nothing to hand over
+                sink(rows);
+            read += rows.size();
+        };
+        std::optional<QFuture<QJsonArray>> due;   // the next page to hand over
+        for (QCoro::Task<QList<RangePage>> &range : ranges) {
+            QList<RangePage> rangePages;
+            std::exception_ptr failed;
+            try {
+                rangePages = co_await std::move(range);
+            } catch (...) {
+                failed = std::current_exception();
             }
+            if (failed) {
+                // The pages before the failed one reach the caller first.
+                if (due)
+                    handOver(co_await *due);
+                std::rethrow_exception(failed);
+            }
+            for (RangePage &rangePage : rangePages) {
+                QFuture<QJsonArray> next =
+                    rangePage.parsed ? *rangePage.parsed : parseAside(std::move(rangePage.body), added, pageByPage());
+                if (due)
+                    handOver(co_await *due);
+                due = std::move(next);
+            }
+        }
+        if (due)
+            handOver(co_await *due);
         if (byOffset) {
             if (nextLimit > 0)
                 co_await readByOffset(qb, read, tieBreak, pageSize, std::move(sink));
@@ -498,14 +545,15 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
 QCoro::Task<QJsonArray> collectRows(QueryBuilder qb)
 {
     QJsonArray all;
-    co_await readAllRows(std::move(qb), [&all](const QJsonArray &page) {
+    const auto keep = [&all](const QJsonArray &page) {
         if (all.isEmpty()) {
             all = page;
             return;
         }
         for (const QJsonValue &v : page)
             all.append(v);
-    });
+    };
+    co_await readAllRows(std::move(qb), keep, true);
     co_return all;
 }
 
@@ -532,7 +580,7 @@ QCoro::Task<> QueryBuilder::forEachPage(PageSink sink) const
 {
     if (_action != Action::Select)
         throw BackendError(u"Hanya pembacaan yang dibaca per halaman."_s);
-    return readAllRows(*this, std::move(sink));
+    return readAllRows(*this, std::move(sink), false);
 }
 
 QCoro::Task<QJsonObject> QueryBuilder::single() const

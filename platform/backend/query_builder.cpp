@@ -13,8 +13,8 @@
 #include <QThreadPool>
 #include <QCoro/QCoroFuture>
 
+#include <deque>
 #include <exception>
-#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -304,6 +304,9 @@ QJsonObject lastRowOf(const QByteArray &body, const ArrayOutline &outline)
 // The most ranges of a long read asked for side by side; the client opens a few connections to a
 // host (six) and queues the rest, and each range is about a page.
 constexpr int kMaxRanges = 16;
+// The ranges asked for ahead of the one handed over, for a caller that takes the rows page by page:
+// it takes a page in about the time the server answers one, so a few keep it busy, and fewer wait.
+constexpr int kRangesAhead = 3;
 
 // What the pages of one read share.
 struct Paging
@@ -467,7 +470,9 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink, bool kee
         // After a full first page, the rest is read in ranges of the first column side by side. The
         // page is handed over while the far end of the order is asked for.
         bool handed = false;
-        std::vector<QCoro::Task<QList<RangePage>>> ranges;
+        using Filters = QList<std::pair<QString, QString>>;
+        QList<std::pair<Filters, Filters>> cuts;   // each range's bound and start, in order
+        std::optional<Paging> paging;
         if (more && read == 0 && !wanted && page->segment == KeySegment::NonNull) {
             const OrderKey &k = keys.first();
             const QJsonValue first = QJsonDocument::fromJson(answer.body.sliced(
@@ -482,13 +487,21 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink, bool kee
             const auto cut = spread ? rangesAfter(k, first, last.value(k.column), co_await std::move(*end), kMaxRanges)
                                     : std::nullopt;
             if (cut) {
-                const Paging paging{qb, keys, tieBreak, added, select, pageSize, keepsEveryRow};
+                paging = Paging{qb, keys, tieBreak, added, select, pageSize, keepsEveryRow};
                 for (qsizetype i = 0; i + 1 < cut->size(); ++i)
-                    ranges.push_back(readRange(paging, cut->at(i), i == 0 ? page->filters : QList<std::pair<QString, QString>>()));
+                    cuts << std::pair{cut->at(i), i == 0 ? page->filters : Filters()};
                 bound = cut->last();
                 page = KeysetPage{{}, KeySegment::NonNull};
             }
         }
+        std::deque<QCoro::Task<QList<RangePage>>> ranges;   // asked for, not yet handed over
+        qsizetype asked = 0;
+        const auto askAhead = [&] {
+            const qsizetype ahead = keepsEveryRow ? cuts.size() : kRangesAhead;
+            for (; asked < cuts.size() && qsizetype(ranges.size()) < ahead; ++asked)
+                ranges.push_back(readRange(*paging, cuts.at(asked).first, cuts.at(asked).second));
+        };
+        askAhead();
         const int nextLimit = pageLimit(read + count);
         std::optional<QCoro::Task<HttpAnswer>> next;
         if (more && nextLimit > 0)
@@ -506,7 +519,9 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink, bool kee
             read += rows.size();
         };
         std::optional<QFuture<QJsonArray>> due;   // the next page to hand over
-        for (QCoro::Task<QList<RangePage>> &range : ranges) {
+        while (!ranges.empty()) {
+            QCoro::Task<QList<RangePage>> range = std::move(ranges.front());
+            ranges.pop_front();
             QList<RangePage> rangePages;
             std::exception_ptr failed;
             try {
@@ -514,6 +529,7 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink, bool kee
             } catch (...) {
                 failed = std::current_exception();
             }
+            askAhead();
             if (failed) {
                 // The pages before the failed one reach the caller first.
                 if (due)

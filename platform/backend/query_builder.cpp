@@ -14,7 +14,6 @@
 #include <QCoro/QCoroFuture>
 
 #include <deque>
-#include <exception>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -245,27 +244,15 @@ QJsonArray stripped(QJsonArray got, const QStringList &added)
     return got;
 }
 
-// The one thread that parses the pages of reads handed over page by page. Each thread that
-// allocates keeps a heap of its own, which keeps the most it ever held: pages parsed one after
-// another on one thread reuse one page's room, where the shared pool's threads would each keep some.
-Q_GLOBAL_STATIC(QThreadPool, pageByPagePool)
-
-QThreadPool *pageByPage()
-{
-    QThreadPool *pool = pageByPagePool();
-    pool->setMaxThreadCount(1);
-    return pool;
-}
-
 // A page parsed on a pool thread, without the columns added for paging: the ranges of a read come
 // side by side, and their parsing, the larger part of the client's work, then runs side by side too
 // instead of on this thread.
-QFuture<QJsonArray> parseAside(QByteArray body, QStringList added, QThreadPool *pool = QThreadPool::globalInstance())
+QFuture<QJsonArray> parseAside(QByteArray body, QStringList added)
 {
     auto promise = std::make_shared<QPromise<QJsonArray>>();
     QFuture<QJsonArray> future = promise->future();
     promise->start();
-    pool->start([promise, body = std::move(body), added = std::move(added)] {
+    QThreadPool::globalInstance()->start([promise, body = std::move(body), added = std::move(added)] {
         try {
             promise->addResult(stripped(pageRowsOf(body), added));
         } catch (...) {
@@ -319,9 +306,10 @@ struct Paging
     bool parseAtOnce;   // the caller keeps every row anyway: parse each page as it comes
 };
 
-// A page of a range as it came, and its rows parsed on a pool thread: as it comes, or (for a
-// caller that takes the rows page by page) only once the page before it is handed over, so that
-// the pages waiting for their turn wait as text, not as parsed rows four times its size.
+// A page of a range: its rows parsed on a pool thread as it came, or (for a caller that takes the
+// rows page by page) its text, parsed when its turn comes. Pages parsed aside wait for their turn
+// at four times their text's size, and each pool thread keeps a heap of its own that keeps the
+// most it ever held.
 struct RangePage
 {
     QByteArray body;
@@ -382,8 +370,8 @@ QCoro::Task<QJsonValue> farEnd(QueryBuilder qb, OrderKey k)
 // is parsed and handed to the sink while the server works on the next. Past a full first page, a
 // first column of dates, timestamps or integers is cut into ranges of about a page, asked for all at
 // once and handed over in order: one round trip after another cost each page its own. A caller that
-// keeps every row (keepsEveryRow) has each page parsed as it comes; one that takes them page by page
-// has each parsed while the page before it is handed over.
+// keeps every row (keepsEveryRow) has each page parsed aside as it comes; one that takes them page by
+// page has each parsed on its turn, a few ranges asked for ahead.
 QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink, bool keepsEveryRow)
 {
     const int pageSize = qb.backend() ? std::max(1, qb.backend()->options().maxRows) : 1000;
@@ -518,34 +506,18 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink, bool kee
                 sink(rows);
             read += rows.size();
         };
-        std::optional<QFuture<QJsonArray>> due;   // the next page to hand over
         while (!ranges.empty()) {
             QCoro::Task<QList<RangePage>> range = std::move(ranges.front());
             ranges.pop_front();
-            QList<RangePage> rangePages;
-            std::exception_ptr failed;
-            try {
-                rangePages = co_await std::move(range);
-            } catch (...) {
-                failed = std::current_exception();
-            }
+            const QList<RangePage> rangePages = co_await std::move(range);
             askAhead();
-            if (failed) {
-                // The pages before the failed one reach the caller first.
-                if (due)
-                    handOver(co_await *due);
-                std::rethrow_exception(failed);
-            }
-            for (RangePage &rangePage : rangePages) {
-                QFuture<QJsonArray> next =
-                    rangePage.parsed ? *rangePage.parsed : parseAside(std::move(rangePage.body), added, pageByPage());
-                if (due)
-                    handOver(co_await *due);
-                due = std::move(next);
+            for (const RangePage &rangePage : rangePages) {
+                if (rangePage.parsed)
+                    handOver(co_await *rangePage.parsed);
+                else
+                    handOver(stripped(pageRowsOf(rangePage.body), added));
             }
         }
-        if (due)
-            handOver(co_await *due);
         if (byOffset) {
             if (nextLimit > 0)
                 co_await readByOffset(qb, read, tieBreak, pageSize, std::move(sink));

@@ -35,9 +35,17 @@ void logFailure(const QString &error)
 
 LogPage::LogPage(Backend &db, QWidget *parent) : QWidget(parent), _db(db)
 {
+    // The business and the live feed's socket are asked for before the screen is built: the
+    // answer comes meanwhile, so the live list opens at the first turn of the event loop instead
+    // of behind the first frame.
+    std::optional<BusinessAsk> business;
+    if (_db.auth().currentUser()) {
+        _db.realtime().prepare();
+        business.emplace(profileBusinessId(_db));
+    }
     _buildScreen();
     _setLoading(true);
-    fetchLogs();   // not awaited: the spinner shows meanwhile
+    _load(std::move(business));   // not awaited: the spinner shows meanwhile
 }
 
 LogPage::~LogPage() = default;
@@ -98,6 +106,11 @@ void LogPage::_refresh()
 
 QCoro::Task<> LogPage::fetchLogs()
 {
+    return _load(std::nullopt);
+}
+
+QCoro::Task<> LogPage::_load(std::optional<BusinessAsk> business)
+{
     _setLoading(true);
     QPointer self(this);
     try {
@@ -110,8 +123,11 @@ QCoro::Task<> LogPage::fetchLogs()
             co_return;
         }
         // The live list joins its channel once the business is known: the socket opens meanwhile.
-        _db.realtime().prepare();
-        const std::optional<QString> idUsaha = co_await profileBusinessId(_db);
+        if (!business) {
+            _db.realtime().prepare();
+            business.emplace(profileBusinessId(_db));
+        }
+        const std::optional<QString> idUsaha = co_await std::move(*business);
         if (!self)
             co_return;
         if (!idUsaha || idUsaha->isEmpty())

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <optional>
 
 class LogListView;
 class QStackedWidget;
@@ -40,6 +41,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    using BusinessAsk = QCoro::Task<std::optional<QString>>;
+    // fetchLogs, with the business already asked for (on opening) or not.
+    QCoro::Task<> _load(std::optional<BusinessAsk> business);
     void _buildScreen();
     void _setLoading(bool loading);
     void _openStream(const QString &idUsaha);

@@ -1,6 +1,7 @@
 #include "backend/keyset.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonValue>
 #include <QLocale>
 
@@ -199,28 +200,87 @@ std::optional<KeysetPage> nextSegment(const QList<OrderKey> &keys, KeySegment se
     return std::nullopt;
 }
 
+namespace {
+
+// How a value of the first column lies on a line of whole numbers, so that it can be cut.
+enum class Scale { Day, Second, ZonedSecond, Integer };
+
+// A timestamp as the server writes one ("2026-12-17T08:00:00", maybe a fraction of a second and a
+// zone after it) as its whole seconds since the epoch, UTC when it has a zone; the fraction is
+// dropped, which moves a cut but never past the value it was made from.
+std::optional<std::pair<qint64, Scale>> stampSeconds(const QString &s)
+{
+    if (s.size() < 19 || s[10] != u'T')
+        return std::nullopt;
+    const QDate d = QDate::fromString(s.first(10), Qt::ISODate);
+    const QTime t = QTime::fromString(s.sliced(11, 8), u"HH:mm:ss"_s);
+    if (!d.isValid() || !t.isValid())
+        return std::nullopt;
+    qsizetype i = 19;
+    if (i < s.size() && s[i] == u'.') {
+        ++i;
+        while (i < s.size() && s[i].isDigit())
+            ++i;
+    }
+    const qint64 local = QDateTime(d, t, Qt::UTC).toSecsSinceEpoch();
+    const QStringView zone = QStringView(s).sliced(i);
+    if (zone.isEmpty())
+        return std::pair{local, Scale::Second};
+    if (zone == u"Z")
+        return std::pair{local, Scale::ZonedSecond};
+    // +HH, +HHMM or +HH:MM
+    const QChar sign = zone[0];
+    const QString digits = zone.sliced(1).toString().remove(u':');
+    if ((sign != u'+' && sign != u'-') || (digits.size() != 2 && digits.size() != 4)
+        || !std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    const qint64 offset = (sign == u'-' ? -1 : 1) * (digits.first(2).toInt() * 3600 + digits.sliced(2).toInt() * 60);
+    return std::pair{local - offset, Scale::ZonedSecond};
+}
+
+std::optional<std::pair<qint64, Scale>> pointOf(const QJsonValue &v)
+{
+    if (v.isString()) {
+        const QString s = v.toString();
+        if (s.size() != 10)
+            return stampSeconds(s);
+        const QDate d = QDate::fromString(s, Qt::ISODate);
+        return d.isValid() ? std::optional(std::pair{d.toJulianDay(), Scale::Day}) : std::nullopt;
+    }
+    // An integer a double holds exactly.
+    const double x = v.isDouble() ? v.toDouble() : 0.5;
+    if (x != std::trunc(x) || std::fabs(x) >= 9007199254740992.0)
+        return std::nullopt;
+    return std::pair{qint64(x), Scale::Integer};
+}
+
+QString textOf(qint64 p, Scale scale)
+{
+    switch (scale) {
+    case Scale::Day:
+        return QDate::fromJulianDay(p).toString(Qt::ISODate);
+    case Scale::Second:
+        return QDateTime::fromSecsSinceEpoch(p, Qt::UTC).toString(u"yyyy-MM-dd'T'HH:mm:ss"_s);
+    case Scale::ZonedSecond:
+        return QDateTime::fromSecsSinceEpoch(p, Qt::UTC).toString(u"yyyy-MM-dd'T'HH:mm:ss'Z'"_s);
+    case Scale::Integer:
+        break;
+    }
+    return QString::number(p);
+}
+
+} // namespace
+
 std::optional<QList<QList<std::pair<QString, QString>>>> rangesAfter(const OrderKey &key, const QJsonValue &first,
                                                                     const QJsonValue &last, const QJsonValue &end,
                                                                     int maxRanges)
 {
-    // A value as a point on a line: a date's day number, or an integer a double holds exactly.
-    const bool date = last.isString();
-    const auto point = [date](const QJsonValue &v) -> std::optional<qint64> {
-        if (date) {
-            const QString s = v.toString();
-            const QDate d = s.size() == 10 ? QDate::fromString(s, Qt::ISODate) : QDate();
-            return d.isValid() ? std::optional(d.toJulianDay()) : std::nullopt;
-        }
-        const double x = v.isDouble() ? v.toDouble() : 0.5;
-        if (x != std::trunc(x) || std::fabs(x) >= 9007199254740992.0)
-            return std::nullopt;
-        return qint64(x);
-    };
-    const auto f = point(first), l = point(last), e = point(end);
-    if (!f || !l || !e || maxRanges < 2)
+    const auto f = pointOf(first), l = pointOf(last), e = pointOf(end);
+    if (!f || !l || !e || f->second != l->second || e->second != l->second || maxRanges < 2)
         return std::nullopt;
+    const Scale scale = l->second;
     const qint64 along = key.ascending ? 1 : -1;   // the way values go in the order
-    const qint64 span = (*l - *f) * along, distance = (*e - *l) * along;
+    const qint64 span = (l->first - f->first) * along, distance = (e->first - l->first) * along;
     if (span <= 0 || distance <= 0)   // one value on the page tells nothing of the spread
         return std::nullopt;
     // A little under a page's worth of values each, so that most ranges take one request.
@@ -229,8 +289,7 @@ std::optional<QList<QList<std::pair<QString, QString>>>> rangesAfter(const Order
     if (cuts < 1)
         return std::nullopt;
     const auto cut = [&](qint64 i) {
-        const qint64 p = *l + along * i * width;
-        return date ? QDate::fromJulianDay(p).toString(Qt::ISODate) : QString::number(p);
+        return textOf(l->first + along * i * width, scale);
     };
     const QString from = key.ascending ? u"gte."_s : u"lte."_s, before = key.ascending ? u"lt."_s : u"gt."_s;
     QList<QList<std::pair<QString, QString>>> ranges;

@@ -47,9 +47,9 @@ std::optional<KeysetPage> nextSegment(const QList<OrderKey> &keys, KeySegment se
 // they hold every row after the page whose first column is not null. Per range, the filters that
 // bound it (the last range is open at its far end); the first range also needs pageAfter's filters.
 // The cuts assume the rows spread over the values as evenly as on the page (`first` to `last`
-// of its first column), `end` being the value at the far end of the order; only dates and
-// integers are cut. nullopt when there is nothing to cut (the rest fits one range) or nothing to go
-// by (the page holds one value).
+// of its first column), `end` being the value at the far end of the order; only dates,
+// timestamps (cut on whole seconds) and integers are cut. nullopt when there is nothing to cut (the
+// rest fits one range) or nothing to go by (the page holds one value).
 std::optional<QList<QList<std::pair<QString, QString>>>> rangesAfter(const OrderKey &key, const QJsonValue &first,
                                                                     const QJsonValue &last, const QJsonValue &end,
                                                                     int maxRanges);

@@ -13,7 +13,7 @@
 #include <QThreadPool>
 #include <QCoro/QCoroFuture>
 
-#include <vector>
+#include <deque>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -244,24 +244,17 @@ QJsonArray stripped(QJsonArray got, const QStringList &added)
     return got;
 }
 
-// A page parsed on a pool thread: the ranges of a read come side by side, and their parsing, the
-// larger part of the client's work, then runs side by side too instead of on this thread.
-struct ParsedPage
+// A page parsed on a pool thread, without the columns added for paging: the ranges of a read come
+// side by side, and their parsing, the larger part of the client's work, then runs side by side too
+// instead of on this thread.
+QFuture<QJsonArray> parseAside(QByteArray body, QStringList added)
 {
-    QJsonArray rows;    // without the columns added for paging
-    QJsonObject last;   // the last row as it came
-};
-
-QFuture<ParsedPage> parseAside(QByteArray body, QStringList added)
-{
-    auto promise = std::make_shared<QPromise<ParsedPage>>();
-    QFuture<ParsedPage> future = promise->future();
+    auto promise = std::make_shared<QPromise<QJsonArray>>();
+    QFuture<QJsonArray> future = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, body = std::move(body), added = std::move(added)] {
         try {
-            const QJsonArray rows = pageRowsOf(body);
-            const QJsonObject last = rows.isEmpty() ? QJsonObject() : rows.last().toObject();
-            promise->addResult(ParsedPage{stripped(rows, added), last});
+            promise->addResult(stripped(pageRowsOf(body), added));
         } catch (...) {
             promise->setException(std::current_exception());
         }
@@ -298,6 +291,9 @@ QJsonObject lastRowOf(const QByteArray &body, const ArrayOutline &outline)
 // The most ranges of a long read asked for side by side; the client opens a few connections to a
 // host (six) and queues the rest, and each range is about a page.
 constexpr int kMaxRanges = 16;
+// The ranges asked for ahead of the one handed over, for a caller that takes the rows page by page:
+// it takes a page in about the time the server answers one, so a few keep it busy, and fewer wait.
+constexpr int kRangesAhead = 3;
 
 // What the pages of one read share.
 struct Paging
@@ -307,25 +303,41 @@ struct Paging
     QStringList tieBreak, added;
     std::optional<QString> select;
     int pageSize;
+    bool parseAtOnce;   // the caller keeps every row anyway: parse each page as it comes
+};
+
+// A page of a range: its rows parsed on a pool thread as it came, or (for a caller that takes the
+// rows page by page) its text, parsed when its turn comes. Pages parsed aside wait for their turn
+// at four times their text's size, and each pool thread keeps a heap of its own that keeps the
+// most it ever held.
+struct RangePage
+{
+    QByteArray body;
+    std::optional<QFuture<QJsonArray>> parsed;
 };
 
 // One range of a read cut on its first column, page by page until a page comes back short: after
 // each page's last row by key, or by offset inside the range where a value is not exactly comparable.
-QCoro::Task<QList<QJsonArray>> readRange(Paging p, QList<std::pair<QString, QString>> bound,
-                                         QList<std::pair<QString, QString>> start)
+QCoro::Task<QList<RangePage>> readRange(Paging p, QList<std::pair<QString, QString>> bound,
+                                        QList<std::pair<QString, QString>> start)
 {
-    QList<QJsonArray> pages;
+    QList<RangePage> pages;
     int offset = 0;
     for (;;) {
         const HttpAnswer answer = co_await sendRest(
             p.qb.backend(), p.qb.request(QueryBuilder::Shape::Array, {offset, p.pageSize, p.tieBreak, bound + start, p.select, {}}),
             p.qb.timeoutValue());
-        ParsedPage page = co_await parseAside(answer.body, p.added);
-        const qsizetype count = page.rows.size();
-        pages << std::move(page.rows);
+        const std::optional<ArrayOutline> outline = outlineArray(answer.body);
+        if (!outline)
+            throw BackendError(u"Jawaban server tidak terbaca utuh."_s);
+        const qsizetype count = outline->count;
+        if (p.parseAtOnce)
+            pages << RangePage{{}, parseAside(answer.body, p.added)};
+        else
+            pages << RangePage{answer.body, {}};
         if (count != p.pageSize)
             co_return pages;   // short: the range is read (longer: a server that ignores the limit)
-        const auto after = pageAfter(p.keys, page.last);
+        const auto after = pageAfter(p.keys, lastRowOf(answer.body, *outline));
         if (!after) {
             offset += int(count);
             continue;
@@ -379,9 +391,11 @@ QCoro::Task<FarEnd> farEnd(QueryBuilder qb, OrderKey k)
 // the database reads each row once however long the read; no count is asked for. The next page is
 // asked for as soon as a page's row count and last row are known, from a scan of its text; the page
 // is parsed and handed to the sink while the server works on the next. Past a full first page, a
-// first column of dates or integers is cut into ranges of about a page, asked for all at once and
-// handed over in order: one round trip after another cost each page its own.
-QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
+// first column of dates, timestamps or integers is cut into ranges of about a page, asked for all at
+// once and handed over in order: one round trip after another cost each page its own. A caller that
+// keeps every row (keepsEveryRow) has each page parsed aside as it comes; one that takes them page by
+// page has each parsed on its turn, a few ranges asked for ahead.
+QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink, bool keepsEveryRow)
 {
     const int pageSize = qb.backend() ? std::max(1, qb.backend()->options().maxRows) : 1000;
     const std::optional<int> wanted = qb.limitValue();
@@ -466,7 +480,9 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
         // rows whose first column is null (where the far end found some) as one more. The page is
         // handed over while the far end of the order is asked for, before anything else is awaited.
         bool handed = false;
-        std::vector<QCoro::Task<QList<QJsonArray>>> ranges;
+        using Filters = QList<std::pair<QString, QString>>;
+        QList<std::pair<Filters, Filters>> cuts;   // each range's bound and start, in order
+        std::optional<Paging> paging;
         if (more && read == 0 && !wanted && page->segment == KeySegment::NonNull) {
             const OrderKey &k = keys.first();
             const QJsonValue first = QJsonDocument::fromJson(answer.body.sliced(
@@ -481,14 +497,22 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
             const FarEnd far = end ? co_await std::move(*end) : FarEnd{};
             const auto cut = spread ? rangesAfter(k, first, last.value(k.column), far.value, kMaxRanges) : std::nullopt;
             if (cut) {
-                const Paging paging{qb, keys, tieBreak, added, select, pageSize};
+                paging = Paging{qb, keys, tieBreak, added, select, pageSize, keepsEveryRow};
                 for (qsizetype i = 0; i < cut->size(); ++i)
-                    ranges.push_back(readRange(paging, cut->at(i), i == 0 ? page->filters : QList<std::pair<QString, QString>>()));
+                    cuts << std::pair{cut->at(i), i == 0 ? page->filters : Filters()};
                 if (const auto nulls = far.nulls ? nextSegment(keys, KeySegment::NonNull) : std::nullopt)
-                    ranges.push_back(readRange(paging, {}, nulls->filters));
+                    cuts << std::pair{Filters(), nulls->filters};
                 more = false;   // the ranges hold every row after the page
             }
         }
+        std::deque<QCoro::Task<QList<RangePage>>> ranges;   // asked for, not yet handed over
+        qsizetype asked = 0;
+        const auto askAhead = [&] {
+            const qsizetype ahead = keepsEveryRow ? cuts.size() : kRangesAhead;
+            for (; asked < cuts.size() && qsizetype(ranges.size()) < ahead; ++asked)
+                ranges.push_back(readRange(*paging, cuts.at(asked).first, cuts.at(asked).second));
+        };
+        askAhead();
         const int nextLimit = pageLimit(read + count);
         std::optional<QCoro::Task<HttpAnswer>> next;
         if (more && nextLimit > 0)
@@ -500,12 +524,23 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
         if (!handed)
             sink(stripped(pageRowsOf(answer.body), added));
         read += count;
-        for (QCoro::Task<QList<QJsonArray>> &range : ranges)
-            for (const QJsonArray &rangePage : co_await std::move(range)) {
-                if (!rangePage.isEmpty())   // a range may hold no row: nothing to hand over
-                    sink(rangePage);
-                read += rangePage.size();
+        const auto handOver = [&](const QJsonArray &rows) {
+            if (!rows.isEmpty())   // a range may hold no row: nothing to hand over
+                sink(rows);
+            read += rows.size();
+        };
+        while (!ranges.empty()) {
+            QCoro::Task<QList<RangePage>> range = std::move(ranges.front());
+            ranges.pop_front();
+            const QList<RangePage> rangePages = co_await std::move(range);
+            askAhead();
+            for (const RangePage &rangePage : rangePages) {
+                if (rangePage.parsed)
+                    handOver(co_await *rangePage.parsed);
+                else
+                    handOver(stripped(pageRowsOf(rangePage.body), added));
             }
+        }
         if (byOffset) {
             if (nextLimit > 0)
                 co_await readByOffset(qb, read, tieBreak, pageSize, std::move(sink));
@@ -521,14 +556,15 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink)
 QCoro::Task<QJsonArray> collectRows(QueryBuilder qb)
 {
     QJsonArray all;
-    co_await readAllRows(std::move(qb), [&all](const QJsonArray &page) {
+    const auto keep = [&all](const QJsonArray &page) {
         if (all.isEmpty()) {
             all = page;
             return;
         }
         for (const QJsonValue &v : page)
             all.append(v);
-    });
+    };
+    co_await readAllRows(std::move(qb), keep, true);
     co_return all;
 }
 
@@ -555,7 +591,7 @@ QCoro::Task<> QueryBuilder::forEachPage(PageSink sink) const
 {
     if (_action != Action::Select)
         throw BackendError(u"Hanya pembacaan yang dibaca per halaman."_s);
-    return readAllRows(*this, std::move(sink));
+    return readAllRows(*this, std::move(sink), false);
 }
 
 QCoro::Task<QJsonObject> QueryBuilder::single() const

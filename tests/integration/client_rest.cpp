@@ -291,6 +291,10 @@ void ClientRest::keyedPagesFollowTheOrder_data()
         << Recipe([](QueryBuilder &q) { q.order(u"d"_s, true, true); }) << "d asc nulls first, id"_ba << "true"_ba;
     QTest::newRow("descending, nulls first")
         << Recipe([](QueryBuilder &q) { q.order(u"a"_s, false, true); }) << "a desc nulls first, id"_ba << "true"_ba;
+    QTest::newRow("timestamps with a fraction, descending")
+        << Recipe([](QueryBuilder &q) { q.order(u"w"_s); }) << "w desc nulls last, id"_ba << "true"_ba;
+    QTest::newRow("timestamps, ascending, nulls first")
+        << Recipe([](QueryBuilder &q) { q.order(u"w"_s, true, true); }) << "w asc nulls first, id"_ba << "true"_ba;
     QTest::newRow("text with , ( ) \" \\ then a timestamp")
         << Recipe([](QueryBuilder &q) { q.order(u"t"_s, true).order(u"w"_s); })
         << "t asc nulls last, w desc nulls last, id"_ba << "true"_ba;
@@ -336,6 +340,7 @@ void ClientRest::pagesHandedOverInOrder_data()
     QTest::addColumn<QString>("column");
     QTest::newRow("integers") << u"a"_s;
     QTest::newRow("dates with a gap: empty ranges") << u"d"_s;
+    QTest::newRow("timestamps") << u"w"_s;
 }
 
 void ClientRest::pagesHandedOverInOrder()

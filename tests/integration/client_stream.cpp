@@ -28,6 +28,7 @@ private slots:
     void initTestCase();
     void mergesChangesInOrder();
     void keepsItsLimit();
+    void aRowWrittenDuringTheJoinShowsOnce();
     void rereadsAfterReconnect();
     void waitsOutAReadTheServerDropped();
     void reportsAFailedRead();
@@ -117,6 +118,32 @@ void ClientStream::keepsItsLimit()
     QTest::qWait(500);
     mine.addLog(*_pg, u"4"_s, u"2026-03-01T04:00:00"_s);
     QTRY_COMPARE_WITH_TIMEOUT(activities(stream->rows()), (QStringList{u"4"_s, u"3"_s}), 10000);
+}
+
+// A row written while the channel joins (after the socket opened, before the join's answer) is
+// one the feed never brings: only a read made once the join is answered finds it. It shows once.
+void ClientStream::aRowWrittenDuringTheJoinShowsOnce()
+{
+    ServerProcess server;
+    const QString why = server.start({}, _conninfo);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    const ClientTenant mine = ClientTenant::create(*_pg);
+    mine.addLog(*_pg, u"lama"_s, u"2026-03-01T08:00:00"_s);
+
+    const auto db = clientFor(server, mine);
+    std::unique_ptr<TableStream> stream = db->stream(u"log_aktivitas"_s, {u"id"_s});
+    stream->eq(u"id_usaha"_s, mine.idUsaha).order(u"waktu"_s, false);
+    connect(
+        &db->realtime(), &RealtimeClient::connected, this,
+        [&] { mine.addLog(*_pg, u"saat join"_s, u"2026-03-01T09:00:00"_s); }, Qt::SingleShotConnection);
+    QStringList ends;
+    connect(stream.get(), &TableStream::readEnded, this, [&](const QString &error) { ends << error; });
+    stream->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!ends.isEmpty(), 10000);
+    QCOMPARE(ends.first(), QString());
+    QTest::qWait(800);   // a feed's insert of the row, if one came, is in by now
+    QCOMPARE(activities(stream->rows()), (QStringList{u"saat join"_s, u"lama"_s}));
+    QCOMPARE(ends.size(), 1);
 }
 
 void ClientStream::rereadsAfterReconnect()

@@ -130,6 +130,7 @@ void ClientKeyset::rangesOfTheFirstColumn_data()
     QTest::addColumn<int>("maxRanges");
     QTest::addColumn<QList<Filters>>("ranges");   // none: not cut
     const OrderKey date{u"tanggal"_s, false, false}, number{u"n"_s, true, false};
+    const OrderKey stamp{u"waktu"_s, false, false}, stampUp{u"waktu"_s, true, false};
     // 94 days on a page: ranges of 84 days down to the far end, the last one open.
     QTest::newRow("descending dates")
         << date << R"(["2026-12-17","2026-09-14","2026-01-01"])"_ba << 16
@@ -153,8 +154,37 @@ void ClientKeyset::rangesOfTheFirstColumn_data()
     QTest::newRow("nothing past the page") << number << "[0,99,99]"_ba << 16 << QList<Filters>{};
     QTest::newRow("a far end against the order") << number << "[0,99,50]"_ba << 16 << QList<Filters>{};
     QTest::newRow("no far end") << date << R"(["2026-12-17","2026-09-14",null])"_ba << 16 << QList<Filters>{};
-    QTest::newRow("timestamps")
-        << date << R"(["2026-12-17T08:00:00","2026-09-14T08:00:00","2026-01-01T08:00:00"])"_ba << 16
+    // The same spread as the dates, in seconds: 94 days on the page, ranges of 84 days 14:24.
+    QTest::newRow("descending timestamps")
+        << stamp << R"(["2026-12-17T08:00:00","2026-09-14T08:00:00","2026-01-01T08:00:00"])"_ba << 16
+        << QList<Filters>{{{u"waktu"_s, u"gt.2026-06-21T17:36:00"_s}},
+                          {{u"waktu"_s, u"lte.2026-06-21T17:36:00"_s}, {u"waktu"_s, u"gt.2026-03-29T03:12:00"_s}},
+                          {{u"waktu"_s, u"lte.2026-03-29T03:12:00"_s}, {u"waktu"_s, u"gt.2026-01-03T12:48:00"_s}},
+                          {{u"waktu"_s, u"lte.2026-01-03T12:48:00"_s}}};
+    // 1,000 s on the page: ranges of 900 s. The last row's fraction moves no cut before it.
+    const QList<Filters> upFromQuarterPast{{{u"waktu"_s, u"lt.2026-01-01T00:31:40"_s}},
+                                           {{u"waktu"_s, u"gte.2026-01-01T00:31:40"_s}, {u"waktu"_s, u"lt.2026-01-01T00:46:40"_s}},
+                                           {{u"waktu"_s, u"gte.2026-01-01T00:46:40"_s}, {u"waktu"_s, u"lt.2026-01-01T01:01:40"_s}},
+                                           {{u"waktu"_s, u"gte.2026-01-01T01:01:40"_s}}};
+    QTest::newRow("ascending timestamps, a fraction on the last")
+        << stampUp << R"(["2026-01-01T00:00:00","2026-01-01T00:16:40.987654","2026-01-01T01:01:40"])"_ba << 16
+        << upFromQuarterPast;
+    // With a zone the cuts are written in UTC, which a zoned column compares rightly.
+    QList<Filters> inUtc = upFromQuarterPast;
+    for (Filters &range : inUtc)
+        for (auto &[col, value] : range)
+            value += u'Z';
+    QTest::newRow("zoned timestamps")
+        << stampUp << R"(["2026-01-01T07:00:00+07:00","2026-01-01T07:16:40.5+0700","2026-01-01T08:01:40+07"])"_ba << 16
+        << inUtc;
+    QTest::newRow("a zone and none") << stampUp
+        << R"(["2026-01-01T00:00:00","2026-01-01T00:16:40","2026-01-01T01:01:40Z"])"_ba << 16 << QList<Filters>{};
+    QTest::newRow("dates and a timestamp")
+        << date << R"(["2026-12-17","2026-09-14","2026-01-01T08:00:00"])"_ba << 16 << QList<Filters>{};
+    QTest::newRow("a timestamp without seconds")
+        << stampUp << R"(["2026-01-01T00:00","2026-01-01T00:16","2026-01-01T01:01"])"_ba << 16 << QList<Filters>{};
+    QTest::newRow("a zone of letters")
+        << stampUp << R"(["2026-01-01T00:00:00+ab","2026-01-01T00:16:40+ab","2026-01-01T01:01:40+ab"])"_ba << 16
         << QList<Filters>{};
     QTest::newRow("fractions") << number << "[0,99.5,300]"_ba << 16 << QList<Filters>{};
     QTest::newRow("past a double's integers") << number << "[0,99,1e300]"_ba << 16 << QList<Filters>{};

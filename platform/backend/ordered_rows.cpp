@@ -100,18 +100,21 @@ int OrderedRows::_upperBound(const Key &k) const
     return int(it - _keys.cbegin());
 }
 
-namespace {
-QByteArray compactText(const QJsonObject &row)
+QByteArray storedText(const QJsonObject &row)
 {
     QByteArray text = QJsonDocument(row).toJson(QJsonDocument::Compact);
     text.squeeze();
     return text;
 }
-} // namespace
+
+QJsonObject storedRow(const QByteArray &text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
 
 QJsonObject OrderedRows::at(qsizetype i) const
 {
-    return QJsonDocument::fromJson(_rows.at(i)).object();
+    return storedRow(_rows.at(i));
 }
 
 QList<QJsonObject> OrderedRows::rows() const
@@ -152,7 +155,7 @@ void OrderedRows::reset(const QJsonArray &rows)
     QList<qsizetype> twice;
     for (const QJsonValue &v : rows) {
         const QJsonObject o = v.toObject();
-        texts.append(compactText(o));
+        texts.append(storedText(o));
         keys.append(_keyOf(o));
         if (const std::optional<QString> id = idOf(o, _primaryKey)) {
             _held.insert(*id, keys.last());
@@ -228,7 +231,7 @@ bool OrderedRows::append(const QJsonArray &rows)
         return false;
     }
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        _rows.append(compactText(rows.at(i).toObject()));
+        _rows.append(storedText(rows.at(i).toObject()));
         _keys.append(keys.at(i));
         if (ids.at(i))
             _held.insert(*ids.at(i), keys.at(i));
@@ -244,11 +247,12 @@ void OrderedRows::_insert(const QJsonObject &row, QList<RowEdit> &edits)
 {
     const Key k = _keyOf(row);
     const int at = _upperBound(k);
-    _rows.insert(at, compactText(row));
+    const QByteArray text = storedText(row);
+    _rows.insert(at, text);
     _keys.insert(at, k);
     if (const std::optional<QString> id = idOf(row, _primaryKey))
         _held.insert(*id, k);
-    edits.append({RowEdit::Kind::Insert, at, row});
+    edits.append({RowEdit::Kind::Insert, at, row, text});
     if (_limit && _rows.size() > *_limit)
         _removeAt(int(_rows.size()) - 1, edits);
 }
@@ -259,7 +263,7 @@ void OrderedRows::_removeAt(int i, QList<RowEdit> &edits)
         _held.remove(*id);
     _rows.removeAt(i);
     _keys.removeAt(i);
-    edits.append({RowEdit::Kind::Remove, i, {}});
+    edits.append({RowEdit::Kind::Remove, i, {}, {}});
 }
 
 QList<RowEdit> OrderedRows::apply(const PostgresChange &change)
@@ -280,10 +284,10 @@ QList<RowEdit> OrderedRows::apply(const PostgresChange &change)
         const bool fits = (at == 0 || !_before(k, _keys.at(at - 1)))
                           && (at + 1 == _keys.size() || !_before(_keys.at(at + 1), k));
         if (fits) {
-            _rows[at] = compactText(change.record);
+            _rows[at] = storedText(change.record);
             _keys[at] = k;
             _held.insert(*id, k);
-            edits.append({RowEdit::Kind::Replace, at, change.record});
+            edits.append({RowEdit::Kind::Replace, at, change.record, _rows.at(at)});
         } else {
             _removeAt(at, edits);
             _insert(change.record, edits);

@@ -15,6 +15,10 @@ struct PostgresChange;
 // Which family a value sorts in: 0 number, 1 text, 2 anything else.
 int orderFamily(const QJsonValue &v);
 
+// A row as the list stores it (compact JSON text), and the row read back from that text.
+QByteArray storedText(const QJsonObject &row);
+QJsonObject storedRow(const QByteArray &text);
+
 // One step a change made to an ordered list; row is the index at the moment of that step.
 struct RowEdit
 {
@@ -22,6 +26,7 @@ struct RowEdit
     Kind kind = Kind::Insert;
     int row = 0;
     QJsonObject record;   // the row put in (Insert, Replace)
+    QByteArray text = {};   // its stored text, shared with the list (null: not given)
 };
 
 // Rows in the order of one column by sortRows' rule (numbers and texts each in the direction,
@@ -45,6 +50,9 @@ public:
     qsizetype size() const { return _rows.size(); }
     QJsonObject at(qsizetype i) const;   // the row, read back from its stored text
     QList<QJsonObject> rows() const;     // every row so read (tests, listeners of the whole list)
+    // Each row's stored text: a copy shares the texts, so a list beside this one holds no second
+    // copy of any row.
+    const QList<QByteArray> &texts() const { return _rows; }
 
 private:
     struct Key

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QTextLayout>
 #include <QWheelEvent>
 
@@ -267,14 +268,40 @@ void LogTileDelegate::drawCardBack(QPainter *painter, const QRect &card) const
     painter->fillRect(QRect(left + side, top + cap, width - 2 * side, height - 2 * cap), Qt::white);
 }
 
+// A card's texts shaped and placed once: the cards on screen repaint with every new card above
+// them, and shaping their texts again took most of that.
+const LogTileDelegate::Shown &LogTileDelegate::_shown(const Tile &tile, int width) const
+{
+    const QString key = QString::number(layoutKey(width)) + QChar(0x1f) + tile.aktivitas + QChar(0x1f) + tile.halaman
+                        + QChar(0x1f) + tile.waktu + QChar(0x1f) + tile.detail;
+    if (const Shown *hit = _shownCache.object(key))
+        return *hit;
+    const Measures &f = _measures();
+    auto *shown = new Shown;
+    shown->geometry = geometry(tile, width);
+    shown->title.setText(shownTitle(tile, width));
+    shown->time.setText(tile.waktu);
+    for (QStaticText *text : {&shown->title, &shown->time})
+        text->setTextFormat(Qt::PlainText);
+    shown->title.prepare(QTransform(), f.title);
+    shown->time.prepare(QTransform(), f.time);
+    if (!tile.detail.isEmpty()) {
+        shown->detail.setText(tile.detail);
+        shown->detail.setFont(f.detail);
+        layOutDetail(shown->detail, shown->geometry.detail.width(), f.detailLine);
+    }
+    _shownCache.insert(key, shown);
+    return *shown;
+}
+
 void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const LogListModel *>(index.model());
     if (!model || index.row() >= model->rowCount())
         return;
-    const Tile tile = model->tile(index.row());
-    const log_tile::Metrics m = metrics();
-    const LogCardGeometry g = geometry(tile, option.rect.width());
+    const Shown &shown = _shown(model->tile(index.row()), option.rect.width());
+    const LogCardGeometry &g = shown.geometry;
+    const Measures &f = _measures();
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -285,20 +312,19 @@ void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->setBrush(theme::error());
     painter->drawEllipse(g.dot);
 
+    // Each line as tall as its rectangle: its top is the rectangle's.
     painter->setPen(theme::ink());
-    painter->setFont(titleFont());
-    painter->drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter, shownTitle(tile, option.rect.width()));
+    painter->setFont(f.title);
+    painter->drawStaticText(g.title.topLeft(), shown.title);
 
-    if (!tile.detail.isEmpty()) {
-        QTextLayout layout(tile.detail, detailFont());
-        layOutDetail(layout, g.detail.width(), lineHeight(detailFont(), m.detailLineHeight));
+    if (!shown.detail.text().isEmpty()) {
         painter->setPen(kDetail);
-        layout.draw(painter, g.detail.topLeft());
+        shown.detail.draw(painter, g.detail.topLeft());
     }
 
     painter->setPen(kTime);
-    painter->setFont(timeFont());
-    painter->drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter, tile.waktu);
+    painter->setFont(f.time);
+    painter->drawStaticText(g.time.topLeft(), shown.time);
     painter->restore();
 }
 

@@ -6,11 +6,14 @@
 #include "log_page_model.h"
 #include "model/log_tile.h"
 
+#include <QCache>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QAbstractItemView>
 #include <QPixmap>
+#include <QStaticText>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
 #include <array>
 #include <optional>
@@ -68,11 +71,19 @@ private:
         mutable std::array<float, 256> latin{};   // detail advances of Latin-1 characters, 0: not yet
     };
     const Measures &_measures() const;
+    struct Shown
+    {
+        LogCardGeometry geometry;
+        QStaticText title, time;
+        QTextLayout detail;
+    };
+    const Shown &_shown(const log_tile::Tile &tile, int width) const;
     int _detailHeight(const QString &detail, int width) const;
 
     bool _compact = false;
     mutable Measures _m;
     mutable QPixmap _back;   // the card's back, to stretch
+    mutable QCache<QString, Shown> _shownCache{48};   // the cards on screen and those just left
     mutable int _backRadius = 0;
 };
 

@@ -112,6 +112,82 @@ QJsonObject storedRow(const QByteArray &text)
     return QJsonDocument::fromJson(text).object();
 }
 
+namespace {
+// The end of the JSON string whose opening quote is at i (one past its closing quote), or -1;
+// `escaped` tells whether it holds a backslash.
+qsizetype stringEnd(const QByteArray &text, qsizetype i, bool &escaped)
+{
+    escaped = false;
+    for (++i; i < text.size(); ++i) {
+        if (text.at(i) == '\\') {
+            escaped = true;
+            ++i;
+        } else if (text.at(i) == '"') {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+// The end of the value that starts at i (a string, a nested array or object, or a bare word).
+qsizetype valueEnd(const QByteArray &text, qsizetype i)
+{
+    bool escaped = false;
+    if (i >= text.size())
+        return -1;
+    if (text.at(i) == '"')
+        return stringEnd(text, i, escaped);
+    int depth = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '"') {
+            i = stringEnd(text, i, escaped) - 1;
+            if (i < 0)
+                return -1;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth == 0)
+                return i;
+            if (--depth == 0)
+                return i + 1;
+        } else if (c == ',' && depth == 0) {
+            return i;
+        }
+    }
+    return depth == 0 ? i : -1;
+}
+} // namespace
+
+QJsonValue storedValue(const QByteArray &text, QLatin1StringView column)
+{
+    // The compact text is {"key":value,...}: walk its keys, skipping each value whole.
+    qsizetype i = 1;
+    while (text.startsWith('{') && i < text.size() && text.at(i) == '"') {
+        bool escaped = false;
+        const qsizetype keyEnd = stringEnd(text, i, escaped);
+        if (keyEnd < 0 || escaped || keyEnd >= text.size() || text.at(keyEnd) != ':')
+            break;
+        const qsizetype end = valueEnd(text, keyEnd + 1);
+        if (end < 0)
+            break;
+        if (QLatin1StringView(text.constData() + i + 1, keyEnd - i - 2) == column) {
+            const qsizetype start = keyEnd + 1;
+            const QByteArrayView value(text.constData() + start, end - start);
+            if (value.startsWith('"') && stringEnd(text, start, escaped) == end && !escaped)
+                return QString::fromUtf8(value.sliced(1, value.size() - 2));
+            if (value == "null")
+                return QJsonValue(QJsonValue::Null);
+            bool ok = false;
+            if (const double d = value.toDouble(&ok); ok)
+                return d;
+            break;   // anything else (escapes, lists, objects): read the whole row
+        }
+        i = end + 1;
+    }
+    return storedRow(text).value(column);
+}
+
 QJsonObject OrderedRows::at(qsizetype i) const
 {
     return storedRow(_rows.at(i));

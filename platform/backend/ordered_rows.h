@@ -18,6 +18,9 @@ int orderFamily(const QJsonValue &v);
 // A row as the list stores it (compact JSON text), and the row read back from that text.
 QByteArray storedText(const QJsonObject &row);
 QJsonObject storedRow(const QByteArray &text);
+// One column of a stored row, read without the rest (undefined when the row has none): a list
+// measuring thousands of cards reads their details alone.
+QJsonValue storedValue(const QByteArray &text, QLatin1StringView column);
 
 // One step a change made to an ordered list; row is the index at the moment of that step.
 struct RowEdit

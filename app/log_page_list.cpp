@@ -210,8 +210,12 @@ void LogListView::updateGeometries()
 
 void LogListView::doItemsLayout()
 {
-    _layOut();
-    QAbstractItemView::doItemsLayout();   // the scroll range, and a repaint
+    // Nothing to do when a repaint laid the new cards out already: a second repaint of the same
+    // cards would be a frame's work for nothing.
+    if (!_layOut())
+        return;
+    updateGeometries();
+    viewport()->update();
 }
 
 void LogListView::reset()

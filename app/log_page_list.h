@@ -1,72 +1,19 @@
 #pragma once
-// The activity-log list: a delegate that paints the cards, and the view that keeps the reading
+// The activity-log list: the view that lays the cards out in one column, keeps the reading
 // position, shows the empty text and turns an overscroll at the top into a refresh.
 
+#include "log_page_card.h"
 #include "log_page_model.h"
 #include "model/log_tile.h"
 
+#include <QAbstractItemView>
 #include <QElapsedTimer>
-#include <QFont>
-#include <QListView>
-#include <QPixmap>
-#include <QStyledItemDelegate>
 
-#include <array>
 #include <optional>
 
-// Where a card's parts sit inside its row rectangle (its top-left at 0,0).
-struct LogCardGeometry
-{
-    QRect card;
-    QRect dot;
-    QRect title;
-    QRect detail;   // empty when the card has no detail
-    QRect time;
-    int rowHeight = 0;   // the card and the gap under it
-};
-
-class LogTileDelegate final : public QStyledItemDelegate
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(LogTileDelegate)
-public:
-    explicit LogTileDelegate(QObject *parent = nullptr);
-
-    void setCompact(bool compact);
-    bool compact() const { return _compact; }
-    log_tile::Metrics metrics() const { return log_tile::metricsFor(_compact); }
-
-    QFont titleFont() const;
-    QFont detailFont() const;
-    QFont timeFont() const;
-    LogCardGeometry geometry(const log_tile::Tile &tile, int width) const;
-    QString shownTitle(const log_tile::Tile &tile, int width) const;   // elided to one line
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-
-private:
-    // The fonts and line heights of the current type, measured once for every card.
-    struct Measures
-    {
-        bool compact = false;
-        double scale = 0;
-        QFont title, detail, time;
-        int titleHeight = 0, timeHeight = 0, detailLine = 0;
-        mutable std::array<float, 256> latin{};   // detail advances of Latin-1 characters, 0: not yet
-    };
-    const Measures &_measures() const;
-    void _drawCardBack(QPainter *painter, const QRect &card) const;
-    int _detailHeight(const QString &detail, int width) const;
-    quint64 _layoutKey(int width) const;
-
-    bool _compact = false;
-    mutable Measures _m;
-    mutable QPixmap _back;   // the card's back, to stretch
-    mutable int _backRadius = 0;
-};
-
-class LogListView final : public QListView
+// A column of cards scrolled by the pixel. It keeps each card's height and top itself, so a card
+// put in or taken out measures that card alone: the others keep theirs.
+class LogListView final : public QAbstractItemView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LogListView)
@@ -85,6 +32,12 @@ public:
     void setTiles(const QList<log_tile::Tile> &tiles);   // cards of these texts (tests, screenshots)
     bool showsEmptyText() const { return _model->rowCount() == 0; }
 
+    QRect visualRect(const QModelIndex &index) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void doItemsLayout() override;
+    void reset() override;
+
     static constexpr int kWheelPull = 360;   // three notches past the top
     static constexpr int kDragPull = 80;     // pixels dragged down from the top
 
@@ -92,6 +45,17 @@ signals:
     void refreshRequested();
 
 protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex &) const override { return false; }
+    void setSelection(const QRect &, QItemSelectionModel::SelectionFlags) override {}
+    QRegion visualRegionForSelection(const QItemSelection &) const override { return {}; }
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void rowsInserted(const QModelIndex &parent, int first, int last) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int first, int last) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;
     void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -110,9 +74,23 @@ private:
     Anchor _anchor() const;
     void _keep(const Anchor &anchor, int row);
     template <typename Rows> void _replace(const Rows &rows);
+    // Measures the cards not yet measured (all of them when the width or the type changed) and
+    // sets each card's top; true when a top moved.
+    bool _layOut() const;
+    int _measure(int row, int width) const;
+    void _forget(int first, int count);   // cards put in at first: not yet measured
+    int _rowAtY(int y) const;             // the card at y of the whole column, -1 past its end
+    int _contentHeight() const;
 
     LogListModel *_model;
     LogTileDelegate *_delegate;
+    mutable QList<int> _heights;     // each card's height with the gap under it; 0: not yet measured
+    mutable QList<float> _advances;  // each card's detail on one line, as detailAdvance gives it; NaN: not yet
+    mutable QList<int> _tops;        // each card's top in the column, and the column's end last
+    mutable quint64 _typeKey = 0;    // the type the advances were measured in
+    mutable int _width = -1;         // the width the heights were measured at
+    mutable bool _unmeasured = false;
+    mutable bool _topsStale = false;
     int _wheelPull = 0;
     QElapsedTimer _lastWheel;
     std::optional<int> _dragStartY;

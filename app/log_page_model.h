@@ -1,15 +1,13 @@
 #pragma once
 // The activity-log cards: the rows in the order the live stream keeps them, changed in place by
-// its edits, each card's height kept until the width or the type changes. A card keeps the texts
-// it shows and nothing else of its row.
+// its edits. A card holds its row's stored text, shared with the stream's rows (no second copy),
+// and reads its texts from it when it is shown or measured.
 
-#include "backend/table_stream.h"
+#include "backend/ordered_rows.h"
 #include "model/log_tile.h"
 
 #include <QAbstractListModel>
-#include <QJsonArray>
 #include <QJsonObject>
-#include <QSet>
 
 class LogListModel final : public QAbstractListModel
 {
@@ -28,24 +26,11 @@ public:
 
     QJsonObject row(int i) const;   // the card's texts under their column names ("id" the key)
     log_tile::Tile tile(int i) const;   // its time formatted now: only the cards shown need it
-    const QString &keyAt(int i) const { return _cards.at(i).tile.key; }
-    const QString &detailAt(int i) const { return _cards.at(i).tile.detail; }
+    QString keyAt(int i) const;
+    QString detailAt(int i) const;
     QList<log_tile::Tile> tiles() const;
     int rowOf(const QString &key) const;   // -1 when no card has it
 
-    // A card's height as last measured under `layout` (the width and the type it was laid out
-    // with), or 0; and keeping one.
-    int cachedHeight(int i, quint64 layout) const;
-    void cacheHeight(int i, quint64 layout, int height) const;
-
 private:
-    struct Card
-    {
-        log_tile::Tile tile;   // waktu as stored
-        mutable quint64 layout = 0;
-        mutable int height = 0;
-    };
-    Card _cardOf(const QJsonObject &row);
-    QList<Card> _cards;
-    QSet<QString> _words;   // the texts many cards repeat (activity, page), held once
+    QList<QByteArray> _texts;   // each card's row as stored
 };

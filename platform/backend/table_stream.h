@@ -3,6 +3,8 @@
 // every change of the feed merged by primary key in place, the changes of one turn of the event
 // loop together.
 
+#include "backend/ordered_rows.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -31,61 +33,6 @@ void sortRows(QList<QJsonObject> &rows, const QString &col, bool ascending);
 // Whether a failed read says only that the server was out of reach for now (unreachable, too
 // slow, stopping, its query cancelled), so that reading again later may succeed.
 bool isPassingReadFailure(const std::exception &e);
-
-// One step a change made to an ordered list; row is the index at the moment of that step.
-struct RowEdit
-{
-    enum class Kind { Insert, Remove, Replace };
-    Kind kind = Kind::Insert;
-    int row = 0;
-    QJsonObject record;   // the row put in (Insert, Replace)
-};
-
-// Rows in the order of one column by sortRows' rule (numbers and texts each in the direction,
-// anything else after both), a row after the rows equal to it; without an order, as they came.
-// A row is found by its primary key through an index and placed by binary search, so a change
-// costs no sort and no scan of the list.
-class OrderedRows
-{
-public:
-    explicit OrderedRows(QStringList primaryKey = {}, std::optional<std::pair<QString, bool>> order = {},
-                         std::optional<int> limit = {});
-
-    // A read's answer; its order is kept where the rule sees equal rows.
-    void reset(const QJsonArray &rows);
-    // A later page of a read, after the rows held: true when it went at the end as it came; false
-    // when the rule orders it otherwise, and every row was sorted again.
-    bool append(const QJsonArray &rows);
-    // The steps the change took, none when it changed nothing held.
-    QList<RowEdit> apply(const PostgresChange &change);
-
-    qsizetype size() const { return _rows.size(); }
-    QJsonObject at(qsizetype i) const;   // the row, read back from its stored text
-    QList<QJsonObject> rows() const;     // every row so read (tests, listeners of the whole list)
-
-private:
-    struct Key
-    {
-        int family = 2;   // 0 number, 1 text, 2 anything else
-        double number = 0;
-        QString text;
-    };
-    Key _keyOf(const QJsonObject &row) const;
-    bool _before(const Key &a, const Key &b) const;
-    int _upperBound(const Key &k) const;
-    int _indexOf(const QString &id) const;
-    void _insert(const QJsonObject &row, QList<RowEdit> &edits);
-    void _removeAt(int i, QList<RowEdit> &edits);
-
-    QStringList _primaryKey;
-    std::optional<std::pair<QString, bool>> _order;
-    std::optional<int> _limit;
-    // Each row as compact JSON text: a few hundred bytes, where a parsed object takes about four
-    // times that; the list reads a row back once, for its card.
-    QList<QByteArray> _rows;
-    QList<Key> _keys;            // the order column of each row, read once
-    QHash<QString, Key> _held;   // primary key (as text) of each held row and its order key
-};
 
 class TableStream final : public QObject
 {

@@ -5,6 +5,7 @@
 #include "app_session.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -35,6 +36,26 @@ QList<Tile> cards(int from, int count)
     for (int i = from; i < from + count; ++i)
         list.append(card(i));
     return list;
+}
+
+// Every card sits right under the one above it, as tall as its geometry says at the view's
+// width, and is the card found at its middle.
+void verifyColumn(LogListView &view)
+{
+    LogTileDelegate *d = view.tileDelegate();
+    const int width = view.viewport()->width();
+    int top = view.visualRect(view.cards()->index(0)).top();
+    int total = 0;
+    for (int row = 0; row < view.cards()->rowCount(); ++row) {
+        const QRect rect = view.visualRect(view.cards()->index(row));
+        const int height = d->geometry(view.cards()->tile(row), width).rowHeight;
+        QVERIFY2(rect.top() == top && rect.height() == height && rect.width() == width, qPrintable(QString::number(row)));
+        if (rect.bottom() >= 0 && rect.top() < view.viewport()->height())
+            QCOMPARE(view.indexAt(rect.center()).row(), row);
+        top += height;
+        total += height;
+    }
+    QCOMPARE(view.verticalScrollBar()->maximum(), std::max(0, total - view.viewport()->height()));
 }
 
 void wheel(QWidget *viewport, int dy)
@@ -129,6 +150,87 @@ private slots:
             QCOMPARE(view.verticalScrollBar()->value(), 0);
             QCOMPARE(view.indexAt(QPoint(1, 1)).row(), 0);
         }
+    }
+
+    // Cards put in, taken out and changed are measured alone; a new width or type measures all.
+    void cardsStackByTheirHeights()
+    {
+        LogListView view;
+        view.resize(500, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QList<Tile> list;
+        const QStringList details{u"Login berhasil"_s, QString(), QString(30, u'w') + u" kata"_s.repeated(20),
+                                  u"baris satu\nbaris dua"_s, u"❌ Gagal menambahkan log"_s};
+        for (int i = 0; i < 40; ++i)
+            list.append(card(i, details.at(i % details.size())));
+        view.setTiles(list);
+        QCoreApplication::processEvents();
+        verifyColumn(view);
+
+        view.verticalScrollBar()->setValue(300);
+        view.applyEdits({{RowEdit::Kind::Insert, 0, rowOf(card(-1, u"kata "_s.repeated(60)))},
+                         {RowEdit::Kind::Remove, 7, {}},
+                         {RowEdit::Kind::Insert, 20, rowOf(card(100, QString()))},
+                         {RowEdit::Kind::Replace, 3, rowOf(card(3, u"kata "_s.repeated(40)))},
+                         {RowEdit::Kind::Replace, 30, rowOf(card(30, QString()))}});
+        QCoreApplication::processEvents();
+        QCOMPARE(view.cards()->rowCount(), 41);
+        verifyColumn(view);
+
+        view.resize(900, 400);   // fewer lines for the long details
+        QCoreApplication::processEvents();
+        verifyColumn(view);
+        view.tileDelegate()->setCompact(true);
+        QCoreApplication::processEvents();
+        verifyColumn(view);
+    }
+
+    // The card's back copied from pieces is the card drawn whole (on a layer of its own, laid over
+    // the page as the pieces are), at any size: no seam between the pieces shows.
+    void cardBackIsTheWholeShape_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("dpr");
+        QTest::newRow("phone card") << QSize(358, 96) << 1.0;
+        QTest::newRow("tall card") << QSize(358, 420) << 1.0;
+        QTest::newRow("wide card") << QSize(1248, 121) << 1.0;
+        QTest::newRow("too low for pieces") << QSize(600, 40) << 1.0;
+        QTest::newRow("narrow") << QSize(70, 200) << 1.0;
+        QTest::newRow("twice the pixels") << QSize(500, 150) << 2.0;
+    }
+    void cardBackIsTheWholeShape()
+    {
+        QFETCH(QSize, size);
+        QFETCH(qreal, dpr);
+        LogTileDelegate delegate;
+        const QRect card(QPoint(20, 12), size);
+        const auto image = [&](const QColor &fill) {
+            QImage img((size + QSize(40, 40)) * dpr, QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(dpr);
+            img.fill(fill);
+            return img;
+        };
+        QImage layer = image(Qt::transparent), whole = image(QColor(250, 232, 228)), pieces = whole;
+        {
+            QPainter p(&layer);
+            p.setRenderHint(QPainter::Antialiasing);
+            LogTileDelegate::drawCardShape(p, card, delegate.metrics().radius);
+        }
+        QPainter(&whole).drawImage(0, 0, layer);
+        {
+            QPainter p(&pieces);
+            p.setRenderHint(QPainter::Antialiasing);
+            delegate.drawCardBack(&p, card);
+        }
+        if (size.height() < 60) {
+            // Too low for pieces: drawn whole, straight on the page.
+            whole = image(QColor(250, 232, 228));
+            QPainter p(&whole);
+            p.setRenderHint(QPainter::Antialiasing);
+            LogTileDelegate::drawCardShape(p, card, delegate.metrics().radius);
+        }
+        QCOMPARE(pieces, whole);
     }
 
     // A card is as tall as its detail's lines, laid out at the card's width, whatever the text.

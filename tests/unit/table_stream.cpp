@@ -220,6 +220,34 @@ private slots:
         QCOMPARE(rows.rows().size(), same ? 1 : 2);
     }
 
+    // A column read alone from a stored row is what the whole row holds, whatever the values
+    // around it (escapes, nested keys of the same name, numbers of every size).
+    void readsOneColumnAsTheWholeRow_data()
+    {
+        QTest::addColumn<QJsonObject>("row");
+        QTest::newRow("a log row") << QJsonObject{{u"id"_s, 7301}, {u"detail"_s, u"Baris 1"_s}, {u"id_log"_s, QJsonValue::Null},
+                                                  {u"waktu"_s, u"2026-12-17T13:13:38.413612"_s}};
+        QTest::newRow("escaped texts") << QJsonObject{{u"detail"_s, u"kata \"kutip\"\\ baris\nbaru ❌ café"_s},
+                                                      {u"a\"b"_s, u"kunci, dengan: tanda"_s}, {u"id"_s, u"x\\"_s}};
+        QTest::newRow("nested keys of the same name") << QJsonObject{
+            {u"a"_s, QJsonObject{{u"detail"_s, u"bukan"_s}, {u"id"_s, 1}}}, {u"b"_s, QJsonArray{u"]}\""_s, QJsonArray{2}}},
+            {u"detail"_s, u"ya"_s}, {u"id"_s, -12.5}};
+        QTest::newRow("numbers and words") << QJsonObject{{u"id"_s, 9007199254740993.0}, {u"detail"_s, 1e300},
+                                                          {u"t"_s, true}, {u"f"_s, false}, {u"z"_s, u""_s}};
+    }
+    void readsOneColumnAsTheWholeRow()
+    {
+        QFETCH(QJsonObject, row);
+        const QByteArray text = storedText(row);
+        for (const QString &column : row.keys() + QStringList{u"tidak ada"_s}) {
+            if (column.contains(u'"'))
+                continue;   // read by names of plain letters only
+            const QJsonValue alone = storedValue(text, QLatin1StringView(column.toLatin1()));
+            QCOMPARE(alone, row.value(column));
+            QCOMPARE(alone.type(), row.value(column).type());
+        }
+    }
+
     void keepsItsLimit()
     {
         OrderedRows rows({u"id"_s}, std::pair{u"w"_s, false}, 2);

@@ -1,0 +1,381 @@
+#include "backend/ordered_rows.h"
+
+#include "backend/front_room.h"
+#include "backend/realtime.h"
+
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+using namespace Qt::Literals::StringLiterals;
+
+// Numbers before texts before anything else; within numbers and texts by value. The order
+// between the families is arbitrary but fixed, so the comparison stays a strict weak order.
+int orderFamily(const QJsonValue &v)
+{
+    return v.isDouble() ? 0 : v.isString() ? 1 : 2;
+}
+
+namespace {
+
+// The primary key of a row as one text (1 and 1.0 alike, as samePrimaryKey sees them); none when
+// a key column is missing, since such a row matches no other.
+std::optional<QString> idOf(const QJsonObject &row, const QStringList &primaryKey)
+{
+    if (primaryKey.isEmpty())
+        return std::nullopt;
+    QString id;
+    for (const QString &col : primaryKey) {
+        const QJsonValue v = row.value(col);
+        switch (v.type()) {
+        case QJsonValue::Undefined:
+            return std::nullopt;
+        case QJsonValue::Double: {
+            // A whole number (every serial key) in its plain digits, which are quick to write and
+            // never look like the exponent or point of any other number.
+            const double d = v.toDouble();
+            if (std::trunc(d) == d && std::abs(d) < 9007199254740992.0)
+                id += u'n' + QString::number(qint64(d));
+            else
+                id += u'n' + QString::number(d, 'g', 17);
+            break;
+        }
+        case QJsonValue::String:
+            id += u's' + v.toString();
+            break;
+        case QJsonValue::Bool:
+            id += v.toBool() ? u"b1"_s : u"b0"_s;
+            break;
+        case QJsonValue::Null:
+            id += u'z';
+            break;
+        default:
+            id += u'j' + QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
+            break;
+        }
+        id += QChar(0x1f);
+    }
+    return id;
+}
+} // namespace
+
+OrderedRows::OrderedRows(QStringList primaryKey, std::optional<std::pair<QString, bool>> order, std::optional<int> limit)
+    : _primaryKey(std::move(primaryKey)), _order(std::move(order)), _limit(limit)
+{
+}
+
+OrderedRows::Key OrderedRows::_keyOf(const QJsonObject &row) const
+{
+    if (!_order)
+        return {};
+    const QJsonValue v = row.value(_order->first);
+    Key k;
+    k.family = orderFamily(v);
+    if (k.family == 0)
+        k.number = v.toDouble();
+    else if (k.family == 1)
+        k.text = v.toString();
+    return k;
+}
+
+bool OrderedRows::_before(const Key &a, const Key &b) const
+{
+    if (!_order)
+        return false;   // every row equal: each new one goes last
+    if (a.family != b.family)
+        return a.family < b.family;   // families keep one place whatever the direction
+    if (a.family == 2)
+        return false;
+    const Key &x = _order->second ? a : b;
+    const Key &y = _order->second ? b : a;
+    return x.family == 0 ? x.number < y.number : x.text < y.text;
+}
+
+int OrderedRows::_upperBound(const Key &k) const
+{
+    const auto it = std::upper_bound(_keys.cbegin(), _keys.cend(), k,
+                                     [this](const Key &a, const Key &b) { return _before(a, b); });
+    return int(it - _keys.cbegin());
+}
+
+QByteArray storedText(const QJsonObject &row)
+{
+    QByteArray text = QJsonDocument(row).toJson(QJsonDocument::Compact);
+    text.squeeze();
+    return text;
+}
+
+QJsonObject storedRow(const QByteArray &text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+namespace {
+// The end of the JSON string whose opening quote is at i (one past its closing quote), or -1;
+// `escaped` tells whether it holds a backslash.
+qsizetype stringEnd(const QByteArray &text, qsizetype i, bool &escaped)
+{
+    escaped = false;
+    for (++i; i < text.size(); ++i) {
+        if (text.at(i) == '\\') {
+            escaped = true;
+            ++i;
+        } else if (text.at(i) == '"') {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+// The end of the value that starts at i (a string, a nested array or object, or a bare word).
+qsizetype valueEnd(const QByteArray &text, qsizetype i)
+{
+    bool escaped = false;
+    if (i >= text.size())
+        return -1;
+    if (text.at(i) == '"')
+        return stringEnd(text, i, escaped);
+    int depth = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '"') {
+            i = stringEnd(text, i, escaped) - 1;
+            if (i < 0)
+                return -1;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth == 0)
+                return i;
+            if (--depth == 0)
+                return i + 1;
+        } else if (c == ',' && depth == 0) {
+            return i;
+        }
+    }
+    return depth == 0 ? i : -1;
+}
+} // namespace
+
+QJsonValue storedValue(const QByteArray &text, QLatin1StringView column)
+{
+    // The compact text is {"key":value,...}: walk its keys, skipping each value whole.
+    qsizetype i = 1;
+    while (text.startsWith('{') && i < text.size() && text.at(i) == '"') {
+        bool escaped = false;
+        const qsizetype keyEnd = stringEnd(text, i, escaped);
+        if (keyEnd < 0 || escaped || keyEnd >= text.size() || text.at(keyEnd) != ':')
+            break;
+        const qsizetype end = valueEnd(text, keyEnd + 1);
+        if (end < 0)
+            break;
+        if (QLatin1StringView(text.constData() + i + 1, keyEnd - i - 2) == column) {
+            const qsizetype start = keyEnd + 1;
+            const QByteArrayView value(text.constData() + start, end - start);
+            if (value.startsWith('"') && stringEnd(text, start, escaped) == end && !escaped)
+                return QString::fromUtf8(value.sliced(1, value.size() - 2));
+            if (value == "null")
+                return QJsonValue(QJsonValue::Null);
+            bool ok = false;
+            if (const double d = value.toDouble(&ok); ok)
+                return d;
+            break;   // anything else (escapes, lists, objects): read the whole row
+        }
+        i = end + 1;
+    }
+    return storedRow(text).value(column);
+}
+
+QJsonObject OrderedRows::at(qsizetype i) const
+{
+    return storedRow(_rows.at(i));
+}
+
+QList<QJsonObject> OrderedRows::rows() const
+{
+    QList<QJsonObject> out;
+    out.reserve(_rows.size());
+    for (qsizetype i = 0; i < _rows.size(); ++i)
+        out.append(at(i));
+    return out;
+}
+
+int OrderedRows::_indexOf(const QString &id) const
+{
+    const auto held = _held.constFind(id);
+    if (held == _held.cend())
+        return -1;
+    const auto less = [this](const Key &a, const Key &b) { return _before(a, b); };
+    const auto [first, last] = std::equal_range(_keys.cbegin(), _keys.cend(), *held, less);
+    for (auto it = first; it != last; ++it) {
+        const int i = int(it - _keys.cbegin());
+        if (idOf(at(i), _primaryKey) == id)
+            return i;
+    }
+    return -1;
+}
+
+void OrderedRows::reset(const QJsonArray &rows)
+{
+    QList<QByteArray> texts;
+    QList<Key> keys;
+    texts.reserve(rows.size());
+    keys.reserve(rows.size());
+    _held.clear();
+    _held.reserve(rows.size());
+    // A row the read met twice (its order column changed between two pages) is held once, as met
+    // last; the change itself follows from the feed.
+    QHash<QString, qsizetype> seen;
+    QList<qsizetype> twice;
+    for (const QJsonValue &v : rows) {
+        const QJsonObject o = v.toObject();
+        texts.append(storedText(o));
+        keys.append(_keyOf(o));
+        if (const std::optional<QString> id = idOf(o, _primaryKey)) {
+            _held.insert(*id, keys.last());
+            qsizetype &where = seen[*id];
+            if (where > 0)
+                twice.append(where - 1);
+            where = texts.size();   // one past the row, 0 being none
+        }
+    }
+    std::sort(twice.begin(), twice.end());
+    for (auto i = twice.crbegin(); i != twice.crend(); ++i) {
+        texts.removeAt(*i);
+        keys.removeAt(*i);
+    }
+    const auto less = [this](const Key &a, const Key &b) { return _before(a, b); };
+    if (!std::is_sorted(keys.cbegin(), keys.cend(), less)) {
+        // The server sorts by its own rules; where they differ from this one, this one holds.
+        QList<int> order(texts.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(keys.at(a), keys.at(b)); });
+        QList<QByteArray> sortedTexts;
+        QList<Key> sortedKeys;
+        sortedTexts.reserve(order.size());
+        sortedKeys.reserve(order.size());
+        for (int i : std::as_const(order)) {
+            sortedTexts.append(texts.at(i));
+            sortedKeys.append(keys.at(i));
+        }
+        texts = std::move(sortedTexts);
+        keys = std::move(sortedKeys);
+    }
+    _rows = std::move(texts);
+    _keys = std::move(keys);
+    if (_limit && _rows.size() > *_limit) {
+        while (_rows.size() > std::max(0, *_limit)) {
+            if (const std::optional<QString> id = idOf(at(_rows.size() - 1), _primaryKey))
+                _held.remove(*id);
+            _rows.removeLast();
+            _keys.removeLast();
+        }
+    }
+    if (_order) {
+        // New rows come mostly at one end: make room there now, so the first of them moves no
+        // list of thousands into a new block while it shows.
+        makeRoomAtFront(_rows);
+        makeRoomAtFront(_keys);
+    }
+}
+
+bool OrderedRows::append(const QJsonArray &rows)
+{
+    QList<Key> keys;
+    keys.reserve(rows.size());
+    for (const QJsonValue &v : rows)
+        keys.append(_keyOf(v.toObject()));
+    QList<std::optional<QString>> ids;
+    ids.reserve(rows.size());
+    bool heldAlready = false;
+    for (const QJsonValue &v : rows) {
+        ids.append(idOf(v.toObject(), _primaryKey));
+        heldAlready = heldAlready || (ids.last() && _held.contains(*ids.last()));
+    }
+    const auto less = [this](const Key &a, const Key &b) { return _before(a, b); };
+    const bool inOrder = std::is_sorted(keys.cbegin(), keys.cend(), less)
+                         && (keys.isEmpty() || _keys.isEmpty() || !less(keys.first(), _keys.last()));
+    if (!inOrder || heldAlready || (_limit && _rows.size() + rows.size() > *_limit)) {
+        QJsonArray all;
+        for (qsizetype i = 0; i < _rows.size(); ++i)
+            all.append(at(i));
+        for (const QJsonValue &v : rows)
+            all.append(v);
+        reset(all);
+        return false;
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        _rows.append(storedText(rows.at(i).toObject()));
+        _keys.append(keys.at(i));
+        if (ids.at(i))
+            _held.insert(*ids.at(i), keys.at(i));
+    }
+    if (_order) {
+        makeRoomAtFront(_rows);
+        makeRoomAtFront(_keys);
+    }
+    return true;
+}
+
+void OrderedRows::_insert(const QJsonObject &row, QList<RowEdit> &edits)
+{
+    const Key k = _keyOf(row);
+    const int at = _upperBound(k);
+    const QByteArray text = storedText(row);
+    _rows.insert(at, text);
+    _keys.insert(at, k);
+    if (const std::optional<QString> id = idOf(row, _primaryKey))
+        _held.insert(*id, k);
+    edits.append({RowEdit::Kind::Insert, at, row, text});
+    if (_limit && _rows.size() > *_limit)
+        _removeAt(int(_rows.size()) - 1, edits);
+}
+
+void OrderedRows::_removeAt(int i, QList<RowEdit> &edits)
+{
+    if (const std::optional<QString> id = idOf(at(i), _primaryKey))
+        _held.remove(*id);
+    _rows.removeAt(i);
+    _keys.removeAt(i);
+    edits.append({RowEdit::Kind::Remove, i, {}, {}});
+}
+
+QList<RowEdit> OrderedRows::apply(const PostgresChange &change)
+{
+    QList<RowEdit> edits;
+    const bool removal = change.type == ChangeEvent::Delete;
+    const std::optional<QString> id = idOf(removal ? change.oldRecord : change.record, _primaryKey);
+    const int at = id ? _indexOf(*id) : -1;
+    switch (change.type) {
+    case ChangeEvent::Insert:
+    case ChangeEvent::Update: {
+        if (at < 0) {
+            _insert(change.record, edits);
+            break;
+        }
+        // In place while the neighbours still allow it; otherwise out and in again at its place.
+        const Key k = _keyOf(change.record);
+        const bool fits = (at == 0 || !_before(k, _keys.at(at - 1)))
+                          && (at + 1 == _keys.size() || !_before(_keys.at(at + 1), k));
+        if (fits) {
+            _rows[at] = storedText(change.record);
+            _keys[at] = k;
+            _held.insert(*id, k);
+            edits.append({RowEdit::Kind::Replace, at, change.record, _rows.at(at)});
+        } else {
+            _removeAt(at, edits);
+            _insert(change.record, edits);
+        }
+        break;
+    }
+    case ChangeEvent::Delete:
+        if (at >= 0)
+            _removeAt(at, edits);
+        break;
+    case ChangeEvent::All:
+        break;
+    }
+    return edits;
+}

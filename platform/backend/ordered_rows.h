@@ -1,0 +1,82 @@
+#pragma once
+// Rows kept in order by one column and found by primary key, changed in place by the feed's
+// changes; each change told as the steps it took.
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+
+struct PostgresChange;
+
+// Which family a value sorts in: 0 number, 1 text, 2 anything else.
+int orderFamily(const QJsonValue &v);
+
+// A row as the list stores it (compact JSON text), and the row read back from that text.
+QByteArray storedText(const QJsonObject &row);
+QJsonObject storedRow(const QByteArray &text);
+// One column of a stored row, read without the rest (undefined when the row has none): a list
+// measuring thousands of cards reads their details alone.
+QJsonValue storedValue(const QByteArray &text, QLatin1StringView column);
+
+// One step a change made to an ordered list; row is the index at the moment of that step.
+struct RowEdit
+{
+    enum class Kind { Insert, Remove, Replace };
+    Kind kind = Kind::Insert;
+    int row = 0;
+    QJsonObject record;   // the row put in (Insert, Replace)
+    QByteArray text = {};   // its stored text, shared with the list (null: not given)
+};
+
+// Rows in the order of one column by sortRows' rule (numbers and texts each in the direction,
+// anything else after both), a row after the rows equal to it; without an order, as they came.
+// A row is found by its primary key through an index and placed by binary search, so a change
+// costs no sort and no scan of the list.
+class OrderedRows
+{
+public:
+    explicit OrderedRows(QStringList primaryKey = {}, std::optional<std::pair<QString, bool>> order = {},
+                         std::optional<int> limit = {});
+
+    // A read's answer; its order is kept where the rule sees equal rows.
+    void reset(const QJsonArray &rows);
+    // A later page of a read, after the rows held: true when it went at the end as it came; false
+    // when the rule orders it otherwise, and every row was sorted again.
+    bool append(const QJsonArray &rows);
+    // The steps the change took, none when it changed nothing held.
+    QList<RowEdit> apply(const PostgresChange &change);
+
+    qsizetype size() const { return _rows.size(); }
+    QJsonObject at(qsizetype i) const;   // the row, read back from its stored text
+    QList<QJsonObject> rows() const;     // every row so read (tests, listeners of the whole list)
+    // Each row's stored text: a copy shares the texts, so a list beside this one holds no second
+    // copy of any row.
+    const QList<QByteArray> &texts() const { return _rows; }
+
+private:
+    struct Key
+    {
+        int family = 2;   // 0 number, 1 text, 2 anything else
+        double number = 0;
+        QString text;
+    };
+    Key _keyOf(const QJsonObject &row) const;
+    bool _before(const Key &a, const Key &b) const;
+    int _upperBound(const Key &k) const;
+    int _indexOf(const QString &id) const;
+    void _insert(const QJsonObject &row, QList<RowEdit> &edits);
+    void _removeAt(int i, QList<RowEdit> &edits);
+
+    QStringList _primaryKey;
+    std::optional<std::pair<QString, bool>> _order;
+    std::optional<int> _limit;
+    // Each row as compact JSON text: a few hundred bytes, where a parsed object takes about four
+    // times that; the list reads a row back once, for its card.
+    QList<QByteArray> _rows;
+    QList<Key> _keys;            // the order column of each row, read once
+    QHash<QString, Key> _held;   // primary key (as text) of each held row and its order key
+};

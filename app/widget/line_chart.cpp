@@ -7,6 +7,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QEasingCurve>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -265,6 +266,7 @@ LineChart::LineChart(LineChartLook look, QWidget *parent) : QWidget(parent), _lo
     // Every repaint draws the whole view: label texts change as the days scroll.
     _view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     _view->viewport()->installEventFilter(this);
+    _view->scene()->installEventFilter(this);
     _dateStrip = new DateStrip(_look.grid, _view->viewport());   // the border above the series
     _tip = new Tip(_look, _view->viewport());
 
@@ -340,9 +342,19 @@ void LineChart::setData(LineChartData data)
     _layoutPlot();
 }
 
+void LineChart::scrollToStart()
+{
+    _hideTip();
+    _bar->setValue(0);   // a move redraws the days in view
+}
+
 void LineChart::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The plot follows the width alone. A card shown again is laid out twice, its height first
+    // squeezed by the spinner's room: each pass redrew the series and painted a frame of its own.
+    if (event->size().width() == event->oldSize().width())
+        return;
     // A new size only lays the same data out again: animating it would restart the data's own
     // animation, and a series replaced mid-animation can stay half drawn.
     _chart->setAnimationOptions(QChart::NoAnimation);
@@ -502,6 +514,11 @@ QWidget *LineChart::surface() const
 
 bool LineChart::eventFilter(QObject *watched, QEvent *event)
 {
+    // The chart looks the same in an active window and an inactive one. The view tells its scene
+    // of each show and hide, and the scene repainted the whole chart for it: a frame of its own
+    // when the card came back after a read, another for the second chart.
+    if (watched == _view->scene())
+        return event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate;
     if (watched == _view->viewport()) {
         switch (event->type()) {
         case QEvent::MouseMove:

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +37,9 @@ namespace {
 
 constexpr int kEmptyHeight = 120;   // the "Tidak ada data" text's room
 constexpr int kCardRadius = 20;
+// Both reads go out at once and mostly answer a few milliseconds apart: shown apart, the first
+// chart's frame came between the second answer and its chart. An answer waits this long at most.
+constexpr int kHoldMs = 100;
 
 LineChartData dataFor(const chart_series::AdminChart &c)
 {
@@ -104,21 +108,40 @@ ChartBlock::ChartBlock(QString function, QString valueTitle, QString exportLabel
 void ChartBlock::setLoading()
 {
     _loading = true;
+    _answer.reset();
     _chart = nullptr;
     if (_holder)
         _holder->hide();
+    // Back at its first days, as new days would be, while nobody sees it: moved when shown again,
+    // the chart's scene painted a frame before the card's layout and the card another after it.
+    if (_built)
+        _built->scrollToStart();
     _export->hide();
     _spinner->show();
 }
 
+void ChartBlock::showAnswer(QSize window)
+{
+    if (!_answer)
+        return;
+    chart_series::Series series = std::move(*_answer);
+    _answer.reset();
+    showSeries(std::move(series), window);
+}
+
 void ChartBlock::showSeries(chart_series::Series series, QSize window)
 {
+    const bool sameClass = chart_series::adminSizes(window) == chart_series::adminSizes(_laidOutFor);
+    // The built chart shows _series: the same days again need no new series, axis or labels, and
+    // nothing animates that does not move.
+    const bool unchanged = _built && sameClass && series.days == _series.days && series.values == _series.values;
     _series = std::move(series);
     _loading = false;
     _spinner->hide();
-    if (_built && !_series.days.isEmpty() && chart_series::adminSizes(window) == chart_series::adminSizes(_laidOutFor)) {
+    if (_built && !_series.days.isEmpty() && sameClass) {
         _chart = _built;
-        _chart->setData(dataFor(chart_series::adminChart(_series, window)));
+        if (!unchanged)
+            _chart->setData(dataFor(chart_series::adminChart(_series, window)));
         _laidOutFor = window;
         _holder->show();
     } else {
@@ -231,7 +254,10 @@ DashboardCharts::DashboardCharts(DashboardChartsState &state, QString idUsaha, B
     connect(_startPill, &DatePill::clicked, this, [this] { pickStart(); });
     connect(_endPill, &DatePill::clicked, this, [this] { pickEnd(); });
     connect(_show, &QPushButton::clicked, this, &DashboardCharts::reload);
-    for (ChartBlock *b : {_omzet, _laba}) {
+    _hold.setSingleShot(true);
+    _hold.setInterval(kHoldMs);
+    connect(&_hold, &QTimer::timeout, this, &DashboardCharts::_showAnswers);
+    for (ChartBlock *b : _blocks()) {
         QPointer<ChartBlock> block(b);
         connect(b, &ChartBlock::exportRequested, this, [this, block] {
             if (block)
@@ -262,7 +288,8 @@ void DashboardCharts::_showPeriod()
 void DashboardCharts::reload()
 {
     _showPeriod();
-    for (ChartBlock *b : {_omzet, _laba})
+    _hold.stop();
+    for (ChartBlock *b : _blocks())
         _load(b);
 }
 
@@ -276,7 +303,19 @@ QCoro::Task<> DashboardCharts::_load(QPointer<ChartBlock> block)
     chart_series::Series series = co_await fetchChart(_db, function, _idUsaha, bounds);
     if (!self || !block || !block->isCurrent(generation))
         co_return;   // gone, or overtaken by a newer read
-    block->showSeries(std::move(series), _windowSize());
+    block->holdAnswer(std::move(series));
+    const bool otherRuns = std::ranges::any_of(_blocks(), [](ChartBlock *b) { return b->isLoading() && !b->holdsAnswer(); });
+    if (!otherRuns)
+        _showAnswers();
+    else if (!_hold.isActive())
+        _hold.start();
+}
+
+void DashboardCharts::_showAnswers()
+{
+    _hold.stop();
+    for (ChartBlock *b : _blocks())
+        b->showAnswer(_windowSize());
 }
 
 void DashboardCharts::applyRangePreset(const QString &key)

@@ -25,7 +25,10 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QTransform>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -53,6 +56,62 @@ LineChartData dataFor(const chart_series::AdminChart &c)
     d.neededWidth = c.neededWidth;
     return d;
 }
+
+// The chart's white card with its faint border over the rounded edge, drawn as a style sheet drew
+// it: the white covering half of the border's pixels, the border over them. The style sheet drew
+// the border's sides as rectangles the paint engine split into pieces for other threads and
+// waited for (eight hand-offs a card at each repaint): here the inside is plain fills, the sides
+// are drawn in pieces short enough to stay on the painting thread, and only the corners as curves.
+class ChartCard final : public QWidget
+{
+public:
+    explicit ChartCard(QWidget *parent) : QWidget(parent)
+    {
+        setContentsMargins(1, 1, 1, 1);   // the border's room
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const int r = kCardRadius, w = width(), h = height();
+        const QColor white = theme::panel(), border = theme::chartCardBorder();
+        QColor halfWhite = white;
+        halfWhite.setAlpha(128);
+        QPainter p(this);
+        p.fillRect(QRect(r, 1, w - 2 * r, h - 2), white);
+        p.fillRect(QRect(1, r, r - 1, h - 2 * r), white);
+        p.fillRect(QRect(w - r, r, r - 1, h - 2 * r), white);
+        for (const QColor &c : {halfWhite, border}) {
+            p.fillRect(QRect(r, 0, w - 2 * r, 1), c);
+            p.fillRect(QRect(r, h - 1, w - 2 * r, 1), c);
+            for (int y = r; y < h - r; y += kPiece) {
+                const int rows = std::min(kPiece, h - r - y);
+                p.fillRect(QRect(0, y, 1, rows), c);
+                p.fillRect(QRect(w - 1, y, 1, rows), c);
+            }
+        }
+        // The top left corner's white and border, mirrored into the other three.
+        QPainterPath inside, edge;
+        inside.moveTo(r, r);
+        inside.lineTo(0.5, r);
+        inside.arcTo(QRectF(0.5, 0.5, 2 * r - 1, 2 * r - 1), 180, -90);
+        inside.closeSubpath();
+        edge.moveTo(0, r);
+        edge.arcTo(QRectF(0, 0, 2 * r, 2 * r), 180, -90);
+        edge.lineTo(r, 1);
+        edge.arcTo(QRectF(1, 1, 2 * r - 2, 2 * r - 2), 90, 90);
+        edge.closeSubpath();
+        p.setRenderHint(QPainter::Antialiasing);
+        for (const QTransform &m : {QTransform(), QTransform(-1, 0, 0, 1, w, 0), QTransform(1, 0, 0, -1, 0, h),
+                                    QTransform(-1, 0, 0, -1, w, h)}) {
+            p.fillPath(m.map(inside), white);
+            p.fillPath(m.map(edge), border);
+        }
+    }
+
+private:
+    static constexpr int kPiece = 64;   // rows of a side drawn at once
+};
 
 QLabel *heading(const QString &text, QWidget *parent)
 {
@@ -182,10 +241,8 @@ void ChartBlock::_build(QSize window)
         auto *holder = new SoftShadowHolder(theme::chartCardShadow(), 16, 4, kCardRadius, this);
         auto *holderBox = new QVBoxLayout(holder);
         holderBox->setContentsMargins(16, 12, 16, 12);
-        auto *card = new QFrame(holder);
+        auto *card = new ChartCard(holder);
         card->setObjectName(u"chartCard"_s);
-        card->setStyleSheet(u"#chartCard { background: "_s + theme::css(theme::panel()) + u"; border: 1px solid "_s
-                            + theme::css(theme::chartCardBorder()) + u"; border-radius: %1px; }"_s.arg(kCardRadius));
         holder->setCard(card);
         auto *cardBox = new QVBoxLayout(card);
         cardBox->setContentsMargins(12, 12, 12, 12);

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -25,16 +26,21 @@ bool bothShown(const DashboardCharts &c)
     return !c.omzetBlock()->isLoading() && !c.labaBlock()->isLoading();
 }
 
-// Spins the event loop until both charts have answered; false after two minutes.
+// Runs the event loop until both charts have answered and what that posted (their frame) is
+// done, as the application's loop would; false after two minutes. The loop sleeps between events:
+// processEvents with a time limit drops WaitForMoreEvents and spun a core while the reads ran.
 bool waitShown(const DashboardCharts &c)
 {
     QElapsedTimer t;
     t.start();
+    QTimer wake;   // wakes the wait to look at the clock
+    wake.start(50);
     while (!bothShown(c)) {
         if (t.elapsed() > 120000)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return true;
 }
 

@@ -25,9 +25,13 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QTransform>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +40,9 @@ namespace {
 
 constexpr int kEmptyHeight = 120;   // the "Tidak ada data" text's room
 constexpr int kCardRadius = 20;
+// Both reads go out at once and mostly answer a few milliseconds apart: shown apart, the first
+// chart's frame came between the second answer and its chart. An answer waits this long at most.
+constexpr int kHoldMs = 100;
 
 LineChartData dataFor(const chart_series::AdminChart &c)
 {
@@ -49,6 +56,62 @@ LineChartData dataFor(const chart_series::AdminChart &c)
     d.neededWidth = c.neededWidth;
     return d;
 }
+
+// The chart's white card with its faint border over the rounded edge, drawn as a style sheet drew
+// it: the white covering half of the border's pixels, the border over them. The style sheet drew
+// the border's sides as rectangles the paint engine split into pieces for other threads and
+// waited for (eight hand-offs a card at each repaint): here the inside is plain fills, the sides
+// are drawn in pieces short enough to stay on the painting thread, and only the corners as curves.
+class ChartCard final : public QWidget
+{
+public:
+    explicit ChartCard(QWidget *parent) : QWidget(parent)
+    {
+        setContentsMargins(1, 1, 1, 1);   // the border's room
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const int r = kCardRadius, w = width(), h = height();
+        const QColor white = theme::panel(), border = theme::chartCardBorder();
+        QColor halfWhite = white;
+        halfWhite.setAlpha(128);
+        QPainter p(this);
+        p.fillRect(QRect(r, 1, w - 2 * r, h - 2), white);
+        p.fillRect(QRect(1, r, r - 1, h - 2 * r), white);
+        p.fillRect(QRect(w - r, r, r - 1, h - 2 * r), white);
+        for (const QColor &c : {halfWhite, border}) {
+            p.fillRect(QRect(r, 0, w - 2 * r, 1), c);
+            p.fillRect(QRect(r, h - 1, w - 2 * r, 1), c);
+            for (int y = r; y < h - r; y += kPiece) {
+                const int rows = std::min(kPiece, h - r - y);
+                p.fillRect(QRect(0, y, 1, rows), c);
+                p.fillRect(QRect(w - 1, y, 1, rows), c);
+            }
+        }
+        // The top left corner's white and border, mirrored into the other three.
+        QPainterPath inside, edge;
+        inside.moveTo(r, r);
+        inside.lineTo(0.5, r);
+        inside.arcTo(QRectF(0.5, 0.5, 2 * r - 1, 2 * r - 1), 180, -90);
+        inside.closeSubpath();
+        edge.moveTo(0, r);
+        edge.arcTo(QRectF(0, 0, 2 * r, 2 * r), 180, -90);
+        edge.lineTo(r, 1);
+        edge.arcTo(QRectF(1, 1, 2 * r - 2, 2 * r - 2), 90, 90);
+        edge.closeSubpath();
+        p.setRenderHint(QPainter::Antialiasing);
+        for (const QTransform &m : {QTransform(), QTransform(-1, 0, 0, 1, w, 0), QTransform(1, 0, 0, -1, 0, h),
+                                    QTransform(-1, 0, 0, -1, w, h)}) {
+            p.fillPath(m.map(inside), white);
+            p.fillPath(m.map(edge), border);
+        }
+    }
+
+private:
+    static constexpr int kPiece = 64;   // rows of a side drawn at once
+};
 
 QLabel *heading(const QString &text, QWidget *parent)
 {
@@ -104,21 +167,40 @@ ChartBlock::ChartBlock(QString function, QString valueTitle, QString exportLabel
 void ChartBlock::setLoading()
 {
     _loading = true;
+    _answer.reset();
     _chart = nullptr;
     if (_holder)
         _holder->hide();
+    // Back at its first days, as new days would be, while nobody sees it: moved when shown again,
+    // the chart's scene painted a frame before the card's layout and the card another after it.
+    if (_built)
+        _built->scrollToStart();
     _export->hide();
     _spinner->show();
 }
 
+void ChartBlock::showAnswer(QSize window)
+{
+    if (!_answer)
+        return;
+    chart_series::Series series = std::move(*_answer);
+    _answer.reset();
+    showSeries(std::move(series), window);
+}
+
 void ChartBlock::showSeries(chart_series::Series series, QSize window)
 {
+    const bool sameClass = chart_series::adminSizes(window) == chart_series::adminSizes(_laidOutFor);
+    // The built chart shows _series: the same days again need no new series, axis or labels, and
+    // nothing animates that does not move.
+    const bool unchanged = _built && sameClass && series.days == _series.days && series.values == _series.values;
     _series = std::move(series);
     _loading = false;
     _spinner->hide();
-    if (_built && !_series.days.isEmpty() && chart_series::adminSizes(window) == chart_series::adminSizes(_laidOutFor)) {
+    if (_built && !_series.days.isEmpty() && sameClass) {
         _chart = _built;
-        _chart->setData(dataFor(chart_series::adminChart(_series, window)));
+        if (!unchanged)
+            _chart->setData(dataFor(chart_series::adminChart(_series, window)));
         _laidOutFor = window;
         _holder->show();
     } else {
@@ -159,10 +241,8 @@ void ChartBlock::_build(QSize window)
         auto *holder = new SoftShadowHolder(theme::chartCardShadow(), 16, 4, kCardRadius, this);
         auto *holderBox = new QVBoxLayout(holder);
         holderBox->setContentsMargins(16, 12, 16, 12);
-        auto *card = new QFrame(holder);
+        auto *card = new ChartCard(holder);
         card->setObjectName(u"chartCard"_s);
-        card->setStyleSheet(u"#chartCard { background: "_s + theme::css(theme::panel()) + u"; border: 1px solid "_s
-                            + theme::css(theme::chartCardBorder()) + u"; border-radius: %1px; }"_s.arg(kCardRadius));
         holder->setCard(card);
         auto *cardBox = new QVBoxLayout(card);
         cardBox->setContentsMargins(12, 12, 12, 12);
@@ -231,7 +311,10 @@ DashboardCharts::DashboardCharts(DashboardChartsState &state, QString idUsaha, B
     connect(_startPill, &DatePill::clicked, this, [this] { pickStart(); });
     connect(_endPill, &DatePill::clicked, this, [this] { pickEnd(); });
     connect(_show, &QPushButton::clicked, this, &DashboardCharts::reload);
-    for (ChartBlock *b : {_omzet, _laba}) {
+    _hold.setSingleShot(true);
+    _hold.setInterval(kHoldMs);
+    connect(&_hold, &QTimer::timeout, this, &DashboardCharts::_showAnswers);
+    for (ChartBlock *b : _blocks()) {
         QPointer<ChartBlock> block(b);
         connect(b, &ChartBlock::exportRequested, this, [this, block] {
             if (block)
@@ -262,7 +345,8 @@ void DashboardCharts::_showPeriod()
 void DashboardCharts::reload()
 {
     _showPeriod();
-    for (ChartBlock *b : {_omzet, _laba})
+    _hold.stop();
+    for (ChartBlock *b : _blocks())
         _load(b);
 }
 
@@ -276,7 +360,19 @@ QCoro::Task<> DashboardCharts::_load(QPointer<ChartBlock> block)
     chart_series::Series series = co_await fetchChart(_db, function, _idUsaha, bounds);
     if (!self || !block || !block->isCurrent(generation))
         co_return;   // gone, or overtaken by a newer read
-    block->showSeries(std::move(series), _windowSize());
+    block->holdAnswer(std::move(series));
+    const bool otherRuns = std::ranges::any_of(_blocks(), [](ChartBlock *b) { return b->isLoading() && !b->holdsAnswer(); });
+    if (!otherRuns)
+        _showAnswers();
+    else if (!_hold.isActive())
+        _hold.start();
+}
+
+void DashboardCharts::_showAnswers()
+{
+    _hold.stop();
+    for (ChartBlock *b : _blocks())
+        b->showAnswer(_windowSize());
 }
 
 void DashboardCharts::applyRangePreset(const QString &key)

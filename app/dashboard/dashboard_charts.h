@@ -3,7 +3,9 @@
 // "Tampilkan" and three preset chips) over the daily sales chart ("Grafik Omzet") and the daily
 // net-profit chart ("Grafik Laba Bersih"), each exportable as a one-page PDF of what it shows.
 // Every trigger (a chip, a picked date, "Tampilkan", a new build of the tab) reads both recaps
-// again; each chart shows only the answer of its newest read. A resize only lays out.
+// again; each chart shows only the answer of its newest read. An answer that comes while the other
+// chart's read still runs waits for it a little, so that both show in one frame. A resize only
+// lays out.
 
 #include "backend/backend.h"
 #include "model/chart_series.h"
@@ -12,7 +14,11 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
+
+#include <array>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -52,6 +58,11 @@ public:
     bool isCurrent(quint64 generation) const { return generation == _generation; }
 
     void setLoading();
+    // An answer kept, the spinner still up, until showAnswer.
+    void holdAnswer(chart_series::Series series) { _answer = std::move(series); }
+    bool holdsAnswer() const { return _answer.has_value(); }
+    // Shows the answer held, if any.
+    void showAnswer(QSize window);
     // The daily series of the rows kept by the date filter, drawn for a window of the given size.
     // A chart already built for a window of that class takes the new days; the card stays.
     void showSeries(chart_series::Series series, QSize window);
@@ -76,6 +87,7 @@ private:
     const QString _valueTitle;
     quint64 _generation = 0;
     bool _loading = true;
+    std::optional<chart_series::Series> _answer;
     chart_series::Series _series;
     QSize _laidOutFor;
     QVBoxLayout *_column = nullptr;
@@ -119,6 +131,8 @@ protected:
 
 private:
     QCoro::Task<> _load(QPointer<ChartBlock> block);
+    void _showAnswers();
+    std::array<ChartBlock *, 2> _blocks() const { return {_omzet, _laba}; }
     void _showPeriod();
     void _relayout();
     void _placeShowButton(bool phone);
@@ -134,6 +148,7 @@ private:
     QList<PresetChip *> _chips;
     ChartBlock *_omzet = nullptr;
     ChartBlock *_laba = nullptr;
+    QTimer _hold;   // the longest an answer waits for the other chart's
     QPointer<QWidget> _watchedWindow;
     bool _showBelow = false;   // "Tampilkan" under the pills
 };

@@ -7,13 +7,17 @@
 #include <QChart>
 #include <QChartView>
 #include <QEasingCurve>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QImage>
+#include <QPixmap>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -60,6 +64,68 @@ QImage dotImage(const QColor &ring, qreal dpr)
     p.drawEllipse(QPointF(kDotSide / 2.0, kDotSide / 2.0), r, r);
     return image;
 }
+
+// The scrollbar under a wide chart, copied from a picture of itself while nothing of it changes
+// and the pointer leaves it alone. The style draws the groove's edge pixel by pixel, and the paint
+// engine hands every 255 of them to other threads and waits for them: 19 hand-offs for a bar 1,190
+// wide at each repaint of its card.
+class CopiedScrollBar final : public QScrollBar
+{
+public:
+    CopiedScrollBar() : QScrollBar(Qt::Horizontal) {}
+
+protected:
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Paint:
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+            break;
+        default:   // hover, focus, palette, style, size, enabling: any may change the look
+            _drawn = false;
+        }
+        return QScrollBar::event(event);
+    }
+    void sliderChange(SliderChange change) override
+    {
+        _drawn = false;
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        // Hovered or held, a part of the bar shows it; QScrollBar alone knows which.
+        if (underMouse() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+            QScrollBar::paintEvent(event);
+            return;
+        }
+        const qreal dpr = devicePixelRatioF();
+        if (_picture.size() != size() * dpr) {
+            _picture = QPixmap(size() * dpr);
+            _picture.setDevicePixelRatio(dpr);
+            _drawn = false;
+        }
+        if (!_drawn) {
+            // What QScrollBar::paintEvent draws with no part hovered or pressed.
+            QStyleOptionSlider option;
+            initStyleOption(&option);
+            option.subControls = QStyle::SC_All;
+            option.activeSubControls = QStyle::SC_None;
+            _picture.fill(Qt::transparent);
+            QPainter p(&_picture);
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &p, this);
+            _drawn = true;
+        }
+        QPainter(this).drawPixmap(0, 0, _picture);
+    }
+
+private:
+    QPixmap _picture;
+    bool _drawn = false;   // _picture shows the bar as it is
+};
 
 void clearCategories(QCategoryAxis *axis)
 {
@@ -265,10 +331,11 @@ LineChart::LineChart(LineChartLook look, QWidget *parent) : QWidget(parent), _lo
     // Every repaint draws the whole view: label texts change as the days scroll.
     _view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     _view->viewport()->installEventFilter(this);
+    _view->scene()->installEventFilter(this);
     _dateStrip = new DateStrip(_look.grid, _view->viewport());   // the border above the series
     _tip = new Tip(_look, _view->viewport());
 
-    _bar = new QScrollBar(Qt::Horizontal);
+    _bar = new CopiedScrollBar;
     _bar->hide();
     connect(_bar, &QScrollBar::valueChanged, this, [this] {
         // New data animates; scrolling only moves it.
@@ -340,9 +407,19 @@ void LineChart::setData(LineChartData data)
     _layoutPlot();
 }
 
+void LineChart::scrollToStart()
+{
+    _hideTip();
+    _bar->setValue(0);   // a move redraws the days in view
+}
+
 void LineChart::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The plot follows the width alone. A card shown again is laid out twice, its height first
+    // squeezed by the spinner's room: each pass redrew the series and painted a frame of its own.
+    if (event->size().width() == event->oldSize().width())
+        return;
     // A new size only lays the same data out again: animating it would restart the data's own
     // animation, and a series replaced mid-animation can stay half drawn.
     _chart->setAnimationOptions(QChart::NoAnimation);
@@ -502,6 +579,11 @@ QWidget *LineChart::surface() const
 
 bool LineChart::eventFilter(QObject *watched, QEvent *event)
 {
+    // The chart looks the same in an active window and an inactive one. The view tells its scene
+    // of each show and hide, and the scene repainted the whole chart for it: a frame of its own
+    // when the card came back after a read, another for the second chart.
+    if (watched == _view->scene())
+        return event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate;
     if (watched == _view->viewport()) {
         switch (event->type()) {
         case QEvent::MouseMove:

@@ -86,6 +86,8 @@ public:
     ~LineChart() override;
 
     void setData(LineChartData data);
+    // Back to the first days, the tooltip hidden, as after setData.
+    void scrollToStart();
 
     // Where things are, in this widget's coordinates (for tests and captures).
     QRectF plotArea() const;

@@ -125,6 +125,11 @@ void SoftShadowHolder::paintEvent(QPaintEvent *event)
     p.drawPixmap(QRectF(right, bottom, edge, edge), tile, from(far, far, edge, edge));
     p.drawTiledPixmap(QRect(left + edge, top, w, edge), pieces.top);
     p.drawTiledPixmap(QRect(left + edge, bottom, w, edge), pieces.bottom);
-    p.drawTiledPixmap(QRect(left, top + edge, edge, h), pieces.left);
-    p.drawTiledPixmap(QRect(right, top + edge, edge, h), pieces.right);
+    // The sides a strip at a time: tiled in one call, a side taller than 96 rows was handed to
+    // other threads in pieces and waited for (ten hand-offs a card).
+    for (int y = 0; y < h; y += kStrip) {
+        const int rows = std::min(kStrip, h - y);
+        p.drawPixmap(QRectF(left, top + edge + y, edge, rows), pieces.left, from(0, 0, edge, rows));
+        p.drawPixmap(QRectF(right, top + edge + y, edge, rows), pieces.right, from(0, 0, edge, rows));
+    }
 }

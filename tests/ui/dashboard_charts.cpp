@@ -93,6 +93,21 @@ QString columnOf(const FakeRestRequest &r)
     return isOmzet(r) ? u"total_omzet"_s : u"total_laba_bersih"_s;
 }
 
+// Counts the paints a widget gets.
+class PaintCount final : public QObject
+{
+public:
+    explicit PaintCount(QWidget *w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 // The values a block draws, day by day.
 QList<double> drawn(ChartBlock *b)
 {
@@ -495,6 +510,58 @@ private slots:
         const int shade = qGray(shot.pixel(below)), page = qGray(shot.pixel(below + QPoint(0, 40)));
         QVERIFY2(shade < page, qPrintable(u"%1 under the card, %2 below"_s.arg(shade).arg(page)));
         save(u"month_after_all"_s);
+    }
+
+    // Two answers that come close together show in one turn; one far behind the other holds the
+    // first chart back only a little.
+    void answersShowTogether_data()
+    {
+        QTest::addColumn<int>("labaDelayMs");
+        QTest::addColumn<bool>("together");
+        QTest::newRow("close together") << 30 << true;
+        QTest::newRow("far apart") << 2000 << false;
+    }
+    void answersShowTogether()
+    {
+        QFETCH(int, labaDelayMs);
+        QFETCH(bool, together);
+        _rest->setHandler([&](const FakeRestRequest &r) { return chartReply(days(5, columnOf(r)), isOmzet(r) ? 0 : labaDelayMs); });
+        open({1280, 800});
+        waitShown();
+        int omzetShown = 0;
+        bool labaRan = false;   // laba's read still running when the sales chart showed
+        connect(_charts->omzetBlock(), &ChartBlock::shown, this, [&] {
+            ++omzetShown;
+            labaRan = _charts->labaBlock()->isLoading() && !_charts->labaBlock()->holdsAnswer();
+        });
+        QTest::mouseClick(_charts->showButton(), Qt::LeftButton);
+        waitShown();
+        QCOMPARE(omzetShown, 1);
+        QCOMPARE(labaRan, !together);
+        QCOMPARE(drawn(_charts->labaBlock()).size(), 5);
+    }
+
+    // "Tampilkan" finding the same days: each chart painted once, back at its first days. It was
+    // painted for its scene's activation as the card came back, for a layout pass that squeezed it
+    // before its real size, and for the animation of days that did not move.
+    void sameDaysPaintEachChartOnce()
+    {
+        _rest->setHandler([](const FakeRestRequest &r) { return chartReply(days(40, columnOf(r))); });
+        open({900, 1000});
+        waitShown();
+        LineChart *omzet = _charts->omzetBlock()->chart();
+        LineChart *laba = _charts->labaBlock()->chart();
+        omzet->scrollBar()->setValue(omzet->scrollBar()->maximum());
+        QTest::qWait(50);
+        PaintCount omzetPaints(omzet->surface()), labaPaints(laba->surface());
+        QTest::mouseClick(_charts->showButton(), Qt::LeftButton);
+        waitShown();
+        QCOMPARE(_charts->omzetBlock()->chart(), omzet);
+        QCOMPARE(omzet->scrollBar()->value(), 0);
+        QVERIFY(omzet->pointPosition(0));
+        QVERIFY(!omzet->pointPosition(39));
+        QCOMPARE(omzetPaints.paints, 1);
+        QCOMPARE(labaPaints.paints, 1);
     }
 
     void resizeOnlyLaysOut()

@@ -214,6 +214,40 @@ private slots:
         save(u"scroll_end"_s);
     }
 
+    // The chart's scrollbar is copied from a picture of itself: wherever it is moved to, and
+    // repainted without a move, it shows what a plain scrollbar of the same state shows.
+    void scrollBarLooksPlain()
+    {
+        const ChartSizes sizes = adminSizes({1280, 800});
+        QList<double> values;
+        for (int i = 0; i < 60; ++i)
+            values.append(1000 + 10 * i);
+        show(chartLook(sizes, u"Omzet"_s), dataFor(values, Rule::Admin, sizes), 700);
+        QScrollBar *bar = _chart->scrollBar();
+        QScrollBar plain(Qt::Horizontal, _chart.get());   // the same palette and window
+        plain.setRange(bar->minimum(), bar->maximum());
+        plain.setPageStep(bar->pageStep());
+        plain.setGeometry(bar->geometry());
+        plain.hide();
+        const auto same = [&](int value) {
+            bar->setValue(value);
+            plain.setValue(value);
+            for (int paint = 0; paint < 2; ++paint) {   // drawn, then copied
+                const QImage shown = bar->grab().toImage(), expected = plain.grab().toImage();
+                if (shown != expected) {
+                    shown.save(_dir + u"/line_chart_bar_shown.png"_s);
+                    expected.save(_dir + u"/line_chart_bar_plain.png"_s);
+                    return false;
+                }
+            }
+            return true;
+        };
+        QVERIFY(same(0));
+        QVERIFY(same(bar->maximum()));
+        QVERIFY(same(bar->maximum() / 2));
+        QVERIFY(same(0));
+    }
+
     // Wherever the days are scrolled to, the days at both edges of the plot are drawn with their
     // dot, and at the end the last day and its label show whole.
     void edgesOfTheViewDrawn_data()

@@ -98,7 +98,7 @@ QCoro::Task<bool> madeByThisSignUp(Backend &db, QString email, QString password,
         if (answer.user) {
             const QJsonObject meta = answer.user->raw.value(u"user_metadata"_s).toObject();
             mine = true;
-            for (const QString key : {u"nama"_s, u"role"_s, u"id_usaha"_s})
+            for (const QString &key : {u"nama"_s, u"role"_s, u"id_usaha"_s})
                 mine = mine && meta.value(key) == sent.value(key);
         }
         if (answer.session || answer.user)

@@ -295,7 +295,7 @@ private slots:
         store(_month.start, u"BWG"_s, u"Sayur"_s, u"Bawang"_s);
         store(_month.start, u"CAB"_s, u"Sayur"_s, u"cabai"_s);
         FaultProxy proxy(qEnvironmentVariable("LORENTA_TEST_URL"));
-        for (const QByteArray method : {QByteArray("POST"), QByteArray("DELETE")})
+        for (const QByteArray &method : {QByteArray("POST"), QByteArray("DELETE")})
             proxy.add(method, method == "POST" ? u"/rest/v1/rpc/hapus_laporan_stok"_s : u"/rest/v1/laporan_stok"_s,
                       FaultProxy::Fault(fault));
         auto db = proxy.signedInClient(qEnvironmentVariable("LORENTA_TEST_ANON_KEY"), _biz.admin.email, _biz.admin.password,

@@ -22,13 +22,14 @@ namespace {
 
 // The primary key of a row as one text (1 and 1.0 alike, as samePrimaryKey sees them); none when
 // a key column is missing, since such a row matches no other.
-std::optional<QString> idOf(const QJsonObject &row, const QStringList &primaryKey)
+template <typename ValueOf>
+std::optional<QString> idOf(qsizetype columns, ValueOf valueOf)
 {
-    if (primaryKey.isEmpty())
+    if (columns == 0)
         return std::nullopt;
     QString id;
-    for (const QString &col : primaryKey) {
-        const QJsonValue v = row.value(col);
+    for (qsizetype c = 0; c < columns; ++c) {
+        const QJsonValue v = valueOf(c);
         switch (v.type()) {
         case QJsonValue::Undefined:
             return std::nullopt;
@@ -59,18 +60,57 @@ std::optional<QString> idOf(const QJsonObject &row, const QStringList &primaryKe
     }
     return id;
 }
+
+std::optional<QString> idOf(const QJsonObject &row, const QStringList &primaryKey)
+{
+    return idOf(primaryKey.size(), [&](qsizetype c) { return row.value(primaryKey.at(c)); });
+}
+
+QByteArray asciiName(const QString &name)
+{
+    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return ascii ? name.toLatin1() : QByteArray();
+}
 } // namespace
 
 OrderedRows::OrderedRows(QStringList primaryKey, std::optional<std::pair<QString, bool>> order, std::optional<int> limit)
     : _primaryKey(std::move(primaryKey)), _order(std::move(order)), _limit(limit)
 {
+    for (const QString &col : std::as_const(_primaryKey))
+        _keyColumns.append({col, asciiName(col)});
+    if (_order)
+        _orderColumn = Column{_order->first, asciiName(_order->first)};
 }
+
+namespace {
+QJsonValue columnOf(const QByteArray &text, const QString &name, const QByteArray &ascii)
+{
+    return ascii.isNull() ? storedRow(text).value(name) : storedValue(text, QLatin1StringView(ascii));
+}
+} // namespace
 
 OrderedRows::Key OrderedRows::_keyOf(const QJsonObject &row) const
 {
+    return _order ? _keyOf(row.value(_order->first)) : Key{};
+}
+
+OrderedRows::Key OrderedRows::_keyOfText(const QByteArray &text) const
+{
+    return _orderColumn ? _keyOf(columnOf(text, _orderColumn->name, _orderColumn->ascii)) : Key{};
+}
+
+std::optional<QString> OrderedRows::_idOfText(const QByteArray &text) const
+{
+    return idOf(_keyColumns.size(), [&](qsizetype c) {
+        const Column &col = _keyColumns.at(c);
+        return columnOf(text, col.name, col.ascii);
+    });
+}
+
+OrderedRows::Key OrderedRows::_keyOf(const QJsonValue &v) const
+{
     if (!_order)
         return {};
-    const QJsonValue v = row.value(_order->first);
     Key k;
     k.family = orderFamily(v);
     if (k.family == 0)
@@ -211,34 +251,78 @@ int OrderedRows::_indexOf(const QString &id) const
     const auto [first, last] = std::equal_range(_keys.cbegin(), _keys.cend(), *held, less);
     for (auto it = first; it != last; ++it) {
         const int i = int(it - _keys.cbegin());
-        if (idOf(at(i), _primaryKey) == id)
+        if (_idOfText(_rows.at(i)) == id)
             return i;
     }
     return -1;
 }
 
+OrderedRows::Parts OrderedRows::_partsOf(const QJsonArray &rows) const
+{
+    Parts p;
+    p.texts.reserve(rows.size());
+    p.keys.reserve(rows.size());
+    p.ids.reserve(rows.size());
+    for (const QJsonValue &v : rows) {
+        const QJsonObject o = v.toObject();
+        p.texts.append(storedText(o));
+        p.keys.append(_keyOf(o));
+        p.ids.append(idOf(o, _primaryKey));
+    }
+    return p;
+}
+
+OrderedRows::Parts OrderedRows::_partsOf(QList<QByteArray> texts) const
+{
+    Parts p;
+    p.keys.reserve(texts.size());
+    p.ids.reserve(texts.size());
+    for (const QByteArray &text : std::as_const(texts)) {
+        p.keys.append(_keyOfText(text));
+        p.ids.append(_idOfText(text));
+    }
+    p.texts = std::move(texts);
+    return p;
+}
+
 void OrderedRows::reset(const QJsonArray &rows)
 {
-    QList<QByteArray> texts;
-    QList<Key> keys;
-    texts.reserve(rows.size());
-    keys.reserve(rows.size());
+    _resetFrom(_partsOf(rows));
+}
+
+void OrderedRows::resetTexts(QList<QByteArray> texts)
+{
+    _resetFrom(_partsOf(std::move(texts)));
+}
+
+bool OrderedRows::append(const QJsonArray &rows)
+{
+    return _appendFrom(_partsOf(rows));
+}
+
+bool OrderedRows::appendTexts(QList<QByteArray> texts)
+{
+    return _appendFrom(_partsOf(std::move(texts)));
+}
+
+void OrderedRows::_resetFrom(Parts parts)
+{
+    QList<QByteArray> &texts = parts.texts;
+    QList<Key> &keys = parts.keys;
+    const Ids &ids = parts.ids;
     _held.clear();
-    _held.reserve(rows.size());
+    _held.reserve(texts.size());
     // A row the read met twice (its order column changed between two pages) is held once, as met
     // last; the change itself follows from the feed.
     QHash<QString, qsizetype> seen;
     QList<qsizetype> twice;
-    for (const QJsonValue &v : rows) {
-        const QJsonObject o = v.toObject();
-        texts.append(storedText(o));
-        keys.append(_keyOf(o));
-        if (const std::optional<QString> id = idOf(o, _primaryKey)) {
-            _held.insert(*id, keys.last());
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (const std::optional<QString> &id = ids.at(i)) {
+            _held.insert(*id, keys.at(i));
             qsizetype &where = seen[*id];
             if (where > 0)
                 twice.append(where - 1);
-            where = texts.size();   // one past the row, 0 being none
+            where = i + 1;   // one past the row, 0 being none
         }
     }
     std::sort(twice.begin(), twice.end());
@@ -267,7 +351,7 @@ void OrderedRows::reset(const QJsonArray &rows)
     _keys = std::move(keys);
     if (_limit && _rows.size() > *_limit) {
         while (_rows.size() > std::max(0, *_limit)) {
-            if (const std::optional<QString> id = idOf(at(_rows.size() - 1), _primaryKey))
+            if (const std::optional<QString> id = _idOfText(_rows.last()))
                 _held.remove(*id);
             _rows.removeLast();
             _keys.removeLast();
@@ -281,37 +365,30 @@ void OrderedRows::reset(const QJsonArray &rows)
     }
 }
 
-bool OrderedRows::append(const QJsonArray &rows)
+bool OrderedRows::_appendFrom(Parts parts)
 {
-    QList<Key> keys;
-    keys.reserve(rows.size());
-    for (const QJsonValue &v : rows)
-        keys.append(_keyOf(v.toObject()));
-    QList<std::optional<QString>> ids;
-    ids.reserve(rows.size());
-    bool heldAlready = false;
-    for (const QJsonValue &v : rows) {
-        ids.append(idOf(v.toObject(), _primaryKey));
-        heldAlready = heldAlready || (ids.last() && _held.contains(*ids.last()));
-    }
+    QList<QByteArray> &texts = parts.texts;
+    QList<Key> &keys = parts.keys;
+    const Ids &ids = parts.ids;
+    const bool heldAlready = std::any_of(ids.cbegin(), ids.cend(),
+                                         [this](const std::optional<QString> &id) { return id && _held.contains(*id); });
     const auto less = [this](const Key &a, const Key &b) { return _before(a, b); };
     const bool inOrder = std::is_sorted(keys.cbegin(), keys.cend(), less)
                          && (keys.isEmpty() || _keys.isEmpty() || !less(keys.first(), _keys.last()));
-    if (!inOrder || heldAlready || (_limit && _rows.size() + rows.size() > *_limit)) {
-        QJsonArray all;
-        for (qsizetype i = 0; i < _rows.size(); ++i)
-            all.append(at(i));
-        for (const QJsonValue &v : rows)
-            all.append(v);
-        reset(all);
+    if (!inOrder || heldAlready || (_limit && _rows.size() + texts.size() > *_limit)) {
+        Parts all{_rows + texts, _keys + keys, {}};
+        all.ids.reserve(all.texts.size());
+        for (const QByteArray &text : std::as_const(_rows))
+            all.ids.append(_idOfText(text));
+        all.ids += ids;
+        _resetFrom(std::move(all));
         return false;
     }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        _rows.append(storedText(rows.at(i).toObject()));
-        _keys.append(keys.at(i));
+    for (qsizetype i = 0; i < texts.size(); ++i)
         if (ids.at(i))
             _held.insert(*ids.at(i), keys.at(i));
-    }
+    _rows += std::move(texts);
+    _keys += std::move(keys);
     if (_order) {
         makeRoomAtFront(_rows);
         makeRoomAtFront(_keys);
@@ -335,7 +412,7 @@ void OrderedRows::_insert(const QJsonObject &row, QList<RowEdit> &edits)
 
 void OrderedRows::_removeAt(int i, QList<RowEdit> &edits)
 {
-    if (const std::optional<QString> id = idOf(at(i), _primaryKey))
+    if (const std::optional<QString> id = _idOfText(_rows.at(i)))
         _held.remove(*id);
     _rows.removeAt(i);
     _keys.removeAt(i);

@@ -47,6 +47,10 @@ public:
     // A later page of a read, after the rows held: true when it went at the end as it came; false
     // when the rule orders it otherwise, and every row was sorted again.
     bool append(const QJsonArray &rows);
+    // The same for rows as the server wrote them, each a compact JSON object's text (pageRowTextsOf):
+    // kept as they are, their keys read without parsing the rest of the row.
+    void resetTexts(QList<QByteArray> texts);
+    bool appendTexts(QList<QByteArray> texts);
     // The steps the change took, none when it changed nothing held.
     QList<RowEdit> apply(const PostgresChange &change);
 
@@ -64,7 +68,28 @@ private:
         double number = 0;
         QString text;
     };
+    // A column by name, and in ASCII for reading it out of a stored text (null when not ASCII).
+    struct Column
+    {
+        QString name;
+        QByteArray ascii;
+    };
+    using Ids = QList<std::optional<QString>>;
+    Key _keyOf(const QJsonValue &v) const;
     Key _keyOf(const QJsonObject &row) const;
+    Key _keyOfText(const QByteArray &text) const;
+    std::optional<QString> _idOfText(const QByteArray &text) const;
+    // Rows with their order keys and primary keys, read once.
+    struct Parts
+    {
+        QList<QByteArray> texts;
+        QList<Key> keys;
+        Ids ids;
+    };
+    Parts _partsOf(const QJsonArray &rows) const;
+    Parts _partsOf(QList<QByteArray> texts) const;
+    void _resetFrom(Parts parts);
+    bool _appendFrom(Parts parts);
     bool _before(const Key &a, const Key &b) const;
     int _upperBound(const Key &k) const;
     int _indexOf(const QString &id) const;
@@ -74,6 +99,8 @@ private:
     QStringList _primaryKey;
     std::optional<std::pair<QString, bool>> _order;
     std::optional<int> _limit;
+    QList<Column> _keyColumns;            // the primary key's
+    std::optional<Column> _orderColumn;
     // Each row as compact JSON text: a few hundred bytes, where a parsed object takes about four
     // times that; the list reads a row back once, for its card.
     QList<QByteArray> _rows;

@@ -3,6 +3,7 @@
 #include "backend/connection.h"
 #include "backend/http.h"
 #include "backend/keyset.h"
+#include "backend/ordered_rows.h"
 #include "backend/rest_json.h"
 #include "backend/rest_url.h"
 
@@ -244,6 +245,38 @@ QJsonArray stripped(QJsonArray got, const QStringList &added)
     return got;
 }
 
+// Where a read's pages go: its rows parsed, or each row's text as the server wrote it.
+struct Pages
+{
+    QueryBuilder::PageSink rows;
+    QueryBuilder::PageTextSink texts;
+
+    // A page's text, without the columns added for paging; its row count.
+    qsizetype body(const QByteArray &body, const QStringList &added) const
+    {
+        if (!texts || !added.isEmpty())
+            return parsed(stripped(pageRowsOf(body), added));
+        QList<QByteArray> got = pageRowTextsOf(body);
+        const qsizetype count = got.size();
+        texts(std::move(got));
+        return count;
+    }
+    // A page parsed already.
+    qsizetype parsed(const QJsonArray &got) const
+    {
+        if (!texts) {
+            rows(got);
+            return got.size();
+        }
+        QList<QByteArray> out;
+        out.reserve(got.size());
+        for (const QJsonValue &v : got)
+            out.append(storedText(v.toObject()));
+        texts(std::move(out));
+        return got.size();
+    }
+};
+
 // A page parsed on a pool thread, without the columns added for paging: the ranges of a read come
 // side by side, and their parsing, the larger part of the client's work, then runs side by side too
 // instead of on this thread.
@@ -265,8 +298,7 @@ QFuture<QJsonArray> parseAside(QByteArray body, QStringList added)
 
 // Pages under the caller's order alone, by offset: for a table without the assumed key column,
 // or a key value no filter can compare exactly. Ties may then shift between pages.
-QCoro::Task<> readByOffset(QueryBuilder qb, qsizetype read, QStringList tieBreak, int pageSize,
-                           QueryBuilder::PageSink sink)
+QCoro::Task<> readByOffset(QueryBuilder qb, qsizetype read, QStringList tieBreak, int pageSize, Pages pages)
 {
     const std::optional<int> wanted = qb.limitValue();
     while (!wanted || read < *wanted) {
@@ -274,10 +306,9 @@ QCoro::Task<> readByOffset(QueryBuilder qb, qsizetype read, QStringList tieBreak
         const HttpAnswer page = co_await sendRest(
             qb.backend(), qb.request(QueryBuilder::Shape::Array, {int(read), limit, tieBreak, {}, {}, {}}),
             qb.timeoutValue(), true);
-        const QJsonArray got = page.status == 416 ? QJsonArray() : pageRowsOf(page.body);
-        read += got.size();
-        sink(got);
-        if (got.size() < limit)
+        const qsizetype got = pages.body(page.status == 416 ? "[]"_ba : page.body, {});
+        read += got;
+        if (got < limit)
             break;
     }
 }
@@ -314,6 +345,7 @@ struct RangePage
 {
     QByteArray body;
     std::optional<QFuture<QJsonArray>> parsed;
+    qsizetype count = 0;
 };
 
 // One range of a read cut on its first column, page by page until a page comes back short: after
@@ -332,9 +364,9 @@ QCoro::Task<QList<RangePage>> readRange(Paging p, QList<std::pair<QString, QStri
             throw BackendError(u"Jawaban server tidak terbaca utuh."_s);
         const qsizetype count = outline->count;
         if (p.parseAtOnce)
-            pages << RangePage{{}, parseAside(answer.body, p.added)};
+            pages << RangePage{{}, parseAside(answer.body, p.added), count};
         else
-            pages << RangePage{answer.body, {}};
+            pages << RangePage{answer.body, {}, count};
         if (count != p.pageSize)
             co_return pages;   // short: the range is read (longer: a server that ignores the limit)
         const auto after = pageAfter(p.keys, lastRowOf(answer.body, *outline));
@@ -395,7 +427,7 @@ QCoro::Task<FarEnd> farEnd(QueryBuilder qb, OrderKey k)
 // once and handed over in order: one round trip after another cost each page its own. A caller that
 // keeps every row (keepsEveryRow) has each page parsed aside as it comes; one that takes them page by
 // page has each parsed on its turn, a few ranges asked for ahead.
-QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink, bool keepsEveryRow)
+QCoro::Task<> readAllRows(QueryBuilder qb, Pages pages, bool keepsEveryRow)
 {
     const int pageSize = qb.backend() ? std::max(1, qb.backend()->options().maxRows) : 1000;
     const std::optional<int> wanted = qb.limitValue();
@@ -440,7 +472,7 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink, bool kee
         withoutKey = true;
     }
     if (withoutKey) {
-        co_await readByOffset(qb, 0, {}, pageSize, std::move(sink));
+        co_await readByOffset(qb, 0, {}, pageSize, std::move(pages));
         co_return;
     }
 
@@ -492,7 +524,7 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink, bool kee
             std::optional<QCoro::Task<FarEnd>> end;
             if (spread)
                 end.emplace(farEnd(qb, k));
-            sink(stripped(pageRowsOf(answer.body), added));
+            pages.body(answer.body, added);
             handed = true;
             const FarEnd far = end ? co_await std::move(*end) : FarEnd{};
             const auto cut = spread ? rangesAfter(k, first, last.value(k.column), far.value, kMaxRanges) : std::nullopt;
@@ -522,28 +554,25 @@ QCoro::Task<> readAllRows(QueryBuilder qb, QueryBuilder::PageSink sink, bool kee
                                   qb.timeoutValue()));
         // An error here leaves the requests in flight to finish on their own.
         if (!handed)
-            sink(stripped(pageRowsOf(answer.body), added));
+            pages.body(answer.body, added);
         read += count;
-        const auto handOver = [&](const QJsonArray &rows) {
-            if (!rows.isEmpty())   // a range may hold no row: nothing to hand over
-                sink(rows);
-            read += rows.size();
-        };
         while (!ranges.empty()) {
             QCoro::Task<QList<RangePage>> range = std::move(ranges.front());
             ranges.pop_front();
             const QList<RangePage> rangePages = co_await std::move(range);
             askAhead();
             for (const RangePage &rangePage : rangePages) {
+                if (rangePage.count == 0)
+                    continue;   // a range may hold no row: nothing to hand over
                 if (rangePage.parsed)
-                    handOver(co_await *rangePage.parsed);
+                    read += pages.parsed(co_await *rangePage.parsed);
                 else
-                    handOver(stripped(pageRowsOf(rangePage.body), added));
+                    read += pages.body(rangePage.body, added);
             }
         }
         if (byOffset) {
             if (nextLimit > 0)
-                co_await readByOffset(qb, read, tieBreak, pageSize, std::move(sink));
+                co_await readByOffset(qb, read, tieBreak, pageSize, std::move(pages));
             co_return;
         }
         if (!next)
@@ -564,7 +593,7 @@ QCoro::Task<QJsonArray> collectRows(QueryBuilder qb)
         for (const QJsonValue &v : page)
             all.append(v);
     };
-    co_await readAllRows(std::move(qb), keep, true);
+    co_await readAllRows(std::move(qb), Pages{keep, {}}, true);
     co_return all;
 }
 
@@ -591,7 +620,14 @@ QCoro::Task<> QueryBuilder::forEachPage(PageSink sink) const
 {
     if (_action != Action::Select)
         throw BackendError(u"Hanya pembacaan yang dibaca per halaman."_s);
-    return readAllRows(*this, std::move(sink), false);
+    return readAllRows(*this, Pages{std::move(sink), {}}, false);
+}
+
+QCoro::Task<> QueryBuilder::forEachPageText(PageTextSink sink) const
+{
+    if (_action != Action::Select)
+        throw BackendError(u"Hanya pembacaan yang dibaca per halaman."_s);
+    return readAllRows(*this, Pages{{}, std::move(sink)}, false);
 }
 
 QCoro::Task<QJsonObject> QueryBuilder::single() const

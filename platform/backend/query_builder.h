@@ -82,6 +82,11 @@ public:
     // pages before it were handed over.
     using PageSink = std::function<void(const QJsonArray &rows)>;
     QCoro::Task<> forEachPage(PageSink sink) const;
+    // The same with each row's text as the server wrote it (pageRowTextsOf), for a caller that keeps
+    // rows as text: a page is neither parsed nor written out again. Where the read had to add key
+    // columns to the select, the page is parsed to drop them and its rows written compact.
+    using PageTextSink = std::function<void(QList<QByteArray> rows)>;
+    QCoro::Task<> forEachPageText(PageTextSink sink) const;
     QCoro::Task<QJsonObject> single() const;                       // PGRST116 unless exactly one row
     QCoro::Task<std::optional<QJsonObject>> maybeSingle() const;   // nullopt for none, error for several
 

@@ -105,6 +105,279 @@ std::optional<ArrayOutline> outlineArray(QByteArrayView body)
     return out;
 }
 
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// A walk over JSON text that checks it against the grammar and builds nothing. It accepts no more
+// than QJsonDocument does (a row it passes reads back whole): UTF-8 is checked, a number too large
+// for a double fails, nesting stops well before Qt's limit.
+class JsonCheck
+{
+public:
+    explicit JsonCheck(QByteArrayView text) : _p(text.data()), _end(text.data() + text.size()) {}
+
+    const char *at() const { return _p; }
+    bool done() const { return _p == _end; }
+    bool take(char c)
+    {
+        if (_p == _end || *_p != c)
+            return false;
+        ++_p;
+        return true;
+    }
+    // Skips blanks; true when there were any.
+    bool blanks()
+    {
+        const char *from = _p;
+        while (_p < _end && isBlank(*_p))
+            ++_p;
+        return _p != from;
+    }
+    bool value(int depth);
+    bool sawBlanks = false;   // inside a value, outside its strings
+
+private:
+    static constexpr int kMaxDepth = 512;
+    bool object(int depth);
+    bool array(int depth);
+    bool string();
+    bool utf8();
+    bool number();
+    bool word(QByteArrayView w);
+    void inner() { sawBlanks = blanks() || sawBlanks; }
+
+    const char *_p;
+    const char *const _end;
+};
+
+bool JsonCheck::value(int depth)
+{
+    if (_p == _end)
+        return false;
+    switch (*_p) {
+    case '{': return object(depth + 1);
+    case '[': return array(depth + 1);
+    case '"': return string();
+    case 't': return word("true");
+    case 'f': return word("false");
+    case 'n': return word("null");
+    default: return number();
+    }
+}
+
+bool JsonCheck::object(int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    ++_p;
+    inner();
+    if (take('}'))
+        return true;
+    for (;;) {
+        if (_p == _end || *_p != '"' || !string())
+            return false;
+        inner();
+        if (!take(':'))
+            return false;
+        inner();
+        if (!value(depth))
+            return false;
+        inner();
+        if (take('}'))
+            return true;
+        if (!take(','))
+            return false;
+        inner();
+    }
+}
+
+bool JsonCheck::array(int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    ++_p;
+    inner();
+    if (take(']'))
+        return true;
+    for (;;) {
+        if (!value(depth))
+            return false;
+        inner();
+        if (take(']'))
+            return true;
+        if (!take(','))
+            return false;
+        inner();
+    }
+}
+
+bool JsonCheck::string()
+{
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    for (++_p; _p < _end;) {
+        const auto c = uchar(*_p);
+        if (c == '"') {
+            ++_p;
+            return true;
+        }
+        if (c == '\\') {
+            if (_end - _p < 2)
+                return false;
+            const char e = _p[1];
+            if (e == 'u') {
+                if (_end - _p < 6 || !hex(_p[2]) || !hex(_p[3]) || !hex(_p[4]) || !hex(_p[5]))
+                    return false;
+                _p += 6;
+            } else if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
+                _p += 2;
+            } else {
+                return false;
+            }
+        } else if (c < 0x20) {
+            return false;
+        } else if (c < 0x80) {
+            ++_p;
+        } else if (!utf8()) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// One multi-byte UTF-8 character: no overlong form, no surrogate, nothing past U+10FFFF.
+bool JsonCheck::utf8()
+{
+    const auto c = uchar(*_p);
+    int more = 0;
+    char32_t cp = 0;
+    if (c >= 0xc2 && c <= 0xdf) {
+        more = 1;
+        cp = c & 0x1f;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        more = 2;
+        cp = c & 0x0f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        more = 3;
+        cp = c & 0x07;
+    } else {
+        return false;
+    }
+    if (_end - _p <= more)
+        return false;
+    for (int k = 1; k <= more; ++k) {
+        const auto b = uchar(_p[k]);
+        if ((b & 0xc0) != 0x80)
+            return false;
+        cp = (cp << 6) | (b & 0x3f);
+    }
+    if ((more == 2 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) || (more == 3 && (cp < 0x10000 || cp > 0x10ffff)))
+        return false;
+    _p += more + 1;
+    return true;
+}
+
+bool JsonCheck::number()
+{
+    const auto digit = [this] { return _p < _end && *_p >= '0' && *_p <= '9'; };
+    const char *start = _p;
+    take('-');
+    if (!take('0')) {
+        if (!digit())
+            return false;
+        while (digit())
+            ++_p;
+    }
+    bool plain = true;
+    if (take('.')) {
+        if (!digit())
+            return false;
+        while (digit())
+            ++_p;
+    }
+    if (take('e') || take('E')) {
+        plain = false;
+        if (!take('+'))
+            take('-');
+        if (!digit())
+            return false;
+        while (digit())
+            ++_p;
+    }
+    if (plain && _p - start <= 15)
+        return true;   // no double overflows or underflows in so few digits
+    bool ok = false;
+    QByteArrayView(start, _p - start).toDouble(&ok);
+    return ok;
+}
+
+bool JsonCheck::word(QByteArrayView w)
+{
+    if (_end - _p < w.size() || QByteArrayView(_p, w.size()) != w)
+        return false;
+    _p += w.size();
+    return true;
+}
+
+// An element's text without the blanks outside its strings.
+QByteArray withoutBlanks(QByteArrayView text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < text.size())
+                out += text[++i];
+            else if (c == '"')
+                inString = false;
+        } else if (!isBlank(c)) {
+            out += c;
+            inString = c == '"';
+        }
+    }
+    out.squeeze();
+    return out;
+}
+
+} // namespace
+
+QList<QByteArray> pageRowTextsOf(QByteArrayView body)
+{
+    const auto unreadable = [] { return BackendError(u"Jawaban server tidak terbaca utuh."_s); };
+    JsonCheck check(body);
+    check.blanks();
+    if (!check.take('['))
+        throw unreadable();
+    QList<QByteArray> rows;
+    check.blanks();
+    if (!check.take(']')) {
+        for (;;) {
+            const char *begin = check.at();
+            check.sawBlanks = false;
+            if (check.done() || *begin != '{' || !check.value(1))
+                throw unreadable();
+            const QByteArrayView element(begin, check.at() - begin);
+            rows.append(check.sawBlanks ? withoutBlanks(element) : element.toByteArray());
+            check.blanks();
+            if (check.take(']'))
+                break;
+            if (!check.take(','))
+                throw unreadable();
+            check.blanks();
+        }
+    }
+    check.blanks();
+    if (!check.done())
+        throw unreadable();
+    return rows;
+}
+
 std::optional<qint64> totalOfContentRange(const QByteArray &contentRange)
 {
     const int slash = contentRange.lastIndexOf('/');

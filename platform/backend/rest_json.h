@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QStringList>
 
 #include <optional>
@@ -26,6 +27,11 @@ struct ArrayOutline
     qsizetype lastEnd = 0;    // one past the last element's last byte
 };
 std::optional<ArrayOutline> outlineArray(QByteArrayView body);
+// The rows of one page of a list read as the server wrote them: each element's text, checked
+// against JSON's grammar and never parsed into values. An element with blanks outside its strings
+// comes without them; escapes stay as they came. Throws BackendError, as pageRowsOf does, for text
+// that is not a whole array, and for an element that is not an object.
+QList<QByteArray> pageRowTextsOf(QByteArrayView body);
 // Any JSON text, bare scalars included; an empty body is null.
 QJsonValue jsonValueOf(const QByteArray &body);
 // The total of "0-999/2500"; nullopt for "*" or a malformed header.

@@ -224,10 +224,11 @@ QCoro::Task<> TableStream::_read()
     const auto firstPage = std::make_shared<bool>(true);
     try {
         if (byPages) {
-            // A page of a read that a newer one overtook, or of a stream gone, is dropped.
-            co_await q.forEachPage([self, generation, firstPage](const QJsonArray &page) {
+            // A page of a read that a newer one overtook, or of a stream gone, is dropped. Its rows
+            // are kept as the server wrote them: no parse, no writing out again.
+            co_await q.forEachPageText([self, generation, firstPage](QList<QByteArray> page) {
                 if (self)
-                    self->_takePage(generation, page, std::exchange(*firstPage, false));
+                    self->_takePage(generation, std::move(page), std::exchange(*firstPage, false));
             });
             if (self && generation == _generation && *firstPage)
                 _takePage(generation, {}, true);   // no page at all: an empty answer
@@ -288,17 +289,17 @@ QCoro::Task<> TableStream::_read()
 }
 
 // One page of a read shown as it comes, unless a newer read decides.
-void TableStream::_takePage(quint64 generation, const QJsonArray &page, bool first)
+void TableStream::_takePage(quint64 generation, QList<QByteArray> page, bool first)
 {
     if (generation != _generation || _stopping)
         return;
     if (first) {
-        _rows.reset(page);
+        _rows.resetTexts(std::move(page));
         _unannounced = -1;
         emit rowsReset();
     } else {
         const int from = int(_rows.size());
-        if (_rows.append(page)) {
+        if (_rows.appendTexts(std::move(page))) {
             _appended(from);
         } else {
             _unannounced = -1;

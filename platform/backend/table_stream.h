@@ -73,7 +73,7 @@ signals:
 
 private:
     QCoro::Task<> _read();
-    void _takePage(quint64 generation, const QJsonArray &page, bool first);
+    void _takePage(quint64 generation, QList<QByteArray> page, bool first);
     void _appended(int from);
     void _announceAppended();
     QCoro::Task<> _readQuietly();

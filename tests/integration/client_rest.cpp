@@ -6,6 +6,7 @@
 #include "server_fixture.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -126,6 +127,17 @@ QList<int> idsOf(const QJsonArray &rows)
     for (const QJsonValue &r : rows)
         ids << r.toObject().value(u"id").toInt();
     return ids;
+}
+
+// The same for rows as the server wrote them; each must be one whole object.
+QList<int> idsOf(const QList<QByteArray> &texts)
+{
+    QJsonArray rows;
+    for (const QByteArray &text : texts) {
+        const QJsonDocument doc = QJsonDocument::fromJson(text);
+        rows.append(doc.isObject() ? doc.object() : QJsonObject{{u"id"_s, -1}});
+    }
+    return idsOf(rows);
 }
 
 } // namespace
@@ -364,6 +376,15 @@ void ClientRest::pagesHandedOverInOrder()
     for (int i = 0; i < want.rows(); ++i)
         wantIds << want.text(i, 0).toInt();
     QCOMPARE(ids, wantIds);
+    // Every column (so no key column added): the rows as the server wrote them, the same pages.
+    QList<qsizetype> textSizes;
+    QList<int> textIds;
+    awaitTask(db().from(u"keyed"_s).select().order(column).forEachPageText([&](QList<QByteArray> page) {
+        textSizes << page.size();
+        textIds << idsOf(page);
+    }));
+    QCOMPARE(textSizes, sizes);
+    QCOMPARE(textIds, wantIds);
 }
 
 void ClientRest::laterPageThatFails_data()
@@ -409,6 +430,11 @@ void ClientRest::laterPageThatFails()
         awaitTask(b.from(u"items"_s).select(u"id"_s).forEachPage([&](const QJsonArray &p) { handed << idsOf(p); }));
     });
     QCOMPARE(handed, (QList<int>{1, 2}));
+    QList<int> handedTexts;
+    check([&](Backend &b) {
+        awaitTask(b.from(u"items"_s).select(u"id"_s).forEachPageText([&](QList<QByteArray> p) { handedTexts << idsOf(p); }));
+    });
+    QCOMPARE(handedTexts, (QList<int>{1, 2}));
     check([](Backend &b) { awaitTask(b.from(u"items"_s).select(u"id"_s).execute()); });
 }
 

@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +23,9 @@ private slots:
     void restAnswers();
     void arrayOutlines_data();
     void arrayOutlines();
+    void pageRowTexts_data();
+    void pageRowTexts();
+    void pageRowTextsAcceptNoMoreThanQt();
     void contentRangeTotals_data();
     void contentRangeTotals();
     void atMostOneRow();
@@ -155,6 +159,97 @@ void ClientParsing::arrayOutlines()
     }
     // A page's rows: the whole array parsed; text that is not one throws.
     QCOMPARE(pageRowsOf(body).size(), count);
+}
+
+// A page's rows as the server wrote them: each element's text as it came (blanks outside its
+// strings dropped), or the read's error wherever the parsed page fails too.
+void ClientParsing::pageRowTexts_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QList<QByteArray>>("rows");   // empty with `fails`
+    QTest::addColumn<bool>("fails");
+
+    using Rows = QList<QByteArray>;
+    QTest::newRow("as json_agg writes it") << "[{\"id\":1,\"w\":\"a\"}, \n {\"id\":2,\"w\":null}]"_ba
+                                            << Rows{R"({"id":1,"w":"a"})", R"({"id":2,"w":null})"} << false;
+    QTest::newRow("empty") << " [ ] \n"_ba << Rows{} << false;
+    QTest::newRow("escapes as they came")
+        << R"([{"d":"kutip \" garis \\ \/ \n \u00e9 \ud83d\ude00","k\"y":1}])"_ba
+        << Rows{R"({"d":"kutip \" garis \\ \/ \n \u00e9 \ud83d\ude00","k\"y":1})"} << false;
+    QTest::newRow("blanks inside a row, not inside its strings")
+        << "[ {\"a\" : [ 1 , { \"b\" : \"x y\\\" }\" } ] ,\t\"c\":-0.5e+3 } ]"_ba
+        << Rows{R"({"a":[1,{"b":"x y\" }"}],"c":-0.5e+3})"} << false;
+    QTest::newRow("unicode") << "[{\"d\":\"café ❌ 😀\"}]"_ba << Rows{"{\"d\":\"café ❌ 😀\"}"} << false;
+    QTest::newRow("cut off mid-row") << R"([{"id":1},{"id":2,"t":"x)"_ba << Rows{} << true;
+    QTest::newRow("a comma too many") << R"([{"id":1},])"_ba << Rows{} << true;
+    QTest::newRow("a missing comma inside a row") << R"([{"id":1 "t":2}])"_ba << Rows{} << true;
+    QTest::newRow("a bare word") << R"([{"id":nul}])"_ba << Rows{} << true;
+    QTest::newRow("a number out of range") << R"([{"id":1e999}])"_ba << Rows{} << true;
+    QTest::newRow("a broken escape") << R"([{"id":"\u12g4"}])"_ba << Rows{} << true;
+    QTest::newRow("broken UTF-8") << "[{\"id\":\"\xc3\x28\"}]"_ba << Rows{} << true;
+    QTest::newRow("text after the array") << R"([{"id":1}] x)"_ba << Rows{} << true;
+    QTest::newRow("an object, not an array") << R"({"id":1})"_ba << Rows{} << true;
+    QTest::newRow("nothing") << ""_ba << Rows{} << true;
+}
+
+void ClientParsing::pageRowTexts()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QList<QByteArray>, rows);
+    QFETCH(bool, fails);
+    if (fails) {
+        QVERIFY_THROWS_EXCEPTION(BackendError, pageRowTextsOf(body));
+        QVERIFY_THROWS_EXCEPTION(BackendError, pageRowsOf(body));
+        return;
+    }
+    const QList<QByteArray> got = pageRowTextsOf(body);
+    QCOMPARE(got, rows);
+    const QJsonArray parsed = pageRowsOf(body);
+    QCOMPARE(got.size(), parsed.size());
+    for (qsizetype i = 0; i < got.size(); ++i)
+        QCOMPARE(QJsonDocument::fromJson(got.at(i)).object(), parsed.at(i).toObject());
+    // Elements that are no rows fail the read.
+    QVERIFY_THROWS_EXCEPTION(BackendError, pageRowTextsOf("[1]"_ba));
+}
+
+// Pages broken at random places: whatever the scan passes, Qt reads as the same rows, so a row
+// kept as text always reads back whole.
+void ClientParsing::pageRowTextsAcceptNoMoreThanQt()
+{
+    const QByteArray page = "[{\"id\":7301,\"detail\":\"Baris \\\"1\\\" caf\xc3\xa9 \\u00e9\",\"n\":-12.5e-3,"
+                            "\"a\":[true,false,null,{\"x\":[]}],\"waktu\":null}, \n {\"id\":2,\"detail\":\"\"}]"_ba;
+    const QByteArray alphabet = "[]{}\",:\\ 0123456789.eE+-tfnulrsa\x80\xc3\xa9\xf0"_ba;
+    QRandomGenerator random(7);
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray body = page;
+        for (int edits = 1 + random.bounded(3); edits > 0; --edits) {
+            const int at = random.bounded(int(body.size()));
+            const char c = alphabet.at(random.bounded(int(alphabet.size())));
+            switch (random.bounded(3)) {
+            case 0: body.remove(at, 1); break;
+            case 1: body.insert(at, c); break;
+            default: body[at] = c; break;
+            }
+        }
+        QList<QByteArray> texts;
+        try {
+            texts = pageRowTextsOf(body);
+        } catch (const BackendError &) {
+            continue;
+        }
+        ++accepted;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError && doc.isArray(), body.constData());
+        QCOMPARE(texts.size(), doc.array().size());
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QJsonDocument row = QJsonDocument::fromJson(texts.at(i), &error);
+            QVERIFY2(error.error == QJsonParseError::NoError && row.isObject(), texts.at(i).constData());
+            QCOMPARE(row.object(), doc.array().at(i).toObject());
+        }
+    }
+    QVERIFY(accepted > 100);   // the mutations leave enough pages whole to say something
 }
 
 void ClientParsing::contentRangeTotals_data()

@@ -2,8 +2,10 @@
 // told as the steps a list model takes; checked case by case and against the plain merge and sort
 // over long random runs.
 #include "backend/realtime.h"
+#include "backend/rest_json.h"
 #include "backend/table_stream.h"
 
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -246,6 +248,64 @@ private slots:
             QCOMPARE(alone, row.value(column));
             QCOMPARE(alone.type(), row.value(column).type());
         }
+    }
+
+    // Rows kept as the server wrote them stand in the same order, answer to the same keys and
+    // read back as the same rows as the parsed pages give.
+    void keepsRowsAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("later");
+        QTest::newRow("log pages as json_agg writes them")
+            << "[{\"id\":3,\"w\":\"10:00\",\"d\":\"a\"}, \n {\"id\":1,\"w\":\"09:00\",\"d\":\"b\"}]"_ba
+            << "[{\"id\":2,\"w\":\"08:00\"}, \n {\"id\":4,\"w\":\"07:00\"}]"_ba;
+        QTest::newRow("escapes and unicode")
+            << "[{\"id\":\"a\\\"b\",\"w\":\"10:00\",\"d\":\"caf\\u00e9 \\n \\\\\"},{\"id\":\"é ❌\",\"w\":\"09:00\",\"d\":\"\\ud83d\\ude00\"}]"_ba
+            << "[{\"id\":\"a\\\\\",\"w\":\"08:\\u0030\\u0030\"}]"_ba;
+        QTest::newRow("nested values of the keys' names")
+            << "[{\"x\":{\"w\":\"99:00\",\"id\":5},\"id\":1,\"y\":[{\"id\":2,\"w\":\"00:00\"}],\"w\":\"10:00\"}]"_ba
+            << "[{\"id\":5,\"w\":\"09:00\",\"x\":{\"id\":1}}]"_ba;
+        QTest::newRow("a null order key") << "[{\"id\":1,\"w\":null},{\"id\":2,\"w\":\"09:00\"}]"_ba
+                                          << "[{\"id\":3},{\"id\":4,\"w\":null}]"_ba;
+        QTest::newRow("ties") << "[{\"id\":1,\"w\":\"09:00\"},{\"id\":2,\"w\":\"09:00\"}]"_ba
+                              << "[{\"id\":3,\"w\":\"09:00\"}]"_ba;
+        QTest::newRow("a row met twice") << "[{\"id\":1,\"w\":\"10:00\"},{\"id\":2,\"w\":\"09:00\"}]"_ba
+                                         << "[{\"id\":3,\"w\":\"08:30\"},{\"id\":2,\"w\":\"08:00\"}]"_ba;
+        QTest::newRow("numbers before texts, blanks in rows")
+            << "[ { \"id\" : 1 , \"w\" : \"09:00\" } , { \"id\" : 2.5 , \"w\" : 7 } ]"_ba
+            << "[{\"id\":1e2,\"w\":-1.5e1}]"_ba;
+    }
+    void keepsRowsAsWritten()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, later);
+        OrderedRows parsed({u"id"_s}, std::pair{u"w"_s, false});
+        OrderedRows text({u"id"_s}, std::pair{u"w"_s, false});
+        parsed.reset(pageRowsOf(first));
+        text.resetTexts(pageRowTextsOf(first));
+        QCOMPARE(text.rows(), parsed.rows());
+        QCOMPARE(text.appendTexts(pageRowTextsOf(later)), parsed.append(pageRowsOf(later)));
+        QCOMPARE(text.rows(), parsed.rows());
+        for (const QByteArray &stored : text.texts()) {
+            QJsonParseError error{};
+            QVERIFY2(QJsonDocument::fromJson(stored, &error).isObject() && error.error == QJsonParseError::NoError,
+                     stored.constData());
+            QVERIFY2(!stored.contains(", ") && !stored.contains(" :"), stored.constData());   // compact
+        }
+        // The order keys: a new row lands at the same place.
+        const PostgresChange insert = change(ChangeEvent::Insert, QJsonObject{{u"id"_s, 99}, {u"w"_s, u"09:00"_s}});
+        QCOMPARE(steps(text.apply(insert)), steps(parsed.apply(insert)));
+        // The primary keys: every row is found again.
+        for (const QJsonObject &o : parsed.rows()) {
+            PostgresChange remove;
+            remove.type = ChangeEvent::Delete;
+            remove.table = u"t"_s;
+            remove.oldRecord = QJsonObject{{u"id"_s, o.value(u"id"_s)}};
+            const QList<RowEdit> made = text.apply(remove);
+            QCOMPARE(steps(made), steps(parsed.apply(remove)));
+            QCOMPARE(made.size(), 1);
+        }
+        QCOMPARE(text.size(), 0);
     }
 
     void keepsItsLimit()

@@ -310,7 +310,7 @@ bool JsonCheck::number()
     if (plain && _p - start <= 15)
         return true;   // no double overflows or underflows in so few digits
     bool ok = false;
-    QByteArrayView(start, _p - start).toDouble(&ok);
+    (void)QByteArrayView(start, _p - start).toDouble(&ok);   // only whether it fits
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app_settings.h"
 #include "backend/backend.h"
+#include "heap_policy.h"
 #include "service/feedback.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    keepLargeBuffersOffTheHeap();
+
     // 1. The UI toolkit.
     QApplication app(argc, argv);
     QApplication::setOrganizationName(u"Lorenta"_s);

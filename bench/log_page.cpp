@@ -9,6 +9,7 @@
 
 #include "bench_client.h"
 #include "bench_pg.h"
+#include "heap_policy.h"
 #include "log_page.h"
 #include "log_page_list.h"
 
@@ -196,6 +197,7 @@ Written writeLive(PGconn *conn, const QStringList &args, int count, int round)
 
 int childApp(int argc, char *argv[])
 {
+    keepLargeBuffersOffTheHeap();   // as the app's main() does
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     Backend &db = bench::signedInInstance(args);

@@ -6,6 +6,7 @@
 //   bench_startup --url U --anon K --email E --password P --usaha ID [--runs R]
 
 #include "bench_client.h"
+#include "heap_policy.h"
 #include "shell/lorenta_app.h"
 #include "pages/laporan_transaksi_page.h"
 
@@ -50,6 +51,8 @@ private:
 
 int child(int argc, char *argv[], bool bare, bool withReport)
 {
+    if (!bare)
+        keepLargeBuffersOffTheHeap();   // as the app's main() does
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (bare) {

@@ -4,8 +4,10 @@
 #include "jwt.h"
 #include "pg.h"
 #include "read_cache.h"
+#include "rest_answers.h"
 #include "rest_errors.h"
 #include "rest_query.h"
+#include "rest_request.h"
 #include "rest_rows.h"
 #include "rest_sql.h"
 
@@ -13,204 +15,12 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QStringBuilder>
-#include <charconv>
-#include <limits>
 
 namespace lorenta {
 
 using namespace rest;
 
 namespace {
-
-constexpr char kSingleType[] = "application/vnd.pgrst.object+json";
-
-RestFailure failure(int status, const QString &code, const QString &message,
-                    std::optional<QString> details = {}, std::optional<QString> hint = {})
-{
-    RestFailure f;
-    f.status = status;
-    f.code = code;
-    f.message = message;
-    f.details = std::move(details);
-    f.hint = std::move(hint);
-    return f;
-}
-
-RestFailure fromQueryError(const QueryError &e)
-{
-    return failure(400, e.code, e.message, e.details.isEmpty() ? std::nullopt : std::optional(e.details));
-}
-
-RestFailure invalidBody(const QString &message = u"Empty or invalid json"_qs)
-{
-    return failure(400, u"PGRST102"_qs, message);
-}
-
-RestFailure nulInBody(const QString &field)
-{
-    return failure(400, u"PGRST102"_qs, u"U+0000 is not allowed in JSON text"_qs, u"found in "_qs + field);
-}
-
-struct Preferences
-{
-    bool representation = false;
-    std::optional<QString> resolution;   // merge-duplicates | ignore-duplicates
-    bool missingDefault = false;
-    bool count = false;
-    QByteArray countApplied;   // the count preference as given, echoed by function calls
-    QList<QByteArray> applied;
-};
-
-Preferences parsePrefer(const QByteArray &header)
-{
-    Preferences p;
-    if (header.isEmpty())   // most requests: nothing to split
-        return p;
-    for (QByteArray item : header.split(',')) {
-        item = item.trimmed();
-        if (item == "return=representation") {
-            p.representation = true;
-            p.applied << item;
-        } else if (item == "return=minimal" || item == "return=headers-only") {
-            p.representation = false;
-            p.applied << item;
-        } else if (item == "resolution=merge-duplicates" || item == "resolution=ignore-duplicates") {
-            p.resolution = QString::fromLatin1(item.mid(11));
-            p.applied << item;
-        } else if (item == "missing=default") {
-            p.missingDefault = true;
-            p.applied << item;
-        } else if (item == "count=exact" || item == "count=planned" || item == "count=estimated") {
-            p.count = true;
-            p.countApplied = item;
-            p.applied << item;
-        }
-    }
-    return p;
-}
-
-// "Range: 0-19" or "10-"; nullopt when absent or not understood (ignored, as PostgREST does).
-std::optional<std::pair<qint64, std::optional<qint64>>> parseRange(const QByteArray &header)
-{
-    QByteArray v = header.trimmed();
-    if (v.startsWith("items="))
-        v = v.mid(6);
-    const qsizetype dash = v.indexOf('-');
-    if (dash <= 0)
-        return std::nullopt;
-    bool ok = false;
-    const qint64 from = v.left(dash).toLongLong(&ok);
-    if (!ok || from < 0)
-        return std::nullopt;
-    if (dash + 1 == v.size())
-        return std::pair{from, std::optional<qint64>()};
-    const qint64 to = v.mid(dash + 1).toLongLong(&ok);
-    if (!ok || to < from)
-        return std::nullopt;
-    return std::pair{from, std::optional<qint64>(to)};
-}
-
-// Ranges reach the largest 64-bit number; their sums stop there instead of wrapping round.
-qint64 saturatingAdd(qint64 a, qint64 b)
-{
-    qint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return sum;
-}
-
-bool wantsSingle(const HttpRequest &r)
-{
-    return r.header("accept").contains(kSingleType);
-}
-
-QByteArray contentRange(qint64 offset, qint64 rows, std::optional<qint64> total)
-{
-    char text[64];
-    char *end = text;
-    auto number = [&](qint64 n) { end = std::to_chars(end, text + sizeof text, n).ptr; };
-    if (rows <= 0) {
-        *end++ = '*';
-    } else {
-        number(offset);
-        *end++ = '-';
-        number(offset + rows - 1);
-    }
-    *end++ = '/';
-    if (total)
-        number(*total);
-    else
-        *end++ = '*';
-    return QByteArray(text, end - text);
-}
-
-// The rows a read asks for: offset and limit, narrowed by a Range header, at most max rows.
-ReadPage requestedPage(const ParsedQuery &q, const HttpRequest &request, qint64 maxRows)
-{
-    qint64 offset = q.offset.value_or(0);
-    std::optional<qint64> limit = q.limit;
-    if (const auto range = parseRange(request.header("range"))) {
-        const qint64 lo = std::max(offset, range->first);
-        std::optional<qint64> hi;
-        if (range->second)
-            hi = *range->second;
-        if (limit) {
-            const qint64 last = saturatingAdd(offset, *limit - 1);
-            hi = hi ? std::min(*hi, last) : last;
-        }
-        offset = lo;
-        limit = hi ? std::max<qint64>(0, saturatingAdd(*hi - lo, 1)) : std::optional<qint64>();
-    }
-    return ReadPage{offset, std::min<qint64>(limit.value_or(maxRows), maxRows)};
-}
-
-// 416 for a page past the total, when the total was asked for.
-std::optional<RestFailure> outOfRange(qint64 offset, const std::optional<qint64> &total)
-{
-    if (!total || offset <= 0 || offset <= *total)
-        return std::nullopt;
-    RestFailure f;
-    f.status = 416;
-    f.code = u"PGRST103"_qs;
-    f.message = u"Requested range not satisfiable"_qs;
-    f.details = u"An offset of "_qs + QString::number(offset) + u" was requested, but there are only "_qs
-                + QString::number(*total) + u" rows."_qs;
-    return f;
-}
-
-HttpResponse notSingular(qint64 rows)
-{
-    return restErrorResponse(failure(406, u"PGRST116"_qs, u"Cannot coerce the result to a single JSON object"_qs,
-                                     u"The result contains "_qs + QString::number(rows) + u" rows"_qs));
-}
-
-HttpResponse bodyResponse(int status, const Outcome &o, bool single)
-{
-    HttpResponse r = HttpResponse::json(status, single ? o.first : o.array);
-    if (single)
-        r.setHeader("Content-Type", QByteArray(kSingleType) + "; charset=utf-8");
-    return r;
-}
-
-void applyPreferences(HttpResponse &r, const Preferences &p)
-{
-    if (!p.applied.isEmpty())
-        r.setHeader("Preference-Applied", p.applied.join(", "));
-}
-
-// The answer to a read from its outcome: 416 past the total, 406 for one object of another count.
-HttpResponse readAnswer(const Outcome &o, const ReadPage &page, bool single, const Preferences &prefer)
-{
-    if (const auto f = outOfRange(page.offset, o.total))
-        return restErrorResponse(*f);
-    if (single && o.rows != 1)
-        return notSingular(o.rows);
-    const int status = o.total && o.rows < *o.total && !single ? 206 : 200;
-    HttpResponse r = bodyResponse(status, o, single);
-    r.setHeader("Content-Range", contentRange(page.offset, o.rows, o.total));
-    applyPreferences(r, prefer);
-    return r;
-}
 
 // A read whose rows the server writes as JSON; nullopt when a column came of a type it does not
 // write from text (the table changed since the catalogue read it).
@@ -234,94 +44,7 @@ PgStatement setupStatement(const RequestIdentity &id, const HttpRequest &request
                               request.method, request.path.toUtf8(), timeoutMs, readOnly});
 }
 
-QString tableNotFound(const QString &schema, const QString &name)
-{
-    return u"Could not find the table '"_qs + schema + u'.' + name + u"' in the schema cache"_qs;
-}
-
-// Rows of a write body: an object or an array of objects, as parsed JSON plus the raw array text.
-struct WriteBody
-{
-    QJsonArray rows;
-    QByteArray arrayText;
-};
-
-std::variant<WriteBody, RestFailure> parseWriteBody(const QByteArray &body, bool allowArray)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || doc.isNull())
-        return invalidBody();
-    if (const QString field = fieldWithNul(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()));
-        !field.isEmpty())
-        return nulInBody(field);
-    if (doc.isObject())
-        return WriteBody{QJsonArray{doc.object()}, '[' + body + ']'};
-    if (!allowArray)
-        return invalidBody();
-    for (const QJsonValue &v : doc.array())
-        if (!v.isObject())
-            return invalidBody(u"All object keys must match"_qs);
-    return WriteBody{doc.array(), body};
-}
-
-RestFailure unknownBodyColumn(const TableInfo &t, const QString &column)
-{
-    return failure(400, u"PGRST204"_qs,
-                   u"Could not find the '"_qs + column + u"' column of '"_qs + t.name + u"' in the schema cache"_qs);
-}
-
 } // namespace
-
-std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &request, const QByteArray &secret,
-                                                        JwtCache &tokens)
-{
-    const QByteArray auth = request.header("authorization").trimmed();
-    if (auth.isEmpty())
-        return RequestIdentity{u"anon"_qs, QJsonObject{{u"role"_qs, u"anon"_qs}}, R"({"role":"anon"})", {}};
-    if (auth.size() < 7 || qstrnicmp(auth.constData(), "bearer ", 7) != 0) {
-        RestFailure f = failure(401, u"PGRST301"_qs, u"Authorization header is not a Bearer token"_qs);
-        f.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
-        return f;
-    }
-    const auto v = tokens.verify(QByteArrayView(auth).sliced(7).trimmed(), secret);
-    if (v.status == JwtStatus::Expired) {
-        RestFailure f = failure(401, u"PGRST303"_qs, u"JWT expired"_qs);
-        f.headers.append(qMakePair(QByteArray("WWW-Authenticate"),
-                                   QByteArray(R"(Bearer error="invalid_token", error_description="JWT expired")")));
-        return f;
-    }
-    if (!v.ok()) {
-        RestFailure f = failure(401, u"PGRST301"_qs, jwtStatusMessage(v.status));
-        f.headers.append(qMakePair(QByteArray("WWW-Authenticate"),
-                                   QByteArray(R"(Bearer error="invalid_token", error_description=")")
-                                       + jwtStatusMessage(v.status).toUtf8() + '"'));
-        return f;
-    }
-    // A token that never expires would be good for ever once it leaked.
-    if (!v.exp) {
-        RestFailure f = failure(401, u"PGRST301"_qs, u"JWT has no exp claim"_qs);
-        f.headers.append(qMakePair(QByteArray("WWW-Authenticate"),
-                                   QByteArray(R"(Bearer error="invalid_token", error_description="JWT has no exp claim")")));
-        return f;
-    }
-    RequestIdentity id;
-    id.claims = v.claims;
-    id.sub = v.sub;
-    const QString &role = v.role;   // empty when not a string
-    id.role = role.isEmpty() ? u"anon"_qs : role;
-    // Requests run as one of the API roles only, whatever else a signed token names.
-    if (id.role != u"anon" && id.role != u"authenticated" && id.role != u"service_role")
-        return failure(403, u"42501"_qs, u"permission denied to set role \""_qs + id.role + u"\""_qs);
-    // The cached JSON stands when the token already names its role; inserting would copy the claims.
-    if (role.isEmpty()) {
-        id.claims.insert(u"role"_qs, id.role);
-        id.claimsJson = QJsonDocument(id.claims).toJson(QJsonDocument::Compact);
-    } else {
-        id.claimsJson = v.claimsJson.isEmpty() ? QJsonDocument(id.claims).toJson(QJsonDocument::Compact) : v.claimsJson;
-    }
-    return id;
-}
 
 RestService::RestService(const ServerConfig &config, PgPool &pool) : _config(config), _pool(pool) {}
 

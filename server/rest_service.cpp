@@ -10,6 +10,7 @@
 #include "rest_request.h"
 #include "rest_rows.h"
 #include "rest_sql.h"
+#include "rest_write_sql.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -126,133 +127,8 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         casts.insert(f.cast, *type);
     }
 
-    // ---------------------------------------------------------------- functions
-    if (isRpc) {
-        const QString name = path.mid(4);
-        if (!reading && method != "POST")
-            return restErrorResponse(failure(405, u"PGRST117"_qs, u"Unsupported HTTP method: "_qs + QString::fromLatin1(method)));
-        QJsonObject args;
-        QHash<QString, QString> textArgs;
-        if (reading) {
-            for (const auto &[k, v] : q.other)
-                textArgs.insert(k, v);
-        } else if (!request.body.trimmed().isEmpty()) {
-            QJsonParseError error{};
-            const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
-            if (error.error != QJsonParseError::NoError || !doc.isObject())
-                return restErrorResponse(invalidBody());
-            args = doc.object();
-            if (const QString field = fieldWithNul(args); !field.isEmpty())
-                return restErrorResponse(nulInBody(field));
-        }
-        const QStringList given = reading ? textArgs.keys() : args.keys();
-        auto candidates = _catalog.functions(c, name);
-        std::vector<const FunctionInfo *> matches;
-        auto match = [&] {
-            matches.clear();
-            for (const FunctionInfo &f : *candidates) {
-                QSet<QString> names;
-                bool ok = true;
-                for (const FunctionArg &a : f.args) {
-                    names.insert(a.name);
-                    if (!a.hasDefault && !given.contains(a.name))
-                        ok = false;
-                }
-                for (const QString &g : given)
-                    ok = ok && names.contains(g);
-                if (ok)
-                    matches.push_back(&f);
-            }
-        };
-        match();
-        if (matches.empty() && !candidates->empty()) {   // an overload made since the cache was filled
-            candidates = _catalog.functions(c, name, true);
-            match();
-        }
-        QStringList sortedGiven = given;
-        sortedGiven.sort();
-        if (matches.empty())
-            return restErrorResponse(failure(
-                404, u"PGRST202"_qs,
-                u"Could not find the function public."_qs + name + u'(' + sortedGiven.join(u", "_qs) + u") in the schema cache"_qs,
-                u"Searched for the function public."_qs + name + u" with parameters "_qs + sortedGiven.join(u", "_qs)
-                    + u", but no matches were found in the schema cache."_qs));
-        if (matches.size() > 1)
-            return restErrorResponse(failure(300, u"PGRST203"_qs,
-                                             u"Could not choose the best candidate function between: public."_qs + name,
-                                             std::nullopt, u"Try renaming the parameters or the function itself"_qs));
-        const FunctionInfo &fn = *matches.front();
-        SqlParams params;
-        QStringList callArgs;
-        // The body's own text, as for writes: numbers keep every digit.
-        const QString body = reading || given.isEmpty() ? QString() : params.add(request.body);
-        for (const FunctionArg &a : fn.args) {
-            if (!given.contains(a.name))
-                continue;
-            QString expr;
-            if (reading) {
-                expr = params.add(textArgs.value(a.name).toUtf8()) + u"::"_qs + a.type;
-            } else {
-                const QString key = params.add(a.name.toUtf8());
-                const QString field = body + u"::json -> "_qs + key;
-                if (a.type == u"json" || a.type == u"jsonb")
-                    expr = u'(' + field + u")::"_qs + a.type;
-                else if (a.type.endsWith(u"[]"))
-                    expr = u"(case when json_typeof("_qs + field + u") = 'array' then (select coalesce(array_agg(e), '{}') "
-                           "from json_array_elements_text("_qs + field + u") e) end)::"_qs + a.type;
-                else
-                    expr = u'(' + body + u"::json ->> "_qs + key + u")::"_qs + a.type;
-            }
-            callArgs << quoteIdent(a.name) + u" => "_qs + expr;
-        }
-        const QString call = quoteIdent(fn.schema) + u'.' + quoteIdent(fn.name) + u'(' + callArgs.join(u", "_qs) + u')';
-        const bool readOnly = reading || fn.volatility != 'v';
-        const PgStatement setup = setupStatement(id, request, statementTimeout(id.role), readOnly);
-        if (fn.returnsVoid) {
-            PgTransaction tx(c, readOnly, setup, {(u"select "_qs + call).toUtf8(), params.values}, true);
-            return HttpResponse::empty(204);
-        }
-        // The function's rows are read as a table's: select, filters, order and the page apply,
-        // and the answer is capped at max rows as every read is.
-        TableInfo rows;
-        rows.schema = fn.schema;
-        rows.name = fn.name;
-        rows.columns = fn.output;
-        const QString scalar = fn.returnsComposite || rows.columns.empty() ? QString() : rows.columns.front().name;
-        // A scalar's one column is named here: left to PostgreSQL, an OUT parameter's name would win.
-        const QString callAs = scalar.isEmpty() ? quoteIdent(fn.name) : quoteIdent(fn.name) + u'(' + quoteIdent(scalar) + u')';
-        const ReadPage page = requestedPage(q, request, _config.maxRows);
-        const bool firstRow = single || !fn.returnsSet;
-        auto read = readSql(rows, u"pgrst_source "_qs + quoteIdent(fn.name), q, page, firstRow, prefer.count, casts,
-                            params, scalar);
-        if (auto *f = std::get_if<RestFailure>(&read))
-            return restErrorResponse(*f);
-        // Once, whatever reads it: a volatile function's work is done one time.
-        const QString sql = u"with pgrst_source as (select * from "_qs + call + u" as "_qs + callAs + u") "_qs
-                            + std::get<QString>(read);
-        // Only a set asked for as one object decides between commit and rollback after the answer.
-        const bool decideLater = fn.returnsSet && single;
-        PgTransaction tx(c, readOnly, setup, {sql.toUtf8(), std::move(params.values)}, !decideLater);
-        const Outcome o = readOutcome(tx.result());
-        if (const auto f = outOfRange(page.offset, o.total)) {
-            if (decideLater)
-                tx.rollback();
-            return restErrorResponse(*f);
-        }
-        if (decideLater && o.rows != 1) {
-            tx.rollback();
-            return notSingular(o.rows);
-        }
-        if (decideLater)
-            tx.commit();
-        const int status = fn.returnsSet && !single && o.total && o.rows < *o.total ? 206 : 200;
-        HttpResponse r = fn.returnsSet ? bodyResponse(status, o, single)
-                                       : HttpResponse::json(status, o.first.isEmpty() ? QByteArray("null") : o.first);
-        r.setHeader("Content-Range", contentRange(page.offset, o.rows, o.total));
-        if (prefer.count)
-            r.setHeader("Preference-Applied", prefer.countApplied);
-        return r;
-    }
+    if (isRpc)
+        return callFunction(request, path, id, q, prefer, single, casts, c);
 
     // ---------------------------------------------------------------- tables and views
     auto table = _catalog.table(c, path);
@@ -308,8 +184,6 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         return readAnswer(readOutcome(tx.result()), page, single, prefer);
     }
 
-    const QString target = qualifiedName(*table);
-    const QString qualifier = quoteIdent(table->name);
     const bool isInsert = method == "POST";
     const bool isUpdate = method == "PATCH";
     const bool isDelete = method == "DELETE";
@@ -340,90 +214,12 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
     }
 
     const bool upsert = isInsert && prefer.resolution.has_value();
-    struct Statement { QString sql; PgParams params; bool returnsRows; };
-    auto statement = build([&](const TableInfo &t) -> Built<Statement> {
-        for (const QString &col : std::as_const(columns))
-            if (!t.column(col))
-                return unknownBodyColumn(t, col);
-        SqlParams params;
-        QString write;
-        const QString returning = u" returning "_qs + qualifier + u".*"_qs
-                                  + (upsert && t.isTable() ? u", (xmax = 0) as pgrst_inserted"_qs : QString());
-        if (isInsert) {
-            const QString rowsParam = params.add(body->arrayText);
-            QString source = u"json_populate_recordset(null::"_qs + target + u", "_qs + rowsParam + u"::json)"_qs;
-            if (prefer.missingDefault && q.columns) {
-                QStringList defaults;
-                for (const QString &col : std::as_const(columns))
-                    if (const ColumnInfo *ci = t.column(col); ci && !ci->defaultExpr.isEmpty())
-                        defaults << params.add(col.toUtf8()) + u"::text, ("_qs + ci->defaultExpr + u')';
-                // Missing keys take the column default: merge the defaults under each row (the body is $1).
-                if (!defaults.isEmpty())
-                    source = u"json_populate_recordset(null::"_qs + target + u", (select json_agg(jsonb_build_object("_qs
-                             + defaults.join(u", "_qs) + u") || e) from jsonb_array_elements($1::jsonb) e)::json)"_qs;
-            }
-            QStringList cols, values;
-            for (const QString &col : std::as_const(columns)) {
-                cols << quoteIdent(col);
-                values << u"pgrst_body."_qs + quoteIdent(col);
-            }
-            if (cols.isEmpty())   // rows of {}: one row of defaults each
-                write = u"insert into "_qs + target + u" select from json_array_elements("_qs + rowsParam + u"::json)"_qs;
-            else
-                write = u"insert into "_qs + target + u" ("_qs + cols.join(u", "_qs) + u") select "_qs + values.join(u", "_qs)
-                        + u" from "_qs + source + u" pgrst_body"_qs;
-            if (upsert) {
-                const QStringList conflict = q.onConflict.value_or(t.primaryKey);
-                if (conflict.isEmpty())
-                    return failure(400, u"42P10"_qs,
-                                   u"there is no unique or exclusion constraint matching the ON CONFLICT columns"_qs);
-                QStringList target;
-                for (const QString &col : conflict) {
-                    if (!t.column(col))
-                        return unknownColumn(t, col);
-                    target << quoteIdent(col);
-                }
-                QStringList sets;
-                for (const QString &col : std::as_const(columns))
-                    sets << quoteIdent(col) + u" = excluded."_qs + quoteIdent(col);
-                write += u" on conflict ("_qs + target.join(u", "_qs) + u") "_qs
-                         + (*prefer.resolution == u"ignore-duplicates" || sets.isEmpty()
-                                ? u"do nothing"_qs
-                                : u"do update set "_qs + sets.join(u", "_qs));
-            }
-        } else {
-            auto where = whereSql(t, q.where, params);
-            if (auto *f = std::get_if<RestFailure>(&where))
-                return *f;
-            const QString w = std::get<QString>(where);
-            if (isUpdate) {
-                QStringList sets;
-                for (const QString &col : std::as_const(columns))
-                    sets << quoteIdent(col) + u" = pgrst_body."_qs + quoteIdent(col);
-                // The body's own text: parsed and written again, numbers would lose digits.
-                const QString row = params.add(request.body);
-                write = u"update "_qs + target + u" set "_qs + sets.join(u", "_qs)
-                        + u" from (select * from json_populate_record(null::"_qs + target + u", "_qs + row + u"::json)) pgrst_body"_qs;
-            } else {
-                write = u"delete from "_qs + target;
-            }
-            if (!w.isEmpty())
-                write += u" where "_qs + w;
-        }
-        if (!prefer.representation)
-            return Statement{write, params.values, false};
-        auto list = selectListSql(t, q.select, qualifier, params, casts);
-        if (auto *f = std::get_if<RestFailure>(&list))
-            return *f;
-        const QString rows = u"select "_qs + std::get<QString>(list) + u" from pgrst_source "_qs + qualifier;
-        const QString inserted = upsert && t.isTable() ? u"(select count(*) from pgrst_source where pgrst_inserted)"_qs
-                                                       : u"null"_qs;
-        return Statement{u"with pgrst_source as ("_qs + write + returning + u") "_qs + outcomeSql(rows, single, u"null"_qs, inserted),
-                         params.values, true};
-    });
+    const WriteRequest write{isInsert ? WriteKind::Insert : isUpdate ? WriteKind::Update : WriteKind::Delete, columns,
+                             body ? body->arrayText : QByteArray(), request.body, q, prefer, single};
+    auto statement = build([&](const TableInfo &t) { return writeSql(t, write, casts); });
     if (auto *f = std::get_if<RestFailure>(&statement))
         return restErrorResponse(*f);
-    const Statement &st = std::get<Statement>(statement);
+    const WriteStatement &st = std::get<WriteStatement>(statement);
 
     // PATCH with {} changes nothing.
     if (isUpdate && columns.isEmpty()) {
@@ -460,6 +256,139 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
     r.setHeader("Content-Range", isUpdate ? contentRange(0, o.rows, total)
                                           : (total ? "*/" + QByteArray::number(*total) : QByteArray("*/*")));
     applyPreferences(r, prefer);
+    return r;
+}
+
+// rpc/<name>: the function the arguments name is called; its rows are read as a table's.
+HttpResponse RestService::callFunction(const HttpRequest &request, const QString &path, const RequestIdentity &id,
+                                       const ParsedQuery &q, const Preferences &prefer, bool single,
+                                       const CastTypes &casts, PgConnection &c)
+{
+    const QByteArray &method = request.method;
+    const bool reading = method == "GET" || method == "HEAD";
+    const QString name = path.mid(4);
+    if (!reading && method != "POST")
+        return restErrorResponse(failure(405, u"PGRST117"_qs, u"Unsupported HTTP method: "_qs + QString::fromLatin1(method)));
+    QJsonObject args;
+    QHash<QString, QString> textArgs;
+    if (reading) {
+        for (const auto &[k, v] : q.other)
+            textArgs.insert(k, v);
+    } else if (!request.body.trimmed().isEmpty()) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            return restErrorResponse(invalidBody());
+        args = doc.object();
+        if (const QString field = fieldWithNul(args); !field.isEmpty())
+            return restErrorResponse(nulInBody(field));
+    }
+    const QStringList given = reading ? textArgs.keys() : args.keys();
+    auto candidates = _catalog.functions(c, name);
+    std::vector<const FunctionInfo *> matches;
+    auto match = [&] {
+        matches.clear();
+        for (const FunctionInfo &f : *candidates) {
+            QSet<QString> names;
+            bool ok = true;
+            for (const FunctionArg &a : f.args) {
+                names.insert(a.name);
+                if (!a.hasDefault && !given.contains(a.name))
+                    ok = false;
+            }
+            for (const QString &g : given)
+                ok = ok && names.contains(g);
+            if (ok)
+                matches.push_back(&f);
+        }
+    };
+    match();
+    if (matches.empty() && !candidates->empty()) {   // an overload made since the cache was filled
+        candidates = _catalog.functions(c, name, true);
+        match();
+    }
+    QStringList sortedGiven = given;
+    sortedGiven.sort();
+    if (matches.empty())
+        return restErrorResponse(failure(
+            404, u"PGRST202"_qs,
+            u"Could not find the function public."_qs + name + u'(' + sortedGiven.join(u", "_qs) + u") in the schema cache"_qs,
+            u"Searched for the function public."_qs + name + u" with parameters "_qs + sortedGiven.join(u", "_qs)
+                + u", but no matches were found in the schema cache."_qs));
+    if (matches.size() > 1)
+        return restErrorResponse(failure(300, u"PGRST203"_qs,
+                                         u"Could not choose the best candidate function between: public."_qs + name,
+                                         std::nullopt, u"Try renaming the parameters or the function itself"_qs));
+    const FunctionInfo &fn = *matches.front();
+    SqlParams params;
+    QStringList callArgs;
+    // The body's own text, as for writes: numbers keep every digit.
+    const QString body = reading || given.isEmpty() ? QString() : params.add(request.body);
+    for (const FunctionArg &a : fn.args) {
+        if (!given.contains(a.name))
+            continue;
+        QString expr;
+        if (reading) {
+            expr = params.add(textArgs.value(a.name).toUtf8()) + u"::"_qs + a.type;
+        } else {
+            const QString key = params.add(a.name.toUtf8());
+            const QString field = body + u"::json -> "_qs + key;
+            if (a.type == u"json" || a.type == u"jsonb")
+                expr = u'(' + field + u")::"_qs + a.type;
+            else if (a.type.endsWith(u"[]"))
+                expr = u"(case when json_typeof("_qs + field + u") = 'array' then (select coalesce(array_agg(e), '{}') "
+                       "from json_array_elements_text("_qs + field + u") e) end)::"_qs + a.type;
+            else
+                expr = u'(' + body + u"::json ->> "_qs + key + u")::"_qs + a.type;
+        }
+        callArgs << quoteIdent(a.name) + u" => "_qs + expr;
+    }
+    const QString call = quoteIdent(fn.schema) + u'.' + quoteIdent(fn.name) + u'(' + callArgs.join(u", "_qs) + u')';
+    const bool readOnly = reading || fn.volatility != 'v';
+    const PgStatement setup = setupStatement(id, request, statementTimeout(id.role), readOnly);
+    if (fn.returnsVoid) {
+        PgTransaction tx(c, readOnly, setup, {(u"select "_qs + call).toUtf8(), params.values}, true);
+        return HttpResponse::empty(204);
+    }
+    // The function's rows are read as a table's: select, filters, order and the page apply,
+    // and the answer is capped at max rows as every read is.
+    TableInfo rows;
+    rows.schema = fn.schema;
+    rows.name = fn.name;
+    rows.columns = fn.output;
+    const QString scalar = fn.returnsComposite || rows.columns.empty() ? QString() : rows.columns.front().name;
+    // A scalar's one column is named here: left to PostgreSQL, an OUT parameter's name would win.
+    const QString callAs = scalar.isEmpty() ? quoteIdent(fn.name) : quoteIdent(fn.name) + u'(' + quoteIdent(scalar) + u')';
+    const ReadPage page = requestedPage(q, request, _config.maxRows);
+    const bool firstRow = single || !fn.returnsSet;
+    auto read = readSql(rows, u"pgrst_source "_qs + quoteIdent(fn.name), q, page, firstRow, prefer.count, casts,
+                        params, scalar);
+    if (auto *f = std::get_if<RestFailure>(&read))
+        return restErrorResponse(*f);
+    // Once, whatever reads it: a volatile function's work is done one time.
+    const QString sql = u"with pgrst_source as (select * from "_qs + call + u" as "_qs + callAs + u") "_qs
+                        + std::get<QString>(read);
+    // Only a set asked for as one object decides between commit and rollback after the answer.
+    const bool decideLater = fn.returnsSet && single;
+    PgTransaction tx(c, readOnly, setup, {sql.toUtf8(), std::move(params.values)}, !decideLater);
+    const Outcome o = readOutcome(tx.result());
+    if (const auto f = outOfRange(page.offset, o.total)) {
+        if (decideLater)
+            tx.rollback();
+        return restErrorResponse(*f);
+    }
+    if (decideLater && o.rows != 1) {
+        tx.rollback();
+        return notSingular(o.rows);
+    }
+    if (decideLater)
+        tx.commit();
+    const int status = fn.returnsSet && !single && o.total && o.rows < *o.total ? 206 : 200;
+    HttpResponse r = fn.returnsSet ? bodyResponse(status, o, single)
+                                   : HttpResponse::json(status, o.first.isEmpty() ? QByteArray("null") : o.first);
+    r.setHeader("Content-Range", contentRange(page.offset, o.rows, o.total));
+    if (prefer.count)
+        r.setHeader("Preference-Applied", prefer.countApplied);
     return r;
 }
 

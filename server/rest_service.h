@@ -5,6 +5,7 @@
 #include "read_cache.h"
 #include "rest_catalog.h"
 #include "rest_identity.h"
+#include "rest_request.h"
 #include "server_config.h"
 
 namespace lorenta {
@@ -23,6 +24,9 @@ public:
 
 private:
     HttpResponse run(const HttpRequest &request, const QString &path, const RequestIdentity &identity);
+    HttpResponse callFunction(const HttpRequest &request, const QString &path, const RequestIdentity &identity,
+                              const rest::ParsedQuery &q, const rest::Preferences &prefer, bool single,
+                              const rest::CastTypes &casts, PgConnection &c);
     int statementTimeout(const QString &role) const;   // milliseconds, 0 for none
 
     const ServerConfig _config;

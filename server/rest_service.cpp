@@ -4,213 +4,24 @@
 #include "jwt.h"
 #include "pg.h"
 #include "read_cache.h"
+#include "rest_answers.h"
 #include "rest_errors.h"
 #include "rest_query.h"
+#include "rest_request.h"
 #include "rest_rows.h"
 #include "rest_sql.h"
+#include "rest_write_sql.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 #include <QStringBuilder>
-#include <charconv>
-#include <limits>
 
 namespace lorenta {
 
 using namespace rest;
 
 namespace {
-
-constexpr char kSingleType[] = "application/vnd.pgrst.object+json";
-
-RestFailure failure(int status, const QString &code, const QString &message,
-                    std::optional<QString> details = {}, std::optional<QString> hint = {})
-{
-    RestFailure f;
-    f.status = status;
-    f.code = code;
-    f.message = message;
-    f.details = std::move(details);
-    f.hint = std::move(hint);
-    return f;
-}
-
-RestFailure fromQueryError(const QueryError &e)
-{
-    return failure(400, e.code, e.message, e.details.isEmpty() ? std::nullopt : std::optional(e.details));
-}
-
-RestFailure invalidBody(const QString &message = u"Empty or invalid json"_qs)
-{
-    return failure(400, u"PGRST102"_qs, message);
-}
-
-RestFailure nulInBody(const QString &field)
-{
-    return failure(400, u"PGRST102"_qs, u"U+0000 is not allowed in JSON text"_qs, u"found in "_qs + field);
-}
-
-struct Preferences
-{
-    bool representation = false;
-    std::optional<QString> resolution;   // merge-duplicates | ignore-duplicates
-    bool missingDefault = false;
-    bool count = false;
-    QByteArray countApplied;   // the count preference as given, echoed by function calls
-    QList<QByteArray> applied;
-};
-
-Preferences parsePrefer(const QByteArray &header)
-{
-    Preferences p;
-    if (header.isEmpty())   // most requests: nothing to split
-        return p;
-    for (QByteArray item : header.split(',')) {
-        item = item.trimmed();
-        if (item == "return=representation") {
-            p.representation = true;
-            p.applied << item;
-        } else if (item == "return=minimal" || item == "return=headers-only") {
-            p.representation = false;
-            p.applied << item;
-        } else if (item == "resolution=merge-duplicates" || item == "resolution=ignore-duplicates") {
-            p.resolution = QString::fromLatin1(item.mid(11));
-            p.applied << item;
-        } else if (item == "missing=default") {
-            p.missingDefault = true;
-            p.applied << item;
-        } else if (item == "count=exact" || item == "count=planned" || item == "count=estimated") {
-            p.count = true;
-            p.countApplied = item;
-            p.applied << item;
-        }
-    }
-    return p;
-}
-
-// "Range: 0-19" or "10-"; nullopt when absent or not understood (ignored, as PostgREST does).
-std::optional<std::pair<qint64, std::optional<qint64>>> parseRange(const QByteArray &header)
-{
-    QByteArray v = header.trimmed();
-    if (v.startsWith("items="))
-        v = v.mid(6);
-    const qsizetype dash = v.indexOf('-');
-    if (dash <= 0)
-        return std::nullopt;
-    bool ok = false;
-    const qint64 from = v.left(dash).toLongLong(&ok);
-    if (!ok || from < 0)
-        return std::nullopt;
-    if (dash + 1 == v.size())
-        return std::pair{from, std::optional<qint64>()};
-    const qint64 to = v.mid(dash + 1).toLongLong(&ok);
-    if (!ok || to < from)
-        return std::nullopt;
-    return std::pair{from, std::optional<qint64>(to)};
-}
-
-// Ranges reach the largest 64-bit number; their sums stop there instead of wrapping round.
-qint64 saturatingAdd(qint64 a, qint64 b)
-{
-    qint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return sum;
-}
-
-bool wantsSingle(const HttpRequest &r)
-{
-    return r.header("accept").contains(kSingleType);
-}
-
-QByteArray contentRange(qint64 offset, qint64 rows, std::optional<qint64> total)
-{
-    char text[64];
-    char *end = text;
-    auto number = [&](qint64 n) { end = std::to_chars(end, text + sizeof text, n).ptr; };
-    if (rows <= 0) {
-        *end++ = '*';
-    } else {
-        number(offset);
-        *end++ = '-';
-        number(offset + rows - 1);
-    }
-    *end++ = '/';
-    if (total)
-        number(*total);
-    else
-        *end++ = '*';
-    return QByteArray(text, end - text);
-}
-
-// The rows a read asks for: offset and limit, narrowed by a Range header, at most max rows.
-ReadPage requestedPage(const ParsedQuery &q, const HttpRequest &request, qint64 maxRows)
-{
-    qint64 offset = q.offset.value_or(0);
-    std::optional<qint64> limit = q.limit;
-    if (const auto range = parseRange(request.header("range"))) {
-        const qint64 lo = std::max(offset, range->first);
-        std::optional<qint64> hi;
-        if (range->second)
-            hi = *range->second;
-        if (limit) {
-            const qint64 last = saturatingAdd(offset, *limit - 1);
-            hi = hi ? std::min(*hi, last) : last;
-        }
-        offset = lo;
-        limit = hi ? std::max<qint64>(0, saturatingAdd(*hi - lo, 1)) : std::optional<qint64>();
-    }
-    return ReadPage{offset, std::min<qint64>(limit.value_or(maxRows), maxRows)};
-}
-
-// 416 for a page past the total, when the total was asked for.
-std::optional<RestFailure> outOfRange(qint64 offset, const std::optional<qint64> &total)
-{
-    if (!total || offset <= 0 || offset <= *total)
-        return std::nullopt;
-    RestFailure f;
-    f.status = 416;
-    f.code = u"PGRST103"_qs;
-    f.message = u"Requested range not satisfiable"_qs;
-    f.details = u"An offset of "_qs + QString::number(offset) + u" was requested, but there are only "_qs
-                + QString::number(*total) + u" rows."_qs;
-    return f;
-}
-
-HttpResponse notSingular(qint64 rows)
-{
-    return restErrorResponse(failure(406, u"PGRST116"_qs, u"Cannot coerce the result to a single JSON object"_qs,
-                                     u"The result contains "_qs + QString::number(rows) + u" rows"_qs));
-}
-
-HttpResponse bodyResponse(int status, const Outcome &o, bool single)
-{
-    HttpResponse r = HttpResponse::json(status, single ? o.first : o.array);
-    if (single)
-        r.setHeader("Content-Type", QByteArray(kSingleType) + "; charset=utf-8");
-    return r;
-}
-
-void applyPreferences(HttpResponse &r, const Preferences &p)
-{
-    if (!p.applied.isEmpty())
-        r.setHeader("Preference-Applied", p.applied.join(", "));
-}
-
-// The answer to a read from its outcome: 416 past the total, 406 for one object of another count.
-HttpResponse readAnswer(const Outcome &o, const ReadPage &page, bool single, const Preferences &prefer)
-{
-    if (const auto f = outOfRange(page.offset, o.total))
-        return restErrorResponse(*f);
-    if (single && o.rows != 1)
-        return notSingular(o.rows);
-    const int status = o.total && o.rows < *o.total && !single ? 206 : 200;
-    HttpResponse r = bodyResponse(status, o, single);
-    r.setHeader("Content-Range", contentRange(page.offset, o.rows, o.total));
-    applyPreferences(r, prefer);
-    return r;
-}
 
 // A read whose rows the server writes as JSON; nullopt when a column came of a type it does not
 // write from text (the table changed since the catalogue read it).
@@ -234,94 +45,7 @@ PgStatement setupStatement(const RequestIdentity &id, const HttpRequest &request
                               request.method, request.path.toUtf8(), timeoutMs, readOnly});
 }
 
-QString tableNotFound(const QString &schema, const QString &name)
-{
-    return u"Could not find the table '"_qs + schema + u'.' + name + u"' in the schema cache"_qs;
-}
-
-// Rows of a write body: an object or an array of objects, as parsed JSON plus the raw array text.
-struct WriteBody
-{
-    QJsonArray rows;
-    QByteArray arrayText;
-};
-
-std::variant<WriteBody, RestFailure> parseWriteBody(const QByteArray &body, bool allowArray)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || doc.isNull())
-        return invalidBody();
-    if (const QString field = fieldWithNul(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()));
-        !field.isEmpty())
-        return nulInBody(field);
-    if (doc.isObject())
-        return WriteBody{QJsonArray{doc.object()}, '[' + body + ']'};
-    if (!allowArray)
-        return invalidBody();
-    for (const QJsonValue &v : doc.array())
-        if (!v.isObject())
-            return invalidBody(u"All object keys must match"_qs);
-    return WriteBody{doc.array(), body};
-}
-
-RestFailure unknownBodyColumn(const TableInfo &t, const QString &column)
-{
-    return failure(400, u"PGRST204"_qs,
-                   u"Could not find the '"_qs + column + u"' column of '"_qs + t.name + u"' in the schema cache"_qs);
-}
-
 } // namespace
-
-std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &request, const QByteArray &secret,
-                                                        JwtCache &tokens)
-{
-    const QByteArray auth = request.header("authorization").trimmed();
-    if (auth.isEmpty())
-        return RequestIdentity{u"anon"_qs, QJsonObject{{u"role"_qs, u"anon"_qs}}, R"({"role":"anon"})", {}};
-    if (auth.size() < 7 || qstrnicmp(auth.constData(), "bearer ", 7) != 0) {
-        RestFailure f = failure(401, u"PGRST301"_qs, u"Authorization header is not a Bearer token"_qs);
-        f.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
-        return f;
-    }
-    const auto v = tokens.verify(QByteArrayView(auth).sliced(7).trimmed(), secret);
-    if (v.status == JwtStatus::Expired) {
-        RestFailure f = failure(401, u"PGRST303"_qs, u"JWT expired"_qs);
-        f.headers.append(qMakePair(QByteArray("WWW-Authenticate"),
-                                   QByteArray(R"(Bearer error="invalid_token", error_description="JWT expired")")));
-        return f;
-    }
-    if (!v.ok()) {
-        RestFailure f = failure(401, u"PGRST301"_qs, jwtStatusMessage(v.status));
-        f.headers.append(qMakePair(QByteArray("WWW-Authenticate"),
-                                   QByteArray(R"(Bearer error="invalid_token", error_description=")")
-                                       + jwtStatusMessage(v.status).toUtf8() + '"'));
-        return f;
-    }
-    // A token that never expires would be good for ever once it leaked.
-    if (!v.exp) {
-        RestFailure f = failure(401, u"PGRST301"_qs, u"JWT has no exp claim"_qs);
-        f.headers.append(qMakePair(QByteArray("WWW-Authenticate"),
-                                   QByteArray(R"(Bearer error="invalid_token", error_description="JWT has no exp claim")")));
-        return f;
-    }
-    RequestIdentity id;
-    id.claims = v.claims;
-    id.sub = v.sub;
-    const QString &role = v.role;   // empty when not a string
-    id.role = role.isEmpty() ? u"anon"_qs : role;
-    // Requests run as one of the API roles only, whatever else a signed token names.
-    if (id.role != u"anon" && id.role != u"authenticated" && id.role != u"service_role")
-        return failure(403, u"42501"_qs, u"permission denied to set role \""_qs + id.role + u"\""_qs);
-    // The cached JSON stands when the token already names its role; inserting would copy the claims.
-    if (role.isEmpty()) {
-        id.claims.insert(u"role"_qs, id.role);
-        id.claimsJson = QJsonDocument(id.claims).toJson(QJsonDocument::Compact);
-    } else {
-        id.claimsJson = v.claimsJson.isEmpty() ? QJsonDocument(id.claims).toJson(QJsonDocument::Compact) : v.claimsJson;
-    }
-    return id;
-}
 
 RestService::RestService(const ServerConfig &config, PgPool &pool) : _config(config), _pool(pool) {}
 
@@ -403,133 +127,8 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         casts.insert(f.cast, *type);
     }
 
-    // ---------------------------------------------------------------- functions
-    if (isRpc) {
-        const QString name = path.mid(4);
-        if (!reading && method != "POST")
-            return restErrorResponse(failure(405, u"PGRST117"_qs, u"Unsupported HTTP method: "_qs + QString::fromLatin1(method)));
-        QJsonObject args;
-        QHash<QString, QString> textArgs;
-        if (reading) {
-            for (const auto &[k, v] : q.other)
-                textArgs.insert(k, v);
-        } else if (!request.body.trimmed().isEmpty()) {
-            QJsonParseError error{};
-            const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
-            if (error.error != QJsonParseError::NoError || !doc.isObject())
-                return restErrorResponse(invalidBody());
-            args = doc.object();
-            if (const QString field = fieldWithNul(args); !field.isEmpty())
-                return restErrorResponse(nulInBody(field));
-        }
-        const QStringList given = reading ? textArgs.keys() : args.keys();
-        auto candidates = _catalog.functions(c, name);
-        std::vector<const FunctionInfo *> matches;
-        auto match = [&] {
-            matches.clear();
-            for (const FunctionInfo &f : *candidates) {
-                QSet<QString> names;
-                bool ok = true;
-                for (const FunctionArg &a : f.args) {
-                    names.insert(a.name);
-                    if (!a.hasDefault && !given.contains(a.name))
-                        ok = false;
-                }
-                for (const QString &g : given)
-                    ok = ok && names.contains(g);
-                if (ok)
-                    matches.push_back(&f);
-            }
-        };
-        match();
-        if (matches.empty() && !candidates->empty()) {   // an overload made since the cache was filled
-            candidates = _catalog.functions(c, name, true);
-            match();
-        }
-        QStringList sortedGiven = given;
-        sortedGiven.sort();
-        if (matches.empty())
-            return restErrorResponse(failure(
-                404, u"PGRST202"_qs,
-                u"Could not find the function public."_qs + name + u'(' + sortedGiven.join(u", "_qs) + u") in the schema cache"_qs,
-                u"Searched for the function public."_qs + name + u" with parameters "_qs + sortedGiven.join(u", "_qs)
-                    + u", but no matches were found in the schema cache."_qs));
-        if (matches.size() > 1)
-            return restErrorResponse(failure(300, u"PGRST203"_qs,
-                                             u"Could not choose the best candidate function between: public."_qs + name,
-                                             std::nullopt, u"Try renaming the parameters or the function itself"_qs));
-        const FunctionInfo &fn = *matches.front();
-        SqlParams params;
-        QStringList callArgs;
-        // The body's own text, as for writes: numbers keep every digit.
-        const QString body = reading || given.isEmpty() ? QString() : params.add(request.body);
-        for (const FunctionArg &a : fn.args) {
-            if (!given.contains(a.name))
-                continue;
-            QString expr;
-            if (reading) {
-                expr = params.add(textArgs.value(a.name).toUtf8()) + u"::"_qs + a.type;
-            } else {
-                const QString key = params.add(a.name.toUtf8());
-                const QString field = body + u"::json -> "_qs + key;
-                if (a.type == u"json" || a.type == u"jsonb")
-                    expr = u'(' + field + u")::"_qs + a.type;
-                else if (a.type.endsWith(u"[]"))
-                    expr = u"(case when json_typeof("_qs + field + u") = 'array' then (select coalesce(array_agg(e), '{}') "
-                           "from json_array_elements_text("_qs + field + u") e) end)::"_qs + a.type;
-                else
-                    expr = u'(' + body + u"::json ->> "_qs + key + u")::"_qs + a.type;
-            }
-            callArgs << quoteIdent(a.name) + u" => "_qs + expr;
-        }
-        const QString call = quoteIdent(fn.schema) + u'.' + quoteIdent(fn.name) + u'(' + callArgs.join(u", "_qs) + u')';
-        const bool readOnly = reading || fn.volatility != 'v';
-        const PgStatement setup = setupStatement(id, request, statementTimeout(id.role), readOnly);
-        if (fn.returnsVoid) {
-            PgTransaction tx(c, readOnly, setup, {(u"select "_qs + call).toUtf8(), params.values}, true);
-            return HttpResponse::empty(204);
-        }
-        // The function's rows are read as a table's: select, filters, order and the page apply,
-        // and the answer is capped at max rows as every read is.
-        TableInfo rows;
-        rows.schema = fn.schema;
-        rows.name = fn.name;
-        rows.columns = fn.output;
-        const QString scalar = fn.returnsComposite || rows.columns.empty() ? QString() : rows.columns.front().name;
-        // A scalar's one column is named here: left to PostgreSQL, an OUT parameter's name would win.
-        const QString callAs = scalar.isEmpty() ? quoteIdent(fn.name) : quoteIdent(fn.name) + u'(' + quoteIdent(scalar) + u')';
-        const ReadPage page = requestedPage(q, request, _config.maxRows);
-        const bool firstRow = single || !fn.returnsSet;
-        auto read = readSql(rows, u"pgrst_source "_qs + quoteIdent(fn.name), q, page, firstRow, prefer.count, casts,
-                            params, scalar);
-        if (auto *f = std::get_if<RestFailure>(&read))
-            return restErrorResponse(*f);
-        // Once, whatever reads it: a volatile function's work is done one time.
-        const QString sql = u"with pgrst_source as (select * from "_qs + call + u" as "_qs + callAs + u") "_qs
-                            + std::get<QString>(read);
-        // Only a set asked for as one object decides between commit and rollback after the answer.
-        const bool decideLater = fn.returnsSet && single;
-        PgTransaction tx(c, readOnly, setup, {sql.toUtf8(), std::move(params.values)}, !decideLater);
-        const Outcome o = readOutcome(tx.result());
-        if (const auto f = outOfRange(page.offset, o.total)) {
-            if (decideLater)
-                tx.rollback();
-            return restErrorResponse(*f);
-        }
-        if (decideLater && o.rows != 1) {
-            tx.rollback();
-            return notSingular(o.rows);
-        }
-        if (decideLater)
-            tx.commit();
-        const int status = fn.returnsSet && !single && o.total && o.rows < *o.total ? 206 : 200;
-        HttpResponse r = fn.returnsSet ? bodyResponse(status, o, single)
-                                       : HttpResponse::json(status, o.first.isEmpty() ? QByteArray("null") : o.first);
-        r.setHeader("Content-Range", contentRange(page.offset, o.rows, o.total));
-        if (prefer.count)
-            r.setHeader("Preference-Applied", prefer.countApplied);
-        return r;
-    }
+    if (isRpc)
+        return callFunction(request, path, id, q, prefer, single, casts, c);
 
     // ---------------------------------------------------------------- tables and views
     auto table = _catalog.table(c, path);
@@ -585,8 +184,6 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
         return readAnswer(readOutcome(tx.result()), page, single, prefer);
     }
 
-    const QString target = qualifiedName(*table);
-    const QString qualifier = quoteIdent(table->name);
     const bool isInsert = method == "POST";
     const bool isUpdate = method == "PATCH";
     const bool isDelete = method == "DELETE";
@@ -617,90 +214,12 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
     }
 
     const bool upsert = isInsert && prefer.resolution.has_value();
-    struct Statement { QString sql; PgParams params; bool returnsRows; };
-    auto statement = build([&](const TableInfo &t) -> Built<Statement> {
-        for (const QString &col : std::as_const(columns))
-            if (!t.column(col))
-                return unknownBodyColumn(t, col);
-        SqlParams params;
-        QString write;
-        const QString returning = u" returning "_qs + qualifier + u".*"_qs
-                                  + (upsert && t.isTable() ? u", (xmax = 0) as pgrst_inserted"_qs : QString());
-        if (isInsert) {
-            const QString rowsParam = params.add(body->arrayText);
-            QString source = u"json_populate_recordset(null::"_qs + target + u", "_qs + rowsParam + u"::json)"_qs;
-            if (prefer.missingDefault && q.columns) {
-                QStringList defaults;
-                for (const QString &col : std::as_const(columns))
-                    if (const ColumnInfo *ci = t.column(col); ci && !ci->defaultExpr.isEmpty())
-                        defaults << params.add(col.toUtf8()) + u"::text, ("_qs + ci->defaultExpr + u')';
-                // Missing keys take the column default: merge the defaults under each row (the body is $1).
-                if (!defaults.isEmpty())
-                    source = u"json_populate_recordset(null::"_qs + target + u", (select json_agg(jsonb_build_object("_qs
-                             + defaults.join(u", "_qs) + u") || e) from jsonb_array_elements($1::jsonb) e)::json)"_qs;
-            }
-            QStringList cols, values;
-            for (const QString &col : std::as_const(columns)) {
-                cols << quoteIdent(col);
-                values << u"pgrst_body."_qs + quoteIdent(col);
-            }
-            if (cols.isEmpty())   // rows of {}: one row of defaults each
-                write = u"insert into "_qs + target + u" select from json_array_elements("_qs + rowsParam + u"::json)"_qs;
-            else
-                write = u"insert into "_qs + target + u" ("_qs + cols.join(u", "_qs) + u") select "_qs + values.join(u", "_qs)
-                        + u" from "_qs + source + u" pgrst_body"_qs;
-            if (upsert) {
-                const QStringList conflict = q.onConflict.value_or(t.primaryKey);
-                if (conflict.isEmpty())
-                    return failure(400, u"42P10"_qs,
-                                   u"there is no unique or exclusion constraint matching the ON CONFLICT columns"_qs);
-                QStringList target;
-                for (const QString &col : conflict) {
-                    if (!t.column(col))
-                        return unknownColumn(t, col);
-                    target << quoteIdent(col);
-                }
-                QStringList sets;
-                for (const QString &col : std::as_const(columns))
-                    sets << quoteIdent(col) + u" = excluded."_qs + quoteIdent(col);
-                write += u" on conflict ("_qs + target.join(u", "_qs) + u") "_qs
-                         + (*prefer.resolution == u"ignore-duplicates" || sets.isEmpty()
-                                ? u"do nothing"_qs
-                                : u"do update set "_qs + sets.join(u", "_qs));
-            }
-        } else {
-            auto where = whereSql(t, q.where, params);
-            if (auto *f = std::get_if<RestFailure>(&where))
-                return *f;
-            const QString w = std::get<QString>(where);
-            if (isUpdate) {
-                QStringList sets;
-                for (const QString &col : std::as_const(columns))
-                    sets << quoteIdent(col) + u" = pgrst_body."_qs + quoteIdent(col);
-                // The body's own text: parsed and written again, numbers would lose digits.
-                const QString row = params.add(request.body);
-                write = u"update "_qs + target + u" set "_qs + sets.join(u", "_qs)
-                        + u" from (select * from json_populate_record(null::"_qs + target + u", "_qs + row + u"::json)) pgrst_body"_qs;
-            } else {
-                write = u"delete from "_qs + target;
-            }
-            if (!w.isEmpty())
-                write += u" where "_qs + w;
-        }
-        if (!prefer.representation)
-            return Statement{write, params.values, false};
-        auto list = selectListSql(t, q.select, qualifier, params, casts);
-        if (auto *f = std::get_if<RestFailure>(&list))
-            return *f;
-        const QString rows = u"select "_qs + std::get<QString>(list) + u" from pgrst_source "_qs + qualifier;
-        const QString inserted = upsert && t.isTable() ? u"(select count(*) from pgrst_source where pgrst_inserted)"_qs
-                                                       : u"null"_qs;
-        return Statement{u"with pgrst_source as ("_qs + write + returning + u") "_qs + outcomeSql(rows, single, u"null"_qs, inserted),
-                         params.values, true};
-    });
+    const WriteRequest write{isInsert ? WriteKind::Insert : isUpdate ? WriteKind::Update : WriteKind::Delete, columns,
+                             body ? body->arrayText : QByteArray(), request.body, q, prefer, single};
+    auto statement = build([&](const TableInfo &t) { return writeSql(t, write, casts); });
     if (auto *f = std::get_if<RestFailure>(&statement))
         return restErrorResponse(*f);
-    const Statement &st = std::get<Statement>(statement);
+    const WriteStatement &st = std::get<WriteStatement>(statement);
 
     // PATCH with {} changes nothing.
     if (isUpdate && columns.isEmpty()) {
@@ -737,6 +256,139 @@ HttpResponse RestService::run(const HttpRequest &request, const QString &path, c
     r.setHeader("Content-Range", isUpdate ? contentRange(0, o.rows, total)
                                           : (total ? "*/" + QByteArray::number(*total) : QByteArray("*/*")));
     applyPreferences(r, prefer);
+    return r;
+}
+
+// rpc/<name>: the function the arguments name is called; its rows are read as a table's.
+HttpResponse RestService::callFunction(const HttpRequest &request, const QString &path, const RequestIdentity &id,
+                                       const ParsedQuery &q, const Preferences &prefer, bool single,
+                                       const CastTypes &casts, PgConnection &c)
+{
+    const QByteArray &method = request.method;
+    const bool reading = method == "GET" || method == "HEAD";
+    const QString name = path.mid(4);
+    if (!reading && method != "POST")
+        return restErrorResponse(failure(405, u"PGRST117"_qs, u"Unsupported HTTP method: "_qs + QString::fromLatin1(method)));
+    QJsonObject args;
+    QHash<QString, QString> textArgs;
+    if (reading) {
+        for (const auto &[k, v] : q.other)
+            textArgs.insert(k, v);
+    } else if (!request.body.trimmed().isEmpty()) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            return restErrorResponse(invalidBody());
+        args = doc.object();
+        if (const QString field = fieldWithNul(args); !field.isEmpty())
+            return restErrorResponse(nulInBody(field));
+    }
+    const QStringList given = reading ? textArgs.keys() : args.keys();
+    auto candidates = _catalog.functions(c, name);
+    std::vector<const FunctionInfo *> matches;
+    auto match = [&] {
+        matches.clear();
+        for (const FunctionInfo &f : *candidates) {
+            QSet<QString> names;
+            bool ok = true;
+            for (const FunctionArg &a : f.args) {
+                names.insert(a.name);
+                if (!a.hasDefault && !given.contains(a.name))
+                    ok = false;
+            }
+            for (const QString &g : given)
+                ok = ok && names.contains(g);
+            if (ok)
+                matches.push_back(&f);
+        }
+    };
+    match();
+    if (matches.empty() && !candidates->empty()) {   // an overload made since the cache was filled
+        candidates = _catalog.functions(c, name, true);
+        match();
+    }
+    QStringList sortedGiven = given;
+    sortedGiven.sort();
+    if (matches.empty())
+        return restErrorResponse(failure(
+            404, u"PGRST202"_qs,
+            u"Could not find the function public."_qs + name + u'(' + sortedGiven.join(u", "_qs) + u") in the schema cache"_qs,
+            u"Searched for the function public."_qs + name + u" with parameters "_qs + sortedGiven.join(u", "_qs)
+                + u", but no matches were found in the schema cache."_qs));
+    if (matches.size() > 1)
+        return restErrorResponse(failure(300, u"PGRST203"_qs,
+                                         u"Could not choose the best candidate function between: public."_qs + name,
+                                         std::nullopt, u"Try renaming the parameters or the function itself"_qs));
+    const FunctionInfo &fn = *matches.front();
+    SqlParams params;
+    QStringList callArgs;
+    // The body's own text, as for writes: numbers keep every digit.
+    const QString body = reading || given.isEmpty() ? QString() : params.add(request.body);
+    for (const FunctionArg &a : fn.args) {
+        if (!given.contains(a.name))
+            continue;
+        QString expr;
+        if (reading) {
+            expr = params.add(textArgs.value(a.name).toUtf8()) + u"::"_qs + a.type;
+        } else {
+            const QString key = params.add(a.name.toUtf8());
+            const QString field = body + u"::json -> "_qs + key;
+            if (a.type == u"json" || a.type == u"jsonb")
+                expr = u'(' + field + u")::"_qs + a.type;
+            else if (a.type.endsWith(u"[]"))
+                expr = u"(case when json_typeof("_qs + field + u") = 'array' then (select coalesce(array_agg(e), '{}') "
+                       "from json_array_elements_text("_qs + field + u") e) end)::"_qs + a.type;
+            else
+                expr = u'(' + body + u"::json ->> "_qs + key + u")::"_qs + a.type;
+        }
+        callArgs << quoteIdent(a.name) + u" => "_qs + expr;
+    }
+    const QString call = quoteIdent(fn.schema) + u'.' + quoteIdent(fn.name) + u'(' + callArgs.join(u", "_qs) + u')';
+    const bool readOnly = reading || fn.volatility != 'v';
+    const PgStatement setup = setupStatement(id, request, statementTimeout(id.role), readOnly);
+    if (fn.returnsVoid) {
+        PgTransaction tx(c, readOnly, setup, {(u"select "_qs + call).toUtf8(), params.values}, true);
+        return HttpResponse::empty(204);
+    }
+    // The function's rows are read as a table's: select, filters, order and the page apply,
+    // and the answer is capped at max rows as every read is.
+    TableInfo rows;
+    rows.schema = fn.schema;
+    rows.name = fn.name;
+    rows.columns = fn.output;
+    const QString scalar = fn.returnsComposite || rows.columns.empty() ? QString() : rows.columns.front().name;
+    // A scalar's one column is named here: left to PostgreSQL, an OUT parameter's name would win.
+    const QString callAs = scalar.isEmpty() ? quoteIdent(fn.name) : quoteIdent(fn.name) + u'(' + quoteIdent(scalar) + u')';
+    const ReadPage page = requestedPage(q, request, _config.maxRows);
+    const bool firstRow = single || !fn.returnsSet;
+    auto read = readSql(rows, u"pgrst_source "_qs + quoteIdent(fn.name), q, page, firstRow, prefer.count, casts,
+                        params, scalar);
+    if (auto *f = std::get_if<RestFailure>(&read))
+        return restErrorResponse(*f);
+    // Once, whatever reads it: a volatile function's work is done one time.
+    const QString sql = u"with pgrst_source as (select * from "_qs + call + u" as "_qs + callAs + u") "_qs
+                        + std::get<QString>(read);
+    // Only a set asked for as one object decides between commit and rollback after the answer.
+    const bool decideLater = fn.returnsSet && single;
+    PgTransaction tx(c, readOnly, setup, {sql.toUtf8(), std::move(params.values)}, !decideLater);
+    const Outcome o = readOutcome(tx.result());
+    if (const auto f = outOfRange(page.offset, o.total)) {
+        if (decideLater)
+            tx.rollback();
+        return restErrorResponse(*f);
+    }
+    if (decideLater && o.rows != 1) {
+        tx.rollback();
+        return notSingular(o.rows);
+    }
+    if (decideLater)
+        tx.commit();
+    const int status = fn.returnsSet && !single && o.total && o.rows < *o.total ? 206 : 200;
+    HttpResponse r = fn.returnsSet ? bodyResponse(status, o, single)
+                                   : HttpResponse::json(status, o.first.isEmpty() ? QByteArray("null") : o.first);
+    r.setHeader("Content-Range", contentRange(page.offset, o.rows, o.total));
+    if (prefer.count)
+        r.setHeader("Preference-Applied", prefer.countApplied);
     return r;
 }
 

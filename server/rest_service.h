@@ -4,27 +4,14 @@
 #include "jwt.h"
 #include "read_cache.h"
 #include "rest_catalog.h"
+#include "rest_identity.h"
+#include "rest_request.h"
 #include "server_config.h"
-
-#include <QJsonObject>
 
 namespace lorenta {
 
 class PgPool;
 class PgConnection;
-struct RestFailure;
-
-struct RequestIdentity
-{
-    QString role;
-    QJsonObject claims;     // what request.jwt.claims holds
-    QByteArray claimsJson;  // the same as compact JSON
-    QByteArray sub;         // the sub claim's text, empty when none
-};
-
-// The identity of a REST request from its bearer token; no token means the anonymous role.
-std::variant<RequestIdentity, RestFailure> restIdentity(const HttpRequest &request, const QByteArray &secret,
-                                                        JwtCache &tokens);
 
 class RestService final
 {
@@ -37,6 +24,9 @@ public:
 
 private:
     HttpResponse run(const HttpRequest &request, const QString &path, const RequestIdentity &identity);
+    HttpResponse callFunction(const HttpRequest &request, const QString &path, const RequestIdentity &identity,
+                              const rest::ParsedQuery &q, const rest::Preferences &prefer, bool single,
+                              const rest::CastTypes &casts, PgConnection &c);
     int statementTimeout(const QString &role) const;   // milliseconds, 0 for none
 
     const ServerConfig _config;

@@ -11,9 +11,12 @@
 #include "widget/line_chart.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +44,52 @@ bool waitShown(const DashboardCharts &c)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return true;
+}
+
+// Counts the paints of the widgets it watches.
+class PaintCount final : public QObject
+{
+public:
+    explicit PaintCount(std::initializer_list<QWidget *> widgets)
+    {
+        for (QWidget *w : widgets)
+            if (w) {
+                w->installEventFilter(this);
+                _counts.insert(w, 0);
+            }
+    }
+    bool allPainted() const
+    {
+        return !_counts.isEmpty() && std::ranges::all_of(_counts, [](int n) { return n > 0; });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++_counts[static_cast<QWidget *>(watched)];
+        return false;
+    }
+
+private:
+    QHash<QWidget *, int> _counts;
+};
+
+// Runs the event loop until both charts have answered and a frame has drawn both, as the
+// application's loop would; the frame's event is done when processEvents returns. False after two
+// minutes.
+bool waitDrawn(const DashboardCharts &c, const PaintCount &paints)
+{
+    QElapsedTimer t;
+    t.start();
+    QTimer wake;
+    wake.start(50);
+    while (!bothShown(c) || !paints.allPainted()) {
+        if (t.elapsed() > 120000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     return true;
 }
 
@@ -74,13 +123,16 @@ int childApp(int argc, char *argv[])
     if (!waitShown(*charts))
         return 1;
 
-    // "Tampilkan": both reads again, until both charts are on a drawn frame.
+    // "Tampilkan": both reads again, until a frame of the loop has drawn both charts: that frame is
+    // what the user waits for (a grab of the window afterwards painted it all a second time, into a
+    // new picture).
+    const PaintCount paints{charts->omzetBlock()->chart() ? charts->omzetBlock()->chart()->surface() : nullptr,
+                            charts->labaBlock()->chart() ? charts->labaBlock()->chart()->surface() : nullptr};
     QElapsedTimer clock;
     clock.start();
     charts->reload();
-    if (!waitShown(*charts))
+    if (!waitDrawn(*charts, paints))
         return 1;
-    window.grab();
     const double showMs = clock.nsecsElapsed() / 1e6;
 
     // The same two reads through the client, side by side, without the charts: what of "Tampilkan"

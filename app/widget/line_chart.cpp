@@ -1,6 +1,7 @@
 #include "line_chart.h"
 
 #include "model/chart_series.h"
+#include "widget/cached_lines_chart.h"
 
 #include <QAreaSeries>
 #include <QCategoryAxis>
@@ -260,7 +261,7 @@ LineChartLook chartLook(const chart_series::ChartSizes &sizes, const QString &va
 
 LineChart::LineChart(LineChartLook look, QWidget *parent) : QWidget(parent), _look(std::move(look))
 {
-    _chart = new QChart;
+    _chart = new CachedLinesChart;
     _chart->legend()->hide();
     _chart->setMargins({});
     _chart->setBackgroundVisible(false);   // the card behind the chart shows through

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsLineItem>
+#include <QGraphicsView>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSet>
@@ -35,6 +37,15 @@ LineChartData dataFor(const QList<double> &values, Rule rule, const ChartSizes &
     d.yTicks = gridValues(y);
     d.neededWidth = neededWidth(int(days.size()), sizes.daySpacing);
     return d;
+}
+
+// Daily values swinging around middle, one swing every 2π·stretch days.
+QList<double> wave(int days, double middle, double swing, double stretch)
+{
+    QList<double> values;
+    for (int i = 0; i < days; ++i)
+        values.append(middle + swing * std::sin(i / stretch));
+    return values;
 }
 
 void moveTo(QWidget *surface, QPointF at)
@@ -262,9 +273,7 @@ private slots:
         QFETCH(QString, where);
         // 25 days, a label every 4th: the last day (24) carries one.
         const ChartSizes sizes = adminSizes({1280, 800});
-        QList<double> values;
-        for (int i = 0; i < 25; ++i)
-            values.append(100000 + 30000 * std::sin(i / 2.0));
+        const QList<double> values = wave(25, 100000, 30000, 2.0);
         show(chartLook(sizes, u"Omzet"_s), dataFor(values, Rule::Admin, sizes), 700);
         QVERIFY(_chart->scrolls());
         QScrollBar *bar = _chart->scrollBar();
@@ -304,6 +313,52 @@ private slots:
         }
         if (where == u"start"_s)
             QCOMPARE(inView.first(), 0);
+    }
+
+    // The grid's lines are copied from pictures of themselves: after new days with other grid
+    // values, a wider widget or a scroll, the chart looks as it does with every line drawn live.
+    void gridCopiesLookDrawn_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("as built") << QString();
+        QTest::newRow("new days, other grid values") << u"data"_s;
+        QTest::newRow("a wider widget") << u"wider"_s;
+        QTest::newRow("scrolled") << u"scroll"_s;
+    }
+    void gridCopiesLookDrawn()
+    {
+        QFETCH(QString, change);
+        const ChartSizes sizes = adminSizes({1280, 800});
+        QList<double> values = wave(40, 100000, 40000, 3.0);
+        show(chartLook(sizes, u"Omzet"_s), dataFor(values, Rule::Admin, sizes), 700);
+        if (change == u"data"_s) {
+            for (double &v : values)
+                v = v * 7 - 300000;
+            _chart->setData(dataFor(values, Rule::Admin, sizes));
+        } else if (change == u"wider"_s) {
+            _chart->resize(900, _chart->height());
+        } else if (change == u"scroll"_s) {
+            _chart->scrollBar()->setValue(_chart->scrollBar()->maximum() / 2);
+        }
+        QTest::qWait(250);
+        auto *view = qobject_cast<QGraphicsView *>(_chart->surface()->parentWidget());
+        QVERIFY(view);
+        QList<QGraphicsLineItem *> lines;
+        for (QGraphicsItem *item : view->scene()->items())
+            if (item->type() == QGraphicsLineItem::Type && item->isVisible())
+                lines.append(static_cast<QGraphicsLineItem *>(item));
+        QVERIFY(lines.size() >= 3);
+        const QImage copied = _chart->grab().toImage();
+        for (QGraphicsLineItem *line : lines) {
+            QVERIFY2(line->cacheMode() != QGraphicsItem::NoCache, "a line drawn live at each repaint");
+            line->setCacheMode(QGraphicsItem::NoCache);
+        }
+        const QImage live = _chart->grab().toImage();
+        if (copied != live) {
+            copied.save(_dir + u"/line_chart_grid_copied.png"_s);
+            live.save(_dir + u"/line_chart_grid_live.png"_s);
+            QFAIL("the copied grid differs from the grid drawn live");
+        }
     }
 
     void widerWindowStopsScrolling()

@@ -8,6 +8,7 @@
 #include "bench_client.h"
 #include "bench_pg.h"
 #include "dashboard/dashboard_charts.h"
+#include "heap_policy.h"
 #include "widget/line_chart.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -47,11 +49,13 @@ bool waitShown(const DashboardCharts &c)
     return true;
 }
 
-// Counts the paints of the widgets it watches.
+// Counts the paints of the widgets it watches that happen once `ready` holds: a paint while the
+// reads are out (the previous days, a loading state) is not the frame the user waits for.
 class PaintCount final : public QObject
 {
 public:
-    explicit PaintCount(std::initializer_list<QWidget *> widgets)
+    PaintCount(std::function<bool()> ready, std::initializer_list<QWidget *> widgets)
+        : _ready(std::move(ready))
     {
         for (QWidget *w : widgets)
             if (w) {
@@ -67,12 +71,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint && _ready())
             ++_counts[static_cast<QWidget *>(watched)];
         return false;
     }
 
 private:
+    std::function<bool()> _ready;
     QHash<QWidget *, int> _counts;
 };
 
@@ -95,6 +100,7 @@ bool waitDrawn(const DashboardCharts &c, const PaintCount &paints)
 
 int childApp(int argc, char *argv[])
 {
+    keepLargeBuffersOffTheHeap();   // as the app's main() does
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int lastDays = bench::intArg(args, u"--last-days"_s, 0);   // 0: all data
@@ -126,8 +132,9 @@ int childApp(int argc, char *argv[])
     // "Tampilkan": both reads again, until a frame of the loop has drawn both charts: that frame is
     // what the user waits for (a grab of the window afterwards painted it all a second time, into a
     // new picture).
-    const PaintCount paints{charts->omzetBlock()->chart() ? charts->omzetBlock()->chart()->surface() : nullptr,
-                            charts->labaBlock()->chart() ? charts->labaBlock()->chart()->surface() : nullptr};
+    const PaintCount paints{[charts] { return bothShown(*charts); },
+                            {charts->omzetBlock()->chart() ? charts->omzetBlock()->chart()->surface() : nullptr,
+                            charts->labaBlock()->chart() ? charts->labaBlock()->chart()->surface() : nullptr}};
     QElapsedTimer clock;
     clock.start();
     charts->reload();

@@ -6,6 +6,7 @@
 #include "widget/date_pill.h"
 #include "widget/icons.h"
 #include "widget/input_frame.h"
+#include "widget/money_field.h"
 #include "widget/save_button.h"
 #include "widget/section_card.h"
 #include "widget/style_helpers.h"
@@ -145,12 +146,12 @@ QWidget *InputLabaBersihPage::_buildContent()
     _biayaCards = new QVBoxLayout;
     _biayaCards->setSpacing(10);
     col->addLayout(_biayaCards);
-    auto *tambah = new QPushButton(appIcon(AppIcon::Add, theme::ink(), 18), u"Tambah Biaya"_s, column);
-    tambah->setObjectName(u"tambahBiaya"_s);
-    tambah->setStyleSheet(outlinedButtonStyle());
-    tambah->setCursor(Qt::PointingHandCursor);
-    connect(tambah, &QPushButton::clicked, this, &InputLabaBersihPage::addBiaya);
-    col->addWidget(tambah, 0, Qt::AlignRight);
+    _tambahBiaya = new QPushButton(appIcon(AppIcon::Add, theme::ink(), 18), u"Tambah Biaya"_s, column);
+    _tambahBiaya->setObjectName(u"tambahBiaya"_s);
+    _tambahBiaya->setStyleSheet(outlinedButtonStyle());
+    _tambahBiaya->setCursor(Qt::PointingHandCursor);
+    connect(_tambahBiaya, &QPushButton::clicked, this, &InputLabaBersihPage::addBiaya);
+    col->addWidget(_tambahBiaya, 0, Qt::AlignRight);
 
     col->addWidget(infoCard(u"Laba Bersih"_s, AppIcon::Star, u"infoLabaBersih"_s, _labaBersihValue, column, true));
     col->addStretch(1);
@@ -298,6 +299,8 @@ void InputLabaBersihPage::_rebuildCards()
         connect(card, &BiayaCard::edited, this, &InputLabaBersihPage::_onRowEdited);
         connect(card, &BiayaCard::deleteRequested, this, [this](quint64 uid) { _handleDelete(uid); });
         _biayaCards->addWidget(card);
+        // Cards are made after the button below them: Tab would reach the button first.
+        QWidget::setTabOrder(card->nominalField(), _tambahBiaya);
     }
 }
 

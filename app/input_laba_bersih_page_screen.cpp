@@ -6,7 +6,6 @@
 #include "widget/date_pill.h"
 #include "widget/icons.h"
 #include "widget/input_frame.h"
-#include "widget/money_field.h"
 #include "widget/save_button.h"
 #include "widget/section_card.h"
 #include "widget/style_helpers.h"
@@ -299,8 +298,7 @@ void InputLabaBersihPage::_rebuildCards()
         connect(card, &BiayaCard::edited, this, &InputLabaBersihPage::_onRowEdited);
         connect(card, &BiayaCard::deleteRequested, this, [this](quint64 uid) { _handleDelete(uid); });
         _biayaCards->addWidget(card);
-        // Cards are made after the button below them: Tab would reach the button first.
-        QWidget::setTabOrder(card->nominalField(), _tambahBiaya);
+        tabBefore(card, _tambahBiaya);
     }
 }
 

@@ -31,6 +31,16 @@ ElidedLabel *elidedLabel(double px, int weight, const QColor &color)
     return l;
 }
 
+void tabBefore(QWidget *group, QWidget *next)
+{
+    QWidget *last = nullptr;
+    for (QWidget *w = group->nextInFocusChain(); w != group; w = w->nextInFocusChain())
+        if (group->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            last = w;
+    if (last)
+        QWidget::setTabOrder(last, next);
+}
+
 QString plainToolTip(const QString &text)
 {
     return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);

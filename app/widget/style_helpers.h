@@ -18,6 +18,9 @@ void addShadow(QWidget *w, const QColor &color, qreal blur, qreal dy);
 // In a header grid of icon (0, 0) and texts (0, 1): w beside the texts at (0, 2), or under them
 // at (1, 1) when under is set (a narrow window).
 void placeBesideOrUnder(QGridLayout *grid, QWidget *w, bool under);
+// Tab goes from the last of group's widgets to next: for rows made after the button below them,
+// which the focus chain would otherwise reach first.
+void tabBefore(QWidget *group, QWidget *next);
 // The rounded buttons of the input cards: outlined (white, an ink outline) and filled (dark).
 QString outlinedButtonStyle();
 QString filledButtonStyle();

@@ -1,6 +1,7 @@
 #include "widget/drawer_parts.h"
 
 #include "model/initials.h"
+#include "widget/helper_card.h"
 #include "widget/style_helpers.h"
 #include "widget/theme.h"
 #include "widget/title_bar.h"
@@ -48,7 +49,7 @@ QPixmap initialsAvatar(const QString &initials, int size)
 DrawerHeader::DrawerHeader(QWidget *parent) : DrawerHeader(Options(), parent) {}
 
 DrawerHeader::DrawerHeader(Options options, QWidget *parent)
-    : QWidget(parent), _avatar(new QLabel(this)), _title(new QLabel(this)), _subtitle(new QLabel(this)),
+    : QWidget(parent), _avatar(new QLabel(this)), _title(new QLabel(this)), _subtitle(new ElidedLabel(QString(), 1, this)),
       _role(new QLabel(this)), _locationChip(new QToolButton(this)), _options(std::move(options))
 {
     setObjectName(u"drawerHeader"_s);
@@ -66,12 +67,15 @@ DrawerHeader::DrawerHeader(Options options, QWidget *parent)
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     // The business's and the user's names, as typed: never markup.
-    for (QLabel *typed : {_title, _subtitle, _role})
+    for (QLabel *typed : {_title, _role})
         typed->setTextFormat(Qt::PlainText);
     _title->setFont(theme::font(16, QFont::Bold));
     _title->setMinimumWidth(40);
+    // Elided, and drawn as typed: a long e-mail would push the edit button out of the drawer.
     _subtitle->setFont(theme::font(12));
-    _subtitle->setStyleSheet(u"color: "_s + theme::css(theme::subtleInk()) + u";"_s);
+    QPalette subtle = _subtitle->palette();
+    subtle.setColor(QPalette::WindowText, theme::subtleInk());
+    _subtitle->setPalette(subtle);
     names->addWidget(_title);
     names->addWidget(_subtitle);
     top->addLayout(names, 1);

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class ElidedLabel;
 class QLabel;
 class QToolButton;
 
@@ -48,7 +49,7 @@ signals:
 private:
     QLabel *_avatar;
     QLabel *_title;
-    QLabel *_subtitle;
+    ElidedLabel *_subtitle;
     QLabel *_role;
     QToolButton *_locationChip;
     QToolButton *_edit = nullptr;

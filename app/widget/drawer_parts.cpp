@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,6 +45,7 @@ QPixmap initialsAvatar(const QString &initials, int size)
     p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, initials);
     return pm;
 }
+constexpr int kChipRowHeight = 34;
 } // namespace
 
 DrawerHeader::DrawerHeader(QWidget *parent) : DrawerHeader(Options(), parent) {}
@@ -94,9 +96,11 @@ DrawerHeader::DrawerHeader(Options options, QWidget *parent)
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(8);
+    _role->setObjectName(u"roleBadge"_s);
     _role->setFont(theme::font(11, QFont::Bold));
     _role->setStyleSheet(u"background: "_s
         + theme::css(theme::dark()) + u"; color: white; border-radius: 11px; padding: 3px 10px;"_s);
+    _locationChip->setObjectName(u"locationChip"_s);
     _locationChip->setIcon(appIcon(AppIcon::LocationPin, theme::ink(), 14));
     _locationChip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     _locationChip->setCursor(Qt::PointingHandCursor);
@@ -107,15 +111,16 @@ DrawerHeader::DrawerHeader(Options options, QWidget *parent)
     chipRow->addWidget(_role);
     chipRow->addWidget(_locationChip);
     chipRow->addStretch();
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidget(chips);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedHeight(34);
-    scroll->setStyleSheet(u"background: transparent;"_s);
-    col->addWidget(scroll);
+    _chipScroll = new QScrollArea(this);
+    _chipScroll->setWidget(chips);
+    _chipScroll->setWidgetResizable(true);
+    _chipScroll->setFrameShape(QFrame::NoFrame);
+    _chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _chipScroll->setFixedHeight(kChipRowHeight);
+    _chipScroll->setStyleSheet(u"background: transparent;"_s);
+    _chipScroll->horizontalScrollBar()->installEventFilter(this);
+    col->addWidget(_chipScroll);
 
     auto *account = new QWidget(this);
     account->setObjectName(u"accountBox"_s);
@@ -157,6 +162,15 @@ void DrawerHeader::setValues(const QString &title, const QString &subtitle, cons
     _subtitle->setText(subtitle);
     _role->setText(roleLabel);
     _locationChip->setText(location);
+}
+
+bool DrawerHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    // The sideways bar takes its height from the row's: the row grows by it, so the pills stay whole.
+    QScrollBar *bar = _chipScroll->horizontalScrollBar();
+    if (watched == bar && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        _chipScroll->setFixedHeight(kChipRowHeight + (event->type() == QEvent::Show ? bar->sizeHint().height() : 0));
+    return QWidget::eventFilter(watched, event);
 }
 
 QString DrawerHeader::title() const { return _fullTitle; }

@@ -13,6 +13,7 @@
 
 class ElidedLabel;
 class QLabel;
+class QScrollArea;
 class QToolButton;
 
 class DrawerHeader final : public QWidget
@@ -46,12 +47,16 @@ signals:
     void editRequested();
     void settingsRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QLabel *_avatar;
     QLabel *_title;
     ElidedLabel *_subtitle;
     QLabel *_role;
     QToolButton *_locationChip;
+    QScrollArea *_chipScroll = nullptr;
     QToolButton *_edit = nullptr;
     QToolButton *_gear = nullptr;
     QLabel *_accountText = nullptr;

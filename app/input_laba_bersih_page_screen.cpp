@@ -293,13 +293,15 @@ void InputLabaBersihPage::_rebuildCards()
         }
         delete item;
     }
+    QList<QWidget *> cards;
     for (const Row &row : std::as_const(_rows)) {
         auto *card = new BiayaCard(row.uid, row.item, _biayaCards->parentWidget());
+        cards << card;
         connect(card, &BiayaCard::edited, this, &InputLabaBersihPage::_onRowEdited);
         connect(card, &BiayaCard::deleteRequested, this, [this](quint64 uid) { _handleDelete(uid); });
         _biayaCards->addWidget(card);
-        tabBefore(card, _tambahBiaya);
     }
+    tabInOrder(nullptr, cards, _tambahBiaya);
 }
 
 void InputLabaBersihPage::_renderDates()

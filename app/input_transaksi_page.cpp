@@ -281,8 +281,10 @@ void InputTransaksiPage::_rebuildCards(RowKind kind)
         }
         delete item;
     }
+    QList<QWidget *> cards;
     for (const EntryRow &row : _rows.of(kind)) {
         auto *card = new EntryCard(kind, row, this);
+        cards << card;
         if (_frozen.contains(row.uid)) {
             card->setEnabled(false);
             card->setToolTip(u"Sedang disimpan"_s);
@@ -290,8 +292,8 @@ void InputTransaksiPage::_rebuildCards(RowKind kind)
         connect(card, &EntryCard::edited, this, [this, kind](const EntryRow &r) { _onRowEdited(kind, r); });
         connect(card, &EntryCard::deleteRequested, this, [this, kind](quint64 uid) { _deleteRow(kind, uid); });
         layout->addWidget(card);
-        tabBefore(card, _tambah[int(kind)]);
     }
+    tabInOrder(nullptr, cards, _tambah[int(kind)]);
 }
 
 void InputTransaksiPage::_updateTotals()

@@ -3,6 +3,7 @@
 #include "model/word_search.h"
 #include "widget/icons.h"
 #include "widget/money_field.h"
+#include "widget/style_helpers.h"
 #include "widget/theme.h"
 
 #include <QEvent>
@@ -272,6 +273,8 @@ void KategoriSection::_rebuild(const QList<ItemRow> &rows)
         _cardsLayout->removeWidget(_cards[i]);
         _cardsLayout->insertWidget(int(i), _cards[i]);
     }
+    // New cards are made after "Tambah Barang" below them and kept ones move: Tab follows the list.
+    tabInOrder(_delete, QList<QWidget *>(_cards.begin(), _cards.end()), _tambahBarang);
 }
 
 int KategoriSection::_positionOf(const BahanPokokCard *card) const

@@ -133,6 +133,7 @@ private:
     QWidget *_modeToggle = nullptr;
     QGridLayout *_datesGrid = nullptr;
     QPushButton *_laporanButton = nullptr;
+    QPushButton *_tambahBiaya = nullptr;
     QPushButton *_harianButton = nullptr;
     QPushButton *_periodeButton = nullptr;
     DatePill *_startPill = nullptr;

@@ -145,12 +145,12 @@ QWidget *InputLabaBersihPage::_buildContent()
     _biayaCards = new QVBoxLayout;
     _biayaCards->setSpacing(10);
     col->addLayout(_biayaCards);
-    auto *tambah = new QPushButton(appIcon(AppIcon::Add, theme::ink(), 18), u"Tambah Biaya"_s, column);
-    tambah->setObjectName(u"tambahBiaya"_s);
-    tambah->setStyleSheet(outlinedButtonStyle());
-    tambah->setCursor(Qt::PointingHandCursor);
-    connect(tambah, &QPushButton::clicked, this, &InputLabaBersihPage::addBiaya);
-    col->addWidget(tambah, 0, Qt::AlignRight);
+    _tambahBiaya = new QPushButton(appIcon(AppIcon::Add, theme::ink(), 18), u"Tambah Biaya"_s, column);
+    _tambahBiaya->setObjectName(u"tambahBiaya"_s);
+    _tambahBiaya->setStyleSheet(outlinedButtonStyle());
+    _tambahBiaya->setCursor(Qt::PointingHandCursor);
+    connect(_tambahBiaya, &QPushButton::clicked, this, &InputLabaBersihPage::addBiaya);
+    col->addWidget(_tambahBiaya, 0, Qt::AlignRight);
 
     col->addWidget(infoCard(u"Laba Bersih"_s, AppIcon::Star, u"infoLabaBersih"_s, _labaBersihValue, column, true));
     col->addStretch(1);
@@ -293,12 +293,15 @@ void InputLabaBersihPage::_rebuildCards()
         }
         delete item;
     }
+    QList<QWidget *> cards;
     for (const Row &row : std::as_const(_rows)) {
         auto *card = new BiayaCard(row.uid, row.item, _biayaCards->parentWidget());
+        cards << card;
         connect(card, &BiayaCard::edited, this, &InputLabaBersihPage::_onRowEdited);
         connect(card, &BiayaCard::deleteRequested, this, [this](quint64 uid) { _handleDelete(uid); });
         _biayaCards->addWidget(card);
     }
+    tabInOrder(nullptr, cards, _tambahBiaya);
 }
 
 void InputLabaBersihPage::_renderDates()

@@ -9,6 +9,7 @@
 #include "widget/leave_check_dialog.h"
 #include "widget/input_frame.h"
 #include "widget/save_button.h"
+#include "widget/style_helpers.h"
 #include "widget/title_bar.h"
 #include "widget/top_toast.h"
 
@@ -214,7 +215,7 @@ QWidget *InputTransaksiPage::_buildSection(RowKind kind)
     _subtotal[k] = boldLabel(QString(), card);
     _subtotal[k]->setObjectName(kind == RowKind::Penjualan ? u"subtotalPenjualan"_s : u"subtotalBeban"_s);
     col->addWidget(_subtotal[k], 0, Qt::AlignRight);
-    auto *tambah = new QPushButton(appIcon(AppIcon::Add), u"Tambah"_s, card);
+    auto *tambah = _tambah[k] = new QPushButton(appIcon(AppIcon::Add), u"Tambah"_s, card);
     tambah->setObjectName(kind == RowKind::Penjualan ? u"tambahPenjualan"_s : u"tambahBeban"_s);
     tambah->setStyleSheet(u"QPushButton { background: "_s
         + theme::css(theme::addButton()) + u"; border-radius: 16px; padding: 6px 14px; }"_s);
@@ -280,8 +281,10 @@ void InputTransaksiPage::_rebuildCards(RowKind kind)
         }
         delete item;
     }
+    QList<QWidget *> cards;
     for (const EntryRow &row : _rows.of(kind)) {
         auto *card = new EntryCard(kind, row, this);
+        cards << card;
         if (_frozen.contains(row.uid)) {
             card->setEnabled(false);
             card->setToolTip(u"Sedang disimpan"_s);
@@ -290,6 +293,7 @@ void InputTransaksiPage::_rebuildCards(RowKind kind)
         connect(card, &EntryCard::deleteRequested, this, [this, kind](quint64 uid) { _deleteRow(kind, uid); });
         layout->addWidget(card);
     }
+    tabInOrder(nullptr, cards, _tambah[int(kind)]);
 }
 
 void InputTransaksiPage::_updateTotals()

@@ -117,5 +117,6 @@ private:
     QVBoxLayout *_recapLines = nullptr;
     SaveButton *_saveButton = nullptr;
     std::array<QVBoxLayout *, 2> _cards{};
+    std::array<QPushButton *, 2> _tambah{};   // under each section's cards
     std::array<QLabel *, 2> _subtotal{};
 };

@@ -183,7 +183,7 @@ QWidget *SettingsPage::_settingsContent()
     _bannerGrid->addWidget(tile, 0, 0);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    _bannerName = styledLabel({}, 18, QFont::Bold, Qt::white);
+    _bannerName = elidedLabel(18, QFont::Bold, Qt::white);   // a long name gives way to the whole ID
     _bannerName->setObjectName(u"bannerName"_s);
     _bannerEmail = elidedLabel(12.5, QFont::Normal, theme::withAlpha(theme::onPrimary(), 179));
     _bannerEmail->setObjectName(u"bannerEmail"_s);
@@ -241,7 +241,7 @@ QWidget *SettingsPage::_settingsContent()
         h->addWidget(avatar);
         auto *t = new QVBoxLayout;
         t->setSpacing(2);
-        _cardName = styledLabel({}, 15, QFont::Bold, theme::ink());
+        _cardName = elidedLabel(15, QFont::Bold, theme::ink());
         _cardName->setObjectName(u"cardName"_s);
         _cardEmail = elidedLabel(13, QFont::Normal, theme::mutedText());
         _cardEmail->setObjectName(u"cardEmail"_s);

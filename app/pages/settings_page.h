@@ -61,11 +61,11 @@ private:
     QWidget *_column = nullptr;
     QGridLayout *_bannerGrid = nullptr;
     QPushButton *_idPill = nullptr;
-    QLabel *_bannerName = nullptr;
+    ElidedLabel *_bannerName = nullptr;
     ElidedLabel *_bannerEmail = nullptr;
     QLabel *_bannerId = nullptr;
     QStackedWidget *_card = nullptr;
-    QLabel *_cardName = nullptr;
+    ElidedLabel *_cardName = nullptr;
     ElidedLabel *_cardEmail = nullptr;
     QLabel *_cardRole = nullptr;
     QLabel *_cardId = nullptr;

@@ -1,6 +1,7 @@
 #include "widget/drawer_parts.h"
 
 #include "model/initials.h"
+#include "widget/helper_card.h"
 #include "widget/style_helpers.h"
 #include "widget/theme.h"
 #include "widget/title_bar.h"
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,12 +45,13 @@ QPixmap initialsAvatar(const QString &initials, int size)
     p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, initials);
     return pm;
 }
+constexpr int kChipRowHeight = 34;
 } // namespace
 
 DrawerHeader::DrawerHeader(QWidget *parent) : DrawerHeader(Options(), parent) {}
 
 DrawerHeader::DrawerHeader(Options options, QWidget *parent)
-    : QWidget(parent), _avatar(new QLabel(this)), _title(new QLabel(this)), _subtitle(new QLabel(this)),
+    : QWidget(parent), _avatar(new QLabel(this)), _title(new QLabel(this)), _subtitle(new ElidedLabel(QString(), 1, this)),
       _role(new QLabel(this)), _locationChip(new QToolButton(this)), _options(std::move(options))
 {
     setObjectName(u"drawerHeader"_s);
@@ -66,12 +69,15 @@ DrawerHeader::DrawerHeader(Options options, QWidget *parent)
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     // The business's and the user's names, as typed: never markup.
-    for (QLabel *typed : {_title, _subtitle, _role})
+    for (QLabel *typed : {_title, _role})
         typed->setTextFormat(Qt::PlainText);
     _title->setFont(theme::font(16, QFont::Bold));
     _title->setMinimumWidth(40);
+    // Elided, and drawn as typed: a long e-mail would push the edit button out of the drawer.
     _subtitle->setFont(theme::font(12));
-    _subtitle->setStyleSheet(u"color: "_s + theme::css(theme::subtleInk()) + u";"_s);
+    QPalette subtle = _subtitle->palette();
+    subtle.setColor(QPalette::WindowText, theme::subtleInk());
+    _subtitle->setPalette(subtle);
     names->addWidget(_title);
     names->addWidget(_subtitle);
     top->addLayout(names, 1);
@@ -90,9 +96,11 @@ DrawerHeader::DrawerHeader(Options options, QWidget *parent)
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(8);
+    _role->setObjectName(u"roleBadge"_s);
     _role->setFont(theme::font(11, QFont::Bold));
     _role->setStyleSheet(u"background: "_s
         + theme::css(theme::dark()) + u"; color: white; border-radius: 11px; padding: 3px 10px;"_s);
+    _locationChip->setObjectName(u"locationChip"_s);
     _locationChip->setIcon(appIcon(AppIcon::LocationPin, theme::ink(), 14));
     _locationChip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     _locationChip->setCursor(Qt::PointingHandCursor);
@@ -103,15 +111,16 @@ DrawerHeader::DrawerHeader(Options options, QWidget *parent)
     chipRow->addWidget(_role);
     chipRow->addWidget(_locationChip);
     chipRow->addStretch();
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidget(chips);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedHeight(34);
-    scroll->setStyleSheet(u"background: transparent;"_s);
-    col->addWidget(scroll);
+    _chipScroll = new QScrollArea(this);
+    _chipScroll->setWidget(chips);
+    _chipScroll->setWidgetResizable(true);
+    _chipScroll->setFrameShape(QFrame::NoFrame);
+    _chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _chipScroll->setFixedHeight(kChipRowHeight);
+    _chipScroll->setStyleSheet(u"background: transparent;"_s);
+    _chipScroll->horizontalScrollBar()->installEventFilter(this);
+    col->addWidget(_chipScroll);
 
     auto *account = new QWidget(this);
     account->setObjectName(u"accountBox"_s);
@@ -153,6 +162,15 @@ void DrawerHeader::setValues(const QString &title, const QString &subtitle, cons
     _subtitle->setText(subtitle);
     _role->setText(roleLabel);
     _locationChip->setText(location);
+}
+
+bool DrawerHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    // The sideways bar takes its height from the row's: the row grows by it, so the pills stay whole.
+    QScrollBar *bar = _chipScroll->horizontalScrollBar();
+    if (watched == bar && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        _chipScroll->setFixedHeight(kChipRowHeight + (event->type() == QEvent::Show ? bar->sizeHint().height() : 0));
+    return QWidget::eventFilter(watched, event);
 }
 
 QString DrawerHeader::title() const { return _fullTitle; }

@@ -11,7 +11,9 @@
 
 #include <functional>
 
+class ElidedLabel;
 class QLabel;
+class QScrollArea;
 class QToolButton;
 
 class DrawerHeader final : public QWidget
@@ -45,12 +47,16 @@ signals:
     void editRequested();
     void settingsRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QLabel *_avatar;
     QLabel *_title;
-    QLabel *_subtitle;
+    ElidedLabel *_subtitle;
     QLabel *_role;
     QToolButton *_locationChip;
+    QScrollArea *_chipScroll = nullptr;
     QToolButton *_edit = nullptr;
     QToolButton *_gear = nullptr;
     QLabel *_accountText = nullptr;

@@ -3,6 +3,10 @@
 #include "widget/helper_card.h"
 #include "widget/theme.h"
 
+#include <QHash>
+#include <QList>
+#include <QWidget>
+
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QLabel>
@@ -29,6 +33,32 @@ ElidedLabel *elidedLabel(double px, int weight, const QColor &color)
     palette.setColor(QPalette::WindowText, color);
     l->setPalette(palette);
     return l;
+}
+
+void tabInOrder(QWidget *first, const QList<QWidget *> &groups, QWidget *next)
+{
+    QHash<QWidget *, QList<QWidget *>> members;
+    for (QWidget *g : groups)
+        members.insert(g, {});
+    // One pass over the window's chain: a group's widgets may be anywhere in it once moved.
+    QWidget *window = next->window();
+    for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;   // Qt keeps such widgets out of any new order
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto it = members.find(p); it != members.end()) {
+                it->append(w);
+                break;
+            }
+    }
+    QList<QWidget *> chain;
+    if (first)
+        chain << first;
+    for (QWidget *g : groups)
+        chain << members.value(g);
+    chain << next;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 QString plainToolTip(const QString &text)

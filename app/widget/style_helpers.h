@@ -2,6 +2,7 @@
 // Small helpers of the code-built looks: styled labels, a shadow, and a pill placed by width.
 
 #include <QColor>
+#include <QList>
 #include <QString>
 
 class ElidedLabel;
@@ -18,6 +19,9 @@ void addShadow(QWidget *w, const QColor &color, qreal blur, qreal dy);
 // In a header grid of icon (0, 0) and texts (0, 1): w beside the texts at (0, 2), or under them
 // at (1, 1) when under is set (a narrow window).
 void placeBesideOrUnder(QGridLayout *grid, QWidget *w, bool under);
+// Tab goes from first (when given) through the widgets of each group in turn, then to next: for
+// rows made after the button below them, which the focus chain would reach first, and rows moved.
+void tabInOrder(QWidget *first, const QList<QWidget *> &groups, QWidget *next);
 // The rounded buttons of the input cards: outlined (white, an ink outline) and filled (dark).
 QString outlinedButtonStyle();
 QString filledButtonStyle();

@@ -5,6 +5,7 @@
 #include "backend/backend.h"
 #include "pages/settings_page.h"
 #include "shell/lorenta_app.h"
+#include "layout_probe.h"
 #include "test_business.h"
 #include "widget/helper_card.h"
 #include "widget/navigator.h"
@@ -252,6 +253,32 @@ private slots:
         const QMargins m = _page->findChild<QWidget *>(u"settingsBody"_s)->layout()->contentsMargins();
         QCOMPARE(m, QMargins(side, 20, side, 24));
         QTRY_COMPARE(_page->findChild<QWidget *>(u"settingsColumn"_s)->width(), column);
+    }
+
+    // A long name gives way with an ellipsis: the banner's pill still shows the whole business ID
+    // the staff must type, and nothing else is cut.
+    void longNameKeepsTheWholeId_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("390") << 390;
+        QTest::newRow("820") << 820;
+        QTest::newRow("1280") << 1280;
+    }
+    void longNameKeepsTheWholeId()
+    {
+        QFETCH(int, width);
+        const QString nama = u"Bapak Admin Dengan Nama Yang Panjang Sekali"_s;
+        app_session::exec(u"update public.profiles set nama = $2 where id = $1::uuid"_s, {_biz.admin.userId, nama});
+        _app->window()->resize(width, 800);
+        open();
+        QTRY_COMPARE(_page->width(), width);
+        QTest::qWait(50);
+        QCOMPARE(text("bannerName"), nama);
+        QCOMPARE(text("cardName"), nama);
+        const auto *id = _page->findChild<QLabel *>(u"bannerId"_s);
+        QVERIFY(id->width() >= id->fontMetrics().horizontalAdvance(id->text()));
+        const QStringList clipped = layout_probe::clippedTexts(_page);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
     }
 
     void screenshots_data()

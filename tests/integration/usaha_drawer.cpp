@@ -4,6 +4,7 @@
 #include "await_task.h"
 #include "backend/backend.h"
 #include "fault_proxy.h"
+#include "layout_probe.h"
 #include "dashboard/dashboard_usaha.h"
 #include "feedbackPage.h"
 #include "input_bahan_pokok_page.h"
@@ -24,9 +25,11 @@
 #include "test_clock.h"
 #include "widget/usaha_edit_dialog.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -210,6 +213,40 @@ private slots:
         QVERIFY2(!shownDrawer(), "the drawer covers the settings page");
         QCOMPARE(_asked, 2);
         QCOMPARE(d->selectedKey(), u"trx"_s);
+    }
+
+    // A long e-mail gives way with an ellipsis at every width: the edit button stays in the
+    // drawer and no text of the header is cut off at its edge. A long location scrolls sideways
+    // under the pills, never over them.
+    void longTextsKeepTheHeaderWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("390") << 390;
+        QTest::newRow("1280") << 1280;
+    }
+    void longTextsKeepTheHeaderWhole()
+    {
+        QFETCH(int, width);
+        app_session::exec(u"update public.usaha set lokasi = 'Jakarta Selatan Kebayoran Baru Gandaria' where id_usaha = $1"_s,
+                          {_biz.admin.idUsaha});
+        _app->window()->resize(width, 800);
+        QTRY_COMPARE(_host->width(), width);
+        DrawerHeader *header = openDrawer(QString())->header();
+        QTRY_VERIFY(header->isVisible());
+        QTest::qWait(400);   // the panel has slid in
+        QCOMPARE(header->subtitle(), _biz.admin.email);
+        QToolButton *edit = header->editButton();
+        QVERIFY(edit && edit->isVisible());
+        QCOMPARE(edit->visibleRegion().boundingRect(), edit->rect());
+        const QStringList clipped = layout_probe::clippedTexts(header);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
+        const QStringList outside = layout_probe::outsideParents(header);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u'\n')));
+        for (QWidget *pill : {static_cast<QWidget *>(header->findChild<QLabel *>(u"roleBadge"_s)),
+                              static_cast<QWidget *>(header->findChild<QToolButton *>(u"locationChip"_s))}) {
+            QVERIFY(pill);
+            QCOMPARE(pill->visibleRegion().boundingRect().height(), pill->height());
+        }
     }
 
     void editDialog_data()

@@ -237,6 +237,48 @@ private slots:
         QVERIFY(screen()->noResultBox()->isHidden());
     }
 
+    // Tab walks each open category top to bottom: its head, its items in order, then its
+    // "Tambah Barang", and only then the next category, also for items added on the page.
+    void tabFollowsTheSectionsTopToBottom()
+    {
+        storeTodaysCopy();
+        open();
+        KategoriSection *sayur = screen()->section(u"Sayur"_s);
+        KategoriSection *bumbu = screen()->section(u"Bumbu"_s);
+        QTest::mouseClick(bumbu->addButton(), Qt::LeftButton);   // an item made after the page
+        for (KategoriSection *s : {sayur, bumbu})
+            s->setOpen(true);
+        QTest::qWait(1);
+        QStringList expected;
+        for (KategoriSection *s : {sayur, bumbu}) {
+            expected << s->jenis() + u" head"_s;
+            for (int i = 0; i < s->cards().size(); ++i)
+                expected << s->jenis() + u" item "_s + QString::number(i);
+            expected << s->jenis() + u" Tambah Barang"_s;
+        }
+        const auto owner = [&](QWidget *w) -> QString {
+            for (KategoriSection *s : {sayur, bumbu}) {
+                if (w == s->tambahBarangButton())
+                    return s->jenis() + u" Tambah Barang"_s;
+                if (w == s->addButton() || w == s->deleteButton())
+                    return s->jenis() + u" head"_s;
+                for (int i = 0; i < s->cards().size(); ++i)
+                    if (s->cards()[i]->isAncestorOf(w))
+                        return s->jenis() + u" item "_s + QString::number(i);
+            }
+            return w ? w->objectName() : u"nothing"_s;
+        };
+        _page->activateWindow();
+        sayur->addButton()->setFocus(Qt::TabFocusReason);
+        QStringList walked{owner(QApplication::focusWidget())};
+        for (int i = 0; i < 80 && walked.last() != expected.last(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (const QString o = owner(QApplication::focusWidget()); o != walked.last())
+                walked << o;
+        }
+        QCOMPARE(walked.join(u", "_s), expected.join(u", "_s));
+    }
+
     void deletingInSearchModeRemovesTheCardShown()
     {
         storeTodaysCopy();

@@ -335,6 +335,33 @@ private slots:
         QVERIFY(!_page->isDirty());   // what is left holds nothing
     }
 
+    // Tab walks the cost rows top to bottom and only then reaches "Tambah Biaya" below them, also
+    // for rows made after the page was built.
+    void tabTakesTheRowsBeforeTheAddButton()
+    {
+        openPage(QDate(2025, 2, 2));
+        _page->addBiaya();
+        _page->addBiaya();
+        const QList<BiayaCard *> rows = cards();
+        QCOMPARE(rows.size(), 3);
+        QList<QWidget *> expected;
+        for (BiayaCard *card : rows) {
+            expected << card->jenisBox() << card->deleteButton();
+            if (card->namaField()->isVisible())
+                expected << card->namaField();
+            expected << card->nominalField();
+        }
+        expected << child(u"tambahBiaya"_s);
+        _page->activateWindow();
+        rows.first()->jenisBox()->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> walked{QApplication::focusWidget()};
+        while (walked.size() < expected.size()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << QApplication::focusWidget();
+        }
+        QCOMPARE(walked, expected);
+    }
+
     void leaveCheckKeepsThePageWhenTheSaveFails_data()
     {
         QTest::addColumn<QString>("answer");

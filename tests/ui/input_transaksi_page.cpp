@@ -144,6 +144,38 @@ private slots:
         QVERIFY(!shown(expense->namaField()));
     }
 
+    // Tab walks each section's rows top to bottom, then its "Tambah" below them, also for rows made
+    // after the page was built.
+    void tabTakesEachSectionsRowsBeforeItsAddButton()
+    {
+        _page->addRow(RowKind::Penjualan);
+        _page->addRow(RowKind::Penjualan);
+        _page->addRow(RowKind::Beban);
+        choose(cardAt(RowKind::Penjualan, 1)->kategoriBox(), u"E-Wallet"_s);   // its sub-channel shows
+        choose(cardAt(RowKind::Beban, 0)->kategoriBox(), u"Lainnya"_s);          // its name field shows
+        QList<QWidget *> expected;
+        for (RowKind kind : {RowKind::Penjualan, RowKind::Beban}) {
+            const int rows = kind == RowKind::Penjualan ? 2 : 1;
+            for (int i = 0; i < rows; ++i) {
+                EntryCard *card = cardAt(kind, i);
+                for (QWidget *w : {static_cast<QWidget *>(card->deleteButton()), static_cast<QWidget *>(card->kategoriBox()),
+                                   static_cast<QWidget *>(card->subkategoriBox()), static_cast<QWidget *>(card->namaField()),
+                                   static_cast<QWidget *>(card->amountField())})
+                    if (w && w->isVisible())
+                        expected << w;
+            }
+            expected << _page->findChild<QWidget *>(kind == RowKind::Penjualan ? u"tambahPenjualan"_s : u"tambahBeban"_s);
+        }
+        _page->activateWindow();
+        expected.first()->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> walked{QApplication::focusWidget()};
+        while (walked.size() < expected.size()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << QApplication::focusWidget();
+        }
+        QCOMPARE(walked, expected);
+    }
+
     void deletingRenumbersTheCards()
     {
         for (int i = 0; i < 3; ++i)

@@ -7,6 +7,7 @@
 #include "pages/settings_page.h"
 #include "widget/dialogs.h"
 #include "widget/drawer_parts.h"
+#include "widget/helper_card.h"
 #include "widget/title_bar.h"
 
 #include "backend/backend.h"
@@ -28,13 +29,17 @@ namespace {
 const QString kTyped = u"<b>Tebal</b> <i>miring</i> <a href=\"http://contoh.test\">tautan</a> &amp;"_s;
 
 // The labels showing the typed text (perhaps cut with an ellipsis) in root and the windows it opened.
-QList<QLabel *> labelsShowing(const QList<QWidget *> &roots)
+QList<QWidget *> labelsShowing(const QList<QWidget *> &roots)
 {
-    QList<QLabel *> out;
-    for (QWidget *root : roots)
+    QList<QWidget *> out;
+    for (QWidget *root : roots) {
         for (QLabel *l : root->findChildren<QLabel *>())
             if (l->text().contains(kTyped.left(6)) && !out.contains(l))
                 out << l;
+        for (ElidedLabel *l : root->findChildren<ElidedLabel *>())
+            if (l->text().contains(kTyped.left(6)) && !out.contains(l))
+                out << l;
+    }
     return out;
 }
 
@@ -114,9 +119,15 @@ private slots:
         } else {
             roots << showNotice(&host, kTyped, {u"Isi pemberitahuan."_s});
         }
-        const QList<QLabel *> shown = labelsShowing(roots);
+        const QList<QWidget *> shown = labelsShowing(roots);
         QCOMPARE(shown.size(), labels);
-        for (QLabel *label : shown) {
+        for (QWidget *w : shown) {
+            if (auto *elided = qobject_cast<ElidedLabel *>(w)) {
+                // It draws its lines itself: the tags must be on them as typed.
+                QVERIFY2(elided->shownLines().join(u' ').startsWith(kTyped.left(6)), qPrintable(elided->objectName()));
+                continue;
+            }
+            auto *label = qobject_cast<QLabel *>(w);
             // Qt's automatic format would draw it as rich text: the tags vanish, the entity turns into "&".
             QVERIFY(Qt::mightBeRichText(label->text()));
             QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName() + u": "_s + label->text()));

@@ -518,6 +518,7 @@ QCoro::Task<> readAllRows(QueryBuilder qb, Pages pages, bool keepsEveryRow)
         std::optional<Paging> paging;
         std::deque<QCoro::Task<QList<RangePage>>> ranges;   // asked for, not yet handed over
         qsizetype asked = 0;
+        std::optional<QFuture<QJsonArray>> firstAside;
         if (more && read == 0 && !wanted && page->segment == KeySegment::NonNull) {
             const OrderKey &k = keys.first();
             const QJsonValue first = QJsonDocument::fromJson(answer.body.sliced(
@@ -531,7 +532,12 @@ QCoro::Task<> readAllRows(QueryBuilder qb, Pages pages, bool keepsEveryRow)
                 cuts << std::pair{head->bound, page->filters};
                 ranges.push_back(readRange(*paging, head->bound, page->filters));
                 asked = 1;
-                pages.body(answer.body, added);
+                // Parsed aside for a caller that keeps every row: the far end's answer then cuts
+                // the rest as soon as it comes, not once this thread has parsed the page.
+                if (keepsEveryRow)
+                    firstAside = parseAside(answer.body, added);
+                else
+                    pages.body(answer.body, added);
                 handed = true;
                 const FarEnd far = co_await std::move(end);
                 const auto cut = rangesAfter(k, first, last.value(k.column), far.value, kMaxRanges);
@@ -565,6 +571,8 @@ QCoro::Task<> readAllRows(QueryBuilder qb, Pages pages, bool keepsEveryRow)
         // An error here leaves the requests in flight to finish on their own.
         if (!handed)
             pages.body(answer.body, added);
+        if (firstAside)
+            pages.parsed(co_await *firstAside);
         read += count;
         while (!ranges.empty()) {
             QCoro::Task<QList<RangePage>> range = std::move(ranges.front());

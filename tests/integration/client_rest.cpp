@@ -160,6 +160,7 @@ private slots:
     void laterPageThatFails_data();
     void laterPageThatFails();
     void rowsPastAStaleFarEnd();
+    void brokenFirstPageFailsTheRead();
     void singleAndMaybeSingle();
     void writes();
     void upserts();
@@ -484,6 +485,19 @@ void ClientRest::rowsPastAStaleFarEnd()
     o.maxRows = 2;
     Backend b(o);
     QCOMPARE(idsOf(awaitTask(b.from(u"items"_s).select(u"id"_s).execute())), (QList<int>{1, 2, 3, 4}));
+}
+
+// A first page whole as an array but broken inside fails the read, though it is parsed aside
+// while the far end and the first range are asked for.
+void ClientRest::brokenFirstPageFailsTheRead()
+{
+    const QByteArray none = httpAnswer(200, "[]"_ba);   // the far end and every range after the page
+    ScriptedPeer peer({httpAnswer(200, R"([{"id":1},{"id":2,"n":nul},{"id":3}])"_ba), none, none, none, none});
+    BackendOptions o = db().options();
+    o.url = peer.url();
+    o.maxRows = 3;
+    Backend b(o);
+    QVERIFY_THROWS_EXCEPTION(BackendError, awaitTask(b.from(u"items"_s).select(u"id"_s).execute()));
 }
 
 void ClientRest::singleAndMaybeSingle()

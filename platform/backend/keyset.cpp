@@ -269,7 +269,27 @@ QString textOf(qint64 p, Scale scale)
     return QString::number(p);
 }
 
+// A little under a page's worth of values, so that most ranges take one request.
+qint64 pageWidth(qint64 span)
+{
+    return std::max(qint64(1), span * 9 / 10);
+}
+
 } // namespace
+
+std::optional<FirstRange> firstRangeAfter(const OrderKey &key, const QJsonValue &first, const QJsonValue &last)
+{
+    const auto f = pointOf(first), l = pointOf(last);
+    if (!f || !l || f->second != l->second)
+        return std::nullopt;
+    const qint64 along = key.ascending ? 1 : -1;
+    const qint64 span = (l->first - f->first) * along;
+    if (span <= 0)
+        return std::nullopt;
+    const QString cut = textOf(l->first + along * pageWidth(span), l->second);
+    return FirstRange{{{key.column, (key.ascending ? u"lt."_s : u"gt."_s) + cut}},
+                      {{key.column, (key.ascending ? u"gte."_s : u"lte."_s) + cut}}};
+}
 
 std::optional<QList<QList<std::pair<QString, QString>>>> rangesAfter(const OrderKey &key, const QJsonValue &first,
                                                                     const QJsonValue &last, const QJsonValue &end,
@@ -283,8 +303,7 @@ std::optional<QList<QList<std::pair<QString, QString>>>> rangesAfter(const Order
     const qint64 span = (l->first - f->first) * along, distance = (e->first - l->first) * along;
     if (span <= 0 || distance <= 0)   // one value on the page tells nothing of the spread
         return std::nullopt;
-    // A little under a page's worth of values each, so that most ranges take one request.
-    const qint64 width = std::max({qint64(1), span * 9 / 10, (distance + maxRanges - 1) / maxRanges});
+    const qint64 width = std::max(pageWidth(span), (distance + maxRanges - 1) / maxRanges);
     const qint64 cuts = std::min<qint64>(distance / width, maxRanges - 1);
     if (cuts < 1)
         return std::nullopt;

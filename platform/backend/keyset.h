@@ -54,6 +54,15 @@ std::optional<QList<QList<std::pair<QString, QString>>>> rangesAfter(const Order
                                                                     const QJsonValue &last, const QJsonValue &end,
                                                                     int maxRanges);
 
+// The first of those ranges from the page alone, to be asked for while the far end is: its bound,
+// which is rangesAfter's first wherever the far end leaves the ranges a page's width, and the
+// bound of everything after it. nullopt where rangesAfter would not cut for any far end.
+struct FirstRange
+{
+    QList<std::pair<QString, QString>> bound, after;
+};
+std::optional<FirstRange> firstRangeAfter(const OrderKey &key, const QJsonValue &first, const QJsonValue &last);
+
 // The order term that reads `key` the other way round, nulls included: the exact reverse of the
 // read's order, which an index serving that order also serves (read backwards). With the nulls
 // left to their default the reverse would differ in them, and the database would sort every row.

@@ -509,36 +509,52 @@ QCoro::Task<> readAllRows(QueryBuilder qb, Pages pages, bool keepsEveryRow)
             }
         }
         // After a full first page, the rest is read in ranges of the first column side by side, the
-        // rows whose first column is null (where the far end found some) as one more. The page is
-        // handed over while the far end of the order is asked for, before anything else is awaited.
+        // rows whose first column is null (where the far end found some) as one more. The first
+        // range needs only the page: it is asked for beside the far end of the order, whose answer
+        // cuts the rest, and the page is handed over before anything is awaited.
         bool handed = false;
         using Filters = QList<std::pair<QString, QString>>;
         QList<std::pair<Filters, Filters>> cuts;   // each range's bound and start, in order
         std::optional<Paging> paging;
+        std::deque<QCoro::Task<QList<RangePage>>> ranges;   // asked for, not yet handed over
+        qsizetype asked = 0;
+        std::optional<QFuture<QJsonArray>> firstAside;
         if (more && read == 0 && !wanted && page->segment == KeySegment::NonNull) {
             const OrderKey &k = keys.first();
             const QJsonValue first = QJsonDocument::fromJson(answer.body.sliced(
                 outline->firstBegin, outline->firstEnd - outline->firstBegin)).object().value(k.column);
             // A page of one value tells nothing of how the rest spreads: it is read page by page.
-            const bool spread = first != last.value(k.column);
-            std::optional<QCoro::Task<FarEnd>> end;
-            if (spread)
-                end.emplace(farEnd(qb, k));
-            pages.body(answer.body, added);
-            handed = true;
-            const FarEnd far = end ? co_await std::move(*end) : FarEnd{};
-            const auto cut = spread ? rangesAfter(k, first, last.value(k.column), far.value, kMaxRanges) : std::nullopt;
-            if (cut) {
+            const std::optional<FirstRange> head =
+                first != last.value(k.column) ? firstRangeAfter(k, first, last.value(k.column)) : std::nullopt;
+            if (head) {
+                QCoro::Task<FarEnd> end = farEnd(qb, k);
                 paging = Paging{qb, keys, tieBreak, added, select, pageSize, keepsEveryRow};
-                for (qsizetype i = 0; i < cut->size(); ++i)
-                    cuts << std::pair{cut->at(i), i == 0 ? page->filters : Filters()};
+                cuts << std::pair{head->bound, page->filters};
+                ranges.push_back(readRange(*paging, head->bound, page->filters));
+                asked = 1;
+                // Parsed aside for a caller that keeps every row: the far end's answer then cuts
+                // the rest as soon as it comes, not once this thread has parsed the page.
+                if (keepsEveryRow)
+                    firstAside = parseAside(answer.body, added);
+                else
+                    pages.body(answer.body, added);
+                handed = true;
+                const FarEnd far = co_await std::move(end);
+                const auto cut = rangesAfter(k, first, last.value(k.column), far.value, kMaxRanges);
+                if (!cut) {
+                    cuts << std::pair{head->after, Filters()};   // all the far end leaves: one range, open
+                } else {
+                    // Past the most ranges each is wider than the first, which then ends sooner.
+                    if (cut->first() != head->bound)
+                        cuts << std::pair{head->after + cut->first(), Filters()};
+                    for (qsizetype i = 1; i < cut->size(); ++i)
+                        cuts << std::pair{cut->at(i), Filters()};
+                }
                 if (const auto nulls = far.nulls ? nextSegment(keys, KeySegment::NonNull) : std::nullopt)
                     cuts << std::pair{Filters(), nulls->filters};
                 more = false;   // the ranges hold every row after the page
             }
         }
-        std::deque<QCoro::Task<QList<RangePage>>> ranges;   // asked for, not yet handed over
-        qsizetype asked = 0;
         const auto askAhead = [&] {
             const qsizetype ahead = keepsEveryRow ? cuts.size() : kRangesAhead;
             for (; asked < cuts.size() && qsizetype(ranges.size()) < ahead; ++asked)
@@ -555,6 +571,8 @@ QCoro::Task<> readAllRows(QueryBuilder qb, Pages pages, bool keepsEveryRow)
         // An error here leaves the requests in flight to finish on their own.
         if (!handed)
             pages.body(answer.body, added);
+        if (firstAside)
+            pages.parsed(co_await *firstAside);
         read += count;
         while (!ranges.empty()) {
             QCoro::Task<QList<RangePage>> range = std::move(ranges.front());

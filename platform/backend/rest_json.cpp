@@ -5,6 +5,11 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 QJsonValue jsonValueOf(const QByteArray &body)
@@ -36,6 +41,95 @@ QJsonArray pageRowsOf(const QByteArray &body)
     return doc.array();
 }
 
+namespace {
+
+// Where a scan inside an array's element stands: how deep, and whether in a string.
+struct Nesting
+{
+    int depth = 2;
+    bool inString = false;
+    qsizetype at = 0;   // the next byte to look at
+};
+
+// Byte by byte from n.at up to `stop`: true with n.at on the bracket that brings the depth back to
+// 1, false with n.at where the scan goes on (past `stop` after an escape at its last byte).
+bool closeBytewise(const char *text, qsizetype stop, Nesting &n)
+{
+    for (; n.at < stop; ++n.at) {
+        const char c = text[n.at];
+        if (n.inString) {
+            if (c == '\\')
+                ++n.at;
+            else if (c == '"')
+                n.inString = false;
+        } else if (c == '"') {
+            n.inString = true;
+        } else if (c == '[' || c == '{') {
+            ++n.depth;
+        } else if ((c == ']' || c == '}') && --n.depth == 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+#if defined(__SSE2__)
+// The bits of the 64 bytes at `text` that equal one of `chars`.
+template <char... chars>
+quint64 bytesEqual(const char *text)
+{
+    quint64 bits = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + 16 * k));
+        __m128i hit = _mm_setzero_si128();
+        ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(chars)))), ...);
+        bits |= quint64(quint32(_mm_movemask_epi8(hit))) << (16 * k);
+    }
+    return bits;
+}
+#endif
+
+// The index of the bracket that closes the array element whose opening bracket came just before
+// `from`, or `size` when the text is cut off first. Most of a page lies inside its rows, so this
+// looks at 64 bytes at a time: strings are masked by the parity of the quotes before each byte,
+// and only the brackets outside them are counted; a block with a backslash goes byte by byte.
+qsizetype elementClose(const char *text, qsizetype from, qsizetype size)
+{
+    Nesting n;
+    n.at = from;
+#if defined(__SSE2__)
+    while (n.at + 64 <= size) {
+        const char *block = text + n.at;
+        if (bytesEqual<'\\'>(block) != 0) {
+            if (closeBytewise(text, n.at + 64, n))
+                return n.at;
+            continue;
+        }
+        const quint64 quotes = bytesEqual<'"'>(block);
+        quint64 inString = quotes;   // each bit: the parity of the quotes up to it
+        for (int shift = 1; shift < 64; shift *= 2)
+            inString ^= inString << shift;
+        if (n.inString)
+            inString = ~inString;
+        quint64 brackets = bytesEqual<'[', '{', ']', '}'>(block) & ~inString;
+        if (std::popcount(quotes) % 2 != 0)
+            n.inString = !n.inString;
+        for (; brackets != 0; brackets &= brackets - 1) {
+            const int bit = std::countr_zero(brackets);
+            const char c = block[bit];
+            if (c == '[' || c == '{')
+                ++n.depth;
+            else if (--n.depth == 1)
+                return n.at + bit;
+        }
+        n.at += 64;
+    }
+#endif
+    return closeBytewise(text, size, n) ? n.at : size;
+}
+
+} // namespace
+
 std::optional<ArrayOutline> outlineArray(QByteArrayView body)
 {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
@@ -46,10 +140,9 @@ std::optional<ArrayOutline> outlineArray(QByteArrayView body)
     if (i == n || body[i] != '[')
         return std::nullopt;
     ArrayOutline out;
-    int depth = 1;
-    bool inElement = false, inString = false;
+    bool closed = false, inElement = false, inString = false;
     const auto begin = [&](qsizetype at) {
-        if (depth == 1 && !inElement) {
+        if (!inElement) {
             inElement = true;
             if (++out.count == 1)
                 out.firstBegin = at;
@@ -59,12 +152,11 @@ std::optional<ArrayOutline> outlineArray(QByteArrayView body)
     for (++i; i < n; ++i) {
         const char c = body[i];
         if (inString) {
-            if (c == '\\')
+            if (c == '\\') {
                 ++i;
-            else if (c == '"') {
+            } else if (c == '"') {
                 inString = false;
-                if (depth == 1)
-                    out.lastEnd = i + 1;
+                out.lastEnd = i + 1;
             }
             continue;
         }
@@ -75,27 +167,26 @@ std::optional<ArrayOutline> outlineArray(QByteArrayView body)
             inString = true;
         } else if (c == '[' || c == '{') {
             begin(i);
-            ++depth;
+            // An element's inside matters only for where it ends.
+            i = elementClose(body.data(), i + 1, n);
+            if (i == n)
+                break;   // cut off
+            out.lastEnd = i + 1;
         } else if (c == ']' || c == '}') {
-            if (--depth == 0)
-                break;
-            if (depth == 1)
-                out.lastEnd = i + 1;
+            closed = true;
+            break;
         } else if (c == ',') {
-            if (depth == 1) {
-                if (!inElement)
-                    return std::nullopt;
-                inElement = false;
-                if (out.count == 1)
-                    out.firstEnd = out.lastEnd;
-            }
+            if (!inElement)
+                return std::nullopt;
+            inElement = false;
+            if (out.count == 1)
+                out.firstEnd = out.lastEnd;
         } else {
             begin(i);
-            if (depth == 1)
-                out.lastEnd = i + 1;
+            out.lastEnd = i + 1;
         }
     }
-    if (depth != 0 || (out.count > 0 && !inElement))   // cut off, or a comma before the bracket
+    if (!closed || (out.count > 0 && !inElement))   // cut off, or a comma before the bracket
         return std::nullopt;
     if (out.count == 1)
         out.firstEnd = out.lastEnd;

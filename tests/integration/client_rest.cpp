@@ -2,6 +2,7 @@
 // that thousands of rows disturb nobody.
 #include "await_task.h"
 #include "backend/backend.h"
+#include "fake_rest.h"
 #include "pg.h"
 #include "server_fixture.h"
 
@@ -158,6 +159,8 @@ private slots:
     void pagesHandedOverInOrder();
     void laterPageThatFails_data();
     void laterPageThatFails();
+    void rowsPastAStaleFarEnd();
+    void brokenFirstPageFailsTheRead();
     void singleAndMaybeSingle();
     void writes();
     void upserts();
@@ -172,6 +175,7 @@ private:
     ServerProcess _server;
     std::unique_ptr<lorenta::PgConnection> _pg;
     std::unique_ptr<Backend> _db;
+    std::unique_ptr<Backend> _smallPages;   // pages of 60 rows: a read of more ranges than are asked at once
 };
 
 void ClientRest::initTestCase()
@@ -189,10 +193,13 @@ void ClientRest::initTestCase()
     o.secretStore = std::make_shared<MemoryStore>();
     o.restoreSession = false;
     _db = std::make_unique<Backend>(o);
+    o.maxRows = 60;
+    _smallPages = std::make_unique<Backend>(o);
 }
 
 void ClientRest::cleanupTestCase()
 {
+    _smallPages.reset();
     _db.reset();
     _server.stop();
 }
@@ -345,6 +352,11 @@ void ClientRest::keyedPagesFollowTheOrder()
     for (int i = 0; i < want.rows(); ++i)
         wantIds << want.text(i, 0).toInt();
     QCOMPARE(ids, wantIds);
+    // With small pages the read is cut into more ranges than it asks for at once, each wider than
+    // the first, and a range may read several pages: still each row once, in order.
+    QueryBuilder small = _smallPages->from(u"keyed"_s).select(u"id"_s);
+    recipe(small);
+    QCOMPARE(idsOf(awaitTask(small.execute())), wantIds);
 }
 
 void ClientRest::pagesHandedOverInOrder_data()
@@ -404,11 +416,11 @@ void ClientRest::laterPageThatFails()
 {
     QFETCH(QByteArray, second);
     QFETCH(QString, error);
-    const QByteArray first = httpAnswer(200, R"([{"id":1},{"id":2}])"_ba);
     BackendOptions o = db().options();
     o.maxRows = 2;
-    const auto check = [&](const std::function<void(Backend &)> &read) {
-        ScriptedPeer peer({first, second});
+    // The peer answers `answers` in the order it is asked, `asked` requests in all.
+    const auto check = [&](const QList<QByteArray> &answers, int asked, const std::function<void(Backend &)> &read) {
+        ScriptedPeer peer(answers);
         o.url = peer.url();
         Backend b(o);
         try {
@@ -422,20 +434,70 @@ void ClientRest::laterPageThatFails()
         } catch (const BackendError &) {
             QCOMPARE(u"backend"_s, error);
         }
-        QCOMPARE(peer.served(), 2);
+        QTRY_COMPARE(peer.served(), asked);
     };
-    // The pages before the failed one reach the caller, then the error does.
+    // A first page of one value is followed by the next page by key, which fails. The pages before
+    // the failed one reach the caller, then the error does.
+    const QByteArray oneValue = httpAnswer(200, R"([{"id":1,"a":5},{"id":2,"a":5}])"_ba);
+    const auto byKey = [](Backend &b) { return b.from(u"items"_s).select(u"id,a"_s).order(u"a"_s); };
     QList<int> handed;
-    check([&](Backend &b) {
-        awaitTask(b.from(u"items"_s).select(u"id"_s).forEachPage([&](const QJsonArray &p) { handed << idsOf(p); }));
+    check({oneValue, second}, 2, [&](Backend &b) {
+        awaitTask(byKey(b).forEachPage([&](const QJsonArray &p) { handed << idsOf(p); }));
     });
     QCOMPARE(handed, (QList<int>{1, 2}));
     QList<int> handedTexts;
-    check([&](Backend &b) {
-        awaitTask(b.from(u"items"_s).select(u"id"_s).forEachPageText([&](QList<QByteArray> p) { handedTexts << idsOf(p); }));
+    check({oneValue, second}, 2, [&](Backend &b) {
+        awaitTask(byKey(b).forEachPageText([&](QList<QByteArray> p) { handedTexts << idsOf(p); }));
     });
     QCOMPARE(handedTexts, (QList<int>{1, 2}));
-    check([](Backend &b) { awaitTask(b.from(u"items"_s).select(u"id"_s).execute()); });
+    check({oneValue, second}, 2, [&](Backend &b) { awaitTask(byKey(b).execute()); });
+    // A first page of a spread: the far end and the first range are asked together, and the first
+    // of them to fail fails the read.
+    const QByteArray spread = httpAnswer(200, R"([{"id":1},{"id":2}])"_ba);
+    check({spread, second, second}, 3, [](Backend &b) { awaitTask(b.from(u"items"_s).select(u"id"_s).execute()); });
+}
+
+// The ranges after the first end in an open one, whatever the far end said: rows written past it
+// after it was read (here it still says the first page's last row) come too.
+void ClientRest::rowsPastAStaleFarEnd()
+{
+    FakeRest rest;
+    rest.setHandler([](const FakeRestRequest &r) {
+        QJsonArray rows;
+        if (r.values(u"order"_s) == QStringList{u"id.desc.nullsfirst"_s}) {
+            rows.append(QJsonObject{{u"id"_s, 2}});   // the far end, read before 3 and 4 were written
+            return FakeRestReply::rows(rows);
+        }
+        // Ids 1 to 4 under the request's bounds, two at a time.
+        for (int id = 1; id <= 4 && rows.size() < 2; ++id) {
+            bool in = true;
+            for (const QString &bound : r.values(u"id"_s)) {
+                const int v = bound.section(u'.', 1).toInt();
+                const QString op = bound.section(u'.', 0, 0);
+                in = in && (op == u"gt" ? id > v : op == u"gte" ? id >= v : op == u"lt" ? id < v : id <= v);
+            }
+            if (in)
+                rows.append(QJsonObject{{u"id"_s, id}});
+        }
+        return FakeRestReply::rows(rows);
+    });
+    BackendOptions o = fakeRestOptions(rest);
+    o.maxRows = 2;
+    Backend b(o);
+    QCOMPARE(idsOf(awaitTask(b.from(u"items"_s).select(u"id"_s).execute())), (QList<int>{1, 2, 3, 4}));
+}
+
+// A first page whole as an array but broken inside fails the read, though it is parsed aside
+// while the far end and the first range are asked for.
+void ClientRest::brokenFirstPageFailsTheRead()
+{
+    const QByteArray none = httpAnswer(200, "[]"_ba);   // the far end and every range after the page
+    ScriptedPeer peer({httpAnswer(200, R"([{"id":1},{"id":2,"n":nul},{"id":3}])"_ba), none, none, none, none});
+    BackendOptions o = db().options();
+    o.url = peer.url();
+    o.maxRows = 3;
+    Backend b(o);
+    QVERIFY_THROWS_EXCEPTION(BackendError, awaitTask(b.from(u"items"_s).select(u"id"_s).execute()));
 }
 
 void ClientRest::singleAndMaybeSingle()

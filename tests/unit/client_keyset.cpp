@@ -20,6 +20,8 @@ private slots:
     void segmentsOfTheFirstColumn();
     void rangesOfTheFirstColumn_data();
     void rangesOfTheFirstColumn();
+    void firstRangeFromThePage_data();
+    void firstRangeFromThePage();
     void keyColumns_data();
     void keyColumns();
 };
@@ -201,6 +203,54 @@ void ClientKeyset::rangesOfTheFirstColumn()
     QCOMPARE(cut.has_value(), !ranges.isEmpty());
     if (cut)
         QCOMPARE(*cut, ranges);
+}
+
+// The first range is cut from the page alone, to be asked for before the far end is known: where
+// the far end leaves the ranges a page's width it is rangesAfter's own first, and the rest starts
+// where it ends.
+void ClientKeyset::firstRangeFromThePage_data()
+{
+    QTest::addColumn<OrderKey>("key");
+    QTest::addColumn<QByteArray>("values");   // the page's first and last value, the far end's
+    QTest::addColumn<int>("maxRanges");
+    QTest::addColumn<Filters>("bound");   // none: not cut
+    QTest::addColumn<Filters>("after");
+    const OrderKey date{u"tanggal"_s, false, false}, number{u"n"_s, true, false}, stampUp{u"waktu"_s, true, false};
+    QTest::newRow("descending dates") << date << R"(["2026-12-17","2026-09-14","2026-01-01"])"_ba << 16
+                                      << Filters{{u"tanggal"_s, u"gt.2026-06-22"_s}}
+                                      << Filters{{u"tanggal"_s, u"lte.2026-06-22"_s}};
+    QTest::newRow("past the most ranges: narrower than the rest")
+        << number << "[0,9,1000]"_ba << 4 << Filters{{u"n"_s, u"lt.17"_s}} << Filters{{u"n"_s, u"gte.17"_s}};
+    QTest::newRow("the rest fits one range")
+        << number << "[0,99,120]"_ba << 16 << Filters{{u"n"_s, u"lt.188"_s}} << Filters{{u"n"_s, u"gte.188"_s}};
+    QTest::newRow("zoned timestamps, a fraction on the last")
+        << stampUp << R"(["2026-01-01T07:00:00+07:00","2026-01-01T07:16:40.5+0700","2026-01-01T08:01:40+07"])"_ba << 16
+        << Filters{{u"waktu"_s, u"lt.2026-01-01T00:31:40Z"_s}} << Filters{{u"waktu"_s, u"gte.2026-01-01T00:31:40Z"_s}};
+    QTest::newRow("a page of one value") << number << "[5,5,7]"_ba << 16 << Filters{} << Filters{};
+    QTest::newRow("fractions") << number << "[0,99.5,300]"_ba << 16 << Filters{} << Filters{};
+    QTest::newRow("a timestamp without seconds")
+        << stampUp << R"(["2026-01-01T00:00","2026-01-01T00:16","2026-01-01T01:01"])"_ba << 16 << Filters{} << Filters{};
+}
+
+void ClientKeyset::firstRangeFromThePage()
+{
+    QFETCH(OrderKey, key);
+    QFETCH(QByteArray, values);
+    QFETCH(int, maxRanges);
+    QFETCH(Filters, bound);
+    QFETCH(Filters, after);
+    const QJsonArray v = QJsonDocument::fromJson(values).array();
+    const std::optional<FirstRange> head = firstRangeAfter(key, v[0], v[1]);
+    QCOMPARE(head.has_value(), !bound.isEmpty());
+    if (!head) {
+        QVERIFY(!rangesAfter(key, v[0], v[1], v[2], maxRanges));   // no far end would cut it either
+        return;
+    }
+    QCOMPARE(head->bound, bound);
+    QCOMPARE(head->after, after);
+    const auto cut = rangesAfter(key, v[0], v[1], v[2], maxRanges);
+    if (cut && cut->first() == head->bound)
+        QCOMPARE(cut->at(1).first(), head->after.first());
 }
 
 void ClientKeyset::keyColumns_data()

@@ -23,6 +23,7 @@ private slots:
     void restAnswers();
     void arrayOutlines_data();
     void arrayOutlines();
+    void outlinesOfLongPages();
     void pageRowTexts_data();
     void pageRowTexts();
     void pageRowTextsAcceptNoMoreThanQt();
@@ -159,6 +160,38 @@ void ClientParsing::arrayOutlines()
     }
     // A page's rows: the whole array parsed; text that is not one throws.
     QCOMPARE(pageRowsOf(body).size(), count);
+}
+
+// Pages long enough for the scan's 64-byte steps: shifted a byte at a time, each quote, escape and
+// bracket of the rows lands at every place of a step, strings with brackets in them cross steps,
+// and a page cut short anywhere is never taken as whole.
+void ClientParsing::outlinesOfLongPages()
+{
+    const QByteArray filler = "ab{c}d[e]f,g:h"_ba;
+    for (int shift = 0; shift < 72; ++shift) {
+        QByteArray body = "[";
+        for (int r = 0; r < 6; ++r) {
+            QByteArray text;
+            for (int i = 0; i < shift + 9 * r; ++i)
+                text += filler.at(i % filler.size());
+            if (r > 0)
+                body += ", \n ";
+            body += "{\"id\":" + QByteArray::number(r) + ",\"t\":\"" + text + "\",\"u\":[1,{\"v\":\"}]\\\"{[\"},[]],"
+                    + (r % 2 ? "\"w\":\"\\\\\"," : "") + "\"x\":null}";
+        }
+        body += "]";
+        const QJsonArray rows = pageRowsOf(body);
+        const std::optional<ArrayOutline> o = outlineArray(body);
+        QVERIFY2(o, body.constData());
+        QCOMPARE(o->count, rows.size());
+        const auto element = [&](qsizetype begin, qsizetype end) {
+            return QJsonDocument::fromJson(body.sliced(begin, end - begin)).object();
+        };
+        QCOMPARE(element(o->firstBegin, o->firstEnd), rows.first().toObject());
+        QCOMPARE(element(o->lastBegin, o->lastEnd), rows.last().toObject());
+        for (qsizetype cut = 1; cut < body.size(); ++cut)
+            QVERIFY2(!outlineArray(body.first(cut)), body.first(cut).constData());
+    }
 }
 
 // A page's rows as the server wrote them: each element's text as it came (blanks outside its

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -261,6 +262,13 @@ void LogTileDelegate::drawCardBack(QPainter *painter, const QRect &card) const
     painter->fillRect(QRect(left + side, top + cap, width - 2 * side, height - 2 * cap), Qt::white);
 }
 
+QRect LogTileDelegate::faceRect(const QRect &row) const
+{
+    const log_tile::Metrics m = metrics();
+    const int inset = m.radius + 1;   // the corner's curve and the border beside it
+    return row.adjusted(inset, inset, -inset, -inset - m.cardGap);
+}
+
 // A card's texts shaped and placed once: the cards on screen repaint with every new card above
 // them, and shaping their texts again took most of that.
 const LogTileDelegate::Shown &LogTileDelegate::_shown(const Tile &tile, int width) const
@@ -301,22 +309,34 @@ void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->translate(option.rect.topLeft());
     drawCardBack(painter, g.card);
 
+    // A repaint of the card's edges alone (the list moved it) reaches few of its texts: the
+    // others are not drawn at all instead of drawn clipped away.
+    const QRegion clip = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
+    const QTransform toDevice = painter->deviceTransform();
+    const auto reached = [&](const QRect &r) {
+        return clip.isEmpty() || clip.intersects(toDevice.mapRect(r.adjusted(-4, -4, 4, 4)));
+    };
+
     painter->setPen(Qt::NoPen);
     painter->setBrush(theme::error());
     painter->drawEllipse(g.dot);
 
     // Each line as tall as its rectangle: its top is the rectangle's.
-    painter->setPen(theme::ink());
-    painter->setFont(f.title);
-    painter->drawStaticText(g.title.topLeft(), shown.title);
+    if (reached(g.title)) {
+        painter->setPen(theme::ink());
+        painter->setFont(f.title);
+        painter->drawStaticText(g.title.topLeft(), shown.title);
+    }
 
-    if (!shown.detail.text().isEmpty()) {
+    if (!shown.detail.text().isEmpty() && reached(g.detail)) {
         painter->setPen(kDetail);
         shown.detail.draw(painter, g.detail.topLeft());
     }
 
-    painter->setPen(kTime);
-    painter->setFont(f.time);
-    painter->drawStaticText(g.time.topLeft(), shown.time);
+    if (reached(g.time)) {
+        painter->setPen(kTime);
+        painter->setFont(f.time);
+        painter->drawStaticText(g.time.topLeft(), shown.time);
+    }
     painter->restore();
 }

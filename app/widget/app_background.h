@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 #include <qcoro/qcorotask.h>
 
 enum class Wallpaper { Desktop, Tablet, Phone };
@@ -37,6 +39,10 @@ public:
     // The wallpaper for the window this background is in.
     Wallpaper wallpaper() const;
 
+    // Paints this background as it shows under `over` (a widget inside it), in over's
+    // coordinates: a widget that paints it itself is opaque, and Qt can move its pixels.
+    void paintUnder(QPainter &painter, const QWidget *over) const;
+
     // Preloads the wallpaper of context's window at its decode width.
     static QCoro::Task<> precacheAll(QWidget *context);
 
@@ -45,6 +51,7 @@ protected:
 
 private:
     QSize _windowSize() const;
+    void _paint(QPainter &p) const;
 
     QPointer<QWidget> _child;
     bool _light;

@@ -216,12 +216,13 @@ void LogTileDelegate::drawCardBack(QPainter *painter, const QRect &card) const
 {
     const int radius = metrics().radius;
     const int edge = radius + 16;        // the corner, the shadow's reach below it, and room around
-    const int middle = 64;               // rows (and columns) of the straight part, copied as often as needed
+    const int middle = 64;               // rows of the straight part, copied as often as needed
+    const int wide = 256;                // and its columns: a wide card takes few copies
     const int pad = 8;                   // room for the shadow around the card
     const int side = pad + radius + 4;   // columns of each side that a corner (its shadow wider) reaches
     const int cap = pad + 2;             // rows above the face (the border) and below it
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QSize size(2 * side + middle, 2 * edge + middle);
+    const QSize size(2 * side + wide, 2 * edge + middle);
     const int width = card.width() + 2 * pad, height = card.height() + 2 * pad;
     if (height < 2 * edge || width < 2 * side) {
         drawCardShape(*painter, card, radius);   // too low or too narrow to have a straight middle
@@ -245,8 +246,8 @@ void LogTileDelegate::drawCardBack(QPainter *painter, const QRect &card) const
     // A band of rows across the card: its two ends and the straight part between them.
     const auto across = [&](int y, int sourceY, int rows) {
         part(0, y, 0, sourceY, side, rows);
-        for (int x = side; x < width - side; x += middle)
-            part(x, y, side, sourceY, std::min(middle, width - side - x), rows);
+        for (int x = side; x < width - side; x += wide)
+            part(x, y, side, sourceY, std::min(wide, width - side - x), rows);
         part(width - side, y, size.width() - side, sourceY, side, rows);
     };
     const auto sides = [&](int y, int sourceY, int rows) {
@@ -262,11 +263,23 @@ void LogTileDelegate::drawCardBack(QPainter *painter, const QRect &card) const
     painter->fillRect(QRect(left + side, top + cap, width - 2 * side, height - 2 * cap), Qt::white);
 }
 
-QRect LogTileDelegate::faceRect(const QRect &row) const
+QRegion LogTileDelegate::face(const QRect &row) const
 {
     const log_tile::Metrics m = metrics();
-    const int inset = m.radius + 1;   // the corner's curve and the border beside it
-    return row.adjusted(inset, inset, -inset, -inset - m.cardGap);
+    const QRect card = row.adjusted(0, 0, 0, -m.cardGap);
+    QRegion face(card.adjusted(1, 1, -1, -1));   // within the border
+    // Each corner's curve in bands of rows from the card's edge in: the columns the curve and
+    // its antialiasing reach in the band's outermost row, two more to spare.
+    const int r = m.radius;
+    for (int y = 0; y <= r; y += 4) {
+        const int rows = std::min(4, r + 1 - y);
+        const int reach = int(std::ceil(r - std::sqrt(double(r * r - (r - y) * (r - y))))) + 2;
+        const int left = card.left(), right = card.right() + 1 - reach;
+        const int top = card.top() + y, bottom = card.bottom() + 1 - y - rows;
+        for (const QPoint at : {QPoint(left, top), QPoint(right, top), QPoint(left, bottom), QPoint(right, bottom)})
+            face -= QRect(at, QSize(reach, rows));
+    }
+    return face;
 }
 
 // A card's texts shaped and placed once: the cards on screen repaint with every new card above
@@ -300,40 +313,46 @@ void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const auto *model = qobject_cast<const LogListModel *>(index.model());
     if (!model || index.row() >= model->rowCount())
         return;
-    const Shown &shown = _shown(model->tile(index.row()), option.rect.width());
-    const LogCardGeometry &g = shown.geometry;
-    const Measures &f = _measures();
+    const log_tile::Metrics m = metrics();
+    const QRect card(0, 0, option.rect.width(), option.rect.height() - m.cardGap);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(option.rect.topLeft());
-    drawCardBack(painter, g.card);
+    drawCardBack(painter, card);
 
-    // A repaint of the card's edges alone (the list moved it) reaches few of its texts: the
-    // others are not drawn at all instead of drawn clipped away.
+    // A repaint of the card's edges alone (the list moved it) reaches none of its texts, or few:
+    // the others are not read, shaped or drawn at all instead of drawn clipped away.
     const QRegion clip = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
     const QTransform toDevice = painter->deviceTransform();
-    const auto reached = [&](const QRect &r) {
-        return clip.isEmpty() || clip.intersects(toDevice.mapRect(r.adjusted(-4, -4, 4, 4)));
+    const auto reached = [&](const QRectF &r) {
+        return clip.isEmpty() || clip.intersects(toDevice.mapRect(r).toAlignedRect().adjusted(-2, -2, 2, 2));
     };
+    if (!reached(card.adjusted(m.padding, m.padding, -m.padding, -m.padding))) {
+        painter->restore();
+        return;
+    }
+    const Shown &shown = _shown(model->tile(index.row()), option.rect.width());
+    const LogCardGeometry &g = shown.geometry;
+    const Measures &f = _measures();
 
     painter->setPen(Qt::NoPen);
     painter->setBrush(theme::error());
     painter->drawEllipse(g.dot);
 
     // Each line as tall as its rectangle: its top is the rectangle's.
-    if (reached(g.title)) {
+    if (reached(QRectF(g.title.topLeft(), shown.title.size()))) {
         painter->setPen(theme::ink());
         painter->setFont(f.title);
         painter->drawStaticText(g.title.topLeft(), shown.title);
     }
 
-    if (!shown.detail.text().isEmpty() && reached(g.detail)) {
+    if (!shown.detail.text().isEmpty() && reached(shown.detail.boundingRect().translated(g.detail.topLeft()))) {
         painter->setPen(kDetail);
         shown.detail.draw(painter, g.detail.topLeft());
     }
 
-    if (reached(g.time)) {
+    if (reached(QRectF(g.time.topLeft(), shown.time.size()))) {
         painter->setPen(kTime);
         painter->setFont(f.time);
         painter->drawStaticText(g.time.topLeft(), shown.time);

@@ -50,7 +50,7 @@ public:
 
     // The part of a card in row rectangle `row` whose pixels do not depend on what lies under the
     // card: inside its border and clear of its rounded corners.
-    QRect faceRect(const QRect &row) const;
+    QRegion face(const QRect &row) const;
 
     // The card's back (face, border, shadow) as one shape, and the same copied from pieces.
     static void drawCardShape(QPainter &painter, const QRect &card, int radius);

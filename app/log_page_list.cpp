@@ -261,7 +261,7 @@ void LogListView::_slideDown(const Slide &slide)
         const int top = _tops.at(row) - offset;
         if (top > view.bottom())
             break;
-        repaint -= _delegate->faceRect(QRect(0, top, view.width(), _heights.at(row))) & landed;
+        repaint -= _delegate->face(QRect(0, top, view.width(), _heights.at(row))) & landed;
     }
     viewport()->update(repaint);
 }

@@ -67,7 +67,6 @@ void LogPage::_buildScreen()
     _stack->addWidget(_list);
 
     auto *frame = new PageFrame(u"Log Aktivitas"_s, body, this, true, 0.10);
-    _list->setBackdrop(frame->background());
     TitleBar *bar = frame->titleBar();
     bar->setBackVisible(true);
     _refreshButton = bar->addAction(AppIcon::Refresh, u"Refresh"_s);

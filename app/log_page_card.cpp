@@ -4,7 +4,6 @@
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -263,25 +262,6 @@ void LogTileDelegate::drawCardBack(QPainter *painter, const QRect &card) const
     painter->fillRect(QRect(left + side, top + cap, width - 2 * side, height - 2 * cap), Qt::white);
 }
 
-QRegion LogTileDelegate::face(const QRect &row) const
-{
-    const log_tile::Metrics m = metrics();
-    const QRect card = row.adjusted(0, 0, 0, -m.cardGap);
-    QRegion face(card.adjusted(1, 1, -1, -1));   // within the border
-    // Each corner's curve in bands of rows from the card's edge in: the columns the curve and
-    // its antialiasing reach in the band's outermost row, two more to spare.
-    const int r = m.radius;
-    for (int y = 0; y <= r; y += 4) {
-        const int rows = std::min(4, r + 1 - y);
-        const int reach = int(std::ceil(r - std::sqrt(double(r * r - (r - y) * (r - y))))) + 2;
-        const int left = card.left(), right = card.right() + 1 - reach;
-        const int top = card.top() + y, bottom = card.bottom() + 1 - y - rows;
-        for (const QPoint at : {QPoint(left, top), QPoint(right, top), QPoint(left, bottom), QPoint(right, bottom)})
-            face -= QRect(at, QSize(reach, rows));
-    }
-    return face;
-}
-
 // A card's texts shaped and placed once: the cards on screen repaint with every new card above
 // them, and shaping their texts again took most of that.
 const LogTileDelegate::Shown &LogTileDelegate::_shown(const Tile &tile, int width) const
@@ -313,49 +293,31 @@ void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const auto *model = qobject_cast<const LogListModel *>(index.model());
     if (!model || index.row() >= model->rowCount())
         return;
-    const log_tile::Metrics m = metrics();
-    const QRect card(0, 0, option.rect.width(), option.rect.height() - m.cardGap);
+    const Shown &shown = _shown(model->tile(index.row()), option.rect.width());
+    const LogCardGeometry &g = shown.geometry;
+    const Measures &f = _measures();
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(option.rect.topLeft());
-    drawCardBack(painter, card);
-
-    // A repaint of the card's edges alone (the list moved it) reaches none of its texts, or few:
-    // the others are not read, shaped or drawn at all instead of drawn clipped away.
-    const QRegion clip = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
-    const QTransform toDevice = painter->deviceTransform();
-    const auto reached = [&](const QRectF &r) {
-        return clip.isEmpty() || clip.intersects(toDevice.mapRect(r).toAlignedRect().adjusted(-2, -2, 2, 2));
-    };
-    if (!reached(card.adjusted(m.padding, m.padding, -m.padding, -m.padding))) {
-        painter->restore();
-        return;
-    }
-    const Shown &shown = _shown(model->tile(index.row()), option.rect.width());
-    const LogCardGeometry &g = shown.geometry;
-    const Measures &f = _measures();
+    drawCardBack(painter, g.card);
 
     painter->setPen(Qt::NoPen);
     painter->setBrush(theme::error());
     painter->drawEllipse(g.dot);
 
     // Each line as tall as its rectangle: its top is the rectangle's.
-    if (reached(QRectF(g.title.topLeft(), shown.title.size()))) {
-        painter->setPen(theme::ink());
-        painter->setFont(f.title);
-        painter->drawStaticText(g.title.topLeft(), shown.title);
-    }
+    painter->setPen(theme::ink());
+    painter->setFont(f.title);
+    painter->drawStaticText(g.title.topLeft(), shown.title);
 
-    if (!shown.detail.text().isEmpty() && reached(shown.detail.boundingRect().translated(g.detail.topLeft()))) {
+    if (!shown.detail.text().isEmpty()) {
         painter->setPen(kDetail);
         shown.detail.draw(painter, g.detail.topLeft());
     }
 
-    if (reached(QRectF(g.time.topLeft(), shown.time.size()))) {
-        painter->setPen(kTime);
-        painter->setFont(f.time);
-        painter->drawStaticText(g.time.topLeft(), shown.time);
-    }
+    painter->setPen(kTime);
+    painter->setFont(f.time);
+    painter->drawStaticText(g.time.topLeft(), shown.time);
     painter->restore();
 }

@@ -48,10 +48,6 @@ public:
     // What the heights depend on beside the texts: the type, and the width when given.
     quint64 layoutKey(int width = 0) const;
 
-    // The part of a card in row rectangle `row` whose pixels do not depend on what lies under the
-    // card: inside its border and clear of its rounded corners.
-    QRegion face(const QRect &row) const;
-
     // The card's back (face, border, shadow) as one shape, and the same copied from pieces.
     static void drawCardShape(QPainter &painter, const QRect &card, int radius);
     void drawCardBack(QPainter *painter, const QRect &card) const;

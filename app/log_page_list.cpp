@@ -1,6 +1,5 @@
 #include "log_page_list.h"
 
-#include "widget/app_background.h"
 #include "widget/theme.h"
 
 #include <QFontMetrics>
@@ -40,25 +39,10 @@ LogListView::LogListView(QWidget *parent)
     verticalScrollBar()->setSingleStep(24);
 }
 
-void LogListView::setBackdrop(AppBackground *backdrop)
-{
-    _backdrop = backdrop;
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, backdrop != nullptr);
-    _changed();
-    viewport()->update();
-}
-
-void LogListView::_changed() const
-{
-    _screenCurrent = false;
-    _slide.reset();
-}
-
 void LogListView::_forget(int first, int count)
 {
     _heights.insert(first, count, 0);
     _advances.insert(first, count, std::numeric_limits<float>::quiet_NaN());
-    _changed();
     _unmeasured = true;
     _topsStale = true;
 }
@@ -83,13 +67,11 @@ bool LogListView::_layOut() const
     const int width = viewport()->width();
     const quint64 typeKey = _delegate->layoutKey();
     if (typeKey != _typeKey) {
-        _changed();
         _advances.fill(std::numeric_limits<float>::quiet_NaN());
         _typeKey = typeKey;
         _width = -1;
     }
     if (width != _width) {
-        _changed();
         _heights.fill(0);
         _width = width;
         _unmeasured = true;
@@ -233,37 +215,7 @@ void LogListView::doItemsLayout()
     if (!_layOut())
         return;
     updateGeometries();
-    if (_slide && _atTop())
-        _slideDown(*_slide);
-    else
-        viewport()->update();
-    _slide.reset();
-}
-
-// The moved cards' pixels are copied down; what depends on the background under them (their
-// edges, the gaps, the shadows) and the new cards are painted.
-void LogListView::_slideDown(const Slide &slide)
-{
-    const QRect view = viewport()->rect();
-    const int offset = verticalOffset();
-    const int dy = _tops.at(slide.first + slide.count) - _tops.at(slide.first);
-    const QRect area(0, slide.fromY - offset, view.width(), view.bottom() + 1 - (slide.fromY - offset));
-    // A copy moves whole device pixels: at a fractional scale the cards would land between them.
-    const qreal dpr = devicePixelRatioF();
-    if (!_backdrop || dy <= 0 || area.height() <= 0 || dpr != std::floor(dpr)) {
-        viewport()->update();
-        return;
-    }
-    viewport()->scroll(0, dy, area);
-    const QRect landed = area & area.translated(0, dy);
-    QRegion repaint(area);
-    for (int row = slide.first + slide.count; row < _heights.size(); ++row) {
-        const int top = _tops.at(row) - offset;
-        if (top > view.bottom())
-            break;
-        repaint -= _delegate->face(QRect(0, top, view.width(), _heights.at(row))) & landed;
-    }
-    viewport()->update(repaint);
+    viewport()->update();
 }
 
 void LogListView::reset()
@@ -278,14 +230,7 @@ void LogListView::reset()
 void LogListView::rowsInserted(const QModelIndex &parent, int first, int last)
 {
     QAbstractItemView::rowsInserted(parent, first, last);
-    const int count = last - first + 1;
-    std::optional<Slide> slide;
-    if (_slide && first >= _slide->first && first <= _slide->first + _slide->count)
-        slide = Slide{_slide->first, _slide->count + count, _slide->fromY};   // the same block grew
-    else if (!_slide && _screenCurrent && !_topsStale && _atTop() && first < _tops.size())
-        slide = Slide{first, count, _tops.at(first)};
-    _forget(first, count);
-    _slide = slide;
+    _forget(first, last - first + 1);
     scheduleDelayedItemsLayout();   // once for all the cards of a batch
 }
 
@@ -295,7 +240,6 @@ void LogListView::rowsAboutToBeRemoved(const QModelIndex &parent, int first, int
     _heights.remove(first, last - first + 1);
     _advances.remove(first, last - first + 1);
     _topsStale = true;
-    _changed();
     scheduleDelayedItemsLayout();
 }
 
@@ -307,15 +251,12 @@ void LogListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bot
         _advances[i] = std::numeric_limits<float>::quiet_NaN();
     }
     _unmeasured = true;
-    _changed();
     scheduleDelayedItemsLayout();
 }
 
-void LogListView::scrollContentsBy(int, int)
+void LogListView::scrollContentsBy(int dx, int dy)
 {
-    // The background stays while the cards move over it: no copy of the pixels.
-    _changed();
-    viewport()->update();
+    viewport()->scroll(dx, dy);
 }
 
 bool LogListView::_atTop() const
@@ -410,19 +351,9 @@ void LogListView::setTiles(const QList<Tile> &tiles)
 
 void LogListView::paintEvent(QPaintEvent *event)
 {
-    const bool laidOut = _layOut();
-    if (laidOut)
+    if (_layOut())
         updateGeometries();   // cards changed since the last layout
-    // Painted before the delayed layout: the part not painted now shows the old layout.
-    const bool whole = (QRegion(viewport()->rect()) - event->region()).isEmpty();
-    _slide.reset();
-    if (whole)
-        _screenCurrent = true;
-    else if (laidOut)
-        viewport()->update();
     QPainter p(viewport());
-    if (_backdrop)
-        _backdrop->paintUnder(p, viewport());
     if (_model->rowCount() > 0) {
         // Only the cards the repaint reaches.
         QStyleOptionViewItem option;

@@ -8,11 +8,8 @@
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
-#include <QPointer>
 
 #include <optional>
-
-class AppBackground;
 
 // A column of cards scrolled by the pixel. It keeps each card's height and top itself, so a card
 // put in or taken out measures that card alone: the others keep theirs.
@@ -33,10 +30,6 @@ public:
     // The rows from `from` on below the cards held (a later page of a read): no card above moves.
     void appendRows(const OrderedRows &rows, int from);
     void setTiles(const QList<log_tile::Tile> &tiles);   // cards of these texts (tests, screenshots)
-    // The page background the cards lie on, painted by the view itself under them: the view is
-    // then opaque, and cards put in at the top move the cards below by a copy of their pixels,
-    // so a live row repaints that card and the others' edges, not every card's texts.
-    void setBackdrop(AppBackground *backdrop);
     bool showsEmptyText() const { return _model->rowCount() == 0; }
 
     QRect visualRect(const QModelIndex &index) const override;
@@ -88,16 +81,6 @@ private:
     void _forget(int first, int count);   // cards put in at first: not yet measured
     int _rowAtY(int y) const;             // the card at y of the whole column, -1 past its end
     int _contentHeight() const;
-    void _changed() const;   // the cards' layout or texts changed: the screen no longer shows them
-    // Cards put in at `first` while the screen showed the list: the cards from `fromY` (a top in
-    // the column) on moved down by the new cards' height.
-    struct Slide
-    {
-        int first = 0;
-        int count = 0;
-        int fromY = 0;
-    };
-    void _slideDown(const Slide &slide);
 
     LogListModel *_model;
     LogTileDelegate *_delegate;
@@ -108,9 +91,6 @@ private:
     mutable int _width = -1;         // the width the heights were measured at
     mutable bool _unmeasured = false;
     mutable bool _topsStale = false;
-    mutable bool _screenCurrent = false;   // the last frame painted the whole view as laid out now
-    mutable std::optional<Slide> _slide;   // cards put in since that frame, to move by a copy
-    QPointer<AppBackground> _backdrop;
     int _wheelPull = 0;
     QElapsedTimer _lastWheel;
     std::optional<int> _dragStartY;

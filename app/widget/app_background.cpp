@@ -93,19 +93,6 @@ Wallpaper AppBackground::wallpaper() const
 void AppBackground::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    _paint(p);
-}
-
-void AppBackground::paintUnder(QPainter &painter, const QWidget *over) const
-{
-    painter.save();
-    painter.translate(-over->mapTo(this, QPoint(0, 0)));
-    _paint(painter);
-    painter.restore();
-}
-
-void AppBackground::_paint(QPainter &p) const
-{
     const QRectF r = rect();
     QLinearGradient g(r.topLeft(), r.bottomRight());
     g.setColorAt(0, theme::backgroundGlow());

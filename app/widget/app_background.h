@@ -8,8 +8,6 @@
 #include <QString>
 #include <QWidget>
 
-class QPainter;
-
 #include <qcoro/qcorotask.h>
 
 enum class Wallpaper { Desktop, Tablet, Phone };
@@ -39,10 +37,6 @@ public:
     // The wallpaper for the window this background is in.
     Wallpaper wallpaper() const;
 
-    // Paints this background as it shows under `over` (a widget inside it), in over's
-    // coordinates: a widget that paints it itself is opaque, and Qt can move its pixels.
-    void paintUnder(QPainter &painter, const QWidget *over) const;
-
     // Preloads the wallpaper of context's window at its decode width.
     static QCoro::Task<> precacheAll(QWidget *context);
 
@@ -51,7 +45,6 @@ protected:
 
 private:
     QSize _windowSize() const;
-    void _paint(QPainter &p) const;
 
     QPointer<QWidget> _child;
     bool _light;

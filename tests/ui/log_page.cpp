@@ -5,7 +5,6 @@
 #include "app_session.h"
 
 #include <QDir>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -69,22 +68,6 @@ void wheel(QWidget *viewport, int dy)
                   Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(viewport, &e);
 }
-
-// Adds up the regions a widget paints.
-class PaintedRegion final : public QObject
-{
-public:
-    PaintedRegion(QWidget *widget, QRegion *painted) : _painted(painted) { widget->installEventFilter(this); }
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            *_painted += static_cast<QPaintEvent *>(e)->region();
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    QRegion *_painted;
-};
 
 } // namespace
 
@@ -369,68 +352,52 @@ private slots:
         QVERIFY(!page->loading());
     }
 
-    // A live card at the top moves the cards below by a copy of their pixels and repaints the
-    // rest: what the window then shows is what a whole repaint draws, whatever else changed in
-    // the same turn.
-    void liveCardsShowAsAWholeRepaint_data()
+    // Cards put in, taken out and changed while the list shows: what the window then shows is
+    // what a whole repaint draws, whatever else changed in the same turn.
+    void liveEditsShowAsAWholeRepaint_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("scrolled");
         QTest::addColumn<QList<RowEdit>>("edits");
-        QTest::addColumn<bool>("copies");   // the repaint after the edits is less than the view
         const QString longer(260, u'z');
-        QTest::newRow("one card on top") << 1280 << false << QList<RowEdit>{{RowEdit::Kind::Insert, 0, rowOf(card(-1))}}
-                                         << true;
+        QTest::newRow("one card on top") << 1280 << false << QList<RowEdit>{{RowEdit::Kind::Insert, 0, rowOf(card(-1))}};
         QTest::newRow("one card on top, compact") << 390 << false
-                                                  << QList<RowEdit>{{RowEdit::Kind::Insert, 0, rowOf(card(-1, longer))}}
-                                                  << true;
+                                                  << QList<RowEdit>{{RowEdit::Kind::Insert, 0, rowOf(card(-1, longer))}};
         QTest::newRow("three cards on top") << 1280 << false
                                             << QList<RowEdit>{{RowEdit::Kind::Insert, 0, rowOf(card(-1))},
                                                               {RowEdit::Kind::Insert, 0, rowOf(card(-2, longer))},
-                                                              {RowEdit::Kind::Insert, 1, rowOf(card(-3, QString()))}}
-                                            << true;
+                                                              {RowEdit::Kind::Insert, 1, rowOf(card(-3, QString()))}};
         QTest::newRow("a card below the first two") << 1280 << false
-                                                    << QList<RowEdit>{{RowEdit::Kind::Insert, 2, rowOf(card(-1))}} << true;
+                                                    << QList<RowEdit>{{RowEdit::Kind::Insert, 2, rowOf(card(-1))}};
         QTest::newRow("cards apart") << 1280 << false
                                      << QList<RowEdit>{{RowEdit::Kind::Insert, 0, rowOf(card(-1))},
-                                                       {RowEdit::Kind::Insert, 4, rowOf(card(-2))}}
-                                     << false;
+                                                       {RowEdit::Kind::Insert, 4, rowOf(card(-2))}};
         QTest::newRow("a card on top, one gone") << 1280 << false
                                                  << QList<RowEdit>{{RowEdit::Kind::Insert, 0, rowOf(card(-1))},
-                                                                   {RowEdit::Kind::Remove, 3, {}}}
-                                                 << false;
+                                                                   {RowEdit::Kind::Remove, 3, {}}};
         QTest::newRow("a card on top, one changed") << 1280 << false
                                                     << QList<RowEdit>{{RowEdit::Kind::Insert, 0, rowOf(card(-1))},
-                                                                      {RowEdit::Kind::Replace, 2, rowOf(card(2, longer))}}
-                                                    << false;
+                                                                      {RowEdit::Kind::Replace, 2, rowOf(card(2, longer))}};
         QTest::newRow("one card taller") << 1280 << false
-                                         << QList<RowEdit>{{RowEdit::Kind::Replace, 1, rowOf(card(2, longer))}} << false;
+                                         << QList<RowEdit>{{RowEdit::Kind::Replace, 1, rowOf(card(2, longer))}};
         QTest::newRow("a card on top, scrolled down") << 1280 << true
-                                                      << QList<RowEdit>{{RowEdit::Kind::Insert, 0, rowOf(card(-1))}}
-                                                      << false;
+                                                      << QList<RowEdit>{{RowEdit::Kind::Insert, 0, rowOf(card(-1))}};
     }
-    void liveCardsShowAsAWholeRepaint()
+    void liveEditsShowAsAWholeRepaint()
     {
         QFETCH(int, width);
         QFETCH(bool, scrolled);
         QFETCH(QList<RowEdit>, edits);
-        QFETCH(bool, copies);
         auto page = shownPage(width);
         LogListView *list = page->list();
         list->setTiles(cards(1, 40));
         if (scrolled)
             list->verticalScrollBar()->setValue(300);
         page->repaint();
-        const auto shown = [&] { return page->screen()->grabWindow(page->winId()).toImage(); };
-        QRegion painted;
-        PaintedRegion spy(list->viewport(), &painted);
         list->applyEdits(edits);
         QTest::qWait(50);
-        const QImage after = shown();
-        QVERIFY(!painted.isEmpty());
-        const bool copied = !(QRegion(list->viewport()->rect()) - painted).isEmpty();
-        QCOMPARE(after, page->grab().toImage().convertToFormat(after.format()));   // paints all of it
-        QCOMPARE(copied, copies);
+        const QImage shown = page->screen()->grabWindow(page->winId()).toImage();
+        QCOMPARE(shown, page->grab().toImage().convertToFormat(shown.format()));
     }
 
     void screenshots_data()

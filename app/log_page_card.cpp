@@ -264,12 +264,14 @@ void LogTileDelegate::drawCardBack(QPainter *painter, const QRect &card) const
 
 // A card's texts shaped and placed once: the cards on screen repaint with every new card above
 // them, and shaping their texts again took most of that.
-const LogTileDelegate::Shown &LogTileDelegate::_shown(const Tile &tile, int width) const
+const LogTileDelegate::Shown &LogTileDelegate::_shown(const LogListModel &model, int row, int width) const
 {
-    const QString key = QString::number(layoutKey(width)) + QChar(0x1f) + tile.aktivitas + QChar(0x1f) + tile.halaman
-                        + QChar(0x1f) + tile.waktu + QChar(0x1f) + tile.detail;
+    // Found by the row as stored, which holds every text of the card: a card on screen is not
+    // read back from its row again for each frame.
+    const QByteArray key = QByteArray::number(layoutKey(width)) + '\x1f' + model.textAt(row);
     if (const Shown *hit = _shownCache.object(key))
         return *hit;
+    const Tile tile = model.tile(row);
     const Measures &f = _measures();
     auto *shown = new Shown;
     shown->geometry = geometry(tile, width);
@@ -293,7 +295,7 @@ void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const auto *model = qobject_cast<const LogListModel *>(index.model());
     if (!model || index.row() >= model->rowCount())
         return;
-    const Shown &shown = _shown(model->tile(index.row()), option.rect.width());
+    const Shown &shown = _shown(*model, index.row(), option.rect.width());
     const LogCardGeometry &g = shown.geometry;
     const Measures &f = _measures();
 

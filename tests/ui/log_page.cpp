@@ -400,6 +400,29 @@ private slots:
         QCOMPARE(shown, page->grab().toImage().convertToFormat(shown.format()));
     }
 
+    // A card changed in place, the same key and height, shows its new texts: the shaped texts of
+    // its old row are not drawn again.
+    void aChangedCardShowsItsNewTexts()
+    {
+        const auto shown = [](const QList<Tile> &tiles, const QList<RowEdit> &edits) {
+            auto view = std::make_unique<LogListView>();
+            view->resize(500, 400);
+            view->show();
+            view->setTiles(tiles);
+            view->grab();   // its cards shaped once, as on screen
+            view->applyEdits(edits);
+            QCoreApplication::processEvents();
+            return view->grab().toImage();
+        };
+        QList<Tile> next = cards(1, 4);
+        next[1].detail = u"Hapus 4 baris transaksi harian"_s;
+        next[2].aktivitas = u"Ubah Data"_s;
+        const QImage edited = shown(cards(1, 4), {{RowEdit::Kind::Replace, 1, rowOf(next.at(1))},
+                                                  {RowEdit::Kind::Replace, 2, rowOf(next.at(2))}});
+        QCOMPARE(edited, shown(next, {}));
+        QVERIFY(edited != shown(cards(1, 4), {}));
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<int>("width");

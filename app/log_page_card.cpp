@@ -215,12 +215,13 @@ void LogTileDelegate::drawCardBack(QPainter *painter, const QRect &card) const
 {
     const int radius = metrics().radius;
     const int edge = radius + 16;        // the corner, the shadow's reach below it, and room around
-    const int middle = 64;               // rows (and columns) of the straight part, copied as often as needed
+    const int middle = 64;               // rows of the straight part, copied as often as needed
+    const int wide = 256;                // and its columns: a wide card takes few copies
     const int pad = 8;                   // room for the shadow around the card
     const int side = pad + radius + 4;   // columns of each side that a corner (its shadow wider) reaches
     const int cap = pad + 2;             // rows above the face (the border) and below it
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QSize size(2 * side + middle, 2 * edge + middle);
+    const QSize size(2 * side + wide, 2 * edge + middle);
     const int width = card.width() + 2 * pad, height = card.height() + 2 * pad;
     if (height < 2 * edge || width < 2 * side) {
         drawCardShape(*painter, card, radius);   // too low or too narrow to have a straight middle
@@ -244,8 +245,8 @@ void LogTileDelegate::drawCardBack(QPainter *painter, const QRect &card) const
     // A band of rows across the card: its two ends and the straight part between them.
     const auto across = [&](int y, int sourceY, int rows) {
         part(0, y, 0, sourceY, side, rows);
-        for (int x = side; x < width - side; x += middle)
-            part(x, y, side, sourceY, std::min(middle, width - side - x), rows);
+        for (int x = side; x < width - side; x += wide)
+            part(x, y, side, sourceY, std::min(wide, width - side - x), rows);
         part(width - side, y, size.width() - side, sourceY, side, rows);
     };
     const auto sides = [&](int y, int sourceY, int rows) {
@@ -263,12 +264,14 @@ void LogTileDelegate::drawCardBack(QPainter *painter, const QRect &card) const
 
 // A card's texts shaped and placed once: the cards on screen repaint with every new card above
 // them, and shaping their texts again took most of that.
-const LogTileDelegate::Shown &LogTileDelegate::_shown(const Tile &tile, int width) const
+const LogTileDelegate::Shown &LogTileDelegate::_shown(const LogListModel &model, int row, int width) const
 {
-    const QString key = QString::number(layoutKey(width)) + QChar(0x1f) + tile.aktivitas + QChar(0x1f) + tile.halaman
-                        + QChar(0x1f) + tile.waktu + QChar(0x1f) + tile.detail;
+    // Found by the row as stored, which holds every text of the card: a card on screen is not
+    // read back from its row again for each frame.
+    const QByteArray key = QByteArray::number(layoutKey(width)) + '\x1f' + model.textAt(row);
     if (const Shown *hit = _shownCache.object(key))
         return *hit;
+    const Tile tile = model.tile(row);
     const Measures &f = _measures();
     auto *shown = new Shown;
     shown->geometry = geometry(tile, width);
@@ -292,7 +295,7 @@ void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const auto *model = qobject_cast<const LogListModel *>(index.model());
     if (!model || index.row() >= model->rowCount())
         return;
-    const Shown &shown = _shown(model->tile(index.row()), option.rect.width());
+    const Shown &shown = _shown(*model, index.row(), option.rect.width());
     const LogCardGeometry &g = shown.geometry;
     const Measures &f = _measures();
 

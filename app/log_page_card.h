@@ -72,12 +72,12 @@ private:
         QStaticText title, time;
         QTextLayout detail;
     };
-    const Shown &_shown(const log_tile::Tile &tile, int width) const;
+    const Shown &_shown(const LogListModel &model, int row, int width) const;
     int _detailHeight(const QString &detail, int width) const;
 
     bool _compact = false;
     mutable Measures _m;
     mutable QPixmap _back;   // the card's back, to stretch
-    mutable QCache<QString, Shown> _shownCache{48};   // the cards on screen and those just left
+    mutable QCache<QByteArray, Shown> _shownCache{48};   // the cards on screen and those just left
     mutable int _backRadius = 0;
 };

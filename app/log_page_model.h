@@ -27,6 +27,7 @@ public:
     QJsonObject row(int i) const;   // the card's texts under their column names ("id" the key)
     log_tile::Tile tile(int i) const;   // its time formatted now: only the cards shown need it
     QString keyAt(int i) const;
+    const QByteArray &textAt(int i) const { return _texts.at(i); }   // the row as stored
     QString detailAt(int i) const;
     QList<log_tile::Tile> tiles() const;
     int rowOf(const QString &key) const;   // -1 when no card has it

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +16,8 @@
 
 using namespace Qt::StringLiterals;
 using log_tile::Tile;
+
+Q_DECLARE_METATYPE(RowEdit)
 
 namespace {
 
@@ -347,6 +350,77 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, failed);
         page->refreshButton()->click();
         QVERIFY(!page->loading());
+    }
+
+    // Cards put in, taken out and changed while the list shows: what the window then shows is
+    // what a whole repaint draws, whatever else changed in the same turn.
+    void liveEditsShowAsAWholeRepaint_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("scrolled");
+        QTest::addColumn<QList<RowEdit>>("edits");
+        const QString longer(260, u'z');
+        QTest::newRow("one card on top") << 1280 << false << QList<RowEdit>{{RowEdit::Kind::Insert, 0, rowOf(card(-1))}};
+        QTest::newRow("one card on top, compact") << 390 << false
+                                                  << QList<RowEdit>{{RowEdit::Kind::Insert, 0, rowOf(card(-1, longer))}};
+        QTest::newRow("three cards on top") << 1280 << false
+                                            << QList<RowEdit>{{RowEdit::Kind::Insert, 0, rowOf(card(-1))},
+                                                              {RowEdit::Kind::Insert, 0, rowOf(card(-2, longer))},
+                                                              {RowEdit::Kind::Insert, 1, rowOf(card(-3, QString()))}};
+        QTest::newRow("a card below the first two") << 1280 << false
+                                                    << QList<RowEdit>{{RowEdit::Kind::Insert, 2, rowOf(card(-1))}};
+        QTest::newRow("cards apart") << 1280 << false
+                                     << QList<RowEdit>{{RowEdit::Kind::Insert, 0, rowOf(card(-1))},
+                                                       {RowEdit::Kind::Insert, 4, rowOf(card(-2))}};
+        QTest::newRow("a card on top, one gone") << 1280 << false
+                                                 << QList<RowEdit>{{RowEdit::Kind::Insert, 0, rowOf(card(-1))},
+                                                                   {RowEdit::Kind::Remove, 3, {}}};
+        QTest::newRow("a card on top, one changed") << 1280 << false
+                                                    << QList<RowEdit>{{RowEdit::Kind::Insert, 0, rowOf(card(-1))},
+                                                                      {RowEdit::Kind::Replace, 2, rowOf(card(2, longer))}};
+        QTest::newRow("one card taller") << 1280 << false
+                                         << QList<RowEdit>{{RowEdit::Kind::Replace, 1, rowOf(card(2, longer))}};
+        QTest::newRow("a card on top, scrolled down") << 1280 << true
+                                                      << QList<RowEdit>{{RowEdit::Kind::Insert, 0, rowOf(card(-1))}};
+    }
+    void liveEditsShowAsAWholeRepaint()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, scrolled);
+        QFETCH(QList<RowEdit>, edits);
+        auto page = shownPage(width);
+        LogListView *list = page->list();
+        list->setTiles(cards(1, 40));
+        if (scrolled)
+            list->verticalScrollBar()->setValue(300);
+        page->repaint();
+        list->applyEdits(edits);
+        QTest::qWait(50);
+        const QImage shown = page->screen()->grabWindow(page->winId()).toImage();
+        QCOMPARE(shown, page->grab().toImage().convertToFormat(shown.format()));
+    }
+
+    // A card changed in place, the same key and height, shows its new texts: the shaped texts of
+    // its old row are not drawn again.
+    void aChangedCardShowsItsNewTexts()
+    {
+        const auto shown = [](const QList<Tile> &tiles, const QList<RowEdit> &edits) {
+            auto view = std::make_unique<LogListView>();
+            view->resize(500, 400);
+            view->show();
+            view->setTiles(tiles);
+            view->grab();   // its cards shaped once, as on screen
+            view->applyEdits(edits);
+            QCoreApplication::processEvents();
+            return view->grab().toImage();
+        };
+        QList<Tile> next = cards(1, 4);
+        next[1].detail = u"Hapus 4 baris transaksi harian"_s;
+        next[2].aktivitas = u"Ubah Data"_s;
+        const QImage edited = shown(cards(1, 4), {{RowEdit::Kind::Replace, 1, rowOf(next.at(1))},
+                                                  {RowEdit::Kind::Replace, 2, rowOf(next.at(2))}});
+        QCOMPARE(edited, shown(next, {}));
+        QVERIFY(edited != shown(cards(1, 4), {}));
     }
 
     void screenshots_data()

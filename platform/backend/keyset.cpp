@@ -271,37 +271,70 @@ QString textOf(qint64 p, Scale scale)
 
 } // namespace
 
+namespace {
+QString fromOp(const OrderKey &key)
+{
+    return key.ascending ? u"gte."_s : u"lte."_s;
+}
+QString beforeOp(const OrderKey &key)
+{
+    return key.ascending ? u"lt."_s : u"gt."_s;
+}
+// A little under a page's worth of values, so that most ranges take one request.
+qint64 pageWidth(qint64 span)
+{
+    return std::max(qint64(1), span * 9 / 10);
+}
+} // namespace
+
 std::optional<QList<QList<std::pair<QString, QString>>>> rangesAfter(const OrderKey &key, const QJsonValue &first,
                                                                     const QJsonValue &last, const QJsonValue &end,
-                                                                    int maxRanges)
+                                                                    int maxRanges, const QJsonValue &from)
 {
     const auto f = pointOf(first), l = pointOf(last), e = pointOf(end);
-    if (!f || !l || !e || f->second != l->second || e->second != l->second || maxRanges < 2)
+    const auto s = from.isUndefined() ? l : pointOf(from);
+    if (!f || !l || !e || !s || f->second != l->second || e->second != l->second || s->second != l->second
+        || maxRanges < 2)
         return std::nullopt;
     const Scale scale = l->second;
     const qint64 along = key.ascending ? 1 : -1;   // the way values go in the order
-    const qint64 span = (l->first - f->first) * along, distance = (e->first - l->first) * along;
+    const qint64 span = (l->first - f->first) * along, distance = (e->first - s->first) * along;
     if (span <= 0 || distance <= 0)   // one value on the page tells nothing of the spread
         return std::nullopt;
-    // A little under a page's worth of values each, so that most ranges take one request.
-    const qint64 width = std::max({qint64(1), span * 9 / 10, (distance + maxRanges - 1) / maxRanges});
+    const qint64 width = std::max(pageWidth(span), (distance + maxRanges - 1) / maxRanges);
     const qint64 cuts = std::min<qint64>(distance / width, maxRanges - 1);
     if (cuts < 1)
         return std::nullopt;
     const auto cut = [&](qint64 i) {
-        return textOf(l->first + along * i * width, scale);
+        return textOf(s->first + along * i * width, scale);
     };
-    const QString from = key.ascending ? u"gte."_s : u"lte."_s, before = key.ascending ? u"lt."_s : u"gt."_s;
+    const bool bounded = !from.isUndefined();
     QList<QList<std::pair<QString, QString>>> ranges;
     for (qint64 i = 0; i <= cuts; ++i) {
         QList<std::pair<QString, QString>> bound;
-        if (i > 0)
-            bound << std::pair{key.column, from + cut(i)};
+        if (i > 0 || bounded)
+            bound << std::pair{key.column, fromOp(key) + cut(i)};
         if (i < cuts)
-            bound << std::pair{key.column, before + cut(i + 1)};
+            bound << std::pair{key.column, beforeOp(key) + cut(i + 1)};
         ranges << bound;
     }
     return ranges;
+}
+
+std::optional<LeadRange> leadRangeAfter(const OrderKey &key, const QJsonValue &first, const QJsonValue &last)
+{
+    const auto f = pointOf(first), l = pointOf(last);
+    if (!f || !l || f->second != l->second)
+        return std::nullopt;
+    const qint64 along = key.ascending ? 1 : -1;
+    const qint64 span = (l->first - f->first) * along;
+    if (span <= 0)
+        return std::nullopt;
+    const qint64 end = l->first + along * pageWidth(span);
+    const QString text = textOf(end, l->second);
+    return LeadRange{{{key.column, beforeOp(key) + text}},
+                     l->second == Scale::Integer ? QJsonValue(double(end)) : QJsonValue(text),
+                     {{key.column, fromOp(key) + text}}};
 }
 
 QString reversedTerm(const OrderKey &key)

@@ -49,10 +49,24 @@ std::optional<KeysetPage> nextSegment(const QList<OrderKey> &keys, KeySegment se
 // The cuts assume the rows spread over the values as evenly as on the page (`first` to `last`
 // of its first column), `end` being the value at the far end of the order; only dates,
 // timestamps (cut on whole seconds) and integers are cut. nullopt when there is nothing to cut (the
-// rest fits one range) or nothing to go by (the page holds one value).
+// rest fits one range) or nothing to go by (the page holds one value). Given `from` (where a lead
+// range ended), the ranges start there, the first of them bounded by it too.
 std::optional<QList<QList<std::pair<QString, QString>>>> rangesAfter(const OrderKey &key, const QJsonValue &first,
                                                                     const QJsonValue &last, const QJsonValue &end,
-                                                                    int maxRanges);
+                                                                    int maxRanges,
+                                                                    const QJsonValue &from = QJsonValue::Undefined);
+
+// The range right after a full first page while the far end of the order is not known yet: about
+// the page's own span of values after its last row (bound, with pageAfter's filters), and where
+// it ends, which is where the ranges of the rest start (`from` of rangesAfter, `restFrom` alone
+// where they are not cut). nullopt where rangesAfter would have nothing to go by.
+struct LeadRange
+{
+    QList<std::pair<QString, QString>> bound;
+    QJsonValue end;
+    QList<std::pair<QString, QString>> restFrom;
+};
+std::optional<LeadRange> leadRangeAfter(const OrderKey &key, const QJsonValue &first, const QJsonValue &last);
 
 // The order term that reads `key` the other way round, nulls included: the exact reverse of the
 // read's order, which an index serving that order also serves (read backwards). With the nulls

@@ -511,10 +511,15 @@ QCoro::Task<> readAllRows(QueryBuilder qb, Pages pages, bool keepsEveryRow)
         // After a full first page, the rest is read in ranges of the first column side by side, the
         // rows whose first column is null (where the far end found some) as one more. The page is
         // handed over while the far end of the order is asked for, before anything else is awaited.
+        // A list that keeps the rows as text under an order of its own lays each page out as it
+        // comes, the first the longest: the range right after that page (about the page's own span)
+        // is asked for beside the far end, so the server reads it meanwhile, and the ranges after it
+        // are cut once the far end is known.
         bool handed = false;
         using Filters = QList<std::pair<QString, QString>>;
         QList<std::pair<Filters, Filters>> cuts;   // each range's bound and start, in order
         std::optional<Paging> paging;
+        std::deque<QCoro::Task<QList<RangePage>>> ranges;   // asked for, not yet handed over
         if (more && read == 0 && !wanted && page->segment == KeySegment::NonNull) {
             const OrderKey &k = keys.first();
             const QJsonValue first = QJsonDocument::fromJson(answer.body.sliced(
@@ -524,24 +529,34 @@ QCoro::Task<> readAllRows(QueryBuilder qb, Pages pages, bool keepsEveryRow)
             std::optional<QCoro::Task<FarEnd>> end;
             if (spread)
                 end.emplace(farEnd(qb, k));
+            const bool ahead = spread && pages.texts && !qb.orderTerms().isEmpty();
+            const std::optional<LeadRange> lead = ahead ? leadRangeAfter(k, first, last.value(k.column)) : std::nullopt;
+            if (spread)
+                paging = Paging{qb, keys, tieBreak, added, select, pageSize, keepsEveryRow};
+            if (lead)
+                ranges.push_back(readRange(*paging, lead->bound, page->filters));
             pages.body(answer.body, added);
             handed = true;
             const FarEnd far = end ? co_await std::move(*end) : FarEnd{};
-            const auto cut = spread ? rangesAfter(k, first, last.value(k.column), far.value, kMaxRanges) : std::nullopt;
-            if (cut) {
-                paging = Paging{qb, keys, tieBreak, added, select, pageSize, keepsEveryRow};
+            if (lead) {
+                // The rest from where the lead range ended: cut, or as one range open at its far end.
+                const auto rest = rangesAfter(k, first, last.value(k.column), far.value, kMaxRanges - 1, lead->end);
+                for (const Filters &bound : rest.value_or(QList<Filters>{lead->restFrom}))
+                    cuts << std::pair{bound, Filters()};
+            } else if (const auto cut = spread ? rangesAfter(k, first, last.value(k.column), far.value, kMaxRanges)
+                                               : std::nullopt) {
                 for (qsizetype i = 0; i < cut->size(); ++i)
                     cuts << std::pair{cut->at(i), i == 0 ? page->filters : Filters()};
+            }
+            if (lead || !cuts.isEmpty()) {
                 if (const auto nulls = far.nulls ? nextSegment(keys, KeySegment::NonNull) : std::nullopt)
                     cuts << std::pair{Filters(), nulls->filters};
                 more = false;   // the ranges hold every row after the page
             }
         }
-        std::deque<QCoro::Task<QList<RangePage>>> ranges;   // asked for, not yet handed over
         qsizetype asked = 0;
         const auto askAhead = [&] {
-            const qsizetype ahead = keepsEveryRow ? cuts.size() : kRangesAhead;
-            for (; asked < cuts.size() && qsizetype(ranges.size()) < ahead; ++asked)
+            for (; asked < cuts.size() && (keepsEveryRow || qsizetype(ranges.size()) < kRangesAhead); ++asked)
                 ranges.push_back(readRange(*paging, cuts.at(asked).first, cuts.at(asked).second));
         };
         askAhead();

@@ -20,6 +20,8 @@ private slots:
     void segmentsOfTheFirstColumn();
     void rangesOfTheFirstColumn_data();
     void rangesOfTheFirstColumn();
+    void leadRangeThenTheRest_data();
+    void leadRangeThenTheRest();
     void keyColumns_data();
     void keyColumns();
 };
@@ -201,6 +203,54 @@ void ClientKeyset::rangesOfTheFirstColumn()
     QCOMPARE(cut.has_value(), !ranges.isEmpty());
     if (cut)
         QCOMPARE(*cut, ranges);
+}
+
+void ClientKeyset::leadRangeThenTheRest_data()
+{
+    // [first, last] of the page and the far end; the lead range (asked before the far end is
+    // known) and then the rest, cut from where the lead ended: together they tile every value after
+    // the page once, each bound the exact complement of the one before.
+    QTest::addColumn<OrderKey>("key");
+    QTest::addColumn<QByteArray>("values");
+    QTest::addColumn<int>("maxRanges");
+    QTest::addColumn<QList<Filters>>("ranges");
+    const OrderKey number{u"n"_s, true, false};
+    const OrderKey stamp{u"waktu"_s, false, false};
+    QTest::newRow("integers: the cuts of a read that knew its far end")
+        << number << "[0,99,300]"_ba << 16
+        << QList<Filters>{{{u"n"_s, u"lt.188"_s}}, {{u"n"_s, u"gte.188"_s}, {u"n"_s, u"lt.277"_s}}, {{u"n"_s, u"gte.277"_s}}};
+    QTest::newRow("descending timestamps: the same")
+        << stamp << R"(["2026-12-17T08:00:00","2026-09-14T08:00:00","2026-01-01T08:00:00"])"_ba << 16
+        << QList<Filters>{{{u"waktu"_s, u"gt.2026-06-21T17:36:00"_s}},
+                          {{u"waktu"_s, u"lte.2026-06-21T17:36:00"_s}, {u"waktu"_s, u"gt.2026-03-29T03:12:00"_s}},
+                          {{u"waktu"_s, u"lte.2026-03-29T03:12:00"_s}, {u"waktu"_s, u"gt.2026-01-03T12:48:00"_s}},
+                          {{u"waktu"_s, u"lte.2026-01-03T12:48:00"_s}}};
+    QTest::newRow("wider ranges past the lead, the most ranges in all")
+        << number << "[0,9,1000]"_ba << 4
+        << QList<Filters>{{{u"n"_s, u"lt.17"_s}},
+                          {{u"n"_s, u"gte.17"_s}, {u"n"_s, u"lt.345"_s}},
+                          {{u"n"_s, u"gte.345"_s}, {u"n"_s, u"lt.673"_s}},
+                          {{u"n"_s, u"gte.673"_s}}};
+    QTest::newRow("the far end inside the lead range")
+        << number << "[0,99,120]"_ba << 16 << QList<Filters>{{{u"n"_s, u"lt.188"_s}}, {{u"n"_s, u"gte.188"_s}}};
+    QTest::newRow("no far end: the rest in one range")
+        << stamp << R"(["2026-12-17T08:00:00","2026-09-14T08:00:00",null])"_ba << 16
+        << QList<Filters>{{{u"waktu"_s, u"gt.2026-06-21T17:36:00"_s}}, {{u"waktu"_s, u"lte.2026-06-21T17:36:00"_s}}};
+    QTest::newRow("a page of one value: no lead") << number << "[5,5,7]"_ba << 16 << QList<Filters>{};
+    QTest::newRow("fractions: no lead") << number << "[0,99.5,300]"_ba << 16 << QList<Filters>{};
+}
+
+void ClientKeyset::leadRangeThenTheRest()
+{
+    QFETCH(OrderKey, key);
+    QFETCH(QByteArray, values);
+    QFETCH(int, maxRanges);
+    const QJsonArray v = QJsonDocument::fromJson(values).array();
+    const std::optional<LeadRange> lead = leadRangeAfter(key, v[0], v[1]);
+    QList<Filters> ranges;
+    if (lead)
+        ranges << lead->bound << rangesAfter(key, v[0], v[1], v[2], maxRanges - 1, lead->end).value_or(QList<Filters>{lead->restFrom});
+    QTEST(ranges, "ranges");
 }
 
 void ClientKeyset::keyColumns_data()

@@ -3,9 +3,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QThreadPool>
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <QCoro/QCoroSignal>
+
+#if QT_CONFIG(ssl)
+#include <QSslConfiguration>
+#endif
+
+#include <mutex>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -266,9 +273,23 @@ void RealtimeChannel::_sendAccessToken(const QString &token)
 
 // ---- client ----
 
+namespace {
+// The first QWebSocket made loads Qt's TLS backend (OpenSSL, its configuration, the certificates'
+// folder) even for ws://, some 5 ms: loaded on a pool thread as the client is made, so that the page
+// that opens the feed does not wait for it before its first frame.
+void loadTlsAside()
+{
+#if QT_CONFIG(ssl)
+    static std::once_flag once;
+    std::call_once(once, [] { QThreadPool::globalInstance()->start([] { QSslConfiguration::defaultConfiguration(); }); });
+#endif
+}
+} // namespace
+
 RealtimeClient::RealtimeClient(QUrl endpoint, QString apiKey, QObject *parent)
     : QObject(parent), _endpoint(std::move(endpoint)), _apiKey(std::move(apiKey))
 {
+    loadTlsAside();
     connect(&_heartbeatTimer, &QTimer::timeout, this, &RealtimeClient::_sendHeartbeat);
     _reconnectTimer.setSingleShot(true);
     connect(&_reconnectTimer, &QTimer::timeout, this, &RealtimeClient::connectSocket);

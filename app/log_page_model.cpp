@@ -96,12 +96,12 @@ QJsonObject LogListModel::row(int i) const
 
 QString LogListModel::keyAt(int i) const
 {
-    return log_tile::keyOf({{u"id"_s, storedValue(_texts.at(i), "id"_L1)}});
+    return log_tile::cellText(storedValue(_texts.at(i), "id"_L1));
 }
 
 QString LogListModel::detailAt(int i) const
 {
-    return log_tile::detailOf({{u"detail"_s, storedValue(_texts.at(i), "detail"_L1)}});
+    return log_tile::cellText(storedValue(_texts.at(i), "detail"_L1));
 }
 
 int LogListModel::rowOf(const QString &key) const

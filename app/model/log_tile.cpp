@@ -9,9 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace log_tile {
 
-namespace {
-
-QString text(const QJsonValue &v)
+QString cellText(const QJsonValue &v)
 {
     if (v.isString())
         return v.toString();
@@ -19,8 +17,6 @@ QString text(const QJsonValue &v)
         return v.toVariant().toString();
     return {};
 }
-
-} // namespace
 
 QString formatWaktu(const QString &waktu)
 {
@@ -53,18 +49,18 @@ Tile tileOf(const QJsonObject &row)
 
 Tile storedTileOf(const QJsonObject &row)
 {
-    return Tile{keyOf(row), text(row.value(u"aktivitas"_s)), text(row.value(u"halaman"_s)), detailOf(row),
-                text(row.value(u"waktu"_s))};
+    return Tile{keyOf(row), cellText(row.value(u"aktivitas"_s)), cellText(row.value(u"halaman"_s)), detailOf(row),
+                cellText(row.value(u"waktu"_s))};
 }
 
 QString keyOf(const QJsonObject &row)
 {
-    return text(row.value(u"id"_s));
+    return cellText(row.value(u"id"_s));
 }
 
 QString detailOf(const QJsonObject &row)
 {
-    return text(row.value(u"detail"_s));
+    return cellText(row.value(u"detail"_s));
 }
 
 QString title(const Tile &tile)

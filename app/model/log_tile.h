@@ -29,6 +29,9 @@ Tile tileOf(const QJsonObject &row);
 Tile storedTileOf(const QJsonObject &row);   // the same with waktu as stored, not yet formatted
 QString keyOf(const QJsonObject &row);      // the card's key alone
 QString detailOf(const QJsonObject &row);   // the card's detail alone
+// One column's value as the card reads it (keyOf and detailOf of a row holding that value), for a
+// list that reads the column alone out of a stored row.
+QString cellText(const QJsonValue &value);
 
 // "aktivitas – halaman".
 QString title(const Tile &tile);

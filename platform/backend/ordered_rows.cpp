@@ -314,7 +314,7 @@ void OrderedRows::_resetFrom(Parts parts)
     _held.reserve(texts.size());
     // A row the read met twice (its order column changed between two pages) is held once, as met
     // last; the change itself follows from the feed.
-    QHash<QString, qsizetype> seen;
+    QHash<RowId, qsizetype> seen;
     QList<qsizetype> twice;
     for (qsizetype i = 0; i < ids.size(); ++i) {
         if (const std::optional<QString> &id = ids.at(i)) {

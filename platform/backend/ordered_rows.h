@@ -74,6 +74,16 @@ private:
         QString name;
         QByteArray ascii;
     };
+    // A primary key as one text (idOf), hashed without QHash's seed: the seeded string hash
+    // (SipHash on this build of Qt) took longer than the rest of keeping a read's rows, and these
+    // keys are the rows of the reader's own business, not input chosen to collide.
+    struct RowId
+    {
+        RowId(QString id) : text(std::move(id)) {}   // NOLINT: a key is its text
+        QString text;
+        friend bool operator==(const RowId &a, const RowId &b) noexcept { return a.text == b.text; }
+        friend size_t qHash(const RowId &id, size_t seed) noexcept { return qHash(QStringView(id.text), 0) ^ seed; }
+    };
     using Ids = QList<std::optional<QString>>;
     Key _keyOf(const QJsonValue &v) const;
     Key _keyOf(const QJsonObject &row) const;
@@ -105,5 +115,5 @@ private:
     // times that; the list reads a row back once, for its card.
     QList<QByteArray> _rows;
     QList<Key> _keys;            // the order column of each row, read once
-    QHash<QString, Key> _held;   // primary key (as text) of each held row and its order key
+    QHash<RowId, Key> _held;   // primary key of each held row and its order key
 };

@@ -2,10 +2,19 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QFutureWatcher>
 #include <QLoggingCategory>
+#include <QPromise>
+#include <QThreadPool>
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <QCoro/QCoroSignal>
+
+#if QT_CONFIG(ssl)
+#include <QSslConfiguration>
+#endif
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -266,6 +275,24 @@ void RealtimeChannel::_sendAccessToken(const QString &token)
 
 // ---- client ----
 
+namespace {
+// The first QWebSocket made loads Qt's TLS backend (OpenSSL, its configuration, the certificates'
+// folder) even for ws://, some 5 ms of the thread that makes it. Done on a pool thread, once.
+QFuture<void> loadTls()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise] {
+#if QT_CONFIG(ssl)
+        QSslConfiguration::defaultConfiguration();
+#endif
+        promise->finish();
+    });
+    return future;
+}
+} // namespace
+
 RealtimeClient::RealtimeClient(QUrl endpoint, QString apiKey, QObject *parent)
     : QObject(parent), _endpoint(std::move(endpoint)), _apiKey(std::move(apiKey))
 {
@@ -362,14 +389,26 @@ void RealtimeClient::connectSocket()
 
 void RealtimeClient::prepare(std::chrono::milliseconds unused)
 {
-    if (_socket || !_channels.isEmpty())
+    if (_socket || !_channels.isEmpty() || _preparing)
         return;   // open or opening already, or about to be
-    connectSocket();
     _unusedTimer.start(unused);
+    // The socket is made once the TLS backend is loaded aside: its handshake needs this thread's
+    // turns, which come after the page's build anyway, and the build need not wait for the load.
+    // A channel subscribed meanwhile opens it at once; leaving the socket first leaves it unmade.
+    static const QFuture<void> tls = loadTls();
+    _preparing = true;
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (std::exchange(_preparing, false) && !_socket)
+            connectSocket();
+    });
+    watcher->setFuture(tls);
 }
 
 void RealtimeClient::disconnectSocket()
 {
+    _preparing = false;
     _wantOpen = false;
     _reconnectTimer.stop();
     _heartbeatTimer.stop();

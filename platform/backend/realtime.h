@@ -148,4 +148,5 @@ private:
     quint64 _ref = 0;
     int _reconnectTries = 0;
     bool _wantOpen = false;
+    bool _preparing = false;          // prepare() makes the socket once the TLS backend is loaded
 };

@@ -58,14 +58,16 @@ public:
 
     // How long the first read waits for the join before it reads anyway.
     static constexpr int kJoinWaitMs = 2000;
-    // How long pages of the first read may wait to be told together.
-    static constexpr int kAnnounceMs = 100;
+    // How long pages of the first read may wait to be told together: about a frame. A list that
+    // measures only the cards put in then measures each page's cards while the later pages are on
+    // their way, not all of them behind the last page; pages closer together share one layout.
+    static constexpr int kAnnounceMs = 16;
 
 signals:
     void rowsReset();                              // a read's answer replaced the rows
     void rowsEdited(const QList<RowEdit> &edits);  // the live changes of one turn, applied in place
     // Later pages of the first read: the rows from first on. Pages that come close together are
-    // told at once (a list lays out every row it holds after each); always before any other signal.
+    // told at once (a list lays out and draws after each); always before any other signal.
     void rowsAppended(int first);
     void rowsChanged(const QJsonArray &rows);      // the whole list after either (built only when heard)
     void readEnded(const QString &error);          // after each read that decides the rows; "" on success

@@ -8,10 +8,12 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkReply>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <functional>
 
@@ -139,6 +141,20 @@ QList<int> idsOf(const QList<QByteArray> &texts)
         rows.append(doc.isObject() ? doc.object() : QJsonObject{{u"id"_s, -1}});
     }
     return idsOf(rows);
+}
+
+// The requests in flight that read a range of `column` (a bound on it, not a test for null).
+qsizetype rangeRequests(Backend &db, const QString &column)
+{
+    qsizetype n = 0;
+    for (const QNetworkReply *reply : db.network().findChildren<QNetworkReply *>()) {
+        const QList<std::pair<QString, QString>> items = QUrlQuery(reply->url()).queryItems();
+        n += reply->isRunning() && std::any_of(items.cbegin(), items.cend(), [&](const auto &item) {
+            return item.first == column
+                   && (item.second.startsWith(u"gt"_s) || item.second.startsWith(u"lt"_s));   // gt. gte. lt. lte.
+        });
+    }
+    return n;
 }
 
 } // namespace
@@ -389,14 +405,20 @@ void ClientRest::pagesHandedOverInOrder()
         wantIds << want.text(i, 0).toInt();
     QCOMPARE(ids, wantIds);
     // Every column (so no key column added): the rows as the server wrote them, the same pages.
+    // The ranges after the first page are asked for before that page is handed over, so the server
+    // works on them while the caller takes it.
     QList<qsizetype> textSizes;
     QList<int> textIds;
+    qsizetype rangesAsked = -1;
     awaitTask(db().from(u"keyed"_s).select().order(column).forEachPageText([&](QList<QByteArray> page) {
+        if (textSizes.isEmpty())
+            rangesAsked = rangeRequests(db(), column);
         textSizes << page.size();
         textIds << idsOf(page);
     }));
     QCOMPARE(textSizes, sizes);
     QCOMPARE(textIds, wantIds);
+    QVERIFY2(rangesAsked > 0, qPrintable(QString::number(rangesAsked)));
 }
 
 void ClientRest::laterPageThatFails_data()

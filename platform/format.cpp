@@ -163,6 +163,30 @@ QString isoDate(const QDate &date)
     return date.toString(u"yyyy-MM-dd"_s);
 }
 
+QDate dayOfIsoText(QStringView text)
+{
+    // The plain form read by hand; anything else, or a day that does not exist, goes to Qt's parser.
+    const auto digitsAt = [text](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
+        const int year = digitsAt(0, 4), month = digitsAt(5, 2), day = digitsAt(8, 2);
+        if (year > 0 && month >= 0 && day >= 0) {
+            const QDate d(year, month, day);
+            if (d.isValid())
+                return d;
+        }
+    }
+    return QDate::fromString(text.toString(), u"yyyy-MM-dd"_s);
+}
+
 QString isoLocalDateTime(const QDateTime &local)
 {
     return local.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s);

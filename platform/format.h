@@ -41,6 +41,9 @@ double lenientNumber(const QVariant &value);
 
 // Dates travel to the backend and into preference keys as "yyyy-MM-dd".
 QString isoDate(const QDate &date);
+// The day of such a text, as QDate::fromString(text, "yyyy-MM-dd") reads it (invalid when it is no
+// day), without Qt's format parser for the plain form: sorts and tables read thousands of them.
+QDate dayOfIsoText(QStringView text);
 // Local timestamps as ISO 8601 text without a zone offset, with milliseconds ("2024-05-31T14:07:09.123").
 QString isoLocalDateTime(const QDateTime &local = app_clock::now());
 // A row's change stamp, as isoLocalDateTime(now), moved on by a millisecond until it is none of taken:

@@ -46,7 +46,7 @@ QString dateLabel(QDate day)
 
 QString dateLabel(const QString &storedDay)
 {
-    const QDate d = QDate::fromString(storedDay, QStringLiteral("yyyy-MM-dd"));
+    const QDate d = dayOfIsoText(storedDay);
     return d.isValid() ? dateLabel(d) : storedDay;
 }
 

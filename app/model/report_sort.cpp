@@ -1,5 +1,7 @@
 #include "model/report_sort.h"
 
+#include "format.h"
+
 using namespace Qt::StringLiterals;
 
 namespace report_sort {
@@ -29,7 +31,7 @@ QString badgeText(const SortState &state, const QList<ColSpec> &cols)
 
 QDate sortDate(const QString &text)
 {
-    const QDate d = QDate::fromString(text, u"yyyy-MM-dd"_s);
+    const QDate d = dayOfIsoText(text);
     return d.isValid() ? d : QDate(1970, 1, 1);
 }
 

@@ -133,6 +133,34 @@ private slots:
         QCOMPARE(formatTanggal(QDate(2024, 8, 17), u"dddd, d MMM yyyy"_s), u"Sabtu, 17 Agu 2024"_s);
     }
 
+    // Read by hand for speed, the day must be what Qt's format parser reads, invalid cases included.
+    void dayOfIsoText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("day");
+        QTest::newRow("plain") << u"2024-05-03"_s << QDate(2024, 5, 3);
+        QTest::newRow("leap day") << u"2024-02-29"_s << QDate(2024, 2, 29);
+        QTest::newRow("first year") << u"0001-01-01"_s << QDate(1, 1, 1);
+        QTest::newRow("no leap day") << u"2023-02-29"_s << QDate();
+        QTest::newRow("month 13") << u"2024-13-01"_s << QDate();
+        QTest::newRow("day 0") << u"2024-05-00"_s << QDate();
+        QTest::newRow("year 0") << u"0000-01-01"_s << QDate();
+        QTest::newRow("slashes") << u"2024/05/03"_s << QDate();
+        QTest::newRow("short parts") << u"2024-5-3"_s << QDate::fromString(u"2024-5-3"_s, u"yyyy-MM-dd"_s);
+        QTest::newRow("time after") << u"2024-05-03T10:00:00"_s << QDate();
+        QTest::newRow("sign") << u"+024-05-03"_s << QDate::fromString(u"+024-05-03"_s, u"yyyy-MM-dd"_s);
+        QTest::newRow("other digits") << u"\u0662024-05-03"_s << QDate::fromString(u"\u0662024-05-03"_s, u"yyyy-MM-dd"_s);
+        QTest::newRow("empty") << QString() << QDate();
+        QTest::newRow("words") << u"kemarin"_s << QDate();
+    }
+    void dayOfIsoText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, day);
+        QCOMPARE(::dayOfIsoText(text), day);
+        QCOMPARE(::dayOfIsoText(text), QDate::fromString(text, u"yyyy-MM-dd"_s));
+    }
+
     void distinctStamps_data()
     {
         QTest::addColumn<QVariantList>("taken");

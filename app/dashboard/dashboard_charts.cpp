@@ -255,6 +255,9 @@ void ChartBlock::_build(QSize window)
         _boundary = card;
     }
     _column->insertWidget(0, _holder);
+    // Made after the export button under it, the chart would come after it (and after the page) on Tab.
+    if (_chart)
+        tabInOrder(tabNeighbour(_export, false), {_holder}, _export);
 }
 
 DashboardCharts::DashboardCharts(DashboardChartsState &state, QString idUsaha, Backend &db, QWidget *parent)

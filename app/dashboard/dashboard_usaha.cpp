@@ -104,7 +104,7 @@ Dashboardusaha::Dashboardusaha(QString idUsaha, QString namausaha, Backend &db, 
     const QList<HelperItem> guides{
         {u"Panduan Teks"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk teks."_s, app_settings::current().helpTextUrl, HelperType::text},
         {u"Panduan Video"_s, u"Penggunaan Aplikasi Velkaro.ID dalam bentuk video."_s, app_settings::current().helpVideoUrl, HelperType::video}};
-    new FloatingHelperButton(guides, u"Panduan Dashboard Usaha"_s, QMargins(0, 0, 6, 6), this);
+    _help = new FloatingHelperButton(guides, u"Panduan Dashboard Usaha"_s, QMargins(0, 0, 6, 6), this);
 
     connect(_frame.menu, &QToolButton::clicked, this, [this] { openDrawer(); });
     connect(_frame.refresh, &QToolButton::clicked, this, [this] { refresh(); });
@@ -263,6 +263,8 @@ void Dashboardusaha::_buildContent()
     default: _content = new QWidget; break;
     }
     _contentLayout->addWidget(_content);
+    // Built after the help button, the content would come before it on Tab.
+    tabInOrder(_navButtons.last(), {_content}, _help);
 }
 
 QWidget *Dashboardusaha::_buildDashboardTab()

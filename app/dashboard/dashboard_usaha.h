@@ -23,6 +23,7 @@
 
 class DashboardDrawer;
 class ElidedLabel;
+class FloatingHelperButton;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -109,6 +110,7 @@ private:
     QList<QPushButton *> _navButtons;
     QVBoxLayout *_contentLayout = nullptr;
     QWidget *_content = nullptr;
+    FloatingHelperButton *_help = nullptr;   // last on Tab, after the content
     QPointer<DashboardDrawer> _drawer;
     QPointer<UsahaEditDialog> _editDialog;
 };

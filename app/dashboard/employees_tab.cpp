@@ -7,6 +7,7 @@
 #include "widget/navigator.h"
 #include "widget/pop_notifier.h"
 #include "widget/spinner.h"
+#include "widget/style_helpers.h"
 #include "widget/theme.h"
 
 #include <QComboBox>
@@ -206,6 +207,9 @@ void EmployeesTab::_showRows()
         return;
     qDeleteAll(_cards);
     _cards.clear();
+    // New cards join the end of the window's Tab chain: they go back between the sort box and what
+    // follows the tab.
+    QWidget *after = tabNeighbour(_sort, true);
     const int w = std::max(1, width());
     const pay::CardGrid grid = pay::cardGrid(w);
     for (const QJsonObject &row : pay::searchAndSort(_rows, _state.search, _state.sort != u"Terendah"_s)) {
@@ -218,6 +222,8 @@ void EmployeesTab::_showRows()
         });
         _cards << card;
     }
+    if (after)
+        tabInOrder(_sort, {_grid}, after);
     _columnCount = 0;
     _layoutCards();
     _list->setCurrentWidget(_grid);

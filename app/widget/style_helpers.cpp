@@ -61,6 +61,16 @@ void tabInOrder(QWidget *first, const QList<QWidget *> &groups, QWidget *next)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
+QWidget *tabNeighbour(QWidget *w, bool forward)
+{
+    QWidget *window = w->window();
+    for (QWidget *n = forward ? w->nextInFocusChain() : w->previousInFocusChain(); n != window && n != w;
+         n = forward ? n->nextInFocusChain() : n->previousInFocusChain())
+        if (n->focusPolicy() & Qt::TabFocus)
+            return n;
+    return nullptr;
+}
+
 QString plainToolTip(const QString &text)
 {
     return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);

@@ -22,6 +22,8 @@ void placeBesideOrUnder(QGridLayout *grid, QWidget *w, bool under);
 // Tab goes from first (when given) through the widgets of each group in turn, then to next: for
 // rows made after the button below them, which the focus chain would reach first, and rows moved.
 void tabInOrder(QWidget *first, const QList<QWidget *> &groups, QWidget *next);
+// The widget Tab takes from w forwards (or backwards) in its window's chain; null at the chain's end.
+QWidget *tabNeighbour(QWidget *w, bool forward);
 // The rounded buttons of the input cards: outlined (white, an ink outline) and filled (dark).
 QString outlinedButtonStyle();
 QString filledButtonStyle();

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -282,9 +283,10 @@ const LogTileDelegate::Shown &LogTileDelegate::_shown(const LogListModel &model,
     shown->title.prepare(QTransform(), f.title);
     shown->time.prepare(QTransform(), f.time);
     if (!tile.detail.isEmpty()) {
-        shown->detail.setText(tile.detail);
-        shown->detail.setFont(f.detail);
-        layOutDetail(shown->detail, shown->geometry.detail.width(), f.detailLine);
+        // Kept as placed glyphs: drawing the layout itself walks its lines and places them again.
+        QTextLayout layout(tile.detail, f.detail);
+        layOutDetail(layout, shown->geometry.detail.width(), f.detailLine);
+        shown->detail = layout.glyphRuns();
     }
     _shownCache.insert(key, shown);
     return *shown;
@@ -313,9 +315,10 @@ void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->setFont(f.title);
     painter->drawStaticText(g.title.topLeft(), shown.title);
 
-    if (!shown.detail.text().isEmpty()) {
+    if (!shown.detail.isEmpty()) {
         painter->setPen(kDetail);
-        shown.detail.draw(painter, g.detail.topLeft());
+        for (const QGlyphRun &run : shown.detail)
+            painter->drawGlyphRun(g.detail.topLeft(), run);
     }
 
     painter->setPen(kTime);

@@ -6,10 +6,10 @@
 
 #include <QCache>
 #include <QFont>
+#include <QGlyphRun>
 #include <QPixmap>
 #include <QStaticText>
 #include <QStyledItemDelegate>
-#include <QTextLayout>
 
 #include <array>
 
@@ -70,7 +70,7 @@ private:
     {
         LogCardGeometry geometry;
         QStaticText title, time;
-        QTextLayout detail;
+        QList<QGlyphRun> detail;
     };
     const Shown &_shown(const LogListModel &model, int row, int width) const;
     int _detailHeight(const QString &detail, int width) const;

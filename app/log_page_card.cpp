@@ -263,6 +263,24 @@ void LogTileDelegate::drawCardBack(QPainter *painter, const QRect &card) const
     painter->fillRect(QRect(left + side, top + cap, width - 2 * side, height - 2 * cap), Qt::white);
 }
 
+// The dot is filled once and copied: on the card's white face the copy gives the same pixels.
+void LogTileDelegate::drawDot(QPainter *painter, const QRect &dot) const
+{
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    if (_dot.isNull() || _dot.devicePixelRatio() != dpr || _dot.deviceIndependentSize() != QSizeF(dot.size())) {
+        QPixmap filled(dot.size() * dpr);
+        filled.setDevicePixelRatio(dpr);
+        filled.fill(Qt::transparent);
+        QPainter p(&filled);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::error());
+        p.drawEllipse(QRect(QPoint(0, 0), dot.size()));
+        _dot = filled;
+    }
+    painter->drawPixmap(dot.topLeft(), _dot);
+}
+
 // A card's texts shaped and placed once: the cards on screen repaint with every new card above
 // them, and shaping their texts again took most of that.
 const LogTileDelegate::Shown &LogTileDelegate::_shown(const LogListModel &model, int row, int width) const
@@ -306,9 +324,7 @@ void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->translate(option.rect.topLeft());
     drawCardBack(painter, g.card);
 
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(theme::error());
-    painter->drawEllipse(g.dot);
+    drawDot(painter, g.dot);
 
     // Each line as tall as its rectangle: its top is the rectangle's.
     painter->setPen(theme::ink());

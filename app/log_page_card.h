@@ -74,10 +74,12 @@ private:
     };
     const Shown &_shown(const LogListModel &model, int row, int width) const;
     int _detailHeight(const QString &detail, int width) const;
+    void drawDot(QPainter *painter, const QRect &dot) const;
 
     bool _compact = false;
     mutable Measures _m;
     mutable QPixmap _back;   // the card's back, to stretch
+    mutable QPixmap _dot;
     mutable QCache<QByteArray, Shown> _shownCache{48};   // the cards on screen and those just left
     mutable int _backRadius = 0;
 };

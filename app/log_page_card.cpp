@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -262,6 +263,24 @@ void LogTileDelegate::drawCardBack(QPainter *painter, const QRect &card) const
     painter->fillRect(QRect(left + side, top + cap, width - 2 * side, height - 2 * cap), Qt::white);
 }
 
+// The dot is filled once and copied: on the card's white face the copy gives the same pixels.
+void LogTileDelegate::drawDot(QPainter *painter, const QRect &dot) const
+{
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    if (_dot.isNull() || _dot.devicePixelRatio() != dpr || _dot.deviceIndependentSize() != QSizeF(dot.size())) {
+        QPixmap filled(dot.size() * dpr);
+        filled.setDevicePixelRatio(dpr);
+        filled.fill(Qt::transparent);
+        QPainter p(&filled);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::error());
+        p.drawEllipse(QRect(QPoint(0, 0), dot.size()));
+        _dot = filled;
+    }
+    painter->drawPixmap(dot.topLeft(), _dot);
+}
+
 // A card's texts shaped and placed once: the cards on screen repaint with every new card above
 // them, and shaping their texts again took most of that.
 const LogTileDelegate::Shown &LogTileDelegate::_shown(const LogListModel &model, int row, int width) const
@@ -282,9 +301,10 @@ const LogTileDelegate::Shown &LogTileDelegate::_shown(const LogListModel &model,
     shown->title.prepare(QTransform(), f.title);
     shown->time.prepare(QTransform(), f.time);
     if (!tile.detail.isEmpty()) {
-        shown->detail.setText(tile.detail);
-        shown->detail.setFont(f.detail);
-        layOutDetail(shown->detail, shown->geometry.detail.width(), f.detailLine);
+        // Kept as placed glyphs: drawing the layout itself walks its lines and places them again.
+        QTextLayout layout(tile.detail, f.detail);
+        layOutDetail(layout, shown->geometry.detail.width(), f.detailLine);
+        shown->detail = layout.glyphRuns();
     }
     _shownCache.insert(key, shown);
     return *shown;
@@ -304,18 +324,17 @@ void LogTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->translate(option.rect.topLeft());
     drawCardBack(painter, g.card);
 
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(theme::error());
-    painter->drawEllipse(g.dot);
+    drawDot(painter, g.dot);
 
     // Each line as tall as its rectangle: its top is the rectangle's.
     painter->setPen(theme::ink());
     painter->setFont(f.title);
     painter->drawStaticText(g.title.topLeft(), shown.title);
 
-    if (!shown.detail.text().isEmpty()) {
+    if (!shown.detail.isEmpty()) {
         painter->setPen(kDetail);
-        shown.detail.draw(painter, g.detail.topLeft());
+        for (const QGlyphRun &run : shown.detail)
+            painter->drawGlyphRun(g.detail.topLeft(), run);
     }
 
     painter->setPen(kTime);

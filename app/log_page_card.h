@@ -6,10 +6,10 @@
 
 #include <QCache>
 #include <QFont>
+#include <QGlyphRun>
 #include <QPixmap>
 #include <QStaticText>
 #include <QStyledItemDelegate>
-#include <QTextLayout>
 
 #include <array>
 
@@ -70,14 +70,16 @@ private:
     {
         LogCardGeometry geometry;
         QStaticText title, time;
-        QTextLayout detail;
+        QList<QGlyphRun> detail;
     };
     const Shown &_shown(const LogListModel &model, int row, int width) const;
     int _detailHeight(const QString &detail, int width) const;
+    void drawDot(QPainter *painter, const QRect &dot) const;
 
     bool _compact = false;
     mutable Measures _m;
     mutable QPixmap _back;   // the card's back, to stretch
+    mutable QPixmap _dot;
     mutable QCache<QByteArray, Shown> _shownCache{48};   // the cards on screen and those just left
     mutable int _backRadius = 0;
 };

@@ -3,6 +3,7 @@
 #include "log_page.h"
 #include "log_page_list.h"
 #include "app_session.h"
+#include "widget/theme.h"
 
 #include <QDir>
 #include <QPainter>
@@ -421,6 +422,63 @@ private slots:
                                                   {RowEdit::Kind::Replace, 2, rowOf(next.at(2))}});
         QCOMPARE(edited, shown(next, {}));
         QVERIFY(edited != shown(cards(1, 4), {}));
+    }
+
+    // A card's detail and dot show as drawn in place on its face would: the detail laid out on
+    // one line, on wrapped lines, and with text outside Latin-1; the dot at both types.
+    void detailAndDotShowAsDrawnInPlace_data()
+    {
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("one line") << u"Hapus 3 baris transaksi harian"_s << 500 << false;
+        QTest::newRow("wrapped, compact")
+            << u"Menghapus 31 baris transaksi harian dari 01 Agu 2025 sampai 31 Agu 2025 karena salah input"_s << 390 << true;
+        QTest::newRow("one long word") << QString(90, u'w') << 390 << false;
+        QTest::newRow("beyond Latin-1") << u"Ubah harga \u2192 Rp 12.500 \u2713 sel\u00e9sai"_s << 500 << false;
+    }
+    void detailAndDotShowAsDrawnInPlace()
+    {
+        QFETCH(QString, detail);
+        QFETCH(int, width);
+        QFETCH(bool, compact);
+        LogListView view;
+        view.tileDelegate()->setCompact(compact);
+        view.resize(width, 400);
+        view.show();
+        view.setTiles({card(1, detail)});
+        QCoreApplication::processEvents();
+        const QImage shown = view.viewport()->grab().toImage();
+
+        LogTileDelegate *d = view.tileDelegate();
+        const QRect place = d->geometry(view.cards()->tile(0), view.viewport()->width()).detail
+                                .translated(view.visualRect(view.cards()->index(0)).topLeft());
+        QTextLayout layout(detail, d->detailFont());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            line.setLineWidth(place.width());
+        layout.endLayout();
+        const int step = place.height() / layout.lineCount();
+        const int lead = (step - QFontMetrics(d->detailFont()).height()) / 2;
+        for (int i = 0; i < layout.lineCount(); ++i)
+            layout.lineAt(i).setPosition(QPointF(0, i * step + lead));
+        const QRect dot = d->geometry(view.cards()->tile(0), view.viewport()->width()).dot
+                              .translated(view.visualRect(view.cards()->index(0)).topLeft());
+        QImage expected = shown;
+        QPainter p(&expected);
+        p.fillRect(place, Qt::white);
+        p.fillRect(dot, Qt::white);
+        p.setPen(theme::logDetail());
+        layout.draw(&p, place.topLeft());
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::error());
+        p.drawEllipse(dot);
+        p.end();
+        QCOMPARE(shown, expected);
     }
 
     void screenshots_data()

@@ -19,14 +19,83 @@ int orderFamily(const QJsonValue &v)
 }
 
 namespace {
+// The fields of "YYYY-MM-DDTHH:MM:SS" with their places and widths in the code, most significant
+// first, so that the code's order is the text's; each field's bound keeps it in its bits.
+struct TimeField
+{
+    int at, digits, bits, max;
+};
+constexpr TimeField timeFields[] = {{0, 4, 14, 9999}, {5, 2, 4, 15}, {8, 2, 5, 31},
+                                    {11, 2, 5, 31}, {14, 2, 6, 63}, {17, 2, 6, 63}};
+constexpr int fractionDigits = 6;
+constexpr int fractionBits = 21;   // 11^6 < 2^21
+} // namespace
+
+// The fraction's digits as base-11 places, 0 past its end: a shorter fraction sorts first, as a
+// text that ends does, and ".5" and ".50" stay apart.
+std::optional<quint64> timestampCode(QStringView text)
+{
+    if (text.size() != 19 && (text.size() < 21 || text.size() > 20 + fractionDigits))
+        return std::nullopt;
+    const auto digit = [&](qsizetype i) { return text.at(i) >= u'0' && text.at(i) <= u'9'; };
+    if (text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u'T' || text.at(13) != u':'
+        || text.at(16) != u':' || (text.size() > 19 && text.at(19) != u'.'))
+        return std::nullopt;
+    quint64 code = 0;
+    for (const TimeField &f : timeFields) {
+        int value = 0;
+        for (int i = f.at; i < f.at + f.digits; ++i) {
+            if (!digit(i))
+                return std::nullopt;
+            value = value * 10 + (text.at(i).unicode() - u'0');
+        }
+        if (value > f.max)
+            return std::nullopt;
+        code = (code << f.bits) | quint64(value);
+    }
+    quint64 fraction = 0;
+    for (int i = 0; i < fractionDigits; ++i) {
+        const qsizetype at = 20 + i;
+        if (at < text.size() && !digit(at))
+            return std::nullopt;
+        fraction = fraction * 11 + (at < text.size() ? quint64(text.at(at).unicode() - u'0' + 1) : 0);
+    }
+    return (code << fractionBits) | fraction;
+}
+
+QString timestampText(quint64 code)
+{
+    QString fraction;
+    quint64 places = code & ((quint64(1) << fractionBits) - 1);
+    for (int i = 0; i < fractionDigits; ++i, places /= 11)
+        if (const quint64 place = places % 11)
+            fraction.prepend(QChar(u'0' + int(place) - 1));
+    code >>= fractionBits;
+    QString text = u"0000-00-00T00:00:00"_s;
+    for (auto f = std::crbegin(timeFields); f != std::crend(timeFields); ++f) {
+        int value = int(code & ((quint64(1) << f->bits) - 1));
+        code >>= f->bits;
+        for (int i = f->at + f->digits - 1; i >= f->at; --i, value /= 10)
+            text[i] = QChar(u'0' + value % 10);
+    }
+    return fraction.isEmpty() ? text : text + u'.' + fraction;
+}
+
+namespace {
 
 // The primary key of a row as one text (1 and 1.0 alike, as samePrimaryKey sees them); none when
 // a key column is missing, since such a row matches no other.
 template <typename ValueOf>
-std::optional<QString> idOf(qsizetype columns, ValueOf valueOf)
+std::optional<RowId> idOf(qsizetype columns, ValueOf valueOf)
 {
     if (columns == 0)
         return std::nullopt;
+    if (columns == 1) {
+        const QJsonValue v = valueOf(0);
+        const double d = v.toDouble();
+        if (v.isDouble() && std::trunc(d) == d && std::abs(d) < 9007199254740992.0)
+            return RowId{{}, qint64(d)};
+    }
     QString id;
     for (qsizetype c = 0; c < columns; ++c) {
         const QJsonValue v = valueOf(c);
@@ -58,10 +127,10 @@ std::optional<QString> idOf(qsizetype columns, ValueOf valueOf)
         }
         id += QChar(0x1f);
     }
-    return id;
+    return RowId{id};
 }
 
-std::optional<QString> idOf(const QJsonObject &row, const QStringList &primaryKey)
+std::optional<RowId> idOf(const QJsonObject &row, const QStringList &primaryKey)
 {
     return idOf(primaryKey.size(), [&](qsizetype c) { return row.value(primaryKey.at(c)); });
 }
@@ -99,7 +168,7 @@ OrderedRows::Key OrderedRows::_keyOfText(const QByteArray &text) const
     return _orderColumn ? _keyOf(columnOf(text, _orderColumn->name, _orderColumn->ascii)) : Key{};
 }
 
-std::optional<QString> OrderedRows::_idOfText(const QByteArray &text) const
+std::optional<RowId> OrderedRows::_idOfText(const QByteArray &text) const
 {
     return idOf(_keyColumns.size(), [&](qsizetype c) {
         const Column &col = _keyColumns.at(c);
@@ -115,8 +184,15 @@ OrderedRows::Key OrderedRows::_keyOf(const QJsonValue &v) const
     k.family = orderFamily(v);
     if (k.family == 0)
         k.number = v.toDouble();
-    else if (k.family == 1)
-        k.text = v.toString();
+    else if (k.family == 1) {
+        const QString text = v.toString();
+        if (const std::optional<quint64> code = timestampCode(text)) {
+            k.packed = true;
+            k.code = *code;
+        } else {
+            k.text = text;
+        }
+    }
     return k;
 }
 
@@ -130,7 +206,11 @@ bool OrderedRows::_before(const Key &a, const Key &b) const
         return false;
     const Key &x = _order->second ? a : b;
     const Key &y = _order->second ? b : a;
-    return x.family == 0 ? x.number < y.number : x.text < y.text;
+    if (x.family == 0)
+        return x.number < y.number;
+    if (x.packed && y.packed)
+        return x.code < y.code;
+    return (x.packed ? timestampText(x.code) : x.text) < (y.packed ? timestampText(y.code) : y.text);
 }
 
 int OrderedRows::_upperBound(const Key &k) const
@@ -242,7 +322,7 @@ QList<QJsonObject> OrderedRows::rows() const
     return out;
 }
 
-int OrderedRows::_indexOf(const QString &id) const
+int OrderedRows::_indexOf(const RowId &id) const
 {
     const auto held = _held.constFind(id);
     if (held == _held.cend())
@@ -317,7 +397,7 @@ void OrderedRows::_resetFrom(Parts parts)
     QHash<RowId, qsizetype> seen;
     QList<qsizetype> twice;
     for (qsizetype i = 0; i < ids.size(); ++i) {
-        if (const std::optional<QString> &id = ids.at(i)) {
+        if (const std::optional<RowId> &id = ids.at(i)) {
             _held.insert(*id, keys.at(i));
             qsizetype &where = seen[*id];
             if (where > 0)
@@ -351,7 +431,7 @@ void OrderedRows::_resetFrom(Parts parts)
     _keys = std::move(keys);
     if (_limit && _rows.size() > *_limit) {
         while (_rows.size() > std::max(0, *_limit)) {
-            if (const std::optional<QString> id = _idOfText(_rows.last()))
+            if (const std::optional<RowId> id = _idOfText(_rows.last()))
                 _held.remove(*id);
             _rows.removeLast();
             _keys.removeLast();
@@ -371,7 +451,7 @@ bool OrderedRows::_appendFrom(Parts parts)
     QList<Key> &keys = parts.keys;
     const Ids &ids = parts.ids;
     const bool heldAlready = std::any_of(ids.cbegin(), ids.cend(),
-                                         [this](const std::optional<QString> &id) { return id && _held.contains(*id); });
+                                         [this](const std::optional<RowId> &id) { return id && _held.contains(*id); });
     const auto less = [this](const Key &a, const Key &b) { return _before(a, b); };
     const bool inOrder = std::is_sorted(keys.cbegin(), keys.cend(), less)
                          && (keys.isEmpty() || _keys.isEmpty() || !less(keys.first(), _keys.last()));
@@ -403,7 +483,7 @@ void OrderedRows::_insert(const QJsonObject &row, QList<RowEdit> &edits)
     const QByteArray text = storedText(row);
     _rows.insert(at, text);
     _keys.insert(at, k);
-    if (const std::optional<QString> id = idOf(row, _primaryKey))
+    if (const std::optional<RowId> id = idOf(row, _primaryKey))
         _held.insert(*id, k);
     edits.append({RowEdit::Kind::Insert, at, row, text});
     if (_limit && _rows.size() > *_limit)
@@ -412,7 +492,7 @@ void OrderedRows::_insert(const QJsonObject &row, QList<RowEdit> &edits)
 
 void OrderedRows::_removeAt(int i, QList<RowEdit> &edits)
 {
-    if (const std::optional<QString> id = _idOfText(_rows.at(i)))
+    if (const std::optional<RowId> id = _idOfText(_rows.at(i)))
         _held.remove(*id);
     _rows.removeAt(i);
     _keys.removeAt(i);
@@ -423,7 +503,7 @@ QList<RowEdit> OrderedRows::apply(const PostgresChange &change)
 {
     QList<RowEdit> edits;
     const bool removal = change.type == ChangeEvent::Delete;
-    const std::optional<QString> id = idOf(removal ? change.oldRecord : change.record, _primaryKey);
+    const std::optional<RowId> id = idOf(removal ? change.oldRecord : change.record, _primaryKey);
     const int at = id ? _indexOf(*id) : -1;
     switch (change.type) {
     case ChangeEvent::Insert:

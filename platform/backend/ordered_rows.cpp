@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <ranges>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -213,11 +214,21 @@ bool OrderedRows::_before(const Key &a, const Key &b) const
     return (x.packed ? timestampText(x.code) : x.text) < (y.packed ? timestampText(y.code) : y.text);
 }
 
+OrderedRows::Key OrderedRows::_keyAt(qsizetype i) const
+{
+    return _keyOfText(_rows.at(i));
+}
+
+int OrderedRows::_lowerBound(const Key &k) const
+{
+    const auto rows = std::views::iota(0, int(_rows.size()));
+    return *std::ranges::partition_point(rows, [&](int i) { return _before(_keyAt(i), k); });
+}
+
 int OrderedRows::_upperBound(const Key &k) const
 {
-    const auto it = std::upper_bound(_keys.cbegin(), _keys.cend(), k,
-                                     [this](const Key &a, const Key &b) { return _before(a, b); });
-    return int(it - _keys.cbegin());
+    const auto rows = std::views::iota(0, int(_rows.size()));
+    return *std::ranges::partition_point(rows, [&](int i) { return !_before(k, _keyAt(i)); });
 }
 
 QByteArray storedText(const QJsonObject &row)
@@ -327,13 +338,9 @@ int OrderedRows::_indexOf(const RowId &id) const
     const auto held = _held.constFind(id);
     if (held == _held.cend())
         return -1;
-    const auto less = [this](const Key &a, const Key &b) { return _before(a, b); };
-    const auto [first, last] = std::equal_range(_keys.cbegin(), _keys.cend(), *held, less);
-    for (auto it = first; it != last; ++it) {
-        const int i = int(it - _keys.cbegin());
+    for (int i = _lowerBound(*held); i < _rows.size() && !_before(*held, _keyAt(i)); ++i)
         if (_idOfText(_rows.at(i)) == id)
             return i;
-    }
     return -1;
 }
 
@@ -428,20 +435,17 @@ void OrderedRows::_resetFrom(Parts parts)
         keys = std::move(sortedKeys);
     }
     _rows = std::move(texts);
-    _keys = std::move(keys);
     if (_limit && _rows.size() > *_limit) {
         while (_rows.size() > std::max(0, *_limit)) {
             if (const std::optional<RowId> id = _idOfText(_rows.last()))
                 _held.remove(*id);
             _rows.removeLast();
-            _keys.removeLast();
         }
     }
     if (_order) {
         // New rows come mostly at one end: make room there now, so the first of them moves no
         // list of thousands into a new block while it shows.
         makeRoomAtFront(_rows);
-        makeRoomAtFront(_keys);
     }
 }
 
@@ -454,12 +458,16 @@ bool OrderedRows::_appendFrom(Parts parts)
                                          [this](const std::optional<RowId> &id) { return id && _held.contains(*id); });
     const auto less = [this](const Key &a, const Key &b) { return _before(a, b); };
     const bool inOrder = std::is_sorted(keys.cbegin(), keys.cend(), less)
-                         && (keys.isEmpty() || _keys.isEmpty() || !less(keys.first(), _keys.last()));
+                         && (keys.isEmpty() || _rows.isEmpty() || !less(keys.first(), _keyAt(_rows.size() - 1)));
     if (!inOrder || heldAlready || (_limit && _rows.size() + texts.size() > *_limit)) {
-        Parts all{_rows + texts, _keys + keys, {}};
+        Parts all{_rows + texts, {}, {}};
+        all.keys.reserve(all.texts.size());
         all.ids.reserve(all.texts.size());
-        for (const QByteArray &text : std::as_const(_rows))
+        for (const QByteArray &text : std::as_const(_rows)) {
+            all.keys.append(_keyOfText(text));
             all.ids.append(_idOfText(text));
+        }
+        all.keys += keys;
         all.ids += ids;
         _resetFrom(std::move(all));
         return false;
@@ -468,10 +476,8 @@ bool OrderedRows::_appendFrom(Parts parts)
         if (ids.at(i))
             _held.insert(*ids.at(i), keys.at(i));
     _rows += std::move(texts);
-    _keys += std::move(keys);
     if (_order) {
         makeRoomAtFront(_rows);
-        makeRoomAtFront(_keys);
     }
     return true;
 }
@@ -482,7 +488,6 @@ void OrderedRows::_insert(const QJsonObject &row, QList<RowEdit> &edits)
     const int at = _upperBound(k);
     const QByteArray text = storedText(row);
     _rows.insert(at, text);
-    _keys.insert(at, k);
     if (const std::optional<RowId> id = idOf(row, _primaryKey))
         _held.insert(*id, k);
     edits.append({RowEdit::Kind::Insert, at, row, text});
@@ -495,7 +500,6 @@ void OrderedRows::_removeAt(int i, QList<RowEdit> &edits)
     if (const std::optional<RowId> id = _idOfText(_rows.at(i)))
         _held.remove(*id);
     _rows.removeAt(i);
-    _keys.removeAt(i);
     edits.append({RowEdit::Kind::Remove, i, {}, {}});
 }
 
@@ -514,11 +518,10 @@ QList<RowEdit> OrderedRows::apply(const PostgresChange &change)
         }
         // In place while the neighbours still allow it; otherwise out and in again at its place.
         const Key k = _keyOf(change.record);
-        const bool fits = (at == 0 || !_before(k, _keys.at(at - 1)))
-                          && (at + 1 == _keys.size() || !_before(_keys.at(at + 1), k));
+        const bool fits = (at == 0 || !_before(k, _keyAt(at - 1)))
+                          && (at + 1 == _rows.size() || !_before(_keyAt(at + 1), k));
         if (fits) {
             _rows[at] = storedText(change.record);
-            _keys[at] = k;
             _held.insert(*id, k);
             edits.append({RowEdit::Kind::Replace, at, change.record, _rows.at(at)});
         } else {

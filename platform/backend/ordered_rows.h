@@ -119,6 +119,8 @@ private:
     void _resetFrom(Parts parts);
     bool _appendFrom(Parts parts);
     bool _before(const Key &a, const Key &b) const;
+    Key _keyAt(qsizetype i) const;   // read from the row's text
+    int _lowerBound(const Key &k) const;
     int _upperBound(const Key &k) const;
     int _indexOf(const RowId &id) const;
     void _insert(const QJsonObject &row, QList<RowEdit> &edits);
@@ -130,8 +132,8 @@ private:
     QList<Column> _keyColumns;            // the primary key's
     std::optional<Column> _orderColumn;
     // Each row as compact JSON text: a few hundred bytes, where a parsed object takes about four
-    // times that; the list reads a row back once, for its card.
+    // times that; the list reads a row back once, for its card. A row's order key is read from its
+    // text when a change seeks its place (a few dozen rows), not kept beside it.
     QList<QByteArray> _rows;
-    QList<Key> _keys;            // the order column of each row, read once
     QHash<RowId, Key> _held;   // primary key of each held row and its order key
 };

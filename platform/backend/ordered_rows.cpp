@@ -424,15 +424,10 @@ void OrderedRows::_resetFrom(Parts parts)
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(keys.at(a), keys.at(b)); });
         QList<QByteArray> sortedTexts;
-        QList<Key> sortedKeys;
         sortedTexts.reserve(order.size());
-        sortedKeys.reserve(order.size());
-        for (int i : std::as_const(order)) {
+        for (int i : std::as_const(order))
             sortedTexts.append(texts.at(i));
-            sortedKeys.append(keys.at(i));
-        }
         texts = std::move(sortedTexts);
-        keys = std::move(sortedKeys);
     }
     _rows = std::move(texts);
     if (_limit && _rows.size() > *_limit) {

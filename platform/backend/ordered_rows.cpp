@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <ranges>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,14 +20,83 @@ int orderFamily(const QJsonValue &v)
 }
 
 namespace {
+// The fields of "YYYY-MM-DDTHH:MM:SS" with their places and widths in the code, most significant
+// first, so that the code's order is the text's; each field's bound keeps it in its bits.
+struct TimeField
+{
+    int at, digits, bits, max;
+};
+constexpr TimeField timeFields[] = {{0, 4, 14, 9999}, {5, 2, 4, 15}, {8, 2, 5, 31},
+                                    {11, 2, 5, 31}, {14, 2, 6, 63}, {17, 2, 6, 63}};
+constexpr int fractionDigits = 6;
+constexpr int fractionBits = 21;   // 11^6 < 2^21
+} // namespace
+
+// The fraction's digits as base-11 places, 0 past its end: a shorter fraction sorts first, as a
+// text that ends does, and ".5" and ".50" stay apart.
+std::optional<quint64> timestampCode(QStringView text)
+{
+    if (text.size() != 19 && (text.size() < 21 || text.size() > 20 + fractionDigits))
+        return std::nullopt;
+    const auto digit = [&](qsizetype i) { return text.at(i) >= u'0' && text.at(i) <= u'9'; };
+    if (text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u'T' || text.at(13) != u':'
+        || text.at(16) != u':' || (text.size() > 19 && text.at(19) != u'.'))
+        return std::nullopt;
+    quint64 code = 0;
+    for (const TimeField &f : timeFields) {
+        int value = 0;
+        for (int i = f.at; i < f.at + f.digits; ++i) {
+            if (!digit(i))
+                return std::nullopt;
+            value = value * 10 + (text.at(i).unicode() - u'0');
+        }
+        if (value > f.max)
+            return std::nullopt;
+        code = (code << f.bits) | quint64(value);
+    }
+    quint64 fraction = 0;
+    for (int i = 0; i < fractionDigits; ++i) {
+        const qsizetype at = 20 + i;
+        if (at < text.size() && !digit(at))
+            return std::nullopt;
+        fraction = fraction * 11 + (at < text.size() ? quint64(text.at(at).unicode() - u'0' + 1) : 0);
+    }
+    return (code << fractionBits) | fraction;
+}
+
+QString timestampText(quint64 code)
+{
+    QString fraction;
+    quint64 places = code & ((quint64(1) << fractionBits) - 1);
+    for (int i = 0; i < fractionDigits; ++i, places /= 11)
+        if (const quint64 place = places % 11)
+            fraction.prepend(QChar(u'0' + int(place) - 1));
+    code >>= fractionBits;
+    QString text = u"0000-00-00T00:00:00"_s;
+    for (auto f = std::crbegin(timeFields); f != std::crend(timeFields); ++f) {
+        int value = int(code & ((quint64(1) << f->bits) - 1));
+        code >>= f->bits;
+        for (int i = f->at + f->digits - 1; i >= f->at; --i, value /= 10)
+            text[i] = QChar(u'0' + value % 10);
+    }
+    return fraction.isEmpty() ? text : text + u'.' + fraction;
+}
+
+namespace {
 
 // The primary key of a row as one text (1 and 1.0 alike, as samePrimaryKey sees them); none when
 // a key column is missing, since such a row matches no other.
 template <typename ValueOf>
-std::optional<QString> idOf(qsizetype columns, ValueOf valueOf)
+std::optional<RowId> idOf(qsizetype columns, ValueOf valueOf)
 {
     if (columns == 0)
         return std::nullopt;
+    if (columns == 1) {
+        const QJsonValue v = valueOf(0);
+        const double d = v.toDouble();
+        if (v.isDouble() && std::trunc(d) == d && std::abs(d) < 9007199254740992.0)
+            return RowId{{}, qint64(d)};
+    }
     QString id;
     for (qsizetype c = 0; c < columns; ++c) {
         const QJsonValue v = valueOf(c);
@@ -58,10 +128,10 @@ std::optional<QString> idOf(qsizetype columns, ValueOf valueOf)
         }
         id += QChar(0x1f);
     }
-    return id;
+    return RowId{id};
 }
 
-std::optional<QString> idOf(const QJsonObject &row, const QStringList &primaryKey)
+std::optional<RowId> idOf(const QJsonObject &row, const QStringList &primaryKey)
 {
     return idOf(primaryKey.size(), [&](qsizetype c) { return row.value(primaryKey.at(c)); });
 }
@@ -99,7 +169,7 @@ OrderedRows::Key OrderedRows::_keyOfText(const QByteArray &text) const
     return _orderColumn ? _keyOf(columnOf(text, _orderColumn->name, _orderColumn->ascii)) : Key{};
 }
 
-std::optional<QString> OrderedRows::_idOfText(const QByteArray &text) const
+std::optional<RowId> OrderedRows::_idOfText(const QByteArray &text) const
 {
     return idOf(_keyColumns.size(), [&](qsizetype c) {
         const Column &col = _keyColumns.at(c);
@@ -115,8 +185,15 @@ OrderedRows::Key OrderedRows::_keyOf(const QJsonValue &v) const
     k.family = orderFamily(v);
     if (k.family == 0)
         k.number = v.toDouble();
-    else if (k.family == 1)
-        k.text = v.toString();
+    else if (k.family == 1) {
+        const QString text = v.toString();
+        if (const std::optional<quint64> code = timestampCode(text)) {
+            k.packed = true;
+            k.code = *code;
+        } else {
+            k.text = text;
+        }
+    }
     return k;
 }
 
@@ -130,14 +207,28 @@ bool OrderedRows::_before(const Key &a, const Key &b) const
         return false;
     const Key &x = _order->second ? a : b;
     const Key &y = _order->second ? b : a;
-    return x.family == 0 ? x.number < y.number : x.text < y.text;
+    if (x.family == 0)
+        return x.number < y.number;
+    if (x.packed && y.packed)
+        return x.code < y.code;
+    return (x.packed ? timestampText(x.code) : x.text) < (y.packed ? timestampText(y.code) : y.text);
+}
+
+OrderedRows::Key OrderedRows::_keyAt(qsizetype i) const
+{
+    return _keyOfText(_rows.at(i));
+}
+
+int OrderedRows::_lowerBound(const Key &k) const
+{
+    const auto rows = std::views::iota(0, int(_rows.size()));
+    return *std::ranges::partition_point(rows, [&](int i) { return _before(_keyAt(i), k); });
 }
 
 int OrderedRows::_upperBound(const Key &k) const
 {
-    const auto it = std::upper_bound(_keys.cbegin(), _keys.cend(), k,
-                                     [this](const Key &a, const Key &b) { return _before(a, b); });
-    return int(it - _keys.cbegin());
+    const auto rows = std::views::iota(0, int(_rows.size()));
+    return *std::ranges::partition_point(rows, [&](int i) { return !_before(k, _keyAt(i)); });
 }
 
 QByteArray storedText(const QJsonObject &row)
@@ -242,18 +333,14 @@ QList<QJsonObject> OrderedRows::rows() const
     return out;
 }
 
-int OrderedRows::_indexOf(const QString &id) const
+int OrderedRows::_indexOf(const RowId &id) const
 {
     const auto held = _held.constFind(id);
     if (held == _held.cend())
         return -1;
-    const auto less = [this](const Key &a, const Key &b) { return _before(a, b); };
-    const auto [first, last] = std::equal_range(_keys.cbegin(), _keys.cend(), *held, less);
-    for (auto it = first; it != last; ++it) {
-        const int i = int(it - _keys.cbegin());
+    for (int i = _lowerBound(*held); i < _rows.size() && !_before(*held, _keyAt(i)); ++i)
         if (_idOfText(_rows.at(i)) == id)
             return i;
-    }
     return -1;
 }
 
@@ -317,7 +404,7 @@ void OrderedRows::_resetFrom(Parts parts)
     QHash<RowId, qsizetype> seen;
     QList<qsizetype> twice;
     for (qsizetype i = 0; i < ids.size(); ++i) {
-        if (const std::optional<QString> &id = ids.at(i)) {
+        if (const std::optional<RowId> &id = ids.at(i)) {
             _held.insert(*id, keys.at(i));
             qsizetype &where = seen[*id];
             if (where > 0)
@@ -337,31 +424,23 @@ void OrderedRows::_resetFrom(Parts parts)
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(keys.at(a), keys.at(b)); });
         QList<QByteArray> sortedTexts;
-        QList<Key> sortedKeys;
         sortedTexts.reserve(order.size());
-        sortedKeys.reserve(order.size());
-        for (int i : std::as_const(order)) {
+        for (int i : std::as_const(order))
             sortedTexts.append(texts.at(i));
-            sortedKeys.append(keys.at(i));
-        }
         texts = std::move(sortedTexts);
-        keys = std::move(sortedKeys);
     }
     _rows = std::move(texts);
-    _keys = std::move(keys);
     if (_limit && _rows.size() > *_limit) {
         while (_rows.size() > std::max(0, *_limit)) {
-            if (const std::optional<QString> id = _idOfText(_rows.last()))
+            if (const std::optional<RowId> id = _idOfText(_rows.last()))
                 _held.remove(*id);
             _rows.removeLast();
-            _keys.removeLast();
         }
     }
     if (_order) {
         // New rows come mostly at one end: make room there now, so the first of them moves no
         // list of thousands into a new block while it shows.
         makeRoomAtFront(_rows);
-        makeRoomAtFront(_keys);
     }
 }
 
@@ -371,15 +450,19 @@ bool OrderedRows::_appendFrom(Parts parts)
     QList<Key> &keys = parts.keys;
     const Ids &ids = parts.ids;
     const bool heldAlready = std::any_of(ids.cbegin(), ids.cend(),
-                                         [this](const std::optional<QString> &id) { return id && _held.contains(*id); });
+                                         [this](const std::optional<RowId> &id) { return id && _held.contains(*id); });
     const auto less = [this](const Key &a, const Key &b) { return _before(a, b); };
     const bool inOrder = std::is_sorted(keys.cbegin(), keys.cend(), less)
-                         && (keys.isEmpty() || _keys.isEmpty() || !less(keys.first(), _keys.last()));
+                         && (keys.isEmpty() || _rows.isEmpty() || !less(keys.first(), _keyAt(_rows.size() - 1)));
     if (!inOrder || heldAlready || (_limit && _rows.size() + texts.size() > *_limit)) {
-        Parts all{_rows + texts, _keys + keys, {}};
+        Parts all{_rows + texts, {}, {}};
+        all.keys.reserve(all.texts.size());
         all.ids.reserve(all.texts.size());
-        for (const QByteArray &text : std::as_const(_rows))
+        for (const QByteArray &text : std::as_const(_rows)) {
+            all.keys.append(_keyOfText(text));
             all.ids.append(_idOfText(text));
+        }
+        all.keys += keys;
         all.ids += ids;
         _resetFrom(std::move(all));
         return false;
@@ -388,10 +471,8 @@ bool OrderedRows::_appendFrom(Parts parts)
         if (ids.at(i))
             _held.insert(*ids.at(i), keys.at(i));
     _rows += std::move(texts);
-    _keys += std::move(keys);
     if (_order) {
         makeRoomAtFront(_rows);
-        makeRoomAtFront(_keys);
     }
     return true;
 }
@@ -402,8 +483,7 @@ void OrderedRows::_insert(const QJsonObject &row, QList<RowEdit> &edits)
     const int at = _upperBound(k);
     const QByteArray text = storedText(row);
     _rows.insert(at, text);
-    _keys.insert(at, k);
-    if (const std::optional<QString> id = idOf(row, _primaryKey))
+    if (const std::optional<RowId> id = idOf(row, _primaryKey))
         _held.insert(*id, k);
     edits.append({RowEdit::Kind::Insert, at, row, text});
     if (_limit && _rows.size() > *_limit)
@@ -412,10 +492,9 @@ void OrderedRows::_insert(const QJsonObject &row, QList<RowEdit> &edits)
 
 void OrderedRows::_removeAt(int i, QList<RowEdit> &edits)
 {
-    if (const std::optional<QString> id = _idOfText(_rows.at(i)))
+    if (const std::optional<RowId> id = _idOfText(_rows.at(i)))
         _held.remove(*id);
     _rows.removeAt(i);
-    _keys.removeAt(i);
     edits.append({RowEdit::Kind::Remove, i, {}, {}});
 }
 
@@ -423,7 +502,7 @@ QList<RowEdit> OrderedRows::apply(const PostgresChange &change)
 {
     QList<RowEdit> edits;
     const bool removal = change.type == ChangeEvent::Delete;
-    const std::optional<QString> id = idOf(removal ? change.oldRecord : change.record, _primaryKey);
+    const std::optional<RowId> id = idOf(removal ? change.oldRecord : change.record, _primaryKey);
     const int at = id ? _indexOf(*id) : -1;
     switch (change.type) {
     case ChangeEvent::Insert:
@@ -434,11 +513,10 @@ QList<RowEdit> OrderedRows::apply(const PostgresChange &change)
         }
         // In place while the neighbours still allow it; otherwise out and in again at its place.
         const Key k = _keyOf(change.record);
-        const bool fits = (at == 0 || !_before(k, _keys.at(at - 1)))
-                          && (at + 1 == _keys.size() || !_before(_keys.at(at + 1), k));
+        const bool fits = (at == 0 || !_before(k, _keyAt(at - 1)))
+                          && (at + 1 == _rows.size() || !_before(_keyAt(at + 1), k));
         if (fits) {
             _rows[at] = storedText(change.record);
-            _keys[at] = k;
             _held.insert(*id, k);
             edits.append({RowEdit::Kind::Replace, at, change.record, _rows.at(at)});
         } else {

@@ -22,6 +22,30 @@ QJsonObject storedRow(const QByteArray &text);
 // measuring thousands of cards reads their details alone.
 QJsonValue storedValue(const QByteArray &text, QLatin1StringView column);
 
+// A timestamp as PostgreSQL writes one without a zone ("2026-01-31T08:15:00.25") packed in one
+// number whose order is the text's, and that text again; none for any other text. A log's order
+// column holds thousands of them, each a heap block as a text.
+std::optional<quint64> timestampCode(QStringView text);
+QString timestampText(quint64 code);
+
+// A primary key as one value: a single whole number (every serial key) as itself, any other as
+// one text (idOf). Hashed without QHash's seed: the seeded string hash (SipHash on this build of
+// Qt) took longer than the rest of keeping a read's rows, and these keys are the rows of the
+// reader's own business, not input chosen to collide.
+struct RowId
+{
+    QString text;   // null for a whole number
+    qint64 number = 0;
+    friend bool operator==(const RowId &a, const RowId &b) noexcept
+    {
+        return a.text.isNull() == b.text.isNull() && (a.text.isNull() ? a.number == b.number : a.text == b.text);
+    }
+    friend size_t qHash(const RowId &id, size_t seed) noexcept
+    {
+        return (id.text.isNull() ? qHash(id.number, 0) : qHash(QStringView(id.text), 0)) ^ seed;
+    }
+};
+
 // One step a change made to an ordered list; row is the index at the moment of that step.
 struct RowEdit
 {
@@ -65,7 +89,11 @@ private:
     struct Key
     {
         int family = 2;   // 0 number, 1 text, 2 anything else
-        double number = 0;
+        bool packed = false;   // a text kept as its timestampCode, text null
+        union {
+            double number = 0;
+            quint64 code;
+        };
         QString text;
     };
     // A column by name, and in ASCII for reading it out of a stored text (null when not ASCII).
@@ -74,21 +102,11 @@ private:
         QString name;
         QByteArray ascii;
     };
-    // A primary key as one text (idOf), hashed without QHash's seed: the seeded string hash
-    // (SipHash on this build of Qt) took longer than the rest of keeping a read's rows, and these
-    // keys are the rows of the reader's own business, not input chosen to collide.
-    struct RowId
-    {
-        RowId(QString id) : text(std::move(id)) {}   // NOLINT: a key is its text
-        QString text;
-        friend bool operator==(const RowId &a, const RowId &b) noexcept { return a.text == b.text; }
-        friend size_t qHash(const RowId &id, size_t seed) noexcept { return qHash(QStringView(id.text), 0) ^ seed; }
-    };
-    using Ids = QList<std::optional<QString>>;
+    using Ids = QList<std::optional<RowId>>;
     Key _keyOf(const QJsonValue &v) const;
     Key _keyOf(const QJsonObject &row) const;
     Key _keyOfText(const QByteArray &text) const;
-    std::optional<QString> _idOfText(const QByteArray &text) const;
+    std::optional<RowId> _idOfText(const QByteArray &text) const;
     // Rows with their order keys and primary keys, read once.
     struct Parts
     {
@@ -101,8 +119,10 @@ private:
     void _resetFrom(Parts parts);
     bool _appendFrom(Parts parts);
     bool _before(const Key &a, const Key &b) const;
+    Key _keyAt(qsizetype i) const;   // read from the row's text
+    int _lowerBound(const Key &k) const;
     int _upperBound(const Key &k) const;
-    int _indexOf(const QString &id) const;
+    int _indexOf(const RowId &id) const;
     void _insert(const QJsonObject &row, QList<RowEdit> &edits);
     void _removeAt(int i, QList<RowEdit> &edits);
 
@@ -112,8 +132,8 @@ private:
     QList<Column> _keyColumns;            // the primary key's
     std::optional<Column> _orderColumn;
     // Each row as compact JSON text: a few hundred bytes, where a parsed object takes about four
-    // times that; the list reads a row back once, for its card.
+    // times that; the list reads a row back once, for its card. A row's order key is read from its
+    // text when a change seeks its place (a few dozen rows), not kept beside it.
     QList<QByteArray> _rows;
-    QList<Key> _keys;            // the order column of each row, read once
     QHash<RowId, Key> _held;   // primary key of each held row and its order key
 };

@@ -320,6 +320,62 @@ private slots:
         QVERIFY(rows.apply(change(ChangeEvent::Delete, row(2, 0))).isEmpty());
     }
 
+    // A timestamp's text packed in a number comes back as it was, and packed numbers sort as their
+    // texts do: fractions of every length (".5" after ".05" and apart from ".50"), none before any.
+    void packsTimestampsInTheirTextOrder()
+    {
+        const QStringList inOrder{u"0000-01-01T00:00:00"_s, u"1999-12-31T23:59:59.999999"_s,
+                                  u"2026-01-31T08:15:00"_s, u"2026-01-31T08:15:00.0"_s,
+                                  u"2026-01-31T08:15:00.000001"_s, u"2026-01-31T08:15:00.05"_s,
+                                  u"2026-01-31T08:15:00.5"_s, u"2026-01-31T08:15:00.50"_s,
+                                  u"2026-01-31T08:15:00.9"_s, u"2026-01-31T08:15:01"_s,
+                                  u"2026-02-01T00:00:00"_s, u"9999-12-31T23:59:59.999999"_s};
+        for (qsizetype i = 0; i < inOrder.size(); ++i) {
+            const std::optional<quint64> code = timestampCode(inOrder.at(i));
+            QVERIFY2(code, qPrintable(inOrder.at(i)));
+            QCOMPARE(timestampText(*code), inOrder.at(i));
+            if (i > 0)
+                QVERIFY2(*timestampCode(inOrder.at(i - 1)) < *code, qPrintable(inOrder.at(i)));
+        }
+        // Texts of any other form stay texts.
+        for (const QString &other : {u""_s, u"2026-01-31"_s, u"2026-01-31 08:15:00"_s, u"2026-01-31T08:15:00."_s,
+                                     u"2026-01-31T08:15:00.1234567"_s, u"2026-01-31T08:15:00+00:00"_s,
+                                     u"2026-01-31T08:15:00.5Z"_s, u"12026-01-31T08:15:00"_s, u"2026-16-31T08:15:00"_s,
+                                     u"2026-01-32T08:15:00"_s, u"2026-01-31T08:64:00"_s, u"2026-01-31T08:15:0x"_s,
+                                     u"2026-01-31T08:15:00 BC"_s, u"infinity"_s})
+            QVERIFY2(!timestampCode(other), qPrintable(other));
+    }
+
+    // Packed timestamps beside texts of other forms (a zone, a space, words) keep the text order in
+    // both directions, on a read and on each insert.
+    void ordersPackedAndPlainTextsAlike_data()
+    {
+        QTest::addColumn<bool>("ascending");
+        QTest::newRow("newest first") << false;
+        QTest::newRow("oldest first") << true;
+    }
+    void ordersPackedAndPlainTextsAlike()
+    {
+        QFETCH(bool, ascending);
+        const QStringList times{u"2026-01-31T08:15:00.5"_s, u"2026-01-31T08:15:00+07:00"_s, u"2026-01-31 09:00:00"_s,
+                                u"2026-01-31T08:15:00"_s, u"infinity"_s, u"2026-01-31T08:15:00.5+00:00"_s,
+                                u"2026-01-31T08:15:00.25"_s, u"2026-01-31T08:15:00.5"_s, u"-infinity"_s};
+        QList<QJsonObject> plain;
+        for (qsizetype i = 0; i < times.size(); ++i)
+            plain.append(row(int(i), times.at(i)));
+        OrderedRows read({u"id"_s}, std::pair{u"w"_s, ascending});
+        OrderedRows inserted({u"id"_s}, std::pair{u"w"_s, ascending});
+        QJsonArray answer;
+        for (const QJsonObject &o : std::as_const(plain)) {
+            answer.append(o);
+            inserted.apply(change(ChangeEvent::Insert, o));
+        }
+        read.reset(answer);
+        sortRows(plain, u"w"_s, ascending);
+        QCOMPARE(ids(read.rows()), ids(plain));
+        QCOMPARE(ids(inserted.rows()), ids(plain));
+    }
+
     // Long random runs of inserts, updates and deletes, with many equal times, give the rows the
     // plain merge and stable sort give, and edits that bring a model along.
     void agreesWithMergeAndSort_data()
